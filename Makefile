@@ -1,0 +1,31 @@
+# Two commands: `make run` (build and start on the demo bases) and `make test`.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+DATA_HOME := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)
+DEMO_DIR ?= $(DATA_HOME)/Трапезар/TP_Bases
+
+.PHONY: all setup configure build run test demo clean
+
+all: build
+
+setup:
+	@bash scripts/setup.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Makes the demo bases only where there are none: a base a user has worked in is never replaced.
+demo: build
+	@$(BUILD_DIR)/bin/trapezar-mkdemo data/demo/contents.json "$(DEMO_DIR)" --code-offset 100
+
+run: demo
+	$(BUILD_DIR)/bin/trapezar "/DIR:$(DEMO_DIR)"
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR)

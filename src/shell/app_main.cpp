@@ -1,0 +1,25 @@
+// The program entry: the application object, the Russian texts of Qt's own boxes,
+// then the start-up sequence.
+#include "shell/main_window.h"
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Трапезар"));
+    QApplication::setApplicationVersion(QStringLiteral(TRAPEZAR_VERSION));
+
+    // The program speaks Russian whatever the system's language: buttons "Да", "Нет", "Отмена".
+    QTranslator qtRu;
+    if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtRu);
+
+    int exitCode = 0;
+    mdiMain* w = startup::Main(app.arguments().mid(1), QApplication::applicationDirPath(), &exitCode);
+    if (!w) return exitCode;
+    return app.exec();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What every working window of the main window shares: it is a child of the main
+// window's workspace, exists at most once, and remembers its size and position in
+// the settings section named after its caption (in twips).
+
+#include <QMdiSubWindow>
+#include <QString>
+
+// Set while a window restores its saved geometry, so that the resizes this causes
+// are not stored again.
+bool& Window_Loading();
+
+// Twips (1440 per logical inch) to pixels of a widget's screen, and back.
+int Twips_To_Px(int twips, const QWidget* w = nullptr);
+int Px_To_Twips(int px, const QWidget* w = nullptr);
+
+class ChildWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // caption is also the settings section; keepState: "WindowState" is restored and stored too.
+    ChildWindow(const QString& caption, bool keepState, QWidget* parent = nullptr);
+
+    QString section() const { return m_section; }
+
+    // The load handler, run once the window is in the workspace and before it is shown.
+    // It starts by restoring the geometry; windows add their own loading after that.
+    virtual void Form_Load() { Restore_Geometry(); }
+
+protected:
+    // The start of the load handler: "WindowState" (when kept), then Height, Width, Top, Left.
+    void Restore_Geometry();
+    // The end of the resize handler: stores the geometry unless it is being restored.
+    void Store_Geometry();
+    // Lays the window's controls out for its new size; each window has its own rule.
+    virtual void Layout_Controls() {}
+
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void Form_Resize();
+
+    QString m_section;
+    bool m_keepState;
+};

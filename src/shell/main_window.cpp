@@ -1,0 +1,82 @@
+#include "shell/main_window.h"
+
+#include "shell/child_window.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("mdiMain"));
+    setWindowTitle(QStringLiteral("Ведорис"));
+    resize(Twips_To_Px(8400, this), Twips_To_Px(7215, this));
+
+    auto* central = new QWidget(this);
+    auto* box = new QVBoxLayout(central);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    m_mdi = new QMdiArea(central);
+    m_mdi->setObjectName(QStringLiteral("workspace"));
+    m_mdi->setBackground(palette().brush(QPalette::Dark)); // the application workspace colour
+    box->addWidget(m_mdi, 1);
+    m_picture = new QWidget(central);
+    m_picture->setObjectName(QStringLiteral("Picture1"));
+    m_picture->setFixedHeight(Twips_To_Px(255, this));
+    box->addWidget(m_picture);
+    setCentralWidget(central);
+
+    Build_Menu();
+}
+
+void mdiMain::Build_Menu()
+{
+    QMenu* help = menuBar()->addMenu(QStringLiteral("С&правка"));
+    help->setObjectName(QStringLiteral("help"));
+    QAction* about = help->addAction(QStringLiteral("&О программе"));
+    about->setObjectName(QStringLiteral("about"));
+    connect(about, &QAction::triggered, this, &mdiMain::about_Click);
+}
+
+ChildWindow* mdiMain::Show_Child(const QString& name, const std::function<ChildWindow*()>& create)
+{
+    // A closed window leaves the list at once even while its deletion is pending.
+    for (QMdiSubWindow* w : m_mdi->subWindowList()) {
+        if (w->objectName() != name) continue;
+        auto* child = qobject_cast<ChildWindow*>(w);
+        if (!child) continue;
+        if (child->isMinimized()) child->showNormal();
+        m_mdi->setActiveSubWindow(child);
+        child->raise();
+        return child;
+    }
+    ChildWindow* child = create();
+    m_mdi->addSubWindow(child);
+    child->Form_Load();
+    if (!child->isVisible()) child->show();
+    m_mdi->setActiveSubWindow(child);
+    return child;
+}
+
+void mdiMain::about_Click()
+{
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("frmAbout"));
+    dlg.setWindowTitle(QStringLiteral("О программе"));
+    auto* box = new QVBoxLayout(&dlg);
+    auto* name = new QLabel(QStringLiteral("<h2>Ведорис</h2>"), &dlg);
+    name->setObjectName(QStringLiteral("lblName"));
+    box->addWidget(name);
+    box->addWidget(new QLabel(QStringLiteral("Трапезар — калькуляция блюд предприятий общественного питания.\n"
+                                             "Версия ") +
+                                  QApplication::applicationVersion(),
+                              &dlg));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
+    connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    box->addWidget(buttons);
+    dlg.exec();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The main window "Ведорис": the workspace that hosts the working windows, the empty
+// picture box along its bottom edge and the menu bar. Closing it ends the program.
+
+#include <QMainWindow>
+
+#include <functional>
+
+class QMdiArea;
+class QMdiSubWindow;
+class ChildWindow;
+
+class mdiMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit mdiMain(QWidget* parent = nullptr);
+
+    QMdiArea* workspace() const { return m_mdi; }
+    QWidget* Picture1() const { return m_picture; }
+
+    // Shows the working window named name: brought to the front when it is open,
+    // otherwise made by create, added to the workspace and shown.
+    ChildWindow* Show_Child(const QString& name, const std::function<ChildWindow*()>& create);
+
+public slots:
+    void about_Click();
+
+private:
+    void Build_Menu();
+
+    QMdiArea* m_mdi = nullptr;
+    QWidget* m_picture = nullptr;
+};
+

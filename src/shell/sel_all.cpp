@@ -1,0 +1,17 @@
+// Sel_All lives apart from the other helpers: it alone needs the widgets.
+#include "shell/helpers.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace helpers {
+
+void Sel_All()
+{
+    auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!box) return;
+    box->setCursorPosition(0);
+    box->setSelection(0, box->text().size());
+}
+
+} // namespace helpers

@@ -1,0 +1,156 @@
+#pragma once
+// The per-user settings store: text values under (application "Трапезар", section, key),
+// kept in one INI file. Nothing is cached: every read and write opens the file anew,
+// so a second running copy sees each change at once.
+
+#include <QString>
+#include <QVariant>
+
+namespace settings {
+
+// Section indices of the store.
+enum Section : int {
+    Data = 0,
+    Documents = 1,
+    Bl = 2,
+    Prod = 3,
+    MB_Del = 4, // "MB" as the delete operation addresses it
+    MB = 5,
+    Language = 6,
+    Losses = 7,
+    HelpSystem = 8,
+    User = 9,
+    UserInterface = 10,
+    Documents_TTK = 11,
+    Documents_TTKk = 12,
+    Documents_TK = 13,
+    Documents_TTKk_prom = 14,
+    Calc = 15,
+    ShablonMenu = 16,
+};
+
+// The section name of an index, or an empty text for an index outside the table.
+QString sectionName(int index);
+
+// The settings file of this user: $XDG_CONFIG_HOME/Трапезар/settings.ini.
+QString settingsFile();
+
+QString Reg_Get(int section, const QString& key, const QVariant& def);
+void Reg_Save(int section, const QString& key, const QVariant& value);
+void Reg_Del(int section, const QString& key);
+// True when the key is stored (even empty).
+bool Reg_Exists(int section, const QString& key);
+
+// The same operations on a section addressed by name (a window's caption, "UserInterface").
+QString Reg_Get(const QString& section, const QString& key, const QVariant& def);
+void Reg_Save(const QString& section, const QString& key, const QVariant& value);
+void Reg_Del(const QString& section, const QString& key);
+// A numeric setting read as a whole number; text that is no number gives the default.
+int Reg_Get_Int(const QString& section, const QString& key, int def);
+
+// The global markup percentage ("Calc"/"GlobalNac"); empty or unreadable text gives 0.
+double Global_Nac();
+
+// The text form a value is stored in: flags "True"/"False", numbers as locale decimal text.
+QString valueText(const QVariant& value);
+
+// A key with its section and default, read where it is used.
+struct Key {
+    int section;
+    const char* name;
+    const char* def;
+    QString get() const;
+    void save(const QVariant& value) const;
+};
+
+// Every key of the numbered sections, with its default.
+namespace keys {
+// "Data"; the default of "Dir_book" depends on the program's folder (see startup).
+inline constexpr Key Dir_book{Data, "Dir_book", ""};
+inline constexpr Key Dir_of_Base{Data, "Dir_of_Base", "DB"};
+// "Documents"
+inline constexpr Key Shablon_Folder{Documents, "Shablon_Folder", "Шаблоны"};
+// "Bl"
+inline constexpr Key NameBlBase{Bl, "NameBlBase", "bl_base.mdb"};
+inline constexpr Key Table_Bl_Bases{Bl, "Table_Bl_Bases", "Base_ID"};
+// Offset of the digit coding of recipe texts; absent until an installation knows it.
+inline constexpr Key Code_Offset{Bl, "Code_Offset", ""};
+// "Prod"
+inline constexpr Key dbProd{Prod, "dbProd", "db011.MDB"};
+inline constexpr Key tbProd{Prod, "tbProd", "dt010"};
+inline constexpr Key tbProdCalc{Prod, "tbProdCalc", "dt102"};
+// The points-of-sale table is read from the same key with another default.
+inline constexpr Key tbReal{Prod, "tbProdCalc", "dt103"};
+inline constexpr Key tbNakl{Prod, "tbNakl", "dt104"};
+inline constexpr Key tbMenu{Prod, "tbMenu", "Menu"};
+inline constexpr Key tbEDI{Prod, "tbEDI", "dt105"};
+// "User"
+inline constexpr Key Name_Org{User, "Name_Org", ""};
+inline constexpr Key Name_Pop{User, "Name_Pop", ""};
+// "Calc"
+inline constexpr Key NameBase{Calc, "NameBase", "db101.mdb"};
+inline constexpr Key Table_Client{Calc, "Table_Client", "dt101"};
+inline constexpr Key boolProcUseInBase{Calc, "boolProcUseInBase", "True"};
+inline constexpr Key GlobalNac{Calc, "GlobalNac", "0"};
+inline constexpr Key bReCalcPrice{Calc, "bReCalcPrice", "0"};
+inline constexpr Key lCodeReCalc{Calc, "lCodeReCalc", "0"};
+inline constexpr Key summ100bl{Calc, "summ100bl", "Общая стоимость сырьевого набора на 100 блюд"};
+inline constexpr Key Nac{Calc, "Nac", "Наценка"};
+inline constexpr Key sale1bl{Calc, "sale1bl", "Продажная цена одного блюда"};
+inline constexpr Key out{Calc, "out", "Выход в готовом виде"};
+inline constexpr Key ZavTit{Calc, "ZavTit", "Зав. производством"};
+inline constexpr Key EconTit{Calc, "EconTit", "Экономист по ценам"};
+inline constexpr Key DirTit{Calc, "DirTit", "УТВЕРЖДАЮ: Директор"};
+inline constexpr Key sNameOrg{Calc, "sNameOrg", "D1"};
+inline constexpr Key sNamePOP{Calc, "sNamePOP", "D2"};
+inline constexpr Key sNameCard{Calc, "sNameCard", "F4"};
+inline constexpr Key sTitleCard{Calc, "sTitleCard", "A3"};
+inline constexpr Key sTitle{Calc, "sTitle", "КАЛЬКУЛЯЦИОННАЯ КАРТОЧКА № "};
+inline constexpr Key sDay{Calc, "sDay", "C5"};
+inline constexpr Key sMonth{Calc, "sMonth", "E5"};
+inline constexpr Key sYear{Calc, "sYear", "H5"};
+inline constexpr Key sRask{Calc, "sRask", "M4"};
+inline constexpr Key sNumCard{Calc, "sNumCard", "L3"};
+inline constexpr Key sNumCalc{Calc, "sNumCalc", "L3"};
+inline constexpr Key lNum{Calc, "lNum", "1"};
+inline constexpr Key lName{Calc, "lName", "2"};
+inline constexpr Key lNorm{Calc, "lNorm", "9"};
+inline constexpr Key lPrice{Calc, "lPrice", "J"};
+inline constexpr Key lSumm{Calc, "lSumm", "L"};
+inline constexpr Key lFSTr{Calc, "lFSTr", "7"};
+inline constexpr Key dSumm{Calc, "dSumm", "0"};
+inline constexpr Key dKoefPrice{Calc, "dKoefPrice", "1"};
+inline constexpr Key dKoefNorm{Calc, "dKoefNorm", "1"};
+// Menu variant n lives under "Menu" + n, n = 1 to 100.
+inline constexpr int MenuKeyCount = 100;
+QString menuKey(int n);
+// "ШаблонМеню", the layout of the menu export
+inline constexpr Key FirstRow{ShablonMenu, "ПерваяСтрока", "10"};
+inline constexpr Key FirstCol{ShablonMenu, "ПерваяКолонка", "1"};
+inline constexpr Key NameCol{ShablonMenu, "КолонкаИмя", "2"};
+inline constexpr Key OutCol{ShablonMenu, "КолонкаВыход", "9"};
+inline constexpr Key PriceCol{ShablonMenu, "КолонкаЦена", "10"};
+inline constexpr Key BoldGroups{ShablonMenu, "ВыделятьЖГруппы", "True"};
+} // namespace keys
+
+// Sections addressed by name, with their keys and defaults.
+namespace named {
+inline constexpr const char* Products = "Продукты";
+inline constexpr const char* Menu = "Меню";
+inline constexpr const char* Suppliers = "Поставщики";
+inline constexpr const char* UserInterface = "UserInterface";
+// Window geometry, in twips.
+inline constexpr const char* WindowState = "WindowState";
+inline constexpr const char* Height = "Height";
+inline constexpr const char* Width = "Width";
+inline constexpr const char* Top = "Top";
+inline constexpr const char* Left = "Left";
+inline constexpr int DefHeight = 4755;
+inline constexpr int DefWidth = 5655;
+inline constexpr int DefTop = 0;
+inline constexpr int DefLeft = 0;
+inline constexpr const char* Popup_Meh_XP = "Popup_Meh_XP";
+inline constexpr const char* Popup_Meh_GradientHighlight = "Popup_Meh_GradientHighlight";
+} // namespace named
+
+} // namespace settings

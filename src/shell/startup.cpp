@@ -1,0 +1,189 @@
+#include "shell/startup.h"
+
+#include "data/connection_layer.h"
+#include "data/engine.h"
+#include "data/schema.h"
+#include "model/menu_structures.h"
+#include "shell/main_window.h"
+#include "shell/paths.h"
+#include "shell/prompts.h"
+#include "shell/settings_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <memory>
+
+namespace startup {
+
+using namespace settings;
+
+MenuTemplate& menuTemplate()
+{
+    static MenuTemplate t;
+    return t;
+}
+
+QString lockFile() { return QFileInfo(settingsFile()).absolutePath() + QStringLiteral("/trapezar.lock"); }
+
+namespace {
+std::unique_ptr<QLockFile>& heldLock()
+{
+    static std::unique_ptr<QLockFile> held;
+    return held;
+}
+} // namespace
+
+void Release_Copy_Lock() { heldLock().reset(); }
+
+bool Second_Copy_Allowed()
+{
+    auto& held = heldLock();
+    QDir().mkpath(QFileInfo(lockFile()).absolutePath());
+    auto lock = std::make_unique<QLockFile>(lockFile());
+    lock->setStaleLockTime(0); // a lock is stale only when its process is gone
+    if (lock->tryLock(0)) {
+        held = std::move(lock);
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError) return true; // no lock to be had: nothing to ask
+    const auto answer = prompts::message(QStringLiteral("Программа уже запущена! ") +
+                                             QStringLiteral("Продолжить загрузку дополнительнй копии?"),
+                                         QStringLiteral("Ошибка"), prompts::Icon::Critical, prompts::Yes | prompts::No);
+    return answer == prompts::Yes;
+}
+
+void Load_Paths(const QString& programDir)
+{
+    Paths& p = paths();
+    const QString defBases = programDir + (programDir.endsWith(QLatin1Char('/')) ? QStringLiteral("TP_Bases")
+                                                                                   : QStringLiteral("/TP_Bases"));
+    p.Bases_Dir = Reg_Get(Data, QString::fromUtf8(keys::Dir_book.name), defBases);
+    p.Dir_of_Base = keys::Dir_of_Base.get();
+    p.NameBlBase = keys::NameBlBase.get();
+    p.Shablon_Folder = keys::Shablon_Folder.get();
+    p.Table_Bl_Bases = keys::Table_Bl_Bases.get();
+    p.NameBase = keys::NameBase.get();
+    p.Table_Client = keys::Table_Client.get();
+    p.dbProd = keys::dbProd.get();
+    p.tbProd = keys::tbProd.get();
+    p.tbProdCalc = keys::tbProdCalc.get();
+    p.tbReal = keys::tbReal.get();
+    p.tbNakl = keys::tbNakl.get();
+    p.tbMenu = keys::tbMenu.get();
+    p.tbEDI = keys::tbEDI.get();
+}
+
+void Parse_Cmd(const QStringList& arguments, const QString& programDir)
+{
+    // The shell has already split the command line: each argument is one piece.
+    for (const QString& piece : arguments) {
+        if (piece.size() <= 5 || piece.left(5).toUpper() != QLatin1String("/DIR:")) continue;
+        QString dir = piece.mid(5);
+        if (!dir.startsWith(QLatin1Char('/')))
+            dir = programDir + (programDir.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + dir;
+        if (dir.endsWith(QLatin1Char('/'))) dir.chop(1);
+        paths().Bases_Dir = dir;
+    }
+}
+
+bool Check_Bases()
+{
+    const Paths& p = paths();
+    for (const QString& file : {p.NameBase, p.dbProd, p.NameBlBase}) {
+        if (file.isEmpty() || !QFileInfo(db::engine::baseFileFor(p.baseFile(file))).isFile()) return false;
+    }
+    return true;
+}
+
+void Load_Menu_Template()
+{
+    auto whole = [](const Key& k) {
+        bool ok = false;
+        const int v = qRound(k.get().toDouble(&ok));
+        return ok ? v : QString::fromUtf8(k.def).toInt();
+    };
+    MenuTemplate& t = menuTemplate();
+    t.firstRow = whole(keys::FirstRow);
+    t.firstCol = whole(keys::FirstCol);
+    t.nameCol = whole(keys::NameCol);
+    t.outCol = whole(keys::OutCol);
+    t.priceCol = whole(keys::PriceCol);
+    t.boldGroups = keys::BoldGroups.get() == QLatin1String("True");
+}
+
+void Upgrade_Menu_Table()
+{
+    const Paths& p = paths();
+    db::Select_DB(QStringLiteral("1"));
+    db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.tbMenu));
+    const schema::Columns added = schema::savedMenuUpgrade();
+    QList<bool> present;
+    for (const schema::Column& c : added) present.append(db::flExist(c.qname()));
+    // No recordset of connection 1 may hold the saved-menu table while it changes.
+    db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.tbReal));
+    for (int i = 0; i < added.size(); ++i) {
+        if (present[i]) continue;
+        db::Add_Field(added[i].qname(), p.tbMenu, schema::daoTypeOf(added[i].type), added[i].allowZeroLength);
+    }
+    if (!db::tbExist(QString::fromUtf8(schema::RegisterTable))) db::Create_Table_Reg();
+}
+
+namespace {
+// Answers false when "Menu1" is empty and the scan stopped there.
+bool scanMenuNames()
+{
+    QStringList names{QString()};
+    for (int n = 1; n <= keys::MenuKeyCount; ++n) {
+        const QString v = Reg_Get(Calc, keys::menuKey(n), QString());
+        if (v.isEmpty()) {
+            if (n == 1) return false;
+            continue;
+        }
+        if (names.size() == 1 && names[0].isEmpty()) names[0] = v;
+        else names.append(v);
+    }
+    Menu_Names() = names;
+    return true;
+}
+} // namespace
+
+void Init_Menu_Names()
+{
+    if (scanMenuNames()) return;
+    const QStringList defaults{QStringLiteral("Основное меню"), QStringLiteral("Диетическое меню"),
+                               QStringLiteral("Банкетное меню")};
+    for (int i = 0; i < defaults.size(); ++i) Reg_Save(Calc, keys::menuKey(i + 1), defaults[i]);
+    // A store that cannot be written would make the scan find "Menu1" empty for ever.
+    if (!scanMenuNames()) Menu_Names() = defaults;
+}
+
+mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exitCode)
+{
+    *exitCode = 0;
+    if (!Second_Copy_Allowed()) return nullptr;
+    Load_Paths(programDir);
+    Parse_Cmd(arguments, programDir);
+    if (!Check_Bases()) {
+        prompts::Err_Msg(QStringLiteral("Нет полного комплекта баз"), QStringLiteral("Start_UP"), QStringLiteral("Main"), 0);
+        *exitCode = 1;
+        return nullptr;
+    }
+    Load_Menu_Template();
+
+    const Paths& p = paths();
+    db::Init_DB();
+    db::Open_DB(p.NameBase, p.tbNakl);
+    db::Open_DB(p.dbProd, p.tbProd);
+    db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
+    Upgrade_Menu_Table();
+    Init_Menu_Names();
+
+    auto* w = new mdiMain;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->showMaximized();
+    return w;
+}
+
+} // namespace startup

@@ -1,0 +1,52 @@
+#pragma once
+// Prompts for tests: every box is recorded, answers come from a queue, and a box
+// nobody scripted fails the test at once instead of waiting for a click.
+
+#include "shell/prompts.h"
+
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+struct Box {
+    enum Kind { Message, Input } kind = Message;
+    prompts::Icon icon = prompts::Icon::None;
+    QString title;
+    QString text;
+    prompts::Buttons buttons = 0;
+    QString defaultText;
+};
+
+class ScriptedPrompts : public prompts::Prompts {
+public:
+    ScriptedPrompts();
+    ~ScriptedPrompts() override;
+
+    // The answer to the next message box.
+    void answer(prompts::Button b) { m_answers.push_back({Box::Message, b, std::nullopt}); }
+    // The answer to the next input box; nothing means Cancel.
+    void type(std::optional<QString> text) { m_answers.push_back({Box::Input, prompts::NoButton, std::move(text)}); }
+
+    // The boxes shown since the last take; every box must be taken by the end of the test.
+    QList<Box> take();
+    QStringList takeTexts();
+
+    prompts::Button message(const QString& text, const QString& title, prompts::Icon icon,
+                            prompts::Buttons buttons) override;
+    std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
+
+private:
+    struct Answer {
+        Box::Kind kind;
+        prompts::Button button;
+        std::optional<QString> text;
+    };
+    std::deque<Answer> m_answers;
+    QList<Box> m_boxes;
+    prompts::Prompts* m_previous;
+};
+
+// The text of the layer's box as it reads, and of the common error box's four lines.
+QString crLines(const QStringList& lines);
