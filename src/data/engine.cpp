@@ -168,6 +168,7 @@ QString columnSql(const QString& name, Kind kind, bool required, bool allowZeroL
     case Kind::Real: sql += QStringLiteral(" REAL"); break;
     case Kind::Text: sql += QStringLiteral(" TEXT"); break;
     case Kind::Date: sql += QStringLiteral(" DATETIME"); break;
+    case Kind::Blob: sql += QStringLiteral(" BLOB"); break;
     case Kind::Untyped: break;
     }
     if (required) sql += QStringLiteral(" NOT NULL");

@@ -56,7 +56,7 @@ QVariant fromStorage(const QVariant& v, const QString& declType);
 bool isDateType(const QString& declType);
 
 // The column definition of a column kind, as CREATE TABLE and ALTER TABLE take it.
-enum class Kind { Counter, Integer, Real, Text, Date, Untyped };
+enum class Kind { Counter, Integer, Real, Text, Date, Blob, Untyped };
 QString columnSql(const QString& name, Kind kind, bool required, bool allowZeroLength);
 QString hiddenKeySql();
 

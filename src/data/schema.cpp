@@ -23,6 +23,7 @@ Kind kindOf(Type t)
     case Type::Text:
     case Type::Memo: return Kind::Text;
     case Type::Date: return Kind::Date;
+    case Type::Binary: return Kind::Blob;
     }
     return Kind::Untyped;
 }
@@ -41,6 +42,7 @@ int daoTypeOf(Type t)
     case Type::Text: return 10;
     case Type::Memo: return 12;
     case Type::Date: return 8;
+    case Type::Binary: return 11;
     }
     return 0;
 }
@@ -58,6 +60,7 @@ Kind kindOfDao(int daoType)
     case 8: return Kind::Date;
     case 10:
     case 12: return Kind::Text;
+    case 11: return Kind::Blob;
     default: return Kind::Untyped;
     }
 }

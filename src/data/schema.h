@@ -13,7 +13,7 @@ struct Paths;
 namespace schema {
 
 // Column kinds as the old engine knew them.
-enum class Type { Counter, Long, Integer, Byte, Boolean, Double, Single, Currency, Text, Memo, Date };
+enum class Type { Counter, Long, Integer, Byte, Boolean, Double, Single, Currency, Text, Memo, Date, Binary };
 
 struct Column {
     const char* name;

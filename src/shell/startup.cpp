@@ -2,6 +2,7 @@
 
 #include "data/connection_layer.h"
 #include "data/engine.h"
+#include "data/jet_migration.h"
 #include "data/schema.h"
 #include "model/menu_structures.h"
 #include "shell/main_window.h"
@@ -12,6 +13,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QCoreApplication>
+#include <QProgressDialog>
+
+#include <climits>
 
 #include <memory>
 
@@ -88,12 +93,64 @@ void Parse_Cmd(const QStringList& arguments, const QString& programDir)
     }
 }
 
+namespace {
+QStringList configuredBases()
+{
+    const Paths& p = paths();
+    return {p.baseFile(p.NameBase), p.baseFile(p.dbProd), p.baseFile(p.NameBlBase)};
+}
+} // namespace
+
 bool Check_Bases()
 {
     const Paths& p = paths();
-    for (const QString& file : {p.NameBase, p.dbProd, p.NameBlBase}) {
-        if (file.isEmpty() || !QFileInfo(db::engine::baseFileFor(p.baseFile(file))).isFile()) return false;
+    if (p.NameBase.isEmpty() || p.dbProd.isEmpty() || p.NameBlBase.isEmpty()) return false;
+    for (const QString& file : configuredBases()) {
+        // A base of the older program still counts: it is carried over before it is opened.
+        const bool ours = QFileInfo(db::engine::baseFileFor(file)).isFile();
+        if (!ours && (!db::migration::isJetName(file) || db::migration::findJetFile(file).isEmpty())) return false;
     }
+    return true;
+}
+
+bool Import_Old_Bases()
+{
+    const QList<db::migration::Pending> jobs = db::migration::pendingImports(configuredBases());
+    if (jobs.isEmpty()) return true;
+
+    QStringList done;
+    for (const db::migration::Pending& job : jobs) {
+        QProgressDialog dlg;
+        dlg.setObjectName(QStringLiteral("dlgImport"));
+        dlg.setWindowTitle(QStringLiteral("Трапезар"));
+        dlg.setLabelText(QStringLiteral("Перенос базы %1…").arg(QDir::toNativeSeparators(job.jetFile)));
+        dlg.setCancelButtonText(QStringLiteral("Отмена"));
+        dlg.setWindowModality(Qt::ApplicationModal);
+        dlg.setMinimumDuration(300);
+        dlg.setAutoClose(false);
+        dlg.setAutoReset(false);
+        dlg.setRange(0, 0);
+        const auto outcome = db::migration::runImport(
+            db::migration::importerPath(), job, [&dlg](qint64 rows, qint64 total, const QString& table) {
+                if (total > 0) {
+                    dlg.setMaximum(int(qMin<qint64>(total, INT_MAX)));
+                    dlg.setValue(int(qMin<qint64>(rows, INT_MAX)));
+                }
+                if (!table.isEmpty()) dlg.setLabelText(QStringLiteral("Перенос таблицы %1…").arg(table));
+                QCoreApplication::processEvents();
+                return !dlg.wasCanceled();
+            });
+        dlg.close();
+        if (!outcome.ok) {
+            prompts::message(QStringLiteral("Не удалось перенести базу ") + job.jetFile + QChar(13) + outcome.reason,
+                             QStringLiteral("Трапезар"), prompts::Icon::Critical, prompts::Ok);
+            return false;
+        }
+        done.append(job.jetFile + QStringLiteral(" → ") + job.baseFile);
+    }
+    prompts::message(QStringLiteral("Базы прежней версии перенесены:") + QChar(13) + done.join(QChar(13)) + QChar(13) +
+                         QStringLiteral("Дальше программа работает с новыми файлами; файлы .mdb не изменены."),
+                     QStringLiteral("Трапезар"), prompts::Icon::Information, prompts::Ok);
     return true;
 }
 
@@ -165,7 +222,7 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
     if (!Second_Copy_Allowed()) return nullptr;
     Load_Paths(programDir);
     Parse_Cmd(arguments, programDir);
-    if (!Check_Bases()) {
+    if (!Check_Bases() || !Import_Old_Bases()) {
         prompts::Err_Msg(QStringLiteral("Нет полного комплекта баз"), QStringLiteral("Start_UP"), QStringLiteral("Main"), 0);
         *exitCode = 1;
         return nullptr;

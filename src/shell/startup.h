@@ -29,6 +29,9 @@ void Release_Copy_Lock();
 void Load_Paths(const QString& programDir);
 void Parse_Cmd(const QStringList& arguments, const QString& programDir);
 bool Check_Bases();
+// Carries the bases still in the older program's Jet files over into bases of ours,
+// with a progress window and one message naming what became what.
+bool Import_Old_Bases();
 void Load_Menu_Template();
 void Upgrade_Menu_Table();
 void Init_Menu_Names();

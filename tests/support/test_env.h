@@ -2,6 +2,7 @@
 // A fixture with a fresh settings file, a temporary bases folder laid out as the
 // program expects it, scripted prompts and an empty connection registry.
 
+#include "support/printers.h"
 #include "support/scripted_prompts.h"
 
 #include "data/schema.h"
