@@ -91,6 +91,9 @@ Outcome runImport(const QString& importer, const Pending& job, const Progress& p
             p.kill();
             p.waitForFinished(5000);
         }
+        // It may have finished before the request to stop reached it: then the base is whole.
+        const bool finished = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (finished && QFileInfo::exists(job.baseFile)) return {true, {}};
         return {false, QStringLiteral("перенос прерван")};
     }
     p.waitForFinished(-1);

@@ -304,6 +304,10 @@ TEST_F(ImportTest, FilesThatCannotBeImportedGiveAClearErrorAndNoFile)
     QByteArray scrambled = costing;
     std::mt19937 gen(7);
     for (int i = 4096 * 2; i < scrambled.size(); i += 7) scrambled[i] = char(gen() & 0xff);
+    // Rows whose offsets and lengths point outside their page.
+    QByteArray badRows = costing;
+    std::mt19937 gen2(1);
+    for (int i = 4096 * 50; i < badRows.size(); i += 13) badRows[i] = char(gen2() & 0xff);
     const struct {
         const char* name;
         std::optional<QByteArray> bytes; // nothing: no such file
@@ -316,6 +320,7 @@ TEST_F(ImportTest, FilesThatCannotBeImportedGiveAClearErrorAndNoFile)
         {"cut-at-page.mdb", costing.left(65536), "повреждено"},
         {"header-only.mdb", costing.left(8192), "повреждён"},
         {"scrambled.mdb", scrambled, "повреждён"},
+        {"bad-rows.mdb", badRows, "повреждена"},
         {"missing.mdb", std::nullopt, "файл не найден"},
     };
     for (const auto& c : cases) {

@@ -206,18 +206,20 @@ bool readLongValue(MdbHandle* mdb, int start, int size, std::vector<char>* bytes
     void* buf = nullptr;
     int off = 0;
     size_t len = 0;
+    auto onPage = [&] { return off >= 0 && off + len <= size_t(mdb->fmt->pg_size); };
     if (head & 0x40000000) {
         if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len)) return false;
         off &= 0x1fff;
+        if (!onPage()) return false;
         const char* p = static_cast<const char*>(buf) + off;
         bytes->assign(p, p + len);
         return true;
     }
     if (head & 0xc0000000) return false;
-    bytes->reserve(total);
     while (pgRow) {
         if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) || len < 4) return false;
         off &= 0x1fff;
+        if (!onPage()) return false;
         const char* p = static_cast<const char*>(buf) + off;
         if (bytes->size() + (len - 4) > total) return false;
         bytes->insert(bytes->end(), p + 4, p + len);
@@ -412,6 +414,7 @@ int Importer::copyTable(MdbCatalogEntry* entry, TableCopy* tc)
             if (++seen > tc->expected) break;
             for (unsigned i = 0; i < t->num_cols; ++i) {
                 const MdbField& f = fields[i];
+                if (f.colnum < 0 || static_cast<unsigned>(f.colnum) >= t->num_cols) continue;
                 if (required[f.colnum] && f.is_null && columnAt(t, f.colnum)->col_type != MDB_BOOL) required[f.colnum] = false;
                 if (noEmpty[f.colnum] && !f.is_null && f.siz == 0) noEmpty[f.colnum] = false;
             }
@@ -439,7 +442,17 @@ int Importer::copyTable(MdbCatalogEntry* entry, TableCopy* tc)
 
     long long lastCounter = 0;
     bool counterOrdered = true;
+    const int pageSize = static_cast<int>(m_mdb->fmt->pg_size);
+    auto damaged = [&](const MdbField& f) {
+        return f.colnum < 0 || static_cast<unsigned>(f.colnum) >= t->num_cols ||
+               (!f.is_null && (f.start < 0 || f.siz < 0 || f.start + f.siz > pageSize));
+    };
     while (fetch()) {
+        for (unsigned i = 0; i < t->num_cols; ++i) {
+            if (damaged(fields[i]))
+                return m_o.fail(BadSource, m_opt.source + ": таблица " + tc->name + " повреждена (строка " +
+                                               num(tc->copied + 1) + ")");
+        }
         for (unsigned i = 0; i < t->num_cols; ++i) {
             const MdbField& f = fields[i];
             if (f.colnum < 0 || static_cast<unsigned>(f.colnum) >= t->num_cols ||
@@ -637,7 +650,13 @@ int run(const Options& opt, std::FILE* out, std::FILE* err)
 {
     const Out o{out, err, opt.machine};
     Importer imp(opt, o);
-    return imp.run();
+    try {
+        return imp.run();
+    } catch (const std::exception& e) {
+        // Only a file that makes no sense gets us here (sizes beyond memory and the like).
+        removePart();
+        return o.fail(BadSource, opt.source + ": файл повреждён (" + e.what() + ")");
+    }
 }
 
 } // namespace jetimport
