@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DATA_HOME := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)
 DEMO_DIR ?= $(DATA_HOME)/Трапезар/TP_Bases
 
-.PHONY: all setup configure build run test demo clean
+.PHONY: all setup configure build run test demo bench clean
 
 all: build
 
@@ -26,6 +26,10 @@ run: demo
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Speed of the .mdb import against mdb-export of the same tables (not part of the tests).
+bench: build
+	@sh bench/import_bench.sh
 
 clean:
 	rm -rf $(BUILD_DIR)
