@@ -40,6 +40,17 @@ protected:
         }
     }
     QStringList dbFiles() const { return QDir(dbDir()).entryList(QDir::Files, QDir::Name); }
+    // A stand-in importer: a shell script that behaves as the real one must be survived.
+    QString script(const QString& name, const QByteArray& body)
+    {
+        QFile s(tempPath(name));
+        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write("#!/bin/sh\n" + body);
+        s.close();
+        s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return s.fileName();
+    }
+    db::migration::Pending costingJob() const { return {dbDir() + "/db101.mdb", dbDir() + "/db101.sqlite"}; }
 };
 
 } // namespace
@@ -132,14 +143,8 @@ TEST_F(OldBasesTest, AnImporterThatDiesIsReportedAndLeavesTheProgramRunning)
 {
     copyJetFiles();
     // An importer that crashes the way a reader library may on a malformed file.
-    const QString crashing = tempPath("crashing-import");
-    {
-        QFile s(crashing);
-        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("#!/bin/sh\necho '@progress 0 97'\nkill -SEGV $$\n");
-    }
-    QFile(crashing).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const db::migration::Pending job{dbDir() + "/db101.mdb", dbDir() + "/db101.sqlite"};
+    const QString crashing = script("crashing-import", "echo '@progress 0 97'\nkill -SEGV $$\n");
+    const auto job = costingJob();
     qint64 lastTotal = 0;
     const auto outcome = db::migration::runImport(crashing, job, [&](qint64, qint64 total, const QString&) {
         lastTotal = total;
@@ -159,14 +164,8 @@ TEST_F(OldBasesTest, StoppingTheImportStopsTheImporter)
 {
     copyJetFiles();
     // An importer on a file so big it would take minutes.
-    const QString slow = tempPath("slow-import");
-    {
-        QFile s(slow);
-        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write("#!/bin/sh\necho '@progress 10 1000000 dt102'\nexec sleep 60\n");
-    }
-    QFile(slow).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const db::migration::Pending job{dbDir() + "/db101.mdb", dbDir() + "/db101.sqlite"};
+    const QString slow = script("slow-import", "echo '@progress 10 1000000 dt102'\nexec sleep 60\n");
+    const auto job = costingJob();
     QElapsedTimer took;
     took.start();
     int calls = 0;
