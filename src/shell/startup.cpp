@@ -4,6 +4,7 @@
 #include "data/engine.h"
 #include "data/jet_migration.h"
 #include "data/schema.h"
+#include "menu/recipe_coding.h"
 #include "model/menu_structures.h"
 #include "shell/main_window.h"
 #include "shell/paths.h"
@@ -236,6 +237,8 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
     db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
     Upgrade_Menu_Table();
     Init_Menu_Names();
+    recipe::Load_Code_Offset();
+    Menu_Lines().makeFresh();
 
     auto* w = new mdiMain;
     w->setAttribute(Qt::WA_DeleteOnClose);

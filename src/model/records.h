@@ -1,0 +1,84 @@
+#pragma once
+// The records of a composed menu: a product line or a dish entry (clsProds), its holder
+// (clsBludo) and the ordered collections of holders (colBludo, colRation). They hold
+// data only. Holders and collections are shared: what Item and Add hand out is the
+// element itself, not a copy.
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+// One record with named properties; see the menu window for the two roles it plays.
+struct clsProds {
+    int Form_Num() const { return 0; }
+
+    QString ShortName;
+    QString FullName;
+    QVariant Kod; // keeps the type it was given: the text read from a recipe, a number from a saved menu
+    qint32 Num_In_Base = 0; // register numbers, wider than the old 16 bits
+    QString ND;
+    double Brutto = 0;
+    double Netto = 0;
+    double SV = 0;
+    double Bel = 0, BelG = 0, BelR = 0, Gir = 0, GirG = 0, GirR = 0, MD = 0, Kr = 0, Kl = 0, AO = 0, AM = 0, CGir = 0,
+           CUg = 0, Org = 0, Zola = 0, Na = 0, K = 0, Ca = 0, Mg = 0, P = 0, Fe = 0, A = 0, B = 0, B1 = 0, B2 = 0, PP = 0,
+           c = 0;
+    double En = 0;
+    QString out;
+    QString Num_Norm;
+    qint16 TN_Vid = 0;
+    qint32 ID_MB = 0;
+    QString Oform;
+    qint16 HS_Full = 0;
+    QString ID_Price;
+    QString NameND;
+    QString ID;
+    QString ID_Prod;
+    qint16 Expand = 0;
+};
+
+// Holds exactly one clsProds; reading it when none is held yet makes an empty one.
+class clsBludo {
+public:
+    clsProds& prods();
+    std::shared_ptr<clsProds> prodsRef();
+    void setProds(std::shared_ptr<clsProds> p) { m_prods = std::move(p); }
+
+private:
+    std::shared_ptr<clsProds> m_prods;
+};
+using BludoRef = std::shared_ptr<clsBludo>;
+
+// An ordered collection of holders, positions from 1, with optional unique text keys.
+class colBludo {
+public:
+    BludoRef Add(const QString& sKey = {});
+    // By 1-based position (a number) or by key (a text). A missing element shows the
+    // common error box and gives nothing.
+    BludoRef Item(const QVariant& indexOrKey) const;
+    int Count() const { return int(m_items.size()); }
+    void Remove(const QVariant& indexOrKey);
+
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    int find(const QVariant& indexOrKey) const; // 0-based, -1 when missing
+    std::vector<BludoRef> m_items;
+    std::vector<QString> m_keys;
+};
+using ColBludoRef = std::shared_ptr<colBludo>;
+
+// The dish entries of one menu variant.
+class colRation {
+public:
+    colBludo& bludo();
+    ColBludoRef bludoRef();
+    void setBludo(ColBludoRef c) { m_col = std::move(c); }
+
+private:
+    ColBludoRef m_col;
+};
+using RationRef = std::shared_ptr<colRation>;
