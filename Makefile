@@ -30,6 +30,7 @@ test: build
 # Speed of the .mdb import against mdb-export of the same tables (not part of the tests).
 bench: build
 	@sh bench/import_bench.sh
+	@if [ -x $(BUILD_DIR)/bin/costing_bench ]; then $(BUILD_DIR)/bin/costing_bench; fi
 
 clean:
 	rm -rf $(BUILD_DIR)
