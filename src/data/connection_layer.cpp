@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "data/connection_layer.h"
 
 #include "data/schema.h"
@@ -267,6 +268,33 @@ struct Layer::Connection {
     QString name;
     QSqlDatabase db;
     std::unique_ptr<Recordset> rs;
+    // What every query would otherwise ask again: the columns of a table (by its name in
+    // lower case) and the prepared statements (by their text). Dropped on every change of
+    // the structure made here; declared after db so they go before it.
+    QHash<QString, QList<engine::ColumnInfo>> columns;
+    QHash<QString, std::shared_ptr<QSqlQuery>> statements;
+
+    qint64 columnsVersion = -1;
+    std::unique_ptr<QSqlQuery> versionQuery;
+
+    void structureChanged()
+    {
+        statements.clear();
+        columns.clear();
+        columnsVersion = -1;
+    }
+    qint64 schemaVersion()
+    {
+        if (!versionQuery) {
+            versionQuery = std::make_unique<QSqlQuery>(db);
+            versionQuery->setForwardOnly(true);
+            versionQuery->prepare(QStringLiteral("PRAGMA schema_version"));
+        }
+        qint64 v = -2;
+        if (versionQuery->exec() && versionQuery->next()) v = versionQuery->value(0).toLongLong();
+        versionQuery->finish();
+        return v;
+    }
 };
 
 Layer::Layer() : m_id(++g_layerIds) { Init_DB(); }
@@ -285,6 +313,19 @@ Layer& Layer::global()
 {
     static Layer layer;
     return layer;
+}
+
+ReadSpan::ReadSpan(const QString& connection)
+{
+    Layer& l = Layer::global();
+    l.Select_DB(connection);
+    QSqlDatabase* d = l.currentDatabase();
+    if (d && d->isOpen() && QSqlQuery(*d).exec(QStringLiteral("BEGIN"))) m_db = d;
+}
+
+ReadSpan::~ReadSpan()
+{
+    if (m_db && m_db->isOpen()) QSqlQuery(*m_db).exec(QStringLiteral("COMMIT"));
 }
 
 void DB_Err(const QString& message) { prompts::message(message, kTitle, prompts::Icon::None, prompts::Ok); }
@@ -434,15 +475,28 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
         *e = err(3420);
         return false;
     }
-    QSqlQuery q(c.db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        *e = engine::errorOf(q.lastError());
-        return false;
+    std::shared_ptr<QSqlQuery>& cached = c.statements[sql];
+    if (!cached) {
+        if (c.statements.size() > 256) {
+            c.statements.clear(); // a program builds few distinct queries; this bounds the odd one
+            return openRecordset(c, sql, binds, e);
+        }
+        auto fresh = std::make_shared<QSqlQuery>(c.db);
+        fresh->setForwardOnly(true);
+        if (!fresh->prepare(sql)) {
+            *e = engine::errorOf(fresh->lastError());
+            c.statements.remove(sql);
+            return false;
+        }
+        cached = fresh;
     }
+    const std::shared_ptr<QSqlQuery> held = cached; // the cache may be cleared while it runs
+    QSqlQuery& q = *held;
+    // The same text always comes with the same number of values.
     for (const QVariant& b : binds) q.addBindValue(engine::toStorage(b));
     if (!q.exec()) {
         *e = engine::errorOf(q.lastError());
+        q.finish();
         return false;
     }
 
@@ -460,8 +514,19 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
     // Declared types and the key of the one table the rows come from.
     QHash<QString, engine::ColumnInfo> info;
     if (oneTable) {
-        EngineError ignored;
-        for (const engine::ColumnInfo& ci : engine::tableColumns(c.db, single, &ignored)) {
+        // Someone else (another copy of the program) may have changed the structure meanwhile.
+        const qint64 version = c.schemaVersion();
+        if (version != c.columnsVersion) {
+            c.columns.clear();
+            c.statements.clear(); // prepared against the old structure (this one is held until it is read)
+            c.columnsVersion = version;
+        }
+        QList<engine::ColumnInfo>* known = &c.columns[single.toLower()];
+        if (known->isEmpty()) {
+            EngineError ignored;
+            *known = engine::tableColumns(c.db, single, &ignored);
+        }
+        for (const engine::ColumnInfo& ci : *known) {
             info.insert(ci.name.toLower(), ci);
             if (ci.primaryKey && ci.declType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
                 rs->keyColumn = ci.name;
@@ -493,6 +558,7 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
         rs->rows.append(row);
         if (keyIndex >= 0) rs->keys.append(q.value(keyIndex).toLongLong());
     }
+    q.finish();
 
     if (oneTable && keyIndex >= 0 && QSet<qint64>(rs->keys.begin(), rs->keys.end()).size() == rs->keys.size())
         rs->table = single;
@@ -840,6 +906,7 @@ void Layer::Add_Field(const QString& column, const QString& table, int daoType, 
     EngineError e;
     const QString sql = QStringLiteral("ALTER TABLE ") + Q(table) + QStringLiteral(" ADD COLUMN ") +
                         engine::columnSql(column, schema::kindOfDao(daoType), false, allowZeroLength);
+    c->structureChanged();
     if (!engine::exec(c->db, sql, {}, &e)) report(e);
 }
 
@@ -848,6 +915,7 @@ void Layer::Create_Table_Reg()
     Connection* c = current();
     if (!c) return;
     EngineError e;
+    c->structureChanged();
     if (!engine::exec(c->db, schema::createTableSql(QString::fromUtf8(schema::RegisterTable), schema::calcRegister()), {},
                       &e))
         prompts::Err_Msg(e.description, QStringLiteral("Работа_с_БД_Новая"), QStringLiteral("Create_Table_Reg"), e.number);

@@ -115,6 +115,19 @@ private:
     int m_id;
 };
 
+// Reads on connection n made inside one engine transaction: one snapshot, and one lock
+// taken instead of one per query. Not for a span that writes.
+class ReadSpan {
+public:
+    explicit ReadSpan(const QString& connection);
+    ~ReadSpan();
+    ReadSpan(const ReadSpan&) = delete;
+    ReadSpan& operator=(const ReadSpan&) = delete;
+
+private:
+    QSqlDatabase* m_db = nullptr;
+};
+
 // The layer's plain box: the message, OK, no icon, title "Ведорис".
 void DB_Err(const QString& message);
 

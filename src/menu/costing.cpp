@@ -143,9 +143,12 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
     }
 
     // 7. Prices for the point of sale.
-    for (const BludoRef& b : lines) {
-        clsProds& line = b->prods();
-        line.En = Prod_Price(0, line.Kod.toString().trimmed().toInt(), true, lngKodReal, true) * line.Brutto;
+    {
+        const ReadSpan prices(QStringLiteral("1"));
+        for (const BludoRef& b : lines) {
+            clsProds& line = b->prods();
+            line.En = Prod_Price(0, line.Kod.toString().trimmed().toInt(), true, lngKodReal, true) * line.Brutto;
+        }
     }
 
     // 8. The title of the dish base on every line.
@@ -153,36 +156,39 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
     for (const BludoRef& b : lines) b->prods().ID = baseTitle;
 
     // 9. Seasonal products: the gross weight that gives the net weight this month.
-    const QString monthColumn = QStringLiteral("Потери") + QString::number(Costing_Month());
-    const QString products = Q(paths().tbProd);
-    for (const BludoRef& b : lines) {
-        clsProds& line = b->prods();
-        bool numeric = false;
-        const int kod = line.Kod.toString().trimmed().toInt(&numeric);
-        if (!numeric) continue; // no product to look up: the line stays as costed
-        Select_DB(QStringLiteral("2"));
-        Open_Query(QStringLiteral("SELECT l72, ") + Q(monthColumn) + QStringLiteral(" AS v FROM ") + products +
-                       QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ? ORDER BY rowid LIMIT 1"),
-                   {kod});
-        if (Rec_Count() < 1) continue;
-        const QVariant seasonal = Fld(QStringLiteral("l72"));
-        if (seasonal.isNull() || seasonal.toInt() != 1) continue;
-        const QVariant value = Fld(QStringLiteral("v"));
-        if (value.isNull() || value.toDouble() == 0) {
-            prompts::Err_Msg(QStringLiteral("Для продукта: ") + line.FullName + CR + QStringLiteral("Имеется нулевое значение выхода"),
-                             QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu"), 0);
-            continue;
+    {
+        const QString monthColumn = QStringLiteral("Потери") + QString::number(Costing_Month());
+        const QString products = Q(paths().tbProd);
+        const ReadSpan season(QStringLiteral("2")); // the products as of one moment
+        for (const BludoRef& b : lines) {
+            clsProds& line = b->prods();
+            bool numeric = false;
+            const int kod = line.Kod.toString().trimmed().toInt(&numeric);
+            if (!numeric) continue; // no product to look up: the line stays as costed
+            Select_DB(QStringLiteral("2"));
+            Open_Query(QStringLiteral("SELECT l72, ") + Q(monthColumn) + QStringLiteral(" AS v FROM ") + products +
+                           QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ? ORDER BY rowid LIMIT 1"),
+                       {kod});
+            if (Rec_Count() < 1) continue;
+            const QVariant seasonal = Fld(QStringLiteral("l72"));
+            if (seasonal.isNull() || seasonal.toInt() != 1) continue;
+            const QVariant value = Fld(QStringLiteral("v"));
+            if (value.isNull() || value.toDouble() == 0) {
+                prompts::Err_Msg(QStringLiteral("Для продукта: ") + line.FullName + CR + QStringLiteral("Имеется нулевое значение выхода"),
+                                 QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu"), 0);
+                continue;
+            }
+            if (line.Brutto == 0) {
+                // Nothing to carry the cost over from: the line stays as it is, and says so.
+                prompts::Err_Msg(QStringLiteral("Для продукта: ") + line.FullName + CR +
+                                     QStringLiteral("масса брутто равна нулю, сезонная поправка не выполнена"),
+                                 QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu"), 0);
+                continue;
+            }
+            const double newBrutto = line.Netto / (value.toDouble() / 100);
+            line.En = line.En / line.Brutto * newBrutto;
+            line.Brutto = newBrutto;
         }
-        if (line.Brutto == 0) {
-            // Nothing to carry the cost over from: the line stays as it is, and says so.
-            prompts::Err_Msg(QStringLiteral("Для продукта: ") + line.FullName + CR +
-                                 QStringLiteral("масса брутто равна нулю, сезонная поправка не выполнена"),
-                             QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu"), 0);
-            continue;
-        }
-        const double newBrutto = line.Netto / (value.toDouble() / 100);
-        line.En = line.En / line.Brutto * newBrutto;
-        line.Brutto = newBrutto;
     }
 
     // 10, 11. The register numbers on every line.
