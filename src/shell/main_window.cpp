@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "menu/frm_menu.h"
 #include "shell/child_window.h"
 
 #include <QApplication>
@@ -35,6 +36,18 @@ mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
 
 void mdiMain::Build_Menu()
 {
+    QMenu* deistv = menuBar()->addMenu(QStringLiteral("&Действия"));
+    deistv->setObjectName(QStringLiteral("deistv"));
+    QAction* post = deistv->addAction(QStringLiteral("&Поставка"));
+    post->setObjectName(QStringLiteral("post"));
+    post->setVisible(false); // hidden and without an action, as in the old program
+    post->setEnabled(false);
+    QAction* menu = deistv->addAction(QStringLiteral("&Меню"));
+    menu->setObjectName(QStringLiteral("menu"));
+    menu->setShortcut(QKeySequence(Qt::Key_F5));
+    menu->setShortcutContext(Qt::ApplicationShortcut);
+    connect(menu, &QAction::triggered, this, &mdiMain::menu_Click);
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("С&правка"));
     help->setObjectName(QStringLiteral("help"));
     QAction* about = help->addAction(QStringLiteral("&О программе"));
@@ -60,6 +73,11 @@ ChildWindow* mdiMain::Show_Child(const QString& name, const std::function<ChildW
     if (!child->isVisible()) child->show();
     m_mdi->setActiveSubWindow(child);
     return child;
+}
+
+void mdiMain::menu_Click()
+{
+    Show_Child(QStringLiteral("frmMenu"), [] { return new frmMenu; });
 }
 
 void mdiMain::about_Click()

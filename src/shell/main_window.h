@@ -23,6 +23,7 @@ public:
     ChildWindow* Show_Child(const QString& name, const std::function<ChildWindow*()>& create);
 
 public slots:
+    void menu_Click();
     void about_Click();
 
 private:

@@ -1,6 +1,6 @@
 // The costing engine on small bases made for each case and on the bases carried over
 // from the older program's demo files.
-#include "support/test_env.h"
+#include "support/menu_bases.h"
 
 #include "data/connection_layer.h"
 #include "data/jet_migration.h"
@@ -25,85 +25,7 @@ using namespace recipe;
 
 namespace {
 
-const QString JetDir = QStringLiteral(TEST_DATA_DIR "/jet");
-
-class EngineTest : public TestEnv {
-protected:
-    void SetUp() override
-    {
-        TestEnv::SetUp();
-        setCodingOffset(0);
-        setCostingMonth(0);
-        Menu_Names() = {"Основное меню", "Диетическое меню", "Банкетное меню"};
-        Reset_Menu();
-    }
-    void TearDown() override
-    {
-        setCostingMonth(0);
-        setCodingOffset(0);
-        TestEnv::TearDown();
-    }
-    // Empty bases with one recipe table "bl_001" listed as base "Сборник", all open.
-    void openSmallBases()
-    {
-        makeBases();
-        const Paths& p = paths();
-        db::EngineError e;
-        {
-            QSqlDatabase d = db::engine::open(baseFile(p.NameBlBase), "mk", &e);
-            ASSERT_TRUE(schema::createTable(d, {"bl_001", schema::recipe(), {}}, &e)) << e.description.toStdString();
-            d.close();
-        }
-        db::engine::close("mk");
-        execOn(baseFile(p.NameBlBase), {"INSERT INTO Base_ID (BD_Name, BD_Table) VALUES ('Сборник', 'bl_001')"});
-        openAll();
-    }
-    void openAll()
-    {
-        const Paths& p = paths();
-        db::Init_DB();
-        db::Open_DB(p.NameBase, p.tbNakl);
-        db::Open_DB(p.dbProd, p.tbProd);
-        db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
-        startup::Upgrade_Menu_Table();
-    }
-    // The demo files of the older program, carried over as the program does it.
-    void openDemoBases()
-    {
-        for (const char* f : {"db101.mdb", "db011.MDB", "bl_base.mdb"})
-            ASSERT_TRUE(QFile::copy(JetDir + "/" + f, dbDir() + "/" + f));
-        ASSERT_TRUE(startup::Import_Old_Bases());
-        boxes->take();
-        openAll();
-    }
-    void price(const QString& values) { execOn(baseFile(paths().NameBase), {"INSERT INTO dt102 (KodProd, ID_Sel, ID_Real, Price, Nac, EdI) VALUES " + values}); }
-    // A recipe row, every text coded as the base keeps it; null for a missing value.
-    void recipeRow(const QStringList& cells)
-    {
-        static const QStringList cols{"l1", "l2", "l3", "l13", "l14", "l15", "l17", "l18", "l20", "l21"};
-        QStringList values;
-        for (const QString& c : cells) values.append(c == "null" ? "NULL" : "'" + Code_Str(c) + "'");
-        execOn(baseFile(paths().NameBlBase), {"INSERT INTO bl_001 (" + cols.join(',') + ") VALUES (" + values.join(',') + ")"});
-    }
-    void product(int kod, const QString& name, int seasonal, const QString& monthValues = {})
-    {
-        QString cols = "\"Код\", \"Имя\", \"Имя2\", l72, Out";
-        QString vals = QString("%1, '%2', '%2', %3, 100").arg(kod).arg(name).arg(seasonal);
-        const QStringList months = monthValues.split(',', Qt::SkipEmptyParts);
-        for (int m = 0; m < months.size(); ++m) {
-            cols += QString(", \"Потери%1\"").arg(m + 1);
-            vals += ", " + months[m];
-        }
-        execOn(baseFile(paths().dbProd), {"INSERT INTO dt010 (" + cols + ") VALUES (" + vals + ")"});
-    }
-    colBludo& dishes(int variant = 1) { return Menu_Rations().ration(variant).bludo(); }
-    double rawCost(int index)
-    {
-        double sum = 0;
-        for (const BludoRef& b : Menu_Lines().at(index)) sum += b->prods().En;
-        return sum;
-    }
-};
+using EngineTest = MenuBases;
 
 void expectClose(double have, double want, const char* what)
 {

@@ -1,0 +1,109 @@
+#include "support/menu_bases.h"
+
+#include "data/connection_layer.h"
+#include "menu/costing.h"
+#include "menu/recipe_coding.h"
+#include "shell/paths.h"
+#include "shell/startup.h"
+
+#include <QFile>
+
+void MenuBases::SetUp()
+{
+    TestEnv::SetUp();
+    recipe::setCodingOffset(0);
+    setCostingMonth(0);
+    Menu_Names() = {"Основное меню", "Диетическое меню", "Банкетное меню"};
+    Reset_Menu();
+}
+
+void MenuBases::TearDown()
+{
+    setCostingMonth(0);
+    recipe::setCodingOffset(0);
+    TestEnv::TearDown();
+}
+
+void MenuBases::openSmallBases(const QStringList& tables, const QStringList& titles)
+{
+    makeBases();
+    const Paths& p = paths();
+    db::EngineError e;
+    {
+        QSqlDatabase d = db::engine::open(baseFile(p.NameBlBase), "mk", &e);
+        for (const QString& t : tables) ASSERT_TRUE(schema::createTable(d, {t, schema::recipe(), {}}, &e)) << e.description.toStdString();
+        d.close();
+    }
+    db::engine::close("mk");
+    for (int i = 0; i < tables.size(); ++i)
+        execOn(baseFile(p.NameBlBase),
+               {QString("INSERT INTO Base_ID (BD_Name, BD_Table) VALUES ('%1', '%2')").arg(titles.value(i), tables[i])});
+    openAll();
+}
+
+void MenuBases::openAll()
+{
+    const Paths& p = paths();
+    db::Init_DB();
+    db::Open_DB(p.NameBase, p.tbNakl);
+    db::Open_DB(p.dbProd, p.tbProd);
+    db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
+    startup::Upgrade_Menu_Table();
+}
+
+void MenuBases::openDemoBases()
+{
+    const QString jet = QStringLiteral(TEST_DATA_DIR "/jet");
+    for (const char* f : {"db101.mdb", "db011.MDB", "bl_base.mdb"}) ASSERT_TRUE(QFile::copy(jet + "/" + f, dbDir() + "/" + f));
+    ASSERT_TRUE(startup::Import_Old_Bases());
+    boxes->take();
+    openAll();
+}
+
+void MenuBases::price(const QString& values)
+{
+    execOn(baseFile(paths().NameBase), {"INSERT INTO dt102 (KodProd, ID_Sel, ID_Real, Price, Nac, EdI) VALUES " + values});
+}
+
+void MenuBases::unit(int id, const QString& name, double koef)
+{
+    execOn(baseFile(paths().NameBase), {QString("INSERT INTO dt105 (ID, Pref, Koef) VALUES (%1, '%2', %3)").arg(id).arg(name).arg(koef)});
+}
+
+void MenuBases::pointOfSale(const QString& name)
+{
+    execOn(baseFile(paths().NameBase), {QString("INSERT INTO dt103 (l1) VALUES ('%1')").arg(name)});
+}
+
+void MenuBases::recipeRow(const QStringList& cells, const QString& table)
+{
+    static const QStringList cols{"l1", "l2", "l3", "l13", "l14", "l15", "l17", "l18", "l20", "l21"};
+    QStringList values;
+    for (const QString& c : cells) values.append(c == "null" ? "NULL" : "'" + recipe::Code_Str(c) + "'");
+    execOn(baseFile(paths().NameBlBase), {"INSERT INTO " + table + " (" + cols.join(',') + ") VALUES (" + values.join(',') + ")"});
+}
+
+void MenuBases::dish(const QString& table, const QString& name, const QString& out, const QList<QStringList>& lines)
+{
+    recipeRow({name, out, "null", "0", "null", "bld", "null", "null", "null", "null"}, table);
+    for (const QStringList& l : lines) recipeRow({name, "null", "null", "", l[0], "pro", l[1], l[2], l[3], l[4]}, table);
+}
+
+void MenuBases::product(int kod, const QString& name, int seasonal, const QString& monthValues)
+{
+    QString cols = "\"Код\", \"Имя\", \"Имя2\", l72, Out";
+    QString vals = QString("%1, '%2', '%2', %3, 100").arg(kod).arg(name).arg(seasonal);
+    const QStringList months = monthValues.split(',', Qt::SkipEmptyParts);
+    for (int m = 0; m < months.size(); ++m) {
+        cols += QString(", \"Потери%1\"").arg(m + 1);
+        vals += ", " + months[m];
+    }
+    execOn(baseFile(paths().dbProd), {"INSERT INTO dt010 (" + cols + ") VALUES (" + vals + ")"});
+}
+
+double MenuBases::rawCost(int index)
+{
+    double sum = 0;
+    for (const BludoRef& b : Menu_Lines().at(index)) sum += b->prods().En;
+    return sum;
+}
