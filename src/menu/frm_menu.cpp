@@ -99,6 +99,7 @@ frmMenu::frmMenu(QWidget* parent) : ChildWindow(QStringLiteral("Меню"), true
     cboMenu->setEditable(true);
     cboMenu->setToolTip(QStringLiteral("список дат на которые сохранено меню"));
     cboMenu->setMinimumContentsLength(10);
+    cboMenu->setMinimumWidth(Twips_To_Px(1700, this));
 
     lblBl = label("lblBl", QStringLiteral("&Блюда"));
     trvBl = new TreeView(m_body);

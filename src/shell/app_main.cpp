@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 int main(int argc, char** argv)
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     QTranslator qtRu;
     if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtRu);
+    // Numbers as a Russian kitchen writes them, with a decimal comma, on any system.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     int exitCode = 0;
     mdiMain* w = startup::Main(app.arguments().mid(1), QApplication::applicationDirPath(), &exitCode);

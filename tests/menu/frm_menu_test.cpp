@@ -2,6 +2,7 @@
 #include "support/menu_bases.h"
 
 #include "data/connection_layer.h"
+#include "menu/costing.h"
 #include "menu/frm_menu.h"
 #include "menu/recipe_coding.h"
 #include "model/menu_structures.h"
@@ -440,4 +441,56 @@ TEST_F(MenuWindowTest, ExpansionIsRememberedAcrossRebuilds)
     EXPECT_EQ(frmMenu::GetIndexByKey("nope", w->trvMenu), -1);
     EXPECT_EQ(w->GetIDMenuGromName("диетическое МЕНЮ"), 2);
     EXPECT_EQ(w->Sum_En(7), 0);
+}
+
+namespace {
+class DemoMenuTest : public MenuBases {};
+} // namespace
+
+TEST_F(DemoMenuTest, AUserComposesAMenuByKeyboard)
+{
+    openDemoBases();
+    recipe::Load_Code_Offset();
+    settings::keys::GlobalNac.save("0");
+    setCostingMonth(3);
+    mdiMain main;
+    main.resize(1200, 900);
+    main.show();
+    QApplication::setActiveWindow(&main);
+
+    QTest::keyClick(&main, Qt::Key_F5);
+    frmMenu* w = nullptr;
+    for (QMdiSubWindow* s : main.workspace()->subWindowList()) w = w ? w : qobject_cast<frmMenu*>(s);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->cboReal->itemText(3), ""); // the point without a name
+    EXPECT_EQ(w->cboMenu->itemText(0), "15.01.2024");
+
+    // Into the dish bases, down to the first base, open it, and look for the cutlets.
+    w->trvBl->setFocus();
+    QTest::keyClick(w->trvBl, Qt::Key_Down);
+    ASSERT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "bbl00010001");
+    QTest::keyClick(w->trvBl, Qt::Key_Right);
+    for (QChar c : QString("котл"))
+        QTest::sendKeyEvent(QTest::Click, w->trvBl, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    ASSERT_EQ(w->trvBl->SelectedItem()->text(0), "Котлеты рубленые     [100]");
+    QTest::keyClick(w->trvBl, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w->txtOut);
+    QTest::keyClicks(w->txtOut, "200");
+    QTest::keyClick(w->txtOut, Qt::Key_Return);
+
+    // On the menu, at twice its recipe's output: 2 × 52.0287.
+    EXPECT_EQ(QApplication::focusWidget(), w->trvBl);
+    ASSERT_NE(w->trvMenu->NodeByKey("blu00010001"), nullptr);
+    EXPECT_EQ(w->trvMenu->NodeByKey("blu00010001")->text(0), "Котлеты рубленые [104,06] [200]");
+    EXPECT_EQ(w->trvMenu->NodeByKey("smn00010001")->text(0), "Сборник рецептур блюд");
+    EXPECT_NEAR(w->Sum_En(1), 2 * 52.0287, 1e-9);
+    EXPECT_TRUE(boxes->take().isEmpty());
+
+    // The saved menu of the demo bases loads with its two variants.
+    w->cboMenu->setCurrentIndex(0);
+    w->cmdReadMenu->click();
+    EXPECT_EQ(Menu_Variants().names, (QStringList{"Основное меню", "Диетическое меню"}));
+    EXPECT_EQ(dishes(1).Count(), 5);
+    EXPECT_EQ(w->trvMenu->NodeByKey("blu00010002")->text(0), "Котлеты рубленые [57,23] [100]");
+    EXPECT_EQ(w->trvMenu->NodeByKey("smn00010002")->text(0), "Фирменные блюда");
 }

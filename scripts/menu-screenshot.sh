@@ -1,0 +1,30 @@
+#!/bin/sh
+# Composes a menu on the demo bases by keyboard, as a user would, and takes a picture of
+# the screen: docs/menu-window.png. Needs xvfb, xauth, matchbox-window-manager, xdotool and
+# imagemagick (not installed by set-up). Run from the project folder after `make demo`.
+set -eu
+bases="${XDG_DATA_HOME:-$HOME/.local/share}/Трапезар/TP_Bases"
+program="$(pwd)/build/bin/trapezar"
+session() {
+    xvfb-run -a -s "-screen 0 1280x800x24" sh -c "
+        matchbox-window-manager -use_titlebar no & sleep 1
+        '$program' '/DIR:$bases' & sleep 3
+        xdotool key F5; sleep 1.5
+        $1"
+}
+# Once maximised, the window opens maximised from then on.
+session 'xdotool mousemove 341 30 click 1; sleep 1' >/dev/null 2>&1 || true
+session '
+    xdotool mousemove 60 95 click 1; sleep 0.5
+    add() {
+        xdotool key Home Escape; xdotool type --delay 100 "$1"
+        xdotool key Right Escape; xdotool type --delay 100 "$2"
+        xdotool key Return ctrl+a BackSpace
+        [ -n "$3" ] && xdotool type "$3"
+        xdotool key Return; sleep 0.7
+    }
+    add сбор борщ ""; add сбор котл 150; add сбор пюр ""; add фир сырн ""; add сбор комп ""
+    xdotool mousemove 740 71 click 1; xdotool key asterisk; sleep 1
+    import -window root /tmp/trapezar-menu.png' >/dev/null 2>&1 || true
+convert /tmp/trapezar-menu.png -crop 1280x760+0+0 docs/menu-window.png
+echo docs/menu-window.png
