@@ -3,6 +3,7 @@
 #include "data/connection_layer.h"
 #include "data/schema.h"
 #include "menu/costing.h"
+#include "menu/frm_menu.h"
 #include "menu/recipe_coding.h"
 #include "model/menu_structures.h"
 #include "shell/paths.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -23,7 +25,10 @@
 namespace {
 
 struct Quiet : prompts::Prompts {
-    prompts::Button message(const QString&, const QString&, prompts::Icon, prompts::Buttons) override { return prompts::Ok; }
+    prompts::Button message(const QString&, const QString&, prompts::Icon, prompts::Buttons b) override
+    {
+        return (b & prompts::Yes) ? prompts::Yes : prompts::Ok; // replacing a saved menu: yes
+    }
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
 };
 
@@ -182,6 +187,113 @@ void BM_Floor(benchmark::State& state)
     for (sqlite3* d : {costing, products, dishes}) sqlite3_close(d);
 }
 
+// A menu of 200 dishes over three variants, composed in the window as a user does it
+// (the tree rebuilt after every add), then saved and loaded back.
+struct MenuRun {
+    std::unique_ptr<frmMenu> w;
+    MenuRun()
+    {
+        basesOf(1000);
+        recipe::setCodingOffset(0);
+        exec(db::engine::baseFileFor(paths().baseFile(paths().NameBase)), {"INSERT INTO dt103 (l1) VALUES ('Столовая')"});
+        Menu_Names() = {"Основное меню", "Диетическое меню", "Банкетное меню"};
+        w = std::make_unique<frmMenu>();
+        w->Form_Load();
+        w->trvBl->Select(w->trvBl->NodeByKey("bbl00010001"));
+    }
+    void compose()
+    {
+        w->Clear_Menu(false);
+        for (int d = 1; d <= 200; ++d) {
+            w->trvBl->Select(w->trvBl->NodeByKey(QString("blu0001%1").arg(d, 4, 10, QChar('0'))));
+            w->trvMenu->Select(w->trvMenu->NodeByKey(QString("mmn000%1").arg(1 + d % 3)));
+            w->cmdAdd_Click();
+        }
+    }
+};
+
+void BM_MenuCompose(benchmark::State& state)
+{
+    MenuRun run;
+    for (auto _ : state) run.compose();
+    state.counters["dishes"] = 200;
+}
+
+void BM_MenuSave(benchmark::State& state)
+{
+    MenuRun run;
+    run.compose();
+    for (auto _ : state) run.w->Save_Menu();
+    state.counters["rows"] = 200 * Lines;
+}
+
+// The floor of saving: the same rows as bare prepared inserts in one transaction.
+void BM_MenuSaveFloor(benchmark::State& state)
+{
+    MenuRun run;
+    run.compose();
+    sqlite3* d = nullptr;
+    sqlite3_open(db::engine::baseFileFor(paths().baseFile(paths().NameBase)).toUtf8(), &d);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(d,
+                       "INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, "
+                       "Code_Dish, NameMenu, \"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &ins, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(d, "BEGIN IMMEDIATE; DELETE FROM Menu WHERE Date = '01.01.2000'", nullptr, nullptr, nullptr);
+        for (int v = 1; v <= 3; ++v)
+            for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+                const clsProds& dish = b->prods();
+                const QByteArray name = dish.FullName.toUtf8();
+                for (const BludoRef& l : Menu_Lines().at(dish.ID.toInt())) {
+                    const clsProds& line = l->prods();
+                    const QByteArray sn = line.ShortName.toUtf8(), fn = line.FullName.toUtf8(), base = line.ID.toUtf8();
+                    int i = 1;
+                    sqlite3_bind_int(ins, i++, line.Kod.toInt());
+                    sqlite3_bind_double(ins, i++, dish.out.toDouble());
+                    sqlite3_bind_text(ins, i++, name, -1, SQLITE_STATIC);
+                    sqlite3_bind_double(ins, i++, dish.SV);
+                    sqlite3_bind_double(ins, i++, line.En);
+                    sqlite3_bind_double(ins, i++, line.Brutto);
+                    sqlite3_bind_double(ins, i++, line.Netto);
+                    sqlite3_bind_text(ins, i++, sn, -1, SQLITE_STATIC);
+                    sqlite3_bind_text(ins, i++, fn, -1, SQLITE_STATIC);
+                    sqlite3_bind_text(ins, i++, base, -1, SQLITE_STATIC);
+                    sqlite3_bind_text(ins, i++, "01.01.2000", -1, SQLITE_STATIC);
+                    sqlite3_bind_int(ins, i++, 1);
+                    sqlite3_bind_null(ins, i++);
+                    sqlite3_bind_text(ins, i++, "Основное меню", -1, SQLITE_STATIC);
+                    sqlite3_bind_int(ins, i++, line.ID_MB);
+                    sqlite3_bind_int(ins, i++, line.Num_Norm.toInt());
+                    sqlite3_bind_int(ins, i++, line.Num_In_Base);
+                    sqlite3_step(ins);
+                    sqlite3_reset(ins);
+                }
+            }
+        sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_close(d);
+    state.counters["rows"] = 200 * Lines;
+}
+
+void BM_MenuLoad(benchmark::State& state)
+{
+    MenuRun run;
+    run.compose();
+    run.w->Save_Menu();
+    run.w->Load_Menu_Dates();
+    run.w->cboMenu->setCurrentIndex(0);
+    for (auto _ : state) run.w->cmdReadMenu_Click();
+    state.counters["dishes"] = double(Menu_Rations().ration(1).bludo().Count() + Menu_Rations().ration(2).bludo().Count() +
+                                      Menu_Rations().ration(3).bludo().Count());
+}
+
+BENCHMARK(BM_MenuCompose)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuSave)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuSaveFloor)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Costing)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

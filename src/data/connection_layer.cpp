@@ -277,6 +277,27 @@ struct Layer::Connection {
     qint64 columnsVersion = -1;
     std::unique_ptr<QSqlQuery> versionQuery;
 
+    // The prepared statement of a text, made on first use. Hold the answer while using it:
+    // the cache may be emptied meanwhile.
+    std::shared_ptr<QSqlQuery> prepared(const QString& sql, EngineError* e)
+    {
+        std::shared_ptr<QSqlQuery>& slot = statements[sql];
+        if (slot) return slot;
+        if (statements.size() > 256) {
+            statements.clear(); // a program builds few distinct texts; this bounds the odd one
+            return prepared(sql, e);
+        }
+        auto fresh = std::make_shared<QSqlQuery>(db);
+        fresh->setForwardOnly(true);
+        if (!fresh->prepare(sql)) {
+            *e = engine::errorOf(fresh->lastError());
+            statements.remove(sql);
+            return nullptr;
+        }
+        slot = fresh;
+        return fresh;
+    }
+
     void structureChanged()
     {
         statements.clear();
@@ -475,23 +496,11 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
         *e = err(3420);
         return false;
     }
-    std::shared_ptr<QSqlQuery>& cached = c.statements[sql];
-    if (!cached) {
-        if (c.statements.size() > 256) {
-            c.statements.clear(); // a program builds few distinct queries; this bounds the odd one
-            return openRecordset(c, sql, binds, e);
-        }
-        auto fresh = std::make_shared<QSqlQuery>(c.db);
-        fresh->setForwardOnly(true);
-        if (!fresh->prepare(sql)) {
-            *e = engine::errorOf(fresh->lastError());
-            c.statements.remove(sql);
-            return false;
-        }
-        cached = fresh;
-    }
+    const std::shared_ptr<QSqlQuery> cached = c.prepared(sql, e);
+    if (!cached) return false;
     const std::shared_ptr<QSqlQuery> held = cached; // the cache may be cleared while it runs
     QSqlQuery& q = *held;
+    q.finish();
     // The same text always comes with the same number of values.
     for (const QVariant& b : binds) q.addBindValue(engine::toStorage(b));
     if (!q.exec()) {
@@ -801,7 +810,6 @@ void Layer::Update_Rec()
                 return report(e);
         }
     } else {
-        QSqlQuery q(c->db);
         QString sql = QStringLiteral("INSERT INTO ") + table;
         if (cols.isEmpty()) {
             sql += QStringLiteral(" DEFAULT VALUES");
@@ -811,25 +819,41 @@ void Layer::Update_Rec()
             sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                    marks.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        if (!q.prepare(sql)) return report(engine::errorOf(q.lastError()));
-        for (const QVariant& v : values) q.addBindValue(engine::toStorage(v));
-        if (!q.exec()) return report(engine::errorOf(q.lastError()));
-        rowKey = q.lastInsertId().toLongLong();
+        const std::shared_ptr<QSqlQuery> q = c->prepared(sql, &e);
+        if (!q) return report(e);
+        for (const QVariant& v : values) q->addBindValue(engine::toStorage(v));
+        const bool ok = q->exec();
+        if (!ok) {
+            const EngineError failed = engine::errorOf(q->lastError());
+            q->finish();
+            return report(failed);
+        }
+        rowKey = q->lastInsertId().toLongLong();
+        q->finish();
     }
 
     // Read the stored row back: the engine's counter and its conversions are what counts.
     QStringList names;
     for (const QString& n : rs.names) names.append(Q(n));
-    QSqlQuery back(c->db);
-    back.prepare(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
-                 QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"));
+    const std::shared_ptr<QSqlQuery> backRef =
+        c->prepared(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
+                        QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"),
+                    &e);
+    if (!backRef) {
+        rs.cancelEdit();
+        return report(e);
+    }
+    QSqlQuery& back = *backRef;
     back.addBindValue(rowKey);
     if (!back.exec() || !back.next()) {
+        const EngineError failed = back.lastError().isValid() ? engine::errorOf(back.lastError()) : err(ErrNoCurrentRecord);
+        back.finish();
         rs.cancelEdit();
-        return report(back.lastError().isValid() ? engine::errorOf(back.lastError()) : err(ErrNoCurrentRecord));
+        return report(failed);
     }
     QVector<QVariant> row;
     for (int i = 0; i < rs.names.size(); ++i) row.append(engine::fromStorage(back.value(i), rs.declTypes[i]));
+    back.finish();
 
     if (rs.editing == Recordset::Editing::Edit) {
         rs.rows[rs.cur] = row;
@@ -874,6 +898,43 @@ bool Layer::blankReference(const char* procedure)
         return true;
     }
     return false;
+}
+
+int Layer::Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    Connection* c = current();
+    if (!c) return 0;
+    if (!c->db.isOpen()) {
+        report(err(3420));
+        return 0;
+    }
+    QStringList cols, marks;
+    for (const QString& col : columns) {
+        cols.append(Q(col));
+        marks.append(QStringLiteral("?"));
+    }
+    EngineError e;
+    const std::shared_ptr<QSqlQuery> q = c->prepared(QStringLiteral("INSERT INTO ") + Q(table) + QStringLiteral(" (") +
+                                                         cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                                         marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                                     &e);
+    if (!q) {
+        report(e);
+        return 0;
+    }
+    int stored = 0;
+    for (const QVariantList& row : rows) {
+        for (const QVariant& v : row) q->addBindValue(engine::toStorage(v));
+        if (!q->exec()) {
+            const EngineError failed = engine::errorOf(q->lastError());
+            q->finish();
+            report(failed);
+            return stored;
+        }
+        ++stored;
+    }
+    q->finish();
+    return stored;
 }
 
 bool Layer::flExist(const QString& column)

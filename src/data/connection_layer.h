@@ -82,6 +82,10 @@ public:
     bool tbExist(const QString& table);
     void Add_Field(const QString& column, const QString& table, int daoType, bool allowZeroLength);
     void Create_Table_Reg();
+    // Appends rows of values for the columns named to a table of the current connection,
+    // without reading them back (saving a whole menu); answers how many were stored. The
+    // first failure is reported and ends the appending.
+    int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
 
     // The current connection's file, and the position last observed.
     QString Cur_DB() const { return m_curDb; }
@@ -157,6 +161,10 @@ inline void Add_Field(const QString& column, const QString& table, int daoType, 
     Layer::global().Add_Field(column, table, daoType, allowZeroLength);
 }
 inline void Create_Table_Reg() { Layer::global().Create_Table_Reg(); }
+inline int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    return Layer::global().Append_Rows(table, columns, rows);
+}
 
 // A table name from the settings, quoted for SQL.
 inline QString Q(const QString& identifier) { return engine::quoteId(identifier); }

@@ -745,7 +745,10 @@ void frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
     }
     Open_Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" LIMIT 0"));
     const bool withRegister = flExist(QStringLiteral("Реестр_Код"));
-    int written = 0;
+    QStringList columns{"KodProd", "Out", "NameBl", "Kol", "Price", "Brutto", "Netto", "SN", "FN", "BaseName",
+                        "Date", "ID_Real", "Code_Dish", "NameMenu"};
+    if (withRegister) columns << QStringLiteral("Реестр_Код") << QStringLiteral("Код_Карты") << QStringLiteral("Код_Калькуляции");
+    QList<QVariantList> rows;
     for (const BludoRef& b : Menu_Rations().ration(lngKodMenu).bludo()) {
         const clsProds& d = b->prods();
         const colBludo& lines = Menu_Lines().at(d.ID.toInt());
@@ -753,37 +756,20 @@ void frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
         typedNumber(d.out, &out);
         for (const BludoRef& l : lines) {
             const clsProds& line = l->prods();
-            Add_Rec();
-            Set_Fld(QStringLiteral("KodProd"), line.Kod.toString().trimmed().toInt());
-            Set_Fld(QStringLiteral("Out"), out);
-            Set_Fld(QStringLiteral("NameBl"), d.FullName);
-            Set_Fld(QStringLiteral("Kol"), d.SV);
-            Set_Fld(QStringLiteral("Price"), line.En);
-            Set_Fld(QStringLiteral("Brutto"), line.Brutto);
-            Set_Fld(QStringLiteral("Netto"), line.Netto);
-            Set_Fld(QStringLiteral("SN"), line.ShortName);
-            Set_Fld(QStringLiteral("FN"), line.FullName);
-            Set_Fld(QStringLiteral("BaseName"), line.ID);
-            Set_Fld(QStringLiteral("Date"), date);
-            Set_Fld(QStringLiteral("ID_Real"), lngKodReal);
-            Set_Fld(QStringLiteral("Code_Dish"), d.ID_Price);
-            Set_Fld(QStringLiteral("NameMenu"), name);
-            if (withRegister) {
-                Set_Fld(QStringLiteral("Реестр_Код"), line.ID_MB);
-                Set_Fld(QStringLiteral("Код_Карты"), line.Num_Norm.toInt());
-                Set_Fld(QStringLiteral("Код_Калькуляции"), line.Num_In_Base);
-            }
-            Update_Rec();
-            ++written;
+            QVariantList row{line.Kod.toString().trimmed().toInt(), out, d.FullName, d.SV, line.En, line.Brutto, line.Netto,
+                             line.ShortName, line.FullName, line.ID, date, lngKodReal, d.ID_Price, name};
+            if (withRegister) row << line.ID_MB << line.Num_Norm.toInt() << line.Num_In_Base;
+            rows.append(row);
         }
     }
+    const int written = Append_Rows(paths().tbMenu, columns, rows);
     if (tx) {
         QSqlQuery count(*dbh);
         count.prepare(QStringLiteral("SELECT count(*) FROM ") + table + where);
         count.addBindValue(lngKodReal);
         count.addBindValue(date);
         count.addBindValue(name);
-        const bool complete = count.exec() && count.next() && count.value(0).toInt() == written;
+        const bool complete = written == rows.size() && count.exec() && count.next() && count.value(0).toInt() == written;
         count.finish();
         QSqlQuery(*dbh).exec(complete ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
         if (!complete)

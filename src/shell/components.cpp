@@ -8,9 +8,9 @@
 
 #include "shell/child_window.h"
 
-QIcon imlMainV(int image)
+namespace {
+QIcon makeIcon(int image)
 {
-    // Any pictures will do as long as each number keeps its own.
     QStyle* st = QApplication::style();
     switch (image) {
     case 22: return st->standardIcon(QStyle::SP_DirIcon);
@@ -20,6 +20,17 @@ QIcon imlMainV(int image)
     case 28: return st->standardIcon(QStyle::SP_DirOpenIcon);
     default: return image > 0 && image <= 29 ? st->standardIcon(QStyle::SP_FileDialogInfoView) : QIcon();
     }
+}
+} // namespace
+
+QIcon imlMainV(int image)
+{
+    // Any pictures will do as long as each number keeps its own; made once, as the trees
+    // are rebuilt after every change.
+    static QHash<int, QIcon> made;
+    auto it = made.find(image);
+    if (it == made.end()) it = made.insert(image, makeIcon(image));
+    return *it;
 }
 
 // ------------------------------------------------------------------ tree
