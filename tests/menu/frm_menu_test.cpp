@@ -494,3 +494,48 @@ TEST_F(DemoMenuTest, AUserComposesAMenuByKeyboard)
     EXPECT_EQ(w->trvMenu->NodeByKey("blu00010002")->text(0), "Котлеты рубленые [57,23] [100]");
     EXPECT_EQ(w->trvMenu->NodeByKey("smn00010002")->text(0), "Фирменные блюда");
 }
+
+TEST_F(MenuWindowTest, AFailedReplaceKeepsTheStoredMenu)
+{
+    frmMenu* w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    add(w, "blu00010001", "mmn0001");
+    w->cPMenu_Click(1);
+    boxes->take();
+    const QString costing = baseFile(paths().NameBase);
+    ASSERT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
+
+    // The disk gives out in the middle of writing the new rows.
+    execOn(costing, {"CREATE TRIGGER full_disk BEFORE INSERT ON Menu WHEN NEW.NameBl = 'Каша' "
+                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"});
+    add(w, "blu00010002", "mmn0001");
+    boxes->answer(prompts::Yes);
+    w->cPMenu_Click(1);
+    const QStringList texts = boxes->takeTexts();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_TRUE(texts.contains("database or disk is full")) << texts.join("|").toStdString();
+    const qsizetype told = texts.indexOf("database or disk is full");
+    ASSERT_GE(told, 0);
+    EXPECT_EQ(texts.value(told + 1).section(QChar(13), 0, 0), "Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее");
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 1);
+}
+
+TEST_F(MenuWindowTest, SavedDatesAreListedInTheOrderOfTime)
+{
+    frmMenu* w = open();
+    add(w, "blu00010001", "mmn0001");
+    for (const QDate& d : {QDate(2024, 1, 15), QDate(2023, 2, 2), QDate(2024, 1, 3)}) {
+        w->dtpDate->setDate(d);
+        w->cPMenu_Click(1);
+    }
+    w->cboReal->setEnabled(true);
+    w->cboReal->setCurrentIndex(1); // the same day for another point of sale is listed again
+    w->dtpDate->setDate(QDate(2024, 1, 3));
+    w->cPMenu_Click(1);
+    boxes->take();
+    w->Load_Menu_Dates();
+    QStringList dates;
+    for (int i = 0; i < w->cboMenu->count(); ++i) dates.append(w->cboMenu->itemText(i));
+    EXPECT_EQ(dates, (QStringList{"02.02.2023", "03.01.2024", "03.01.2024", "15.01.2024"}));
+}
