@@ -229,18 +229,12 @@ void frmMenu::cPMenu_Click(int itemNumber)
     switch (itemNumber) {
     case 1: Save_Menu(); break;
     case 3:
-        if (exportMenu) {
-            exportMenu();
-            Button();
-        }
+        Preview_Menu();
+        Button();
         break;
     case 5: Clear_Menu(true); break;
-    case 8:
-        if (calcPrev) calcPrev();
-        break;
-    case 11:
-        if (calcPrevAll) calcPrevAll();
-        break;
+    case 8: Calc_Prev(); break;
+    case 11: Calc_Prev_All(); break;
     default:
         if (cPMenu->ItemKey(itemNumber) == QLatin1String("CorPrice")) CorPrice();
     }

@@ -75,8 +75,11 @@ public:
     void Load_Menu_Menu();
     void cPMenu_Click(int itemNumber);
 
-    // What the documents attach to popup items 3, 8 and 11 (none until they exist).
-    std::function<void()> exportMenu, calcPrev, calcPrevAll;
+    // Documents: calculation cards and the menu listing.
+    void Preview_Calc(int lngBl, const QDate& datDate, double dDopNac, const QString& sNumRaskl);
+    void Calc_Prev();
+    void Calc_Prev_All();
+    void Preview_Menu();
 
 protected:
     void Layout_Controls() override;
