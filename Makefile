@@ -20,6 +20,7 @@ build: configure
 # Makes the demo bases only where there are none: a base a user has worked in is never replaced.
 demo: build
 	@$(BUILD_DIR)/bin/trapezar-mkdemo data/demo/contents.json "$(DEMO_DIR)" --code-offset 100
+	@sh scripts/make-templates.sh "$(DEMO_DIR)/Шаблоны"
 
 run: demo
 	$(BUILD_DIR)/bin/trapezar "/DIR:$(DEMO_DIR)"

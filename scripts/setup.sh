@@ -8,6 +8,8 @@ PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
   libsqlite3-dev libgtest-dev
   mdbtools mdbtools-dev
+  libbenchmark-dev
+  libreoffice-calc libreoffice-dev python3-openpyxl
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "documents/spreadsheet.h"
 
 #include <QFileInfo>
+#include <QLibrary>
 #include <QRegularExpression>
 
 namespace docs {
@@ -63,6 +64,28 @@ bool Excel_Start(QString* why)
 }
 
 void Excel_Stop() { current().reset(); }
+
+Factory officeFactory(const QString& moduleFile)
+{
+    return [moduleFile](QString* why) -> std::unique_ptr<Spreadsheet> {
+        static QLibrary lib;
+        if (!lib.isLoaded()) {
+            lib.setFileName(moduleFile);
+            if (!lib.load()) {
+                *why = QStringLiteral("не загружается модуль связи с LibreOffice ") + moduleFile + QStringLiteral(": ") +
+                       lib.errorString();
+                return nullptr;
+            }
+        }
+        using Make = Spreadsheet* (*)(QString*);
+        auto make = reinterpret_cast<Make>(lib.resolve("trapezar_make_spreadsheet"));
+        if (!make) {
+            *why = QStringLiteral("модуль связи с LibreOffice повреждён: ") + moduleFile;
+            return nullptr;
+        }
+        return std::unique_ptr<Spreadsheet>(make(why));
+    };
+}
 
 int columnNumber(const QString& column)
 {

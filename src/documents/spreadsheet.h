@@ -42,6 +42,12 @@ public:
     virtual bool Border_Rows(Failure* f) = 0;
     // Brings the application, with the workbooks written, to the front.
     virtual void Visible() = 0;
+    // Saves the last workbook as .xlsx (checks and measurements; the users save themselves).
+    virtual bool Save_As(const QString&, Failure* f)
+    {
+        if (f) f->description = QStringLiteral("не поддерживается");
+        return false;
+    }
 };
 
 // The process-wide application the documents write to, made by Excel_Start.
@@ -53,6 +59,8 @@ using Factory = std::function<std::unique_ptr<Spreadsheet>(QString* why)>;
 Factory setFactory(Factory f);
 // Ends the application made last (the program's end).
 void Excel_Stop();
+// The factory of the program: LibreOffice through the module beside the program.
+Factory officeFactory(const QString& moduleFile);
 
 // Column letters or number to a number from 1; 0 when it is neither.
 int columnNumber(const QString& column);

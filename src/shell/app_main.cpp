@@ -1,5 +1,6 @@
 // The program entry: the application object, the Russian texts of Qt's own boxes,
 // then the start-up sequence.
+#include "documents/spreadsheet.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
@@ -21,8 +22,13 @@ int main(int argc, char** argv)
     // Numbers as a Russian kitchen writes them, with a decimal comma, on any system.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
+    // The documents go to LibreOffice Calc through the module beside the program.
+    docs::setFactory(docs::officeFactory(QApplication::applicationDirPath() + QStringLiteral("/libtrapezar_lo.so")));
+
     int exitCode = 0;
     mdiMain* w = startup::Main(app.arguments().mid(1), QApplication::applicationDirPath(), &exitCode);
     if (!w) return exitCode;
-    return app.exec();
+    const int rc = app.exec();
+    docs::Excel_Stop();
+    return rc;
 }
