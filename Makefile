@@ -32,6 +32,7 @@ test: build
 bench: build
 	@sh bench/import_bench.sh
 	@if [ -x $(BUILD_DIR)/bin/costing_bench ]; then $(BUILD_DIR)/bin/costing_bench; fi
+	@if [ -x $(BUILD_DIR)/bin/office_bench ]; then $(BUILD_DIR)/bin/office_bench; fi
 
 clean:
 	rm -rf $(BUILD_DIR)

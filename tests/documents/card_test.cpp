@@ -362,3 +362,31 @@ TEST_F(CardTest, WithoutAnOfficeTheUserIsToldWhy)
     EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Не удалось запустить LibreOffice Calc:", "не найден /usr/bin/soffice"})});
     EXPECT_EQ(docs::Application(), nullptr);
 }
+
+TEST_F(CardTest, AMissingModuleOrOfficeIsNamed)
+{
+    borsch();
+    w->Generate_Tree_Menu();
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010001"));
+    docs::setFactory(docs::officeFactory(tempPath("nowhere/libtrapezar_lo.so")));
+    w->Calc_Prev();
+    QStringList texts = boxes->takeTexts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(crLines({"Не удалось запустить LibreOffice Calc:", "не загружается модуль связи с LibreOffice " +
+                                                                                     tempPath("nowhere/libtrapezar_lo.so")})))
+        << texts[0].toStdString();
+
+    // The module is there but soffice is not.
+    const QString module = QStringLiteral(TOOLS_DIR "/libtrapezar_lo.so");
+    if (!QFile::exists(module)) return;
+    qputenv("TRAPEZAR_SOFFICE", tempPath("no-soffice").toUtf8());
+    docs::setFactory(docs::officeFactory(module));
+    w->Calc_Prev();
+    qunsetenv("TRAPEZAR_SOFFICE");
+    EXPECT_EQ(boxes->takeTexts(),
+              QStringList{crLines({"Не удалось запустить LibreOffice Calc:", "не найдена программа soffice (пакет libreoffice-calc)"})});
+    // The window goes on working.
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0002"));
+    w->Save_Menu();
+    EXPECT_EQ(boxes->takeTexts().size(), 2);
+}

@@ -76,6 +76,9 @@ beans::PropertyValue prop(const char* name, const uno::Any& value)
 }
 
 bool alive(qint64 pid);
+} // namespace
+struct trapezar_lo_cell;
+namespace {
 
 class LoSheet : public docs::Spreadsheet {
 public:
@@ -94,6 +97,7 @@ public:
     bool Border_Rows(docs::Failure* f) override;
     void Visible() override;
     bool Save_As(const QString& file, docs::Failure* f) override;
+    int replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges);
 
 private:
     Reference<table::XCell> byRef(const QString& ref, docs::Failure* f);
@@ -111,6 +115,10 @@ private:
     QList<Reference<frame::XModel>> m_unshown;
     QList<Reference<frame::XModel>> m_all;
     QString m_selection;
+    // The cells of the open sheet already reached, by row and column: a value and its bold
+    // flag then cost one remote call each, as a bare client would spend.
+    QHash<qint64, Reference<table::XCell>> m_cells;
+    Reference<table::XCell> cellAt(int row, int col);
 };
 
 bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
@@ -135,6 +143,7 @@ LoSheet::~LoSheet()
 
 bool LoSheet::start(QString* why)
 {
+    // TRAPEZAR_SOFFICE names another soffice (a second LibreOffice, or a test's missing one).
     const QString soffice = qEnvironmentVariable("TRAPEZAR_SOFFICE", QStandardPaths::findExecutable(QStringLiteral("soffice")));
     if (soffice.isEmpty() || !QFileInfo(soffice).isExecutable()) {
         *why = QStringLiteral("не найдена программа soffice (пакет libreoffice-calc)");
@@ -219,6 +228,7 @@ bool LoSheet::Open(const QString& file, docs::Failure* f)
         Reference<frame::XModel> model(doc, UNO_QUERY_THROW);
         Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
         m_sheet = view->getActiveSheet();
+        m_cells.clear();
         m_unshown.append(model);
         m_all.append(model);
         return true;
@@ -228,13 +238,26 @@ bool LoSheet::Open(const QString& file, docs::Failure* f)
     }
 }
 
+Reference<table::XCell> LoSheet::cellAt(int row, int col)
+{
+    const qint64 key = (qint64(row) << 20) | col;
+    auto it = m_cells.find(key);
+    if (it != m_cells.end()) return *it;
+    Reference<table::XCell> c = m_sheet->getCellByPosition(col - 1, row - 1);
+    m_cells.insert(key, c);
+    return c;
+}
+
 Reference<table::XCell> LoSheet::byRef(const QString& ref, docs::Failure* f)
 {
     if (!m_sheet.is()) {
         f->description = QStringLiteral("Нет открытой книги");
         return {};
     }
+    int row = 0, col = 0;
     try {
+        // A plain address is reached directly; names defined in the template by the office.
+        if (docs::parseAddress(ref, &row, &col)) return cellAt(row, col);
         Reference<table::XCellRange> r = m_sheet->getCellRangeByName(ou(ref.trimmed()));
         return r->getCellByPosition(0, 0);
     } catch (const uno::Exception& e) {
@@ -251,7 +274,7 @@ Reference<table::XCell> LoSheet::byCell(int row, const QString& column, docs::Fa
         return {};
     }
     try {
-        return m_sheet->getCellByPosition(col - 1, row - 1);
+        return cellAt(row, col);
     } catch (const uno::Exception& e) {
         f->description = described(e);
         return {};
@@ -311,15 +334,13 @@ bool LoSheet::Cells_Italic(int row, const QString& column, bool on, docs::Failur
 
 QString LoSheet::Cells_Address(int row, const QString& column, docs::Failure* f)
 {
-    Reference<table::XCell> c = byCell(row, column, f);
-    if (!c.is()) return {};
-    try {
-        const table::CellAddress a = Reference<sheet::XCellAddressable>(c, UNO_QUERY_THROW)->getCellAddress();
-        return QLatin1Char('$') + docs::columnLetters(a.Column + 1) + QLatin1Char('$') + QString::number(a.Row + 1);
-    } catch (const uno::Exception& e) {
-        f->description = described(e);
+    const int col = docs::columnNumber(column);
+    if (!m_sheet.is() || row < 1 || col < 1 || col > 16384 || row > 1048576) {
+        f->description = QStringLiteral("Неверный номер строки или столбца: %1, %2").arg(row).arg(column);
         return {};
     }
+    // The sheet's own absolute form, $A$8, known without asking it.
+    return QLatin1Char('$') + docs::columnLetters(col) + QLatin1Char('$') + QString::number(row);
 }
 
 bool LoSheet::Select(const QString& range, docs::Failure* f)
@@ -399,9 +420,60 @@ bool LoSheet::Save_As(const QString& file, docs::Failure* f)
 
 } // namespace
 
+struct trapezar_lo_cell {
+    int row, col, kind; // kind: 1 number, 2 text, 3 formula
+    double number;
+    const char* text;   // UTF-8
+    int bold, italic;
+};
+
+int LoSheet::replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges)
+{
+    int done = 0;
+    try {
+        for (int i = 0; i < count; ++i) {
+            const trapezar_lo_cell& c = cells[i];
+            Reference<table::XCell> cell = m_sheet->getCellByPosition(c.col - 1, c.row - 1);
+            const OUString text(c.text ? c.text : "", c.text ? rtl_str_getLength(c.text) : 0, RTL_TEXTENCODING_UTF8);
+            if (c.kind == 1) cell->setValue(c.number);
+            else if (c.kind == 3) cell->setFormula(text);
+            else if (c.kind == 2) Reference<text::XText>(cell, UNO_QUERY_THROW)->setString(text);
+            if (c.bold || c.italic) {
+                Reference<beans::XPropertySet> p(cell, UNO_QUERY_THROW);
+                if (c.bold) p->setPropertyValue(OUString::createFromAscii("CharWeight"), uno::Any(awt::FontWeight::BOLD));
+                if (c.italic) p->setPropertyValue(OUString::createFromAscii("CharPosture"), uno::Any(awt::FontSlant_ITALIC));
+            }
+            ++done;
+        }
+        for (int r = 0; r < ranges; ++r) {
+            m_selection = QString::fromUtf8(outlined[r]);
+            docs::Failure f;
+            border(true, &f);
+            border(false, &f);
+        }
+    } catch (const uno::Exception&) {
+    }
+    return done;
+}
+
 extern "C" __attribute__((visibility("default"))) docs::Spreadsheet* trapezar_make_spreadsheet(QString* why)
 {
     auto s = std::make_unique<LoSheet>();
     if (!s->start(why)) return nullptr;
     return s.release();
+}
+
+// The floor for measurements: cells written by bare UNO calls, one call per value and one
+// per flag, into a new workbook from the template; ranges given their borders likewise.
+extern "C" __attribute__((visibility("default"))) int trapezar_lo_replay(docs::Spreadsheet* office, const char* templ,
+                                                                         const trapezar_lo_cell* cells, int count,
+                                                                         const char* const* outlined, int ranges)
+{
+    auto* lo = dynamic_cast<LoSheet*>(office);
+    if (!lo) return 0;
+    docs::Failure f;
+    if (!lo->Open(QString::fromUtf8(templ), &f)) return 0;
+    const int done = lo->replay(cells, count, outlined, ranges);
+    lo->Visible(); // the card is shown, as the command shows it
+    return done;
 }
