@@ -1,5 +1,6 @@
 // Costing a dish of 30 product lines on file bases of realistic size, against the floor:
 // the same lookups as bare prepared statements on the same files plus the register insert.
+#include "bench_support.h"
 #include "data/connection_layer.h"
 #include "data/schema.h"
 #include "menu/costing.h"
@@ -23,14 +24,6 @@
 #include <random>
 
 namespace {
-
-struct Quiet : prompts::Prompts {
-    prompts::Button message(const QString&, const QString&, prompts::Icon, prompts::Buttons b) override
-    {
-        return (b & prompts::Yes) ? prompts::Yes : prompts::Ok; // replacing a saved menu: yes
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-};
 
 constexpr int Lines = 30;
 
@@ -301,15 +294,9 @@ BENCHMARK(BM_Floor)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    QApplication app(argc, argv);
-    Quiet quiet;
-    prompts::install(&quiet);
+    BenchApp app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     bases().clear();
-    prompts::install(nullptr);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Twenty calculation cards of 30 lines in one command, written into real LibreOffice
 // (headless), against the floor: the same cells by bare UNO calls, one call per value and
 // per flag, into the same template.
+#include "bench_support.h"
 #include "documents/spreadsheet.h"
 #include "menu/frm_menu.h"
 #include "model/menu_structures.h"
@@ -18,15 +19,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-struct Quiet : prompts::Prompts {
-    prompts::Button message(const QString& t, const QString&, prompts::Icon, prompts::Buttons) override
-    {
-        qWarning("%s", qPrintable(t));
-        return prompts::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-};
 
 struct trapezar_lo_cell {
     int row, col, kind;
@@ -151,13 +143,9 @@ BENCHMARK(BM_CardsFloor)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TRAPEZAR_OFFICE_HEADLESS", "1");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    QApplication app(argc, argv);
-    Quiet quiet;
-    prompts::install(&quiet);
+    BenchApp bench(argc, argv);
+    QTemporaryDir& home = bench.home;
     startup::Load_Paths(home.path());
     paths().Bases_Dir = home.path();
     QProcess make;
@@ -179,6 +167,5 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     g_window.reset();
     docs::Excel_Stop();
-    prompts::install(nullptr);
     return 0;
 }
