@@ -18,20 +18,25 @@ BludoRef colBludo::Add(const QString& sKey)
     return b;
 }
 
-int colBludo::find(const QVariant& indexOrKey) const
+namespace {
+// The 0-based place of a 1-based position (a number) or of a key (a text); -1 when missing.
+int placeOf(const QVariant& indexOrKey, const std::vector<QString>& keys, size_t count)
 {
     if (indexOrKey.typeId() == QMetaType::QString) {
         const QString key = indexOrKey.toString();
         if (key.isEmpty()) return -1;
-        for (size_t i = 0; i < m_keys.size(); ++i)
-            if (m_keys[i] == key) return int(i);
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return int(i);
         return -1;
     }
     bool ok = false;
     const qlonglong pos = indexOrKey.toLongLong(&ok);
-    if (!ok || pos < 1 || pos > qlonglong(m_items.size())) return -1;
+    if (!ok || pos < 1 || pos > qlonglong(count)) return -1;
     return int(pos - 1);
 }
+} // namespace
+
+int colBludo::find(const QVariant& indexOrKey) const { return placeOf(indexOrKey, m_keys, m_items.size()); }
 
 BludoRef colBludo::Item(const QVariant& indexOrKey) const
 {
@@ -63,4 +68,29 @@ ColBludoRef colRation::bludoRef()
 {
     if (!m_col) m_col = std::make_shared<colBludo>();
     return m_col;
+}
+
+RationHolderRef colRation::Add(BludoRef b, const QString& sKey)
+{
+    auto h = std::make_shared<clsRation>();
+    h->bludo = std::move(b);
+    m_holders.push_back(h);
+    m_keys.push_back(sKey);
+    return h;
+}
+
+int colRation::find(const QVariant& indexOrKey) const { return placeOf(indexOrKey, m_keys, m_holders.size()); }
+
+RationHolderRef colRation::Item(const QVariant& indexOrKey) const
+{
+    const int i = find(indexOrKey);
+    return i < 0 ? nullptr : m_holders[size_t(i)];
+}
+
+void colRation::Remove(const QVariant& indexOrKey)
+{
+    const int i = find(indexOrKey);
+    if (i < 0) return;
+    m_holders.erase(m_holders.begin() + i);
+    m_keys.erase(m_keys.begin() + i);
 }

@@ -71,14 +71,32 @@ private:
 };
 using ColBludoRef = std::shared_ptr<colBludo>;
 
-// The dish entries of one menu variant.
+// A holder of one dish entry, the element of colRation's second collection.
+struct clsRation {
+    BludoRef bludo;
+};
+using RationHolderRef = std::shared_ptr<clsRation>;
+
+// The dish entries of one menu variant. It also declares an ordered collection of
+// clsRation holders that nothing in the program fills or reads; it is kept with the
+// record all the same, positions from 1 and optional keys like colBludo's.
 class colRation {
 public:
     colBludo& bludo();
     ColBludoRef bludoRef();
     void setBludo(ColBludoRef c) { m_col = std::move(c); }
 
+    RationHolderRef Add(BludoRef b, const QString& sKey = {});
+    RationHolderRef Item(const QVariant& indexOrKey) const;
+    int Count() const { return int(m_holders.size()); }
+    void Remove(const QVariant& indexOrKey);
+    auto begin() const { return m_holders.begin(); }
+    auto end() const { return m_holders.end(); }
+
 private:
+    int find(const QVariant& indexOrKey) const;
     ColBludoRef m_col;
+    std::vector<RationHolderRef> m_holders;
+    std::vector<QString> m_keys;
 };
 using RationRef = std::shared_ptr<colRation>;

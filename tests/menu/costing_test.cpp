@@ -60,6 +60,18 @@ TEST_F(EngineTest, RecordsAreSharedAndCollectionsCountFromOne)
         EXPECT_EQ(b[0].icon, prompts::Icon::Critical);
     }
 
+    // A key finds its element; the ration's own holders count from 1 as well.
+    BludoRef keyed = col.Add("борщ-1");
+    EXPECT_EQ(col.Item(QString("борщ-1")), keyed);
+    colRation ration;
+    ration.Add(col.Item(1));
+    ration.Add(keyed, "k");
+    EXPECT_EQ(ration.Count(), 2);
+    EXPECT_EQ(ration.Item(QString("k"))->bludo, keyed);
+    ration.Remove(1);
+    EXPECT_EQ(ration.Item(1)->bludo, keyed);
+    EXPECT_EQ(ration.bludo().Count(), 0); // the dish entries are the other collection
+
     clsProds p;
     p.Kod = QStringLiteral("0123");
     EXPECT_EQ(p.Kod.typeId(), QMetaType::QString);

@@ -539,3 +539,29 @@ TEST_F(MenuWindowTest, SavedDatesAreListedInTheOrderOfTime)
     for (int i = 0; i < w->cboMenu->count(); ++i) dates.append(w->cboMenu->itemText(i));
     EXPECT_EQ(dates, (QStringList{"02.02.2023", "03.01.2024", "03.01.2024", "15.01.2024"}));
 }
+
+namespace {
+class NoPointsTest : public MenuBases {};
+} // namespace
+
+TEST_F(NoPointsTest, PointsOfSaleAreNeededAndMatchedByPosition)
+{
+    openSmallBases();
+    frmMenu w;
+    w.Form_Load();
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].text, crLines({"Нет точек реализации", "Перед работой необходимо их добавить"}));
+    EXPECT_EQ(b[0].title, "Точки реализации");
+    EXPECT_EQ(b[0].icon, prompts::Icon::Critical);
+    EXPECT_EQ(w.cboReal->count(), 0);
+
+    // Codes with a gap: list positions are matched to the table's natural order.
+    for (const char* n : {"Столовая", "Буфет", "Кафе"}) pointOfSale(n);
+    execOn(baseFile(paths().NameBase), {"DELETE FROM dt103 WHERE ID = 2"});
+    w.ShowSel(w.cboReal, &w);
+    EXPECT_EQ(w.cboReal->count(), 2);
+    EXPECT_EQ(w.ShowKodReal(2), 3);
+    EXPECT_EQ(w.ShowKodReal(3), -1);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Ошибка, точка реализации отсутствует в списке"});
+}
