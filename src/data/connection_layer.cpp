@@ -900,6 +900,21 @@ bool Layer::blankReference(const char* procedure)
     return false;
 }
 
+void Layer::Add_Index(const QString& table, const QStringList& columns)
+{
+    Connection* c = current();
+    if (!c) return;
+    QStringList quoted;
+    for (const QString& col : columns) quoted.append(Q(col));
+    EngineError e;
+    c->structureChanged();
+    if (!engine::exec(c->db,
+                      QStringLiteral("CREATE INDEX IF NOT EXISTS ") + Q(schema::indexName(table, columns)) + QStringLiteral(" ON ") +
+                          Q(table) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                      {}, &e))
+        report(e);
+}
+
 int Layer::Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
 {
     Connection* c = current();

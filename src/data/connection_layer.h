@@ -82,6 +82,8 @@ public:
     bool tbExist(const QString& table);
     void Add_Field(const QString& column, const QString& table, int daoType, bool allowZeroLength);
     void Create_Table_Reg();
+    // A plain index over columns of a table of the current connection, unless there is one.
+    void Add_Index(const QString& table, const QStringList& columns);
     // Appends rows of values for the columns named to a table of the current connection,
     // without reading them back (saving a whole menu); answers how many were stored. The
     // first failure is reported and ends the appending.
@@ -161,6 +163,7 @@ inline void Add_Field(const QString& column, const QString& table, int daoType, 
     Layer::global().Add_Field(column, table, daoType, allowZeroLength);
 }
 inline void Create_Table_Reg() { Layer::global().Create_Table_Reg(); }
+inline void Add_Index(const QString& table, const QStringList& columns) { Layer::global().Add_Index(table, columns); }
 inline int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
 {
     return Layer::global().Append_Rows(table, columns, rows);

@@ -143,6 +143,10 @@ const Columns& savedMenu()
 
 Columns savedMenuUpgrade() { return savedMenu().mid(savedMenu().size() - 4); }
 
+QStringList savedMenuKey() { return {QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu")}; }
+
+QString indexName(const QString& table, const QStringList& columns) { return table + QLatin1Char('_') + columns.join(QLatin1Char('_')); }
+
 const Columns& calcRegister()
 {
     static const Columns c{{"Код", Type::Counter, 0, false, true},
@@ -201,7 +205,7 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
              {p.tbReal, pointsOfSale(), {}},
              {p.Table_Client, suppliers(), {}},
              {p.tbEDI, units(), {QStringLiteral("ID")}},
-             {p.tbMenu, savedMenu(), {}},
+             {p.tbMenu, savedMenu(), {}, {savedMenuKey()}},
              {QString::fromUtf8(RegisterTable), calcRegister(), {}}};
         break;
     case Base::Products: t = {{p.tbProd, products(), {QStringLiteral("Код")}}}; break;
@@ -216,6 +220,16 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
 bool createTable(QSqlDatabase& db, const Table& t, db::EngineError* err)
 {
     if (!db::engine::exec(db, createTableSql(t.name, t.columns), {}, err)) return false;
+    for (const QStringList& cols : t.indexes) {
+        QStringList quoted;
+        for (const QString& c : cols) quoted.append(db::engine::quoteId(c));
+        if (!db::engine::exec(db,
+                              QStringLiteral("CREATE INDEX ") + db::engine::quoteId(indexName(t.name, cols)) + QStringLiteral(" ON ") +
+                                  db::engine::quoteId(t.name) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) +
+                                  QLatin1Char(')'),
+                              {}, err))
+            return false;
+    }
     for (const QString& col : t.uniqueColumns) {
         const QString index = t.name + QLatin1Char('_') + col;
         if (!db::engine::exec(db,

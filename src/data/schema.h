@@ -29,6 +29,7 @@ struct Table {
     QString name;
     Columns columns;
     QStringList uniqueColumns; // a unique index on each
+    QList<QStringList> indexes; // plain indexes over these columns
 };
 
 db::engine::Kind kindOf(Type t);
@@ -50,6 +51,11 @@ const Columns& units();
 const Columns& savedMenu();
 // The saved-menu columns that bases of older versions lack, in the order they are added.
 Columns savedMenuUpgrade();
+// The columns a saved menu is looked up by (date, point of sale, variant): indexed, as
+// saved menus pile up day after day.
+QStringList savedMenuKey();
+// The name of the plain index of a table over columns.
+QString indexName(const QString& table, const QStringList& columns);
 const Columns& calcRegister();
 // Product base (connection 2).
 const Columns& products();

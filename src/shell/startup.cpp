@@ -186,6 +186,7 @@ void Upgrade_Menu_Table()
         db::Add_Field(added[i].qname(), p.tbMenu, schema::daoTypeOf(added[i].type), added[i].allowZeroLength);
     }
     if (!db::tbExist(QString::fromUtf8(schema::RegisterTable))) db::Create_Table_Reg();
+    db::Add_Index(p.tbMenu, schema::savedMenuKey());
 }
 
 namespace {

@@ -87,6 +87,8 @@ TEST_F(OldBasesTest, TheProgramStartsOnJetFilesAndCarriesThemOverOnce)
             << column;
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Code_Dish IS NULL").toInt(), 37);
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
+    // Saved menus are looked up by date, point of sale and variant: indexed from now on.
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'Menu_Date_ID_Real_NameMenu'").toInt(), 1);
     EXPECT_EQ(scalarOn(costing, "SELECT l1 FROM dt103 WHERE ID = 4").toString(), "Кафе «Лето»");
     w.reset();
     db::Init_DB();
