@@ -154,6 +154,7 @@ struct Layer::Recordset {
     QStringList names;
     QStringList declTypes;
     QSet<QString> sources; // tables the rows come from (lower case)
+    QString sql;           // the query it was opened with
     QString table;         // the table an editable recordset writes to; empty when read-only
     QString keyColumn;     // that table's key
     int keyVisible = -1;   // index of the key among names, -1 when it is the hidden one
@@ -510,6 +511,7 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
     }
 
     auto rs = std::make_unique<Recordset>();
+    rs->sql = sql;
     const QSqlRecord rec = q.record();
     QString single;
     bool oneTable = rec.count() > 0;
@@ -913,6 +915,12 @@ void Layer::Add_Index(const QString& table, const QStringList& columns)
                           Q(table) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QLatin1Char(')'),
                       {}, &e))
         report(e);
+}
+
+QString Layer::Current_Sql()
+{
+    Connection* c = current(false);
+    return c && c->rs ? c->rs->sql : QString();
 }
 
 int Layer::Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)

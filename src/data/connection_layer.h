@@ -89,6 +89,10 @@ public:
     // first failure is reported and ends the appending.
     int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
 
+    // The query the current connection's recordset was opened with ("" when it has none):
+    // a window sharing a connection can tell whether its rows are still the current ones.
+    QString Current_Sql();
+
     // The current connection's file, and the position last observed.
     QString Cur_DB() const { return m_curDb; }
     int Last_Pos() const { return m_lastPos; }

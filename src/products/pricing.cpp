@@ -1,6 +1,7 @@
 #include "products/pricing.h"
 
 #include "data/connection_layer.h"
+#include "shell/components.h"
 #include "shell/paths.h"
 #include "shell/settings_store.h"
 
@@ -47,4 +48,12 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
         }
     }
     return (settings::Global_Nac() + 100) * (withUnitFactor ? factor * price : price) / 100;
+}
+
+void SGrid_Sort(const Grid* grid, const QString& section)
+{
+    if (!grid || grid->Columns() < 2) return;
+    for (int i = 1; i <= grid->Columns(); ++i)
+        settings::Reg_Save(section, grid->objectName() + QStringLiteral("Col") + QString::number(i) + QStringLiteral("Order"),
+                           grid->SortOrder(i));
 }

@@ -11,3 +11,8 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
 
 // The factor of unit id; 1 when the unit is missing, doubled or has no factor.
 double EdI_Koef(qint32 id);
+
+class Grid;
+// Keeps the sort order of every column of a grid in the settings section named after its
+// window: key = grid name + "Col" + column + "Order". Sorts nothing.
+void SGrid_Sort(const Grid* grid, const QString& section);

@@ -1,9 +1,11 @@
 #include "shell/main_window.h"
 
 #include "menu/frm_menu.h"
+#include "products/frm_prod_new.h"
 #include "shell/child_window.h"
 
 #include <QApplication>
+#include <cstring>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -36,6 +38,20 @@ mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
 
 void mdiMain::Build_Menu()
 {
+    QMenu* base = menuBar()->addMenu(QStringLiteral("&Базы"));
+    base->setObjectName(QStringLiteral("base"));
+    QAction* prod = base->addAction(QStringLiteral("&Продукты"));
+    prod->setObjectName(QStringLiteral("base_prod"));
+    prod->setShortcut(QKeySequence(Qt::Key_F2));
+    prod->setShortcutContext(Qt::ApplicationShortcut);
+    connect(prod, &QAction::triggered, this, &mdiMain::base_prod_Click);
+    for (const char* hidden : {"base_client", "nakl"}) {
+        QAction* a = base->addAction(QString::fromUtf8(std::strcmp(hidden, "nakl") == 0 ? "&Накладные" : "&Клиенты"));
+        a->setObjectName(QString::fromUtf8(hidden));
+        a->setVisible(false); // hidden and without an action, as in the old program
+        a->setEnabled(false);
+    }
+
     QMenu* deistv = menuBar()->addMenu(QStringLiteral("&Действия"));
     deistv->setObjectName(QStringLiteral("deistv"));
     QAction* post = deistv->addAction(QStringLiteral("&Поставка"));
@@ -73,6 +89,11 @@ ChildWindow* mdiMain::Show_Child(const QString& name, const std::function<ChildW
     if (!child->isVisible()) child->show();
     m_mdi->setActiveSubWindow(child);
     return child;
+}
+
+void mdiMain::base_prod_Click()
+{
+    Show_Child(QStringLiteral("frmProdNew"), [] { return new frmProdNew; });
 }
 
 void mdiMain::menu_Click()

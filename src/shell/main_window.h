@@ -23,6 +23,7 @@ public:
     ChildWindow* Show_Child(const QString& name, const std::function<ChildWindow*()>& create);
 
 public slots:
+    void base_prod_Click();
     void menu_Click();
     void about_Click();
 

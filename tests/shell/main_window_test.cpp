@@ -57,9 +57,20 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(w->Picture1()->height(), Twips_To_Px(255, w.get()));
     EXPECT_EQ(w->Picture1()->y() + w->Picture1()->height(), w->centralWidget()->height());
     const auto menus = w->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
-    EXPECT_EQ(menus[0]->text(), "&Действия");
-    const auto actions = menus[0]->menu()->actions();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->text(), "&Базы");
+    const auto bases = menus[0]->menu()->actions();
+    ASSERT_EQ(bases.size(), 3);
+    EXPECT_EQ(bases[0]->text(), "&Продукты");
+    EXPECT_EQ(bases[0]->shortcut(), QKeySequence(Qt::Key_F2));
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(bases[i]->isVisible()) << i;
+        EXPECT_FALSE(bases[i]->isEnabled()) << i;
+    }
+    EXPECT_EQ(bases[1]->text(), "&Клиенты");
+    EXPECT_EQ(bases[2]->text(), "&Накладные");
+    EXPECT_EQ(menus[1]->text(), "&Действия");
+    const auto actions = menus[1]->menu()->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), "&Поставка");
     EXPECT_FALSE(actions[0]->isVisible()); // hidden, and so out of reach of its accelerator
@@ -67,8 +78,8 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_TRUE(actions[0]->shortcut().isEmpty());
     EXPECT_EQ(actions[1]->text(), "&Меню");
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_EQ(menus[1]->text(), "С&правка");
-    const auto items = menus[1]->menu()->actions();
+    EXPECT_EQ(menus[2]->text(), "С&правка");
+    const auto items = menus[2]->menu()->actions();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), "&О программе");
 
