@@ -269,6 +269,10 @@ TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Удалить правило реализации для 'Кафе' ?"});
     EXPECT_EQ(w->sgrNac->Rows(), 2);
 
+    // A header click keeps the columns' sort orders (it sorts nothing itself).
+    w->sgrNac->onColumnClick(2);
+    EXPECT_EQ(settings::Reg_Get("Продукты", "sgrNacCol3Order", "none"), "0");
+
     // Two supply rows of the selected supplier? No: one each, so each gives its base price.
     w->cmdEnd->click();
     ASSERT_EQ(w->sgrPrice->Rows(), 2);
@@ -337,6 +341,8 @@ TEST_F(ProductWindowTest, LossesInBothModesAndTheVariantsCommands)
     w->sgrMeh->SetSelected(3, 1);
     QTest::keyClick(w->sgrMeh, Qt::Key_Delete);
     EXPECT_EQ(w->sgrMeh->Rows(), 12);
+    QTest::mouseRelease(w->sgrMeh->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(w->cPMeh->Menu()->isVisible()); // no commands for the months
     editCell(w, w->sgrMeh, w->txtEdit2, 7, 2, "85");
     EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Потери7\" FROM dt010 WHERE \"Код\" = 4").toDouble(), 85);
     // The seasonal flag switched off shows the variants view again.
