@@ -4,17 +4,13 @@
 # matchbox-window-manager, xdotool and imagemagick (not installed by set-up). Run from the
 # project folder after `make demo` and once scripts/menu-screenshot.sh (the window maximised).
 set -eu
-bases="${XDG_DATA_HOME:-$HOME/.local/share}/Трапезар/TP_Bases"
-program="$(pwd)/build/bin/trapezar"
-xvfb-run -a -s "-screen 0 1280x800x24" sh -c "
-    matchbox-window-manager -use_titlebar no & sleep 1
-    '$program' '/DIR:$bases' & sleep 3
-    xdotool key F5; sleep 1.5
+. "$(dirname "$0")/screenshot-session.sh"
+session F5 '
     xdotool key alt+Cyrillic_ze; sleep 2
     xdotool mousemove 740 71 click 1; xdotool key asterisk; sleep 0.5
     xdotool key Down Down; sleep 0.3
     xdotool key Menu; sleep 0.7
     xdotool key Down Down Down Down Right Return; sleep 25
-    import -window root /tmp/trapezar-card.png" >/dev/null 2>&1 || true
+    import -window root /tmp/trapezar-card.png'
 convert /tmp/trapezar-card.png -crop 1280x620+0+0 docs/calc-card.png
 echo docs/calc-card.png

@@ -3,18 +3,10 @@
 # the screen: docs/menu-window.png. Needs xvfb, xauth, matchbox-window-manager, xdotool and
 # imagemagick (not installed by set-up). Run from the project folder after `make demo`.
 set -eu
-bases="${XDG_DATA_HOME:-$HOME/.local/share}/Трапезар/TP_Bases"
-program="$(pwd)/build/bin/trapezar"
-session() {
-    xvfb-run -a -s "-screen 0 1280x800x24" sh -c "
-        matchbox-window-manager -use_titlebar no & sleep 1
-        '$program' '/DIR:$bases' & sleep 3
-        xdotool key F5; sleep 1.5
-        $1"
-}
+. "$(dirname "$0")/screenshot-session.sh"
 # Once maximised, the window opens maximised from then on.
-session 'xdotool mousemove 341 30 click 1; sleep 1' >/dev/null 2>&1 || true
-session '
+session F5 'xdotool mousemove 341 30 click 1; sleep 1'
+session F5 '
     xdotool mousemove 60 95 click 1; sleep 0.5
     add() {
         xdotool key Home Escape; xdotool type --delay 100 "$1"
@@ -25,6 +17,6 @@ session '
     }
     add сбор борщ ""; add сбор котл 150; add сбор пюр ""; add фир сырн ""; add сбор комп ""
     xdotool mousemove 740 71 click 1; xdotool key asterisk; sleep 1
-    import -window root /tmp/trapezar-menu.png' >/dev/null 2>&1 || true
+    import -window root /tmp/trapezar-menu.png'
 convert /tmp/trapezar-menu.png -crop 1280x760+0+0 docs/menu-window.png
 echo docs/menu-window.png
