@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "lists/lists.h"
 #include "menu/frm_menu.h"
 #include "products/frm_prod_new.h"
 #include "shell/child_window.h"
@@ -51,6 +52,11 @@ void mdiMain::Build_Menu()
         a->setVisible(false); // hidden and without an action, as in the old program
         a->setEnabled(false);
     }
+    QAction* suppliers = base->addAction(QStringLiteral("Постав&щики"));
+    suppliers->setObjectName(QStringLiteral("Поставщики"));
+    suppliers->setShortcut(QKeySequence(Qt::Key_F3));
+    suppliers->setShortcutContext(Qt::ApplicationShortcut);
+    connect(suppliers, &QAction::triggered, this, [this] { Show_Child(QStringLiteral("frmPostavshiki"), [] { return new frmPostavshiki; }); });
 
     QMenu* deistv = menuBar()->addMenu(QStringLiteral("&Действия"));
     deistv->setObjectName(QStringLiteral("deistv"));
@@ -63,6 +69,20 @@ void mdiMain::Build_Menu()
     menu->setShortcut(QKeySequence(Qt::Key_F5));
     menu->setShortcutContext(Qt::ApplicationShortcut);
     connect(menu, &QAction::triggered, this, &mdiMain::menu_Click);
+
+    QMenu* feat = menuBar()->addMenu(QStringLiteral("&Настройки"));
+    feat->setObjectName(QStringLiteral("Feat"));
+    QAction* sys = feat->addAction(QStringLiteral("&Настройки"));
+    sys->setObjectName(QStringLiteral("Feat_Sys"));
+    sys->setShortcut(QKeySequence(Qt::Key_F6));
+    sys->setShortcutContext(Qt::ApplicationShortcut);
+    connect(sys, &QAction::triggered, this, [this] { Show_Child(QStringLiteral("frmFeat"), [] { return new frmFeat; }); });
+    QAction* variants = feat->addAction(QStringLiteral("Варианты меню"));
+    variants->setObjectName(QStringLiteral("Rename_Menu"));
+    connect(variants, &QAction::triggered, this, [this] { Show_Child(QStringLiteral("frmRenameMenu"), [] { return new frmRenameMenu; }); });
+    QAction* real = feat->addAction(QStringLiteral("Точки реализации"));
+    real->setObjectName(QStringLiteral("real"));
+    connect(real, &QAction::triggered, this, [this] { Show_Child(QStringLiteral("fReal"), [] { return new fReal; }); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("С&правка"));
     help->setObjectName(QStringLiteral("help"));

@@ -57,10 +57,10 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(w->Picture1()->height(), Twips_To_Px(255, w.get()));
     EXPECT_EQ(w->Picture1()->y() + w->Picture1()->height(), w->centralWidget()->height());
     const auto menus = w->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 3);
+    ASSERT_EQ(menus.size(), 4);
     EXPECT_EQ(menus[0]->text(), "&Базы");
     const auto bases = menus[0]->menu()->actions();
-    ASSERT_EQ(bases.size(), 3);
+    ASSERT_EQ(bases.size(), 4);
     EXPECT_EQ(bases[0]->text(), "&Продукты");
     EXPECT_EQ(bases[0]->shortcut(), QKeySequence(Qt::Key_F2));
     for (int i : {1, 2}) {
@@ -69,6 +69,8 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     }
     EXPECT_EQ(bases[1]->text(), "&Клиенты");
     EXPECT_EQ(bases[2]->text(), "&Накладные");
+    EXPECT_EQ(bases[3]->text(), "Постав&щики");
+    EXPECT_EQ(bases[3]->shortcut(), QKeySequence(Qt::Key_F3));
     EXPECT_EQ(menus[1]->text(), "&Действия");
     const auto actions = menus[1]->menu()->actions();
     ASSERT_EQ(actions.size(), 2);
@@ -78,8 +80,15 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_TRUE(actions[0]->shortcut().isEmpty());
     EXPECT_EQ(actions[1]->text(), "&Меню");
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_EQ(menus[2]->text(), "С&правка");
-    const auto items = menus[2]->menu()->actions();
+    EXPECT_EQ(menus[2]->text(), "&Настройки");
+    const auto feat = menus[2]->menu()->actions();
+    ASSERT_EQ(feat.size(), 3);
+    EXPECT_EQ(feat[0]->text(), "&Настройки");
+    EXPECT_EQ(feat[0]->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(feat[1]->text(), "Варианты меню");
+    EXPECT_EQ(feat[2]->text(), "Точки реализации");
+    EXPECT_EQ(menus[3]->text(), "С&правка");
+    const auto items = menus[3]->menu()->actions();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0]->text(), "&О программе");
 
