@@ -34,7 +34,7 @@ bool yes(const QString& text, const QString& title)
 
 // ------------------------------------------------------------------ suppliers
 
-frmPostavshiki::frmPostavshiki(QWidget* parent) : ChildWindow(QStringLiteral("Поставщики"), false, parent)
+frmPostavshiki::frmPostavshiki(QWidget* parent) : ChildWindow(QStringLiteral("Поставщики"), false, parent, false)
 {
     setObjectName(QStringLiteral("frmPostavshiki"));
     auto* body = new QWidget(this);
@@ -144,7 +144,7 @@ void frmPostavshiki::cPPostav_Click(int itemNumber)
 
 // ------------------------------------------------------------------ lists of names
 
-NameListWindow::NameListWindow(const QString& caption, QWidget* parent) : ChildWindow(caption, false, parent)
+NameListWindow::NameListWindow(const QString& caption, QWidget* parent) : ChildWindow(caption, false, parent, false)
 {
     auto* body = new QWidget(this);
     setWidget(body);
@@ -159,6 +159,7 @@ NameListWindow::NameListWindow(const QString& caption, QWidget* parent) : ChildW
     cDel->setGeometry(Twips_To_Px(520, this), Twips_To_Px(100, this), Twips_To_Px(375, this), Twips_To_Px(375, this));
     list->move(Twips_To_Px(100, this), Twips_To_Px(560, this));
     list->installEventFilter(this);
+    resize(Twips_To_Px(4200, this), Twips_To_Px(4800, this));
     connect(cAdd, &QPushButton::clicked, this, [this] { List_KeyUp(Qt::Key_Insert); });
     connect(cDel, &QPushButton::clicked, this, [this] { List_KeyUp(Qt::Key_Backspace); });
     connect(list, &QListWidget::itemDoubleClicked, this, [this] {
@@ -306,7 +307,7 @@ void frmRenameMenu::Insert()
 
 // ------------------------------------------------------------------ preferences
 
-frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройки"), false, parent)
+frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройки"), false, parent, false)
 {
     setObjectName(QStringLiteral("frmFeat"));
     auto* body = new QWidget(this);
@@ -399,7 +400,7 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
 
 void frmFeat::Form_Load()
 {
-    Restore_Geometry();
+    resize(Twips_To_Px(7000, this), Twips_To_Px(8500, this));
     loading = true;
     const bool brutto = keys::boolProcUseInBase.get() != QLatin1String("True");
     summ100bl->setPlainText(keys::summ100bl.get());

@@ -25,8 +25,8 @@ int Twips_To_Px(int twips, const QWidget* w) { return qRound(twips * dpiOf(w) / 
 
 int Px_To_Twips(int px, const QWidget* w) { return qRound(px * 1440.0 / dpiOf(w)); }
 
-ChildWindow::ChildWindow(const QString& caption, bool keepState, QWidget* parent)
-    : QMdiSubWindow(parent), m_section(caption), m_keepState(keepState)
+ChildWindow::ChildWindow(const QString& caption, bool keepState, QWidget* parent, bool keepGeometry)
+    : QMdiSubWindow(parent), m_section(caption), m_keepState(keepState), m_keepGeometry(keepGeometry)
 {
     setWindowTitle(caption);
     setObjectName(caption);
@@ -36,6 +36,7 @@ ChildWindow::ChildWindow(const QString& caption, bool keepState, QWidget* parent
 void ChildWindow::Restore_Geometry()
 {
     using namespace settings::named;
+    if (!m_keepGeometry) return;
     Window_Loading() = true;
     bool maximised = false;
     if (m_keepState) {
@@ -58,7 +59,7 @@ void ChildWindow::Restore_Geometry()
 void ChildWindow::Store_Geometry()
 {
     using namespace settings::named;
-    if (Window_Loading()) return;
+    if (Window_Loading() || !m_keepGeometry) return;
     settings::Reg_Save(m_section, QLatin1String(Height), Px_To_Twips(height(), this));
     settings::Reg_Save(m_section, QLatin1String(Width), Px_To_Twips(width(), this));
     settings::Reg_Save(m_section, QLatin1String(Top), Px_To_Twips(y(), this));

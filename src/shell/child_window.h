@@ -17,8 +17,9 @@ int Px_To_Twips(int px, const QWidget* w = nullptr);
 class ChildWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
-    // caption is also the settings section; keepState: "WindowState" is restored and stored too.
-    ChildWindow(const QString& caption, bool keepState, QWidget* parent = nullptr);
+    // caption is also the settings section; keepState: "WindowState" is restored and stored too;
+    // keepGeometry false: a window that remembers nothing of its size and place.
+    ChildWindow(const QString& caption, bool keepState, QWidget* parent = nullptr, bool keepGeometry = true);
 
     QString section() const { return m_section; }
 
@@ -42,4 +43,5 @@ private:
 
     QString m_section;
     bool m_keepState;
+    bool m_keepGeometry;
 };
