@@ -33,21 +33,7 @@ protected:
     {
         MenuBases::SetUp();
         openSmallBases();
-        main = std::make_unique<mdiMain>();
-        main->resize(1200, 900);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-    }
-    void TearDown() override
-    {
-        main.reset();
-        MenuBases::TearDown();
-    }
-    template <class W> W* opened()
-    {
-        for (QMdiSubWindow* s : main->workspace()->subWindowList())
-            if (auto* w = qobject_cast<W*>(s)) return w;
-        return nullptr;
+        showMain();
     }
     QAction* action(const char* name) { return main->findChild<QAction*>(QString::fromUtf8(name)); }
     QString costing() const { return baseFile(paths().NameBase); }
@@ -57,7 +43,6 @@ protected:
         for (int i = 0; i < l->count(); ++i) out.append(l->item(i)->text());
         return out;
     }
-    std::unique_ptr<mdiMain> main;
 };
 
 } // namespace

@@ -40,15 +40,7 @@ protected:
         dish("bl_001", "Щи", "250", {{"3", "0.1", "0.08", "Капуста", "Капуста свежая"}});
         dish("bl_001", "Каша", "200", {{"1", "0.1", "0.1", "Картоф.", "Картофель"}});
         dish("bl_002", "Жаркое", "300", {{"2", "0.3", "0.25", "Мясо", "Мясо говяжье"}});
-        main = std::make_unique<mdiMain>();
-        main->resize(1200, 900);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-    }
-    void TearDown() override
-    {
-        main.reset();
-        MenuBases::TearDown();
+        showMain();
     }
     frmMenu* open()
     {
@@ -84,7 +76,6 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<mdiMain> main;
 };
 
 } // namespace

@@ -26,15 +26,7 @@ protected:
     {
         MenuBases::SetUp();
         openSmallBases();
-        main = std::make_unique<mdiMain>();
-        main->resize(1300, 900);
-        main->show();
-        QApplication::setActiveWindow(main.get());
-    }
-    void TearDown() override
-    {
-        main.reset();
-        MenuBases::TearDown();
+        showMain();
     }
     void products(const QStringList& values)
     {
@@ -62,7 +54,6 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return);
         (void)w;
     }
-    std::unique_ptr<mdiMain> main;
 };
 
 } // namespace

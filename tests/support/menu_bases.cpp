@@ -3,9 +3,11 @@
 #include "data/connection_layer.h"
 #include "menu/costing.h"
 #include "menu/recipe_coding.h"
+#include "shell/main_window.h"
 #include "shell/paths.h"
 #include "shell/startup.h"
 
+#include <QApplication>
 #include <QFile>
 
 void MenuBases::SetUp()
@@ -19,6 +21,7 @@ void MenuBases::SetUp()
 
 void MenuBases::TearDown()
 {
+    main.reset();
     setCostingMonth(0);
     recipe::setCodingOffset(0);
     TestEnv::TearDown();
@@ -107,3 +110,13 @@ double MenuBases::rawCost(int index)
     for (const BludoRef& b : Menu_Lines().at(index)) sum += b->prods().En;
     return sum;
 }
+
+void MenuBases::showMain()
+{
+    main = std::make_unique<mdiMain>();
+    main->resize(1300, 900);
+    main->show();
+    QApplication::setActiveWindow(main.get());
+}
+
+QMdiArea* MenuBases::workspace() const { return main->workspace(); }
