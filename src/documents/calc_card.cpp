@@ -47,13 +47,6 @@ QString hashPattern(double v)
     return (v < 0 && r != 0 ? QStringLiteral("-") : QString()) + whole + QLocale().decimalPoint() + decimals;
 }
 
-// Two decimals with the locale's separator and no grouping ("0.00").
-QString twoDecimals(double v)
-{
-    QString t = QString::number(v, 'f', 2);
-    t.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return t;
-}
 
 bool startOffice()
 {
@@ -304,7 +297,7 @@ void frmMenu::Preview_Menu()
                 app->Cells_Value(r, colFirst, QStringLiteral("=\"%1/%2\"").arg(g.second).arg(k), &f);
                 app->Cells_Value(r, colName, d.FullName, &f);
                 app->Cells_Value(r, colOut, d.out, &f);
-                app->Cells_Value(r, colPrice, twoDecimals(Sum_En(d.ID.toInt()) * (d.SV + 100) / 100), &f);
+                app->Cells_Value(r, colPrice, helpers::Fixed_Text(Sum_En(d.ID.toInt()) * (d.SV + 100) / 100, 2), &f);
                 ++r;
             }
         }

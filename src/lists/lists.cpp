@@ -411,9 +411,7 @@ void frmFeat::Form_Load()
     DirTit->setPlainText(keys::DirTit.get());
     tOrgName->setText(keys::Name_Org.get());
     txtName_Pop->setText(keys::Name_Pop.get());
-    QString nac = QString::number(Global_Nac(), 'f', 2);
-    nac.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    GlobalNac->setText(nac);
+    GlobalNac->setText(helpers::Fixed_Text(Global_Nac(), 2));
     UpDown1->setValue(int(Global_Nac()));
     loading = false;
     // Its click logic stores the key again, as the check box's own change does.
@@ -502,8 +500,7 @@ void frmFeat::GlobalNac_Validate()
     bool ok = false;
     const double v = helpers::Text_Num(GlobalNac->text(), &ok);
     if (!ok) return;
-    QString t = QString::number(v, 'f', 2);
-    t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    const QString t = helpers::Fixed_Text(v, 2);
     // Validation comes while the focus is already on its way elsewhere: store by name.
     loading = true;
     GlobalNac->setText(t);

@@ -54,13 +54,6 @@ bool typedNumber(const QString& text, double* v)
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
-// A number with a fixed count of decimals, with the locale's decimal sign and no grouping.
-QString fixed(double v, int decimals)
-{
-    QString t = QString::number(v, 'f', decimals);
-    t.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return t;
-}
 
 } // namespace
 
@@ -370,7 +363,7 @@ void frmMenu::Show_Spis_Prod()
     for (int k = 0; k < lines.size(); ++k) {
         double netto = 0;
         typedNumber(Set_Str(lines[k].second), &netto);
-        trvBl->Add(dish, prefix + Num4(qint16(k + 1)), Set_Str(lines[k].first) + DishMark + fixed(netto, 3) + QLatin1Char(']'),
+        trvBl->Add(dish, prefix + Num4(qint16(k + 1)), Set_Str(lines[k].first) + DishMark + helpers::Fixed_Text(netto, 3) + QLatin1Char(']'),
                    24);
     }
 }
@@ -517,7 +510,7 @@ void frmMenu::Generate_Tree_Menu()
             if (!sn)
                 sn = trvMenu->Add(vn, QStringLiteral("smn") + Num4(qint16(v)) + Num4(qint16(vn->childCount() + 1)), section, 28);
             const double price = Sum_En(id) * (100 + d.SV) / 100;
-            const QString text = d.FullName + QStringLiteral(" [") + fixed(price, 2) + QStringLiteral("] [") + d.out +
+            const QString text = d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(price, 2) + QStringLiteral("] [") + d.out +
                                  QLatin1Char(']');
             const QString key = QStringLiteral("blu") + Num4(qint16(v)) + Num4(qint16(id));
             trvMenu->Add(sn, key, text, 23);
@@ -675,7 +668,7 @@ void frmMenu::CorPrice()
     }
     const double current = (d->SV + 100) * cost / 100;
     const auto answer =
-        prompts::input(QStringLiteral("Введите стоимость готового изделия:"), QStringLiteral("Корректировка цены"), fixed(current, 2));
+        prompts::input(QStringLiteral("Введите стоимость готового изделия:"), QStringLiteral("Корректировка цены"), helpers::Fixed_Text(current, 2));
     if (!answer || answer->trimmed().isEmpty()) return;
     double price = 0;
     if (!typedNumber(*answer, &price)) {

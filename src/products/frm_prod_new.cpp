@@ -29,12 +29,6 @@ const QString Standard = QStringLiteral("(стандартн.)");
 const char* const Months[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
                               "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
 
-QString fixed2(double v)
-{
-    QString t = QString::number(v, 'f', 2);
-    t.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return t;
-}
 
 // A number typed into an editor, with the locale's decimal comma.
 bool typed(const QString& text, double* v)
@@ -616,8 +610,8 @@ void frmProdNew::Show_Price(qint32 lngKod)
         const QVariant price = Fld(QStringLiteral("Price")), nac = Fld(QStringLiteral("Nac")), date = Fld(QStringLiteral("Date"));
         sgrPrice->SetCellText(r, 1, field("Supplier"));
         sgrPrice->SetCellText(r, 2, Fld(QStringLiteral("Kol")).isNull() ? QString() : helpers::Num_Text(Fld(QStringLiteral("Kol")).toDouble()));
-        sgrPrice->SetCellText(r, 3, price.isNull() ? QString() : fixed2(price.toDouble()));
-        sgrPrice->SetCellText(r, 4, nac.isNull() ? QString() : fixed2(nac.toDouble()));
+        sgrPrice->SetCellText(r, 3, price.isNull() ? QString() : helpers::Fixed_Text(price.toDouble(), 2));
+        sgrPrice->SetCellText(r, 4, nac.isNull() ? QString() : helpers::Fixed_Text(nac.toDouble(), 2));
         sgrPrice->SetCellText(r, 5, date.isNull() ? QString() : date.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy")));
         sgrPrice->SetCellText(r, 6, field("ID_Sel"));
         sgrPrice->SetCellText(r, 7, field("ID"));
@@ -729,8 +723,8 @@ void frmProdNew::Show_Nac(qint32 lngKod)
         const int row = sgrNac->AddRow();
         const QVariant nac = Fld(QStringLiteral("Nac"));
         sgrNac->SetCellText(row, 1, field("l1"));
-        sgrNac->SetCellText(row, 2, nac.isNull() ? QString() : fixed2(nac.toDouble()));
-        sgrNac->SetCellText(row, 3, fixed2(nac.isNull() ? b : b * (nac.toDouble() + 100) / 100));
+        sgrNac->SetCellText(row, 2, nac.isNull() ? QString() : helpers::Fixed_Text(nac.toDouble(), 2));
+        sgrNac->SetCellText(row, 3, helpers::Fixed_Text(nac.isNull() ? b : b * (nac.toDouble() + 100) / 100, 2));
     }
     m_filling = false;
     if (sgrNac->Rows() >= Saved_Nac_Row && Saved_Nac_Row > 0 && Saved_Nac_Col > 0) sgrNac->SetSelected(Saved_Nac_Row, Saved_Nac_Col);
@@ -895,8 +889,8 @@ QString shown(const QVariant& v)
 {
     if (v.isNull() || !v.isValid()) return {};
     const double x = v.toDouble();
-    if (retentionMode()) return fixed2(x);
-    return x == 0 ? QString() : fixed2(10000 / x);
+    if (retentionMode()) return helpers::Fixed_Text(x, 2);
+    return x == 0 ? QString() : helpers::Fixed_Text(10000 / x, 2);
 }
 QString listCol(int n) { return QStringLiteral("Список") + QString::number(n); }
 QString lossCol(int n) { return QStringLiteral("Потери") + QString::number(n); }

@@ -105,4 +105,11 @@ double Text_Num(const QString& text, bool* ok)
     return good ? v : 0;
 }
 
+QString Fixed_Text(double v, int decimals)
+{
+    QString t = QString::number(v, 'f', decimals);
+    t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return t;
+}
+
 } // namespace helpers

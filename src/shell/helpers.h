@@ -27,6 +27,8 @@ bool Key_Num(qint32 code);
 
 // Numbers as the user's locale writes them (decimal comma under Russian), no group separators.
 QString Num_Text(double v);
+// A number with a fixed count of decimals ("0.00"), the locale's decimal sign, no grouping.
+QString Fixed_Text(double v, int decimals);
 // A number read from the user's locale text; ok is cleared on anything else.
 double Text_Num(const QString& text, bool* ok = nullptr);
 
