@@ -6,7 +6,6 @@
 #include "shell/child_window.h"
 
 #include <QApplication>
-#include <cstring>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -39,56 +38,49 @@ mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
 
 void mdiMain::Build_Menu()
 {
-    QMenu* base = menuBar()->addMenu(QStringLiteral("&Базы"));
-    base->setObjectName(QStringLiteral("base"));
-    QAction* prod = base->addAction(QStringLiteral("&Продукты"));
-    prod->setObjectName(QStringLiteral("base_prod"));
-    prod->setShortcut(QKeySequence(Qt::Key_F2));
-    prod->setShortcutContext(Qt::ApplicationShortcut);
-    connect(prod, &QAction::triggered, this, &mdiMain::base_prod_Click);
-    for (const char* hidden : {"base_client", "nakl"}) {
-        QAction* a = base->addAction(QString::fromUtf8(std::strcmp(hidden, "nakl") == 0 ? "&Накладные" : "&Клиенты"));
-        a->setObjectName(QString::fromUtf8(hidden));
-        a->setVisible(false); // hidden and without an action, as in the old program
+    auto menu = [this](const char* name, const char* caption) {
+        QMenu* m = menuBar()->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QString::fromUtf8(name));
+        return m;
+    };
+    // A command that shows its window; key 0: no shortcut.
+    auto command = [this](QMenu* m, const char* name, const char* caption, int key, std::function<void()> action) {
+        QAction* a = m->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromUtf8(name));
+        if (key) {
+            a->setShortcut(QKeySequence(key));
+            a->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        connect(a, &QAction::triggered, this, std::move(action));
+    };
+    // Hidden and without an action, as in the old program: out of reach of accelerators too.
+    auto hidden = [](QMenu* m, const char* name, const char* caption) {
+        QAction* a = m->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromUtf8(name));
+        a->setVisible(false);
         a->setEnabled(false);
-    }
-    QAction* suppliers = base->addAction(QStringLiteral("Постав&щики"));
-    suppliers->setObjectName(QStringLiteral("Поставщики"));
-    suppliers->setShortcut(QKeySequence(Qt::Key_F3));
-    suppliers->setShortcutContext(Qt::ApplicationShortcut);
-    connect(suppliers, &QAction::triggered, this, [this] { Show_Child(QStringLiteral("frmPostavshiki"), [] { return new frmPostavshiki; }); });
+    };
+    auto show = [this](const char* window, std::function<ChildWindow*()> make) {
+        return [this, window, make] { Show_Child(QString::fromUtf8(window), make); };
+    };
 
-    QMenu* deistv = menuBar()->addMenu(QStringLiteral("&Действия"));
-    deistv->setObjectName(QStringLiteral("deistv"));
-    QAction* post = deistv->addAction(QStringLiteral("&Поставка"));
-    post->setObjectName(QStringLiteral("post"));
-    post->setVisible(false); // hidden and without an action, as in the old program
-    post->setEnabled(false);
-    QAction* menu = deistv->addAction(QStringLiteral("&Меню"));
-    menu->setObjectName(QStringLiteral("menu"));
-    menu->setShortcut(QKeySequence(Qt::Key_F5));
-    menu->setShortcutContext(Qt::ApplicationShortcut);
-    connect(menu, &QAction::triggered, this, &mdiMain::menu_Click);
+    QMenu* base = menu("base", "&Базы");
+    command(base, "base_prod", "&Продукты", Qt::Key_F2, [this] { base_prod_Click(); });
+    hidden(base, "base_client", "&Клиенты");
+    hidden(base, "nakl", "&Накладные");
+    command(base, "Поставщики", "Постав&щики", Qt::Key_F3, show("frmPostavshiki", [] { return new frmPostavshiki; }));
 
-    QMenu* feat = menuBar()->addMenu(QStringLiteral("&Настройки"));
-    feat->setObjectName(QStringLiteral("Feat"));
-    QAction* sys = feat->addAction(QStringLiteral("&Настройки"));
-    sys->setObjectName(QStringLiteral("Feat_Sys"));
-    sys->setShortcut(QKeySequence(Qt::Key_F6));
-    sys->setShortcutContext(Qt::ApplicationShortcut);
-    connect(sys, &QAction::triggered, this, [this] { Show_Child(QStringLiteral("frmFeat"), [] { return new frmFeat; }); });
-    QAction* variants = feat->addAction(QStringLiteral("Варианты меню"));
-    variants->setObjectName(QStringLiteral("Rename_Menu"));
-    connect(variants, &QAction::triggered, this, [this] { Show_Child(QStringLiteral("frmRenameMenu"), [] { return new frmRenameMenu; }); });
-    QAction* real = feat->addAction(QStringLiteral("Точки реализации"));
-    real->setObjectName(QStringLiteral("real"));
-    connect(real, &QAction::triggered, this, [this] { Show_Child(QStringLiteral("fReal"), [] { return new fReal; }); });
+    QMenu* deistv = menu("deistv", "&Действия");
+    hidden(deistv, "post", "&Поставка");
+    command(deistv, "menu", "&Меню", Qt::Key_F5, [this] { menu_Click(); });
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("С&правка"));
-    help->setObjectName(QStringLiteral("help"));
-    QAction* about = help->addAction(QStringLiteral("&О программе"));
-    about->setObjectName(QStringLiteral("about"));
-    connect(about, &QAction::triggered, this, &mdiMain::about_Click);
+    QMenu* feat = menu("Feat", "&Настройки");
+    command(feat, "Feat_Sys", "&Настройки", Qt::Key_F6, show("frmFeat", [] { return new frmFeat; }));
+    command(feat, "Rename_Menu", "Варианты меню", 0, show("frmRenameMenu", [] { return new frmRenameMenu; }));
+    command(feat, "real", "Точки реализации", 0, show("fReal", [] { return new fReal; }));
+
+    QMenu* help = menu("help", "С&правка");
+    command(help, "about", "&О программе", 0, [this] { about_Click(); });
 }
 
 ChildWindow* mdiMain::Show_Child(const QString& name, const std::function<ChildWindow*()>& create)
