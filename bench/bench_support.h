@@ -1,7 +1,7 @@
 #pragma once
 // What every benchmark program sets up: headless Qt, a settings file of its own, and
 // prompts that answer by themselves (Yes to a question, OK to the rest).
-#include "shell/prompts.h"
+#include "core/app/prompts.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 // Costing a dish of 30 product lines on file bases of realistic size, against the floor:
 // the same lookups as bare prepared statements on the same files plus the register insert.
 #include "bench_support.h"
-#include "data/connection_layer.h"
-#include "data/schema.h"
-#include "menu/costing.h"
-#include "menu/frm_menu.h"
-#include "menu/recipe_coding.h"
-#include "model/menu_structures.h"
-#include "shell/paths.h"
-#include "shell/prompts.h"
-#include "shell/startup.h"
+#include "core/data/connection_layer.h"
+#include "core/data/schema.h"
+#include "core/costing/costing.h"
+#include "ui/menu/frm_menu.h"
+#include "core/costing/recipe_coding.h"
+#include "core/model/menu_structures.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/startup.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -82,11 +82,7 @@ struct Bases {
                                     Code_Str("0.1"), Code_Str("Прод."), Code_Str("Продукт"));
         }
         exec(db::engine::baseFileFor(p.baseFile(p.NameBlBase)), recipes);
-        db::Init_DB();
-        db::Open_DB(p.NameBase, p.tbNakl);
-        db::Open_DB(p.dbProd, p.tbProd);
-        db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
-        startup::Upgrade_Menu_Table();
+        startup::Open_Bases();
     }
     ~Bases() { db::Init_DB(); }
 };

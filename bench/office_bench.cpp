@@ -2,12 +2,12 @@
 // (headless), against the floor: the same cells by bare UNO calls, one call per value and
 // per flag, into the same template.
 #include "bench_support.h"
-#include "documents/spreadsheet.h"
-#include "menu/frm_menu.h"
-#include "model/menu_structures.h"
-#include "shell/paths.h"
-#include "shell/prompts.h"
-#include "shell/startup.h"
+#include "core/documents/spreadsheet.h"
+#include "ui/menu/frm_menu.h"
+#include "core/model/menu_structures.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/startup.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,11 @@
 #include "support/menu_bases.h"
 
-#include "data/connection_layer.h"
-#include "menu/costing.h"
-#include "menu/recipe_coding.h"
-#include "shell/main_window.h"
-#include "shell/paths.h"
-#include "shell/startup.h"
+#include "core/data/connection_layer.h"
+#include "core/costing/costing.h"
+#include "core/costing/recipe_coding.h"
+#include "core/app/paths.h"
+#include "core/app/startup.h"
 
-#include <QApplication>
 #include <QFile>
 
 void MenuBases::SetUp()
@@ -21,7 +19,6 @@ void MenuBases::SetUp()
 
 void MenuBases::TearDown()
 {
-    main.reset();
     setCostingMonth(0);
     recipe::setCodingOffset(0);
     TestEnv::TearDown();
@@ -46,12 +43,7 @@ void MenuBases::openSmallBases(const QStringList& tables, const QStringList& tit
 
 void MenuBases::openAll()
 {
-    const Paths& p = paths();
-    db::Init_DB();
-    db::Open_DB(p.NameBase, p.tbNakl);
-    db::Open_DB(p.dbProd, p.tbProd);
-    db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
-    startup::Upgrade_Menu_Table();
+    startup::Open_Bases();
 }
 
 void MenuBases::openDemoBases()
@@ -110,13 +102,3 @@ double MenuBases::rawCost(int index)
     for (const BludoRef& b : Menu_Lines().at(index)) sum += b->prods().En;
     return sum;
 }
-
-void MenuBases::showMain()
-{
-    main = std::make_unique<mdiMain>();
-    main->resize(1300, 900);
-    main->show();
-    QApplication::setActiveWindow(main.get());
-}
-
-QMdiArea* MenuBases::workspace() const { return main->workspace(); }

@@ -4,15 +4,9 @@
 
 #include "support/test_env.h"
 
-#include "model/menu_structures.h"
+#include "core/model/menu_structures.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QStringList>
-
-#include <memory>
-
-#include "shell/main_window.h"
 
 class MenuBases : public TestEnv {
 protected:
@@ -34,15 +28,4 @@ protected:
     void product(int kod, const QString& name, int seasonal, const QString& monthValues = {});
     colBludo& dishes(int variant = 1) { return Menu_Rations().ration(variant).bludo(); }
     double rawCost(int index);
-    // The main window, shown and active, for the windows' tests; ended by TearDown.
-    void showMain();
-    QMdiArea* workspace() const;
-    // The open working window of a class, or nullptr.
-    template <class W> W* opened() const
-    {
-        for (QMdiSubWindow* s : workspace()->subWindowList())
-            if (auto* w = qobject_cast<W*>(s)) return w;
-        return nullptr;
-    }
-    std::unique_ptr<mdiMain> main;
 };

@@ -2,7 +2,7 @@
 // Prompts for tests: every box is recorded, answers come from a queue, and a box
 // nobody scripted fails the test at once instead of waiting for a click.
 
-#include "shell/prompts.h"
+#include "core/app/prompts.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "support/test_env.h"
 
-#include "data/connection_layer.h"
-#include "data/engine.h"
-#include "shell/paths.h"
-#include "shell/settings_store.h"
-#include "shell/startup.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/app/startup.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "support/printers.h"
 #include "support/scripted_prompts.h"
 
-#include "data/schema.h"
+#include "core/data/schema.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "jet_import.h"
 
-#include "data/engine.h"
-#include "data/schema.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
 
 // mdbtools.h wraps glib in its own extern "C" block; glib must come first for C++.
 #include <glib.h>

@@ -3,10 +3,10 @@
 // BASES_DIR/Шаблоны. A base that is already there is left as it is, so a base a user
 // has worked in is never replaced. The recipe texts of the source are coded with an
 // offset; it is stored in the settings when they hold none.
-#include "data/engine.h"
-#include "data/schema.h"
-#include "shell/paths.h"
-#include "shell/settings_store.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,0 +1,116 @@
+#include "core/app/helpers.h"
+#include "core/app/texts.h"
+
+#include "core/app/prompts.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace helpers {
+
+QString Num4(qint16 n)
+{
+    const QString t = QString::number(n);
+    switch (t.size()) {
+    case 1: return QStringLiteral("000") + t;
+    case 2: return QStringLiteral("00") + t;
+    case 3: return QStringLiteral("0") + t;
+    case 4: return t;
+    default:
+        prompts::message(QStringLiteral("Невозможно обработать данное число: ") + t + QChar(13) +
+                             QStringLiteral("Длина больше 4"),
+                         QString::fromUtf8(texts::MainTitle), prompts::Icon::Critical, prompts::Ok);
+        return {};
+    }
+}
+
+namespace {
+qint16 keyPart(const QString& part)
+{
+    bool ok = false;
+    const double v = part.trimmed().toDouble(&ok);
+    if (!ok) return 0;
+    return static_cast<qint16>(qRound(v));
+}
+} // namespace
+
+qint16 Key_Num_Mid(const QString& key)
+{
+    if (key.isEmpty() || key == QLatin1String("0")) return 0;
+    return keyPart(key.mid(3, 4));
+}
+
+qint16 Key_Num_End(const QString& key)
+{
+    if (key.isEmpty()) return 0;
+    return keyPart(key.right(4));
+}
+
+double Sum_Out(const QString& text, bool* ok)
+{
+    if (ok) *ok = true;
+    if (text.isEmpty()) return 0;
+    static const QRegularExpression sep(QStringLiteral("[/\\\\]"));
+    double sum = 0;
+    for (const QString& part : text.split(sep)) {
+        bool partOk = false;
+        const double v = Text_Num(part, &partOk);
+        if (!partOk) {
+            if (ok) *ok = false;
+            return 0;
+        }
+        sum += v;
+    }
+    return sum;
+}
+
+QString Date_Str(const QVariant& month, bool capital, bool genitive)
+{
+    static const char* const nominative[] = {"январь", "февраль", "март", "апрель", "май", "июнь",
+                                             "июль", "август", "сентябрь", "октябрь", "ноябрь", "декабрь"};
+    static const char* const genitiveNames[] = {"января", "февраля", "марта", "апреля", "мая", "июня",
+                                                "июля", "августа", "сентября", "октября", "ноября", "декабря"};
+    bool ok = false;
+    int m = 0;
+    if (month.typeId() == QMetaType::QString) {
+        const double v = month.toString().trimmed().toDouble(&ok);
+        m = ok ? qRound(v) : 0;
+    } else {
+        m = qRound(month.toDouble(&ok));
+    }
+    if (!ok || m < 1 || m > 12) return {};
+    QString name = QString::fromUtf8(genitive ? genitiveNames[m - 1] : nominative[m - 1]);
+    if (capital) name[0] = name[0].toUpper();
+    return name;
+}
+
+bool Key_Num(qint32 code)
+{
+    if (code < 27) return true;
+    return code <= 0xFFFF && QStringLiteral("0123456789,").contains(QChar(code));
+}
+
+QString Num_Text(double v)
+{
+    QLocale loc;
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    return loc.toString(v, 'g', QLocale::FloatingPointShortest);
+}
+
+double Text_Num(const QString& text, bool* ok)
+{
+    bool good = false;
+    const double v = QLocale().toDouble(text.trimmed(), &good);
+    if (ok) *ok = good;
+    return good ? v : 0;
+}
+
+QString Fixed_Text(double v, int decimals)
+{
+    QString t = QString::number(v, 'f', decimals);
+    t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return t;
+}
+
+} // namespace helpers

@@ -1,0 +1,105 @@
+#include "core/app/prompts.h"
+
+#include "core/app/texts.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace prompts {
+
+namespace {
+
+ConsolePrompts& console()
+{
+    static ConsolePrompts p;
+    return p;
+}
+Prompts* g_current = nullptr;
+
+void toStderr(const QString& title, const QString& text)
+{
+    const QByteArray line = (title.isEmpty() ? QString() : title + QStringLiteral(": ")).toUtf8() +
+                            displayText(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+}
+
+class SilentProgress : public Progress {
+public:
+    void setLabel(const QString&) override {}
+    void setMaximum(qint64) override {}
+    void setValue(qint64) override {}
+    bool cancelled() override
+    {
+        QCoreApplication::processEvents();
+        return false;
+    }
+};
+
+} // namespace
+
+Button escapeAnswer(Buttons buttons)
+{
+    if (buttons & Cancel) return Cancel;
+    if (buttons & No) return No;
+    return Ok;
+}
+
+std::unique_ptr<Progress> Prompts::progress(const QString&, const QString&) { return std::make_unique<SilentProgress>(); }
+
+Prompts& current() { return g_current ? *g_current : console(); }
+
+Prompts* install(Prompts* p)
+{
+    Prompts* old = g_current;
+    g_current = p;
+    return old;
+}
+
+QString displayText(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+Button ConsolePrompts::message(const QString& text, const QString& title, Icon, Buttons buttons)
+{
+    toStderr(title, text);
+    return escapeAnswer(buttons);
+}
+
+std::optional<QString> ConsolePrompts::input(const QString& prompt, const QString& title, const QString&)
+{
+    toStderr(title, prompt);
+    return std::nullopt;
+}
+
+Button message(const QString& text, const QString& title, Icon icon, Buttons buttons)
+{
+    return current().message(text, title, icon, buttons);
+}
+
+std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    return current().input(prompt, title, defaultText);
+}
+
+std::unique_ptr<Progress> progress(const QString& title, const QString& label) { return current().progress(title, label); }
+
+Button report(const QString& text, const QString& title, Icon icon, Buttons buttons)
+{
+    if (&current() != &console()) toStderr(title, text);
+    return message(text, title, icon, buttons);
+}
+
+void Err_Msg(const QString& text, const QString& module, const QString& procedure, qint32 code)
+{
+    const QChar cr(13);
+    message(text + cr + module + cr + procedure + cr + QStringLiteral("Код: ") + QString::number(code),
+            QString::fromUtf8(texts::ProgramTitle), Icon::Critical, Ok);
+}
+
+} // namespace prompts

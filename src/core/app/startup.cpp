@@ -1,0 +1,219 @@
+#include "core/app/startup.h"
+
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/data/jet_migration.h"
+#include "core/data/schema.h"
+#include "core/costing/recipe_coding.h"
+#include "core/model/menu_structures.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/settings_store.h"
+#include "core/app/texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace startup {
+
+using namespace settings;
+
+MenuTemplate& menuTemplate()
+{
+    static MenuTemplate t;
+    return t;
+}
+
+QString lockFile() { return QFileInfo(settingsFile()).absolutePath() + QStringLiteral("/trapezar.lock"); }
+
+namespace {
+std::unique_ptr<QLockFile>& heldLock()
+{
+    static std::unique_ptr<QLockFile> held;
+    return held;
+}
+} // namespace
+
+void Release_Copy_Lock() { heldLock().reset(); }
+
+bool Second_Copy_Allowed()
+{
+    auto& held = heldLock();
+    QDir().mkpath(QFileInfo(lockFile()).absolutePath());
+    auto lock = std::make_unique<QLockFile>(lockFile());
+    lock->setStaleLockTime(0); // a lock is stale only when its process is gone
+    if (lock->tryLock(0)) {
+        held = std::move(lock);
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError) return true; // no lock to be had: nothing to ask
+    const auto answer = prompts::message(QStringLiteral("Программа уже запущена! ") +
+                                             QStringLiteral("Продолжить загрузку дополнительнй копии?"),
+                                         QStringLiteral("Ошибка"), prompts::Icon::Critical, prompts::Yes | prompts::No);
+    return answer == prompts::Yes;
+}
+
+void Load_Paths(const QString& programDir)
+{
+    Paths& p = paths();
+    const QString defBases = programDir + (programDir.endsWith(QLatin1Char('/')) ? QStringLiteral("TP_Bases")
+                                                                                   : QStringLiteral("/TP_Bases"));
+    p.Bases_Dir = Reg_Get(Data, QString::fromUtf8(keys::Dir_book.name), defBases);
+    p.Dir_of_Base = keys::Dir_of_Base.get();
+    p.NameBlBase = keys::NameBlBase.get();
+    p.Shablon_Folder = keys::Shablon_Folder.get();
+    p.Table_Bl_Bases = keys::Table_Bl_Bases.get();
+    p.NameBase = keys::NameBase.get();
+    p.Table_Client = keys::Table_Client.get();
+    p.dbProd = keys::dbProd.get();
+    p.tbProd = keys::tbProd.get();
+    p.tbProdCalc = keys::tbProdCalc.get();
+    p.tbReal = keys::tbReal.get();
+    p.tbNakl = keys::tbNakl.get();
+    p.tbMenu = keys::tbMenu.get();
+    p.tbEDI = keys::tbEDI.get();
+}
+
+void Parse_Cmd(const QStringList& arguments, const QString& programDir)
+{
+    // The shell has already split the command line: each argument is one piece.
+    for (const QString& piece : arguments) {
+        if (piece.size() <= 5 || piece.left(5).toUpper() != QLatin1String("/DIR:")) continue;
+        QString dir = piece.mid(5);
+        if (!dir.startsWith(QLatin1Char('/')))
+            dir = programDir + (programDir.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + dir;
+        if (dir.endsWith(QLatin1Char('/'))) dir.chop(1);
+        paths().Bases_Dir = dir;
+    }
+}
+
+namespace {
+QStringList configuredBases()
+{
+    const Paths& p = paths();
+    return {p.baseFile(p.NameBase), p.baseFile(p.dbProd), p.baseFile(p.NameBlBase)};
+}
+} // namespace
+
+bool Check_Bases()
+{
+    const Paths& p = paths();
+    if (p.NameBase.isEmpty() || p.dbProd.isEmpty() || p.NameBlBase.isEmpty()) return false;
+    for (const QString& file : configuredBases()) {
+        // A base of the older program still counts: it is carried over before it is opened.
+        const bool ours = QFileInfo(db::engine::baseFileFor(file)).isFile();
+        if (!ours && (!db::migration::isJetName(file) || db::migration::findJetFile(file).isEmpty())) return false;
+    }
+    return true;
+}
+
+bool Import_Old_Bases()
+{
+    const QList<db::migration::Pending> jobs = db::migration::pendingImports(configuredBases());
+    if (jobs.isEmpty()) return true;
+
+    const QString title = QString::fromUtf8(texts::ProgramTitle);
+    QStringList done;
+    for (const db::migration::Pending& job : jobs) {
+        const auto shown = prompts::progress(title, QStringLiteral("Перенос базы %1…").arg(QDir::toNativeSeparators(job.jetFile)));
+        const auto outcome = db::migration::runImport(
+            db::migration::importerPath(), job, [&shown](qint64 rows, qint64 total, const QString& table) {
+                if (total > 0) {
+                    shown->setMaximum(total);
+                    shown->setValue(rows);
+                }
+                if (!table.isEmpty()) shown->setLabel(QStringLiteral("Перенос таблицы %1…").arg(table));
+                return !shown->cancelled();
+            });
+        if (!outcome.ok) {
+            prompts::report(QStringLiteral("Не удалось перенести базу ") + job.jetFile + QChar(13) + outcome.reason, title,
+                            prompts::Icon::Critical, prompts::Ok);
+            return false;
+        }
+        done.append(job.jetFile + QStringLiteral(" → ") + job.baseFile);
+    }
+    prompts::message(QStringLiteral("Базы прежней версии перенесены:") + QChar(13) + done.join(QChar(13)) + QChar(13) +
+                         QStringLiteral("Дальше программа работает с новыми файлами; файлы .mdb не изменены."),
+                     title, prompts::Icon::Information, prompts::Ok);
+    return true;
+}
+
+void Load_Menu_Template()
+{
+    auto whole = [](const Key& k) {
+        bool ok = false;
+        const int v = qRound(k.get().toDouble(&ok));
+        return ok ? v : QString::fromUtf8(k.def).toInt();
+    };
+    MenuTemplate& t = menuTemplate();
+    t.firstRow = whole(keys::FirstRow);
+    t.firstCol = whole(keys::FirstCol);
+    t.nameCol = whole(keys::NameCol);
+    t.outCol = whole(keys::OutCol);
+    t.priceCol = whole(keys::PriceCol);
+    t.boldGroups = keys::BoldGroups.get() == QLatin1String("True");
+}
+
+void Upgrade_Menu_Table()
+{
+    const Paths& p = paths();
+    db::Select_DB(QStringLiteral("1"));
+    // Its columns are what counts, not its rows (a year of menus is a million of them).
+    db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.tbMenu) + QStringLiteral(" LIMIT 0"));
+    const schema::Columns added = schema::savedMenuUpgrade();
+    QList<bool> present;
+    for (const schema::Column& c : added) present.append(db::flExist(c.qname()));
+    // No recordset of connection 1 may hold the saved-menu table while it changes.
+    db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.tbReal) + QStringLiteral(" LIMIT 0"));
+    for (int i = 0; i < added.size(); ++i) {
+        if (present[i]) continue;
+        db::Add_Field(added[i].qname(), p.tbMenu, schema::daoTypeOf(added[i].type), added[i].allowZeroLength);
+    }
+    if (!db::tbExist(QString::fromUtf8(schema::RegisterTable))) db::Create_Table_Reg();
+    db::Add_Index(p.tbMenu, schema::savedMenuKey());
+}
+
+namespace {
+// Answers false when "Menu1" is empty and the scan stopped there.
+bool scanMenuNames()
+{
+    QStringList names{QString()};
+    for (int n = 1; n <= keys::MenuKeyCount; ++n) {
+        const QString v = Reg_Get(Calc, keys::menuKey(n), QString());
+        if (v.isEmpty()) {
+            if (n == 1) return false;
+            continue;
+        }
+        if (names.size() == 1 && names[0].isEmpty()) names[0] = v;
+        else names.append(v);
+    }
+    Menu_Names() = names;
+    return true;
+}
+} // namespace
+
+void Init_Menu_Names()
+{
+    if (scanMenuNames()) return;
+    const QStringList defaults{QStringLiteral("Основное меню"), QStringLiteral("Диетическое меню"),
+                               QStringLiteral("Банкетное меню")};
+    for (int i = 0; i < defaults.size(); ++i) Reg_Save(Calc, keys::menuKey(i + 1), defaults[i]);
+    // A store that cannot be written would make the scan find "Menu1" empty for ever.
+    if (!scanMenuNames()) Menu_Names() = defaults;
+}
+
+void Open_Bases()
+{
+    const Paths& p = paths();
+    db::Init_DB();
+    db::Open_DB(p.NameBase, p.tbNakl);
+    db::Open_DB(p.dbProd, p.tbProd);
+    db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
+    Upgrade_Menu_Table();
+}
+
+} // namespace startup

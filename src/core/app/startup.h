@@ -1,0 +1,42 @@
+#pragma once
+// The steps of start-up that need no window: the second-copy lock, the names in force,
+// the bases checked, carried over from Jet files, opened and brought up to date.
+
+#include <QString>
+#include <QStringList>
+
+namespace startup {
+
+// The layout of the menu listing, read once at start-up.
+struct MenuTemplate {
+    int firstRow = 10;
+    int firstCol = 1;
+    int nameCol = 2;
+    int outCol = 9;
+    int priceCol = 10;
+    bool boldGroups = true;
+};
+MenuTemplate& menuTemplate();
+
+// The per-user lock that tells a second running copy; held until the program ends.
+QString lockFile();
+// Step 1: true when no other copy runs or the user lets this one go on.
+bool Second_Copy_Allowed();
+// Lets the lock go (the end of a run; tests start each case without it).
+void Release_Copy_Lock();
+
+void Load_Paths(const QString& programDir);
+void Parse_Cmd(const QStringList& arguments, const QString& programDir);
+bool Check_Bases();
+// Carries the bases still in the older program's Jet files over into bases of ours,
+// with a progress window and one message naming what became what.
+bool Import_Old_Bases();
+void Load_Menu_Template();
+void Upgrade_Menu_Table();
+void Init_Menu_Names();
+
+// Opens the three bases as connections 1 (costing), 2 (products) and 3 (dish bases),
+// and brings the costing base up to the columns and tables this version keeps.
+void Open_Bases();
+
+} // namespace startup

@@ -1,0 +1,70 @@
+#include "core/costing/card_register.h"
+
+#include "core/app/prompts.h"
+#include "core/app/texts.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
+#include "core/data/transaction.h"
+
+#include <QDateTime>
+
+using namespace db;
+
+namespace {
+
+const QString Register = QString::fromUtf8(schema::RegisterTable);
+const QString NameColumn = QStringLiteral("Имя_Карты");
+const QString CardColumn = QStringLiteral("Код_Карты");
+
+qint64 scalar(const QString& sql, const QVariantList& binds)
+{
+    Open_Query(sql, binds);
+    if (Rec_Count() < 1) return 0;
+    const QVariant v = Fld(QStringLiteral("v"));
+    return v.isNull() || !v.isValid() ? 0 : v.toLongLong();
+}
+
+void notRecorded(const QString& name, const EngineError& e)
+{
+    prompts::message(QStringLiteral("Калькуляция блюда «") + name + QStringLiteral("» не записана в реестр.") + QChar(13) +
+                         (engine::isBusy(e) ? busyMessage() : e.description),
+                     QString::fromUtf8(texts::MainTitle), prompts::Icon::Critical, prompts::Ok);
+}
+
+} // namespace
+
+qint64 Max_Card_Number()
+{
+    Select_DB(QStringLiteral("1"));
+    return scalar(QStringLiteral("SELECT MAX(") + Q(CardColumn) + QStringLiteral(") AS v FROM ") + Q(Register), {});
+}
+
+QString Save_Dishes_In_Reg(const QString& sNameD)
+{
+    // From reading the numbers to storing the row, nobody else writes the register.
+    Transaction lock(QStringLiteral("1"), Transaction::Write);
+    if (!lock.active()) {
+        notRecorded(sNameD, lock.error());
+        return {};
+    }
+    const QString byName = QStringLiteral(" FROM ") + Q(Register) + QStringLiteral(" WHERE ") + engine::equalsNoCaseBound(Q(NameColumn));
+    const qint64 rows = scalar(QStringLiteral("SELECT count(*) AS v") + byName, {sNameD});
+    const qint64 costing = rows + 1;
+    // A known name keeps the card of its latest costing; a new one takes the next card.
+    const qint64 card = rows > 0 ? scalar(QStringLiteral("SELECT ") + Q(CardColumn) + QStringLiteral(" AS v") + byName +
+                                              engine::orderNatural() + QStringLiteral(" DESC LIMIT 1"),
+                                          {sNameD})
+                                 : Max_Card_Number() + 1;
+
+    // The register grows for ever: the row is stored without reading it or any other back.
+    Select_DB(QStringLiteral("1"));
+    const qint64 row = Insert_Row(Register, {NameColumn, QStringLiteral("Дата"), CardColumn, QStringLiteral("Код_Калькуляции")},
+                                  {sNameD, QDateTime::currentDateTime(), card, costing}, QStringLiteral("Код"));
+    if (row < 0) return {}; // the layer has said why; the guard rolls back
+    if (!lock.commit()) {
+        notRecorded(sNameD, lock.error());
+        return {};
+    }
+    return QString::number(card) + QStringLiteral("<Str>") + QString::number(costing) + QStringLiteral("<Str>") + QString::number(row);
+}

@@ -1,0 +1,212 @@
+#include "core/costing/costing.h"
+#include "core/app/texts.h"
+
+#include "core/data/connection_layer.h"
+#include "core/data/transaction.h"
+#include "core/data/engine.h"
+#include "core/costing/card_register.h"
+#include "core/costing/recipe_coding.h"
+#include "core/model/menu_structures.h"
+#include "core/costing/pricing.h"
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+
+#include <QDate>
+
+using namespace db;
+using recipe::Code_Str;
+using recipe::Set_Str;
+
+namespace {
+
+int g_month = 0;
+const QChar CR(13);
+const QString Title = QString::fromUtf8(texts::MainTitle);
+
+void plainBox(const QString& text) { prompts::message(text, Title, prompts::Icon::None, prompts::Ok); }
+
+// A recipe weight: a decimal number written with "." or ",". Anything else is said and taken as 0.
+double weight(const QString& text, const QString& product)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (ok) return v;
+    prompts::message(QStringLiteral("Для компонента: ") + product + CR + QStringLiteral("масса «") + text +
+                         QStringLiteral("» не является числом и принята равной нулю"),
+                     Title, prompts::Icon::Warning, prompts::Ok);
+    return 0;
+}
+
+QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString(); }
+
+} // namespace
+
+int Costing_Month() { return g_month ? g_month : QDate::currentDate().month(); }
+void setCostingMonth(int month) { g_month = month; }
+
+void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, double& dblNewOut, qint32 lngNumMenu,
+                       qint32 lngKodReal, const QString& selectedNodeText)
+{
+    const QString table = Q(strNameBase);
+    const QString codedName = Code_Str(strNameBl);
+
+    // 1. The header row.
+    Select_DB(QStringLiteral("3"));
+    Open_Query(QStringLiteral("SELECT l1, l3, l2 FROM ") + table +
+                   QStringLiteral(" WHERE l1 = ? AND l2 <> '' AND l13 = ?") + engine::orderNatural(),
+               {codedName, Code_Str(QStringLiteral("0"))});
+    if (Rec_Count() < 1) {
+        plainBox(QStringLiteral("Ошибка в блюде.") + CR + QStringLiteral("Возможно для данной рецептуры не указан выход"));
+        return;
+    }
+    Move_First();
+    const QVariant l3 = Fld(QStringLiteral("l3"));
+    const QString l2 = field("l2");
+
+    // 2. The recipe's output, else the one the tree shows.
+    double recipeOut = helpers::Sum_Out(Set_Str(l2));
+    if (recipeOut == 0) {
+        const qsizetype open = selectedNodeText.indexOf(QLatin1Char('['));
+        if (open >= 0) {
+            const qsizetype close = selectedNodeText.indexOf(QLatin1Char(']'), open + 1);
+            recipeOut = helpers::Sum_Out(selectedNodeText.mid(open + 1, close < 0 ? -1 : close - open - 1));
+        }
+    }
+    if (recipeOut == 0) {
+        prompts::Err_Msg(QStringLiteral("Невозможно определить выход данной рецептуры"), QStringLiteral("frmMenu"),
+                         QStringLiteral("Add_Bludo_To_Menu"), 0);
+        return;
+    }
+
+    // 3.
+    if (dblNewOut == 0) dblNewOut = recipeOut;
+    const QString outText = helpers::Num_Text(dblNewOut);
+
+    // 4. The dish entry, and the element of Menu_Lines for its lines.
+    colBludo& entries = Menu_Rations().ration(lngNumMenu).bludo();
+    clsProds& dish = entries.Add()->prods();
+    dish.FullName = strNameBl;
+    dish.ShortName = strNameBl;
+    dish.out = outText;
+    dish.ID_Prod = strNameBase;
+    LinesArray& all = Menu_Lines();
+    const int index = all.isFresh() ? 1 : all.grow();
+    dish.ID = QString::number(index);
+    if (!l3.isNull()) dish.ID_Price = Set_Str(l3.toString());
+
+    // 5. The product rows.
+    const QString pro = Code_Str(QStringLiteral("pro"));
+    Select_DB(QStringLiteral("3"));
+    Open_Query(QStringLiteral("SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM ") + table +
+                   QStringLiteral(" WHERE l1 = ? AND substr(l15, 1, ?) = ?") + engine::orderNatural(),
+               {codedName, pro.size(), pro});
+    const int rows = Rec_Count();
+    if (rows < 1) {
+        plainBox(QStringLiteral("В блюде нет продуктов!") + CR + QStringLiteral("Добавление невозможно"));
+        all.shrink();
+        entries.Remove(entries.Count());
+        return;
+    }
+
+    // 6. The lines, scaled to the output asked for.
+    struct Row {
+        QString kod, full, brutto, netto, shortName;
+    };
+    QVector<Row> recipeRows;
+    recipeRows.reserve(rows);
+    Move_First();
+    for (int i = 0; i < rows; ++i) {
+        recipeRows.append({field("l14"), field("l21"), field("l17"), field("l18"), field("l20")});
+        Move_Next();
+    }
+    colBludo& lines = all.at(index);
+    for (const Row& r : recipeRows) {
+        clsProds& line = lines.Add()->prods();
+        line.Kod = Set_Str(r.kod);
+        line.FullName = Set_Str(r.full);
+        line.ShortName = Set_Str(r.shortName);
+        line.Brutto = weight(Set_Str(r.brutto), line.FullName) * dblNewOut / recipeOut;
+        line.Netto = weight(Set_Str(r.netto), line.FullName) * dblNewOut / recipeOut;
+        if (line.Brutto == 0) {
+            prompts::Err_Msg(QStringLiteral("Для компонента:") + line.FullName + CR +
+                                 QStringLiteral("закладка по брутто равна нулю, калькуляция невозможна!"),
+                             QString(), QString(), 0);
+            if (line.Netto != 0) {
+                line.Brutto = line.Netto;
+                prompts::message(QStringLiteral("Масса брутто приравнена к массе нетто!"), Title, prompts::Icon::Information,
+                                 prompts::Ok);
+            }
+        }
+        line.NameND = strNameBl;
+        line.out = outText;
+        line.ID = strNameBase;
+    }
+
+    // 7. Prices for the point of sale.
+    {
+        const Transaction prices(QStringLiteral("1"), Transaction::Read);
+        for (const BludoRef& b : lines) {
+            clsProds& line = b->prods();
+            line.En = Prod_Price(0, line.Kod.toString().trimmed().toInt(), true, lngKodReal, true) * line.Brutto;
+        }
+    }
+
+    // 8. The title of the dish base on every line.
+    const QString baseTitle = recipe::Base_Name_By_Table(strNameBase);
+    for (const BludoRef& b : lines) b->prods().ID = baseTitle;
+
+    // 9. Seasonal products: the gross weight that gives the net weight this month.
+    {
+        const QString monthColumn = QStringLiteral("Потери") + QString::number(Costing_Month());
+        const QString products = Q(paths().tbProd);
+        const Transaction season(QStringLiteral("2"), Transaction::Read); // the products as of one moment
+        for (const BludoRef& b : lines) {
+            clsProds& line = b->prods();
+            bool numeric = false;
+            const int kod = line.Kod.toString().trimmed().toInt(&numeric);
+            if (!numeric) continue; // no product to look up: the line stays as costed
+            Select_DB(QStringLiteral("2"));
+            Open_Query(QStringLiteral("SELECT l72, ") + Q(monthColumn) + QStringLiteral(" AS v FROM ") + products +
+                           QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?") + engine::orderNatural() + QStringLiteral(" LIMIT 1"),
+                       {kod});
+            if (Rec_Count() < 1) continue;
+            const QVariant seasonal = Fld(QStringLiteral("l72"));
+            if (seasonal.isNull() || seasonal.toInt() != 1) continue;
+            const QVariant value = Fld(QStringLiteral("v"));
+            if (value.isNull() || value.toDouble() == 0) {
+                prompts::Err_Msg(QStringLiteral("Для продукта: ") + line.FullName + CR + QStringLiteral("Имеется нулевое значение выхода"),
+                                 QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu"), 0);
+                continue;
+            }
+            if (line.Brutto == 0) {
+                // Nothing to carry the cost over from: the line stays as it is, and says so.
+                prompts::Err_Msg(QStringLiteral("Для продукта: ") + line.FullName + CR +
+                                     QStringLiteral("масса брутто равна нулю, сезонная поправка не выполнена"),
+                                 QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu"), 0);
+                continue;
+            }
+            const double newBrutto = line.Netto / (value.toDouble() / 100);
+            line.En = line.En / line.Brutto * newBrutto;
+            line.Brutto = newBrutto;
+        }
+    }
+
+    // 10, 11. The register numbers on every line. A costing the register could not take
+    // is not made: the dish leaves the menu again.
+    const QString recorded = Save_Dishes_In_Reg(strNameBl);
+    if (recorded.isEmpty()) {
+        all.shrink();
+        entries.Remove(entries.Count());
+        return;
+    }
+    const QStringList numbers = recorded.split(QStringLiteral("<Str>"));
+    for (const BludoRef& b : lines) {
+        clsProds& line = b->prods();
+        line.Num_Norm = numbers.value(0);
+        line.Num_In_Base = numbers.value(1).toInt();
+        line.ID_MB = numbers.value(2).toInt();
+    }
+}

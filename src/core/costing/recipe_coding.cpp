@@ -1,0 +1,225 @@
+#include "core/costing/recipe_coding.h"
+#include "core/app/texts.h"
+
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/settings_store.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+#include <cstdlib>
+
+namespace recipe {
+
+namespace {
+
+constexpr char16_t Upper1251[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B,
+    0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C,
+    0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC,
+    0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A,
+    0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429,
+    0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438,
+    0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+int g_offset = 0;
+
+EndProgram& endProgram()
+{
+    static EndProgram f = [] {
+        QCoreApplication::exit(0);
+        std::exit(0);
+    };
+    return f;
+}
+
+// The error box of a coded text that does not decode; true when the user goes on.
+bool continueAfter(int number)
+{
+    const QChar cr(13);
+    const auto answer = prompts::message(QStringLiteral("Внутренняя ошибка") + cr + QStringLiteral("Продолжить?") + cr +
+                                             QStringLiteral("Set_Str") + cr + QString::number(number),
+                                         QString::fromUtf8(texts::MainTitle), prompts::Icon::Critical, prompts::Yes | prompts::No);
+    if (answer == prompts::Yes) return true;
+    endProgram()();
+    return false;
+}
+
+constexpr int TypeMismatch = 13;
+constexpr int InvalidCall = 5;
+
+} // namespace
+
+int cp1251Code(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) return u;
+    for (int i = 0; i < 128; ++i)
+        if (Upper1251[i] == u) return 0x80 + i;
+    return -1;
+}
+
+QChar cp1251Char(int code)
+{
+    if (code < 0 || code > 255) return {};
+    return code < 0x80 ? QChar(char16_t(code)) : QChar(Upper1251[code - 0x80]);
+}
+
+int codingOffset() { return g_offset; }
+void setCodingOffset(int offset) { g_offset = offset; }
+
+EndProgram setEndProgram(EndProgram f)
+{
+    EndProgram old = std::move(endProgram());
+    endProgram() = f ? std::move(f) : [] {
+        QCoreApplication::exit(0);
+        std::exit(0);
+    };
+    return old;
+}
+
+QString Code_Str(const QString& text, bool* ok)
+{
+    if (ok) *ok = true;
+    QString out;
+    out.reserve(text.size() * 4);
+    for (const QChar c : text) {
+        const int code = cp1251Code(c);
+        if (code < 0) {
+            if (ok) *ok = false;
+            out += QLatin1String("9999");
+            continue;
+        }
+        out += QStringLiteral("%1").arg(code + g_offset, 4, 10, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString Set_Str(const QString& coded)
+{
+    QString out;
+    out.reserve(coded.size() / 4 + 1);
+    // Groups start at 1, 5, 9, ... while the start is not past the length minus one.
+    for (qsizetype i = 0; i + 1 <= coded.size() - 1; i += 4) {
+        const QStringView group = QStringView(coded).mid(i, 4);
+        bool numeric = !group.isEmpty();
+        int value = 0;
+        for (const QChar d : group) {
+            if (!d.isDigit() || d.unicode() > '9') numeric = false;
+            else value = value * 10 + (d.unicode() - '0');
+        }
+        if (!numeric) return continueAfter(TypeMismatch), QString();
+        const int code = value - g_offset;
+        if (code < 0 || code > 255) return continueAfter(InvalidCall), QString();
+        out += cp1251Char(code);
+    }
+    return out;
+}
+
+int Detect_Code_Offset()
+{
+    const Paths& p = paths();
+    db::Select_DB(QStringLiteral("3"));
+    db::Open_Query(QStringLiteral("SELECT BD_Table FROM ") + db::Q(p.Table_Bl_Bases) + db::engine::orderNatural());
+    QStringList tables;
+    const int bases = db::Rec_Count();
+    if (bases > 0) db::Move_First();
+    for (int i = 1; i <= bases; ++i, db::Move_Next()) tables.append(db::Fld(QStringLiteral("BD_Table")).toString());
+    // Every offset under which some header row reads "0" and its dish row is marked "bld",
+    // and some product row begins with "pro".
+    QSet<int> candidates;
+    bool first = true;
+    auto group = [](const QString& s, int at) {
+        bool ok = false;
+        const int v = s.mid(at, 4).toInt(&ok);
+        return ok && s.mid(at, 4).size() == 4 ? v : -1;
+    };
+    for (const QString& table : tables) {
+        if (table.isEmpty() || !db::tbExist(table)) continue;
+        db::Select_DB(QStringLiteral("3"));
+        db::Open_Query(QStringLiteral("SELECT l13, l15 FROM ") + db::Q(table));
+        QSet<int> header, pro;
+        const int rows = db::Rec_Count();
+        if (rows > 0) db::Move_First();
+        for (int i = 1; i <= rows; ++i, db::Move_Next()) {
+            const QString l13 = db::Fld(QStringLiteral("l13")).toString();
+            const QString l15 = db::Fld(QStringLiteral("l15")).toString();
+            if (l13.size() == 4) {
+                const int off = group(l13, 0) - '0';
+                // The same offset must make the row's marker contain "bld".
+                if (off >= 0 && off <= 999) {
+                    const QString bld = QStringLiteral("%1%2%3").arg(int('b') + off, 4, 10, QLatin1Char('0'))
+                                            .arg(int('l') + off, 4, 10, QLatin1Char('0'))
+                                            .arg(int('d') + off, 4, 10, QLatin1Char('0'));
+                    for (qsizetype at = l15.indexOf(bld); at >= 0; at = l15.indexOf(bld, at + 1)) {
+                        if (at % 4 == 0) {
+                            header.insert(off);
+                            break;
+                        }
+                    }
+                }
+            }
+            const int off = group(l15, 0) - 'p';
+            if (off >= 0 && off <= 999 && group(l15, 4) == 'r' + off && group(l15, 8) == 'o' + off) pro.insert(off);
+        }
+        const QSet<int> both = header & pro;
+        if (both.isEmpty()) continue;
+        candidates = first ? both : (candidates & both);
+        first = false;
+    }
+    return candidates.size() == 1 ? *candidates.begin() : -1;
+}
+
+void Load_Code_Offset()
+{
+    const QString stored = settings::keys::Code_Offset.get().trimmed();
+    bool ok = false;
+    const int v = stored.toInt(&ok);
+    if (ok && v >= 0 && v <= 999) {
+        g_offset = v;
+        return;
+    }
+    const int found = db::Layer::global().connectionCount() >= 3 ? Detect_Code_Offset() : -1;
+    if (found >= 0) {
+        g_offset = found;
+        settings::keys::Code_Offset.save(found); // from now on every base of this installation uses it
+    } else {
+        g_offset = 0;
+    }
+}
+
+QString Node_Key(const char* prefix, int a) { return QLatin1String(prefix) + helpers::Num4(qint16(a)); }
+QString Node_Key(const char* prefix, int a, int b) { return Node_Key(prefix, a) + helpers::Num4(qint16(b)); }
+QString Node_Key(const char* prefix, int a, int b, int c) { return Node_Key(prefix, a, b) + helpers::Num4(qint16(c)); }
+
+bool isPro(const QString& key) { return key.startsWith(QLatin1String("pro")); }
+bool isSMenu(const QString& key) { return key.startsWith(QLatin1String("smn")); }
+bool isMBase(const QString& key) { return key.startsWith(QLatin1String("mbl")); }
+bool isMMenu(const QString& key) { return key.startsWith(QLatin1String("mmn")); }
+bool isBl(const QString& key) { return key.startsWith(QLatin1String("blu")); }
+bool isBB(const QString& key) { return key.startsWith(QLatin1String("bbl")); }
+
+qint32 FIndex(const QString& key) { return key.mid(3, 4).toInt(); }
+
+QString Base_Name_By_Table(const QString& table)
+{
+    db::Select_DB(QStringLiteral("3"));
+    db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(paths().Table_Bl_Bases) + db::engine::orderNatural());
+    const int n = db::Rec_Count();
+    if (n < 1) return {};
+    db::Move_First();
+    for (int i = 1; i <= n; ++i) {
+        if (db::Fld(QStringLiteral("BD_Table")).toString() == table) return db::Fld(QStringLiteral("BD_Name")).toString();
+        db::Move_Next();
+    }
+    return {};
+}
+
+} // namespace recipe

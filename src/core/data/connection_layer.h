@@ -1,0 +1,178 @@
+#pragma once
+// The only way the program touches its bases. A registry of open base files
+// (connections numbered from 1 in the order of opening), one current recordset per
+// connection, one current connection and one position (Last_Pos) shared by all.
+//
+// A recordset holds its rows in memory with their keys, so counts and positions are
+// exact. A recordset whose columns all come from one table and include that table's
+// key column (SELECT * does) can be edited, deleted from and added to.
+//
+// Failures are reported where they occur, with the layer's own boxes titled "Ведорис";
+// an operation that fails has no effect and answers 0, -1, false or nothing.
+
+#include "core/data/engine.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+namespace db {
+
+// The error numbers the layer speaks of, as the old engine numbered them.
+enum ErrorNumber : int {
+    ErrInvalidArgument = 3001,
+    ErrNoEditPending = 3020,
+    ErrNoCurrentRecord = 3021,
+    ErrReadOnly = 3027,
+    ErrRecordDeleted = 3167,
+    ErrTableInUse = 3211,
+    ErrItemNotFound = 3265,
+    ErrFieldNotUpdatable = 3164,
+    ErrObjectInvalid = 3420,
+    ErrTypeConversion = 3421,
+};
+
+// Column types as the old engine coded them (Add_Field takes these).
+enum DaoType : int {
+    dbBoolean = 1,
+    dbByte = 2,
+    dbInteger = 3,
+    dbLong = 4,
+    dbCurrency = 5,
+    dbSingle = 6,
+    dbDouble = 7,
+    dbDate = 8,
+    dbText = 10,
+    dbMemo = 12,
+};
+
+class Layer {
+public:
+    Layer();
+    ~Layer();
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+
+    // The layer the whole program uses.
+    static Layer& global();
+
+    void Init_DB();
+    void Open_DB(const QString& file, const QString& table);
+    void Select_DB(const QString& connection);
+    void Open_Query(const QString& sql, const QVariantList& binds = {});
+    int Rec_Count();
+    int Cur_Pos();
+    void Move_First();
+    void Move_Last();
+    void Move_Next();
+    void Move_Prev();
+    void Move_To(int position, int mode);
+    // Makes the first record whose column equals value current; false when none does
+    // (the current record then stays). Texts compare without regard to case.
+    bool Find_First(const QString& column, const QVariant& value);
+    // The value of a column of the current record (of the edit buffer while editing);
+    // an invalid QVariant when it cannot be read, a null one for NULL.
+    QVariant Fld(const QString& column);
+    void Set_Fld(const QString& column, const QVariant& value);
+    void Add_Rec();
+    void Edit_Rec();
+    void Update_Rec();
+    void Del_Rec();
+    bool flExist(const QString& column);
+    bool tbExist(const QString& table);
+    void Add_Field(const QString& column, const QString& table, int daoType, bool allowZeroLength);
+    void Create_Table_Reg();
+    // A plain index over columns of a table of the current connection, unless there is one.
+    void Add_Index(const QString& table, const QStringList& columns);
+    // Appends rows of values for the columns named to a table of the current connection,
+    // without reading them back (saving a whole menu); answers how many were stored. The
+    // first failure is reported and ends the appending.
+    int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
+    // Inserts one row into a table of the current connection and answers the value the
+    // engine gave its key column (its counter), or -1 after reporting the failure.
+    qint64 Insert_Row(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn);
+
+    // The query the current connection's recordset was opened with ("" when it has none):
+    // a window sharing a connection can tell whether its rows are still the current ones.
+    QString Current_Sql();
+
+    // The current connection's file, and the position last observed.
+    QString Cur_DB() const { return m_curDb; }
+    int Last_Pos() const { return m_lastPos; }
+    // The number of registered connections.
+    int connectionCount() const;
+    // The current connection's database, for the few callers that need a transaction.
+    QSqlDatabase* currentDatabase();
+
+    struct Recordset;
+    struct Connection;
+
+private:
+    Connection* current(bool reportMissing = true);
+    // The current connection's recordset; a missing one is reported ("object invalid").
+    Recordset* currentRecordset();
+    Connection* findByPath(const QString& path);
+    bool openRecordset(Connection& c, const QString& sql, const QVariantList& binds, EngineError* err);
+    void report(const EngineError& e);
+    void reportNoCurrent();
+    bool tableInUse(const QString& table) const;
+    bool blankReference(const char* procedure);
+
+    // Registry entries: path and number ("" for the blank entry of an empty registry).
+    struct Entry {
+        QString path;
+        QString number;
+    };
+    QVector<Entry> m_entries;
+    std::vector<std::unique_ptr<Connection>> m_slots;
+    QString m_curDb;
+    int m_lastPos = -1;
+    int m_id;
+};
+
+// The layer's plain box: the message, OK, no icon, title "Ведорис".
+void DB_Err(const QString& message);
+
+// The program's layer, operation by operation.
+inline void Init_DB() { Layer::global().Init_DB(); }
+inline void Open_DB(const QString& file, const QString& table) { Layer::global().Open_DB(file, table); }
+inline void Select_DB(const QString& connection) { Layer::global().Select_DB(connection); }
+inline void Open_Query(const QString& sql, const QVariantList& binds = {}) { Layer::global().Open_Query(sql, binds); }
+inline int Rec_Count() { return Layer::global().Rec_Count(); }
+inline int Cur_Pos() { return Layer::global().Cur_Pos(); }
+inline void Move_First() { Layer::global().Move_First(); }
+inline void Move_Last() { Layer::global().Move_Last(); }
+inline void Move_Next() { Layer::global().Move_Next(); }
+inline void Move_Prev() { Layer::global().Move_Prev(); }
+inline void Move_To(int position, int mode) { Layer::global().Move_To(position, mode); }
+inline bool Find_First(const QString& column, const QVariant& value) { return Layer::global().Find_First(column, value); }
+inline QVariant Fld(const QString& column) { return Layer::global().Fld(column); }
+inline void Set_Fld(const QString& column, const QVariant& value) { Layer::global().Set_Fld(column, value); }
+inline void Add_Rec() { Layer::global().Add_Rec(); }
+inline void Edit_Rec() { Layer::global().Edit_Rec(); }
+inline void Update_Rec() { Layer::global().Update_Rec(); }
+inline void Del_Rec() { Layer::global().Del_Rec(); }
+inline bool flExist(const QString& column) { return Layer::global().flExist(column); }
+inline bool tbExist(const QString& table) { return Layer::global().tbExist(table); }
+inline void Add_Field(const QString& column, const QString& table, int daoType, bool allowZeroLength)
+{
+    Layer::global().Add_Field(column, table, daoType, allowZeroLength);
+}
+inline void Create_Table_Reg() { Layer::global().Create_Table_Reg(); }
+inline void Add_Index(const QString& table, const QStringList& columns) { Layer::global().Add_Index(table, columns); }
+inline int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    return Layer::global().Append_Rows(table, columns, rows);
+}
+
+inline qint64 Insert_Row(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn)
+{
+    return Layer::global().Insert_Row(table, columns, values, keyColumn);
+}
+
+// A table name from the settings, quoted for SQL.
+inline QString Q(const QString& identifier) { return engine::quoteId(identifier); }
+
+} // namespace db

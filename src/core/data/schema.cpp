@@ -1,0 +1,279 @@
+#include "core/data/schema.h"
+
+#include "core/app/paths.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+
+namespace schema {
+
+using db::engine::Kind;
+
+Kind kindOf(Type t)
+{
+    switch (t) {
+    case Type::Counter: return Kind::Counter;
+    case Type::Long:
+    case Type::Integer:
+    case Type::Byte:
+    case Type::Boolean: return Kind::Integer;
+    case Type::Double:
+    case Type::Single:
+    case Type::Currency: return Kind::Real;
+    case Type::Text:
+    case Type::Memo: return Kind::Text;
+    case Type::Date: return Kind::Date;
+    case Type::Binary: return Kind::Blob;
+    }
+    return Kind::Untyped;
+}
+
+int daoTypeOf(Type t)
+{
+    switch (t) {
+    case Type::Counter:
+    case Type::Long: return 4;
+    case Type::Integer: return 3;
+    case Type::Byte: return 2;
+    case Type::Boolean: return 1;
+    case Type::Double: return 7;
+    case Type::Single: return 6;
+    case Type::Currency: return 5;
+    case Type::Text: return 10;
+    case Type::Memo: return 12;
+    case Type::Date: return 8;
+    case Type::Binary: return 11;
+    }
+    return 0;
+}
+
+Kind kindOfDao(int daoType)
+{
+    switch (daoType) {
+    case 1:
+    case 2:
+    case 3:
+    case 4: return Kind::Integer;
+    case 5:
+    case 6:
+    case 7: return Kind::Real;
+    case 8: return Kind::Date;
+    case 10:
+    case 12: return Kind::Text;
+    case 11: return Kind::Blob;
+    default: return Kind::Untyped;
+    }
+}
+
+QString columnSql(const Column& c)
+{
+    return db::engine::columnSql(c.qname(), kindOf(c.type), c.required, c.allowZeroLength);
+}
+
+QString createTableSql(const QString& name, const Columns& columns)
+{
+    QStringList defs;
+    bool hasCounter = false;
+    for (const Column& c : columns) {
+        defs.append(columnSql(c));
+        hasCounter = hasCounter || c.type == Type::Counter;
+    }
+    if (!hasCounter) defs.append(db::engine::hiddenKeySql());
+    return QStringLiteral("CREATE TABLE ") + db::engine::quoteId(name) + QStringLiteral(" (") +
+           defs.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+const Columns& invoices()
+{
+    static const Columns c{{"ID", Type::Counter},     {"Nom", Type::Text, 20},    {"Date", Type::Date},
+                           {"ID_Sel", Type::Long},    {"Summa", Type::Double},    {"Prim", Type::Text, 255}};
+    return c;
+}
+
+const Columns& prices()
+{
+    static const Columns c{{"ID", Type::Counter},  {"KodProd", Type::Long}, {"ID_Sel", Type::Long},
+                           {"ID_Real", Type::Long}, {"Kol", Type::Double},   {"Price", Type::Double},
+                           {"Nac", Type::Double},   {"Date", Type::Date},    {"EdI", Type::Long}};
+    return c;
+}
+
+const Columns& pointsOfSale()
+{
+    static const Columns c{{"ID", Type::Counter}, {"l1", Type::Text, 255}};
+    return c;
+}
+
+const Columns& suppliers()
+{
+    static const Columns c{{"ID", Type::Counter}, {"l1", Type::Text, 255}, {"l2", Type::Text, 255}};
+    return c;
+}
+
+const Columns& units()
+{
+    static const Columns c{{"ID", Type::Long}, {"Pref", Type::Text, 20}, {"Koef", Type::Double}};
+    return c;
+}
+
+const Columns& savedMenu()
+{
+    // The menu date is kept as the text dd.mm.yyyy the menus are saved and found by,
+    // as in the bases of the older program.
+    static const Columns c{{"ID", Type::Counter},
+                           {"KodProd", Type::Long},
+                           {"Out", Type::Double},
+                           {"NameBl", Type::Text, 255},
+                           {"Kol", Type::Double},
+                           {"Price", Type::Double},
+                           {"Brutto", Type::Double},
+                           {"Netto", Type::Double},
+                           {"SN", Type::Text, 255},
+                           {"FN", Type::Text, 255},
+                           {"BaseName", Type::Text, 255},
+                           {"Date", Type::Text, 10},
+                           {"ID_Real", Type::Long},
+                           {"NameMenu", Type::Text, 255},
+                           {"Code_Dish", Type::Text, 255, true, false, true},
+                           {"Реестр_Код", Type::Long, 0, false, false, true},
+                           {"Код_Карты", Type::Long, 0, false, false, true},
+                           {"Код_Калькуляции", Type::Long, 0, false, false, true}};
+    return c;
+}
+
+Columns savedMenuUpgrade()
+{
+    Columns added;
+    for (const Column& c : savedMenu())
+        if (c.addedLater) added.append(c);
+    return added;
+}
+
+QStringList savedMenuKey() { return {QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu")}; }
+
+QString indexName(const QString& table, const QStringList& columns) { return table + QLatin1Char('_') + columns.join(QLatin1Char('_')); }
+
+const Columns& calcRegister()
+{
+    static const Columns c{{"Код", Type::Counter, 0, false, true},
+                           {"Код_Карты", Type::Long},
+                           {"Дата", Type::Date},
+                           {"Имя_Карты", Type::Text},
+                           {"Код_Калькуляции", Type::Long}};
+    return c;
+}
+
+const Columns& products()
+{
+    static const Columns c = [] {
+        static const char* const lists[] = {"Список1", "Список2", "Список3", "Список4",  "Список5",  "Список6",
+                                            "Список7", "Список8", "Список9", "Список10", "Список11", "Список12"};
+        static const char* const losses[] = {"Потери1", "Потери2", "Потери3", "Потери4",  "Потери5",  "Потери6",
+                                             "Потери7", "Потери8", "Потери9", "Потери10", "Потери11", "Потери12"};
+        Columns cols{{"Код", Type::Long},
+                     {"Имя", Type::Text, 255},
+                     {"Имя2", Type::Text, 255},
+                     {"l72", Type::Integer},
+                     {"Out", Type::Double}};
+        for (const char* n : lists) cols.append({n, Type::Text, 255});
+        for (const char* n : losses) cols.append({n, Type::Double});
+        return cols;
+    }();
+    return c;
+}
+
+const Columns& dishBases()
+{
+    static const Columns c{{"ID", Type::Counter}, {"BD_Name", Type::Text, 255}, {"BD_Table", Type::Text, 64}};
+    return c;
+}
+
+const Columns& recipe()
+{
+    static const Columns c = [] {
+        static const char* const names[] = {"l1",  "l2",  "l3",  "l4",  "l5",  "l6",  "l7",
+                                            "l8",  "l9",  "l10", "l11", "l12", "l13", "l14",
+                                            "l15", "l16", "l17", "l18", "l19", "l20", "l21"};
+        Columns cols;
+        for (const char* n : names) cols.append({n, Type::Text, 255});
+        return cols;
+    }();
+    return c;
+}
+
+QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables)
+{
+    QList<Table> t;
+    switch (base) {
+    case Base::Costing:
+        t = {{p.tbNakl, invoices(), {}},
+             {p.tbProdCalc, prices(), {}},
+             {p.tbReal, pointsOfSale(), {}},
+             {p.Table_Client, suppliers(), {}},
+             {p.tbEDI, units(), {QStringLiteral("ID")}},
+             {p.tbMenu, savedMenu(), {}, {savedMenuKey()}},
+             {QString::fromUtf8(RegisterTable), calcRegister(), {}}};
+        break;
+    case Base::Products: t = {{p.tbProd, products(), {QStringLiteral("Код")}}}; break;
+    case Base::DishCatalogue:
+        t = {{p.Table_Bl_Bases, dishBases(), {}}};
+        for (const QString& r : recipeTables) t.append({r, recipe(), {}});
+        break;
+    }
+    return t;
+}
+
+bool createTable(QSqlDatabase& db, const Table& t, db::EngineError* err)
+{
+    if (!db::engine::exec(db, createTableSql(t.name, t.columns), {}, err)) return false;
+    for (const QStringList& cols : t.indexes) {
+        QStringList quoted;
+        for (const QString& c : cols) quoted.append(db::engine::quoteId(c));
+        if (!db::engine::exec(db,
+                              QStringLiteral("CREATE INDEX ") + db::engine::quoteId(indexName(t.name, cols)) + QStringLiteral(" ON ") +
+                                  db::engine::quoteId(t.name) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) +
+                                  QLatin1Char(')'),
+                              {}, err))
+            return false;
+    }
+    for (const QString& col : t.uniqueColumns) {
+        const QString index = t.name + QLatin1Char('_') + col;
+        if (!db::engine::exec(db,
+                              QStringLiteral("CREATE UNIQUE INDEX ") + db::engine::quoteId(index) + QStringLiteral(" ON ") +
+                                  db::engine::quoteId(t.name) + QStringLiteral(" (") + db::engine::quoteId(col) +
+                                  QLatin1Char(')'),
+                              {}, err))
+            return false;
+    }
+    return true;
+}
+
+bool createBase(const QString& file, Base base, const Paths& p, const QStringList& recipeTables, db::EngineError* err)
+{
+    if (QFile::exists(file)) {
+        if (err) *err = {1, QStringLiteral("file exists: ") + file};
+        return false; // never touch a base that is there
+    }
+    const QString conn = QStringLiteral("schema-create-") + file;
+    bool ok = false;
+    {
+        QSqlDatabase db = db::engine::create(file, conn, err);
+        if (db.isOpen()) {
+            ok = db.transaction();
+            QStringList done;
+            for (const Table& t : tablesOf(base, p, recipeTables)) {
+                // Two settings may name one table (the prices and the points of sale read one key).
+                if (!ok || done.contains(t.name, Qt::CaseInsensitive)) continue;
+                ok = createTable(db, t, err);
+                done.append(t.name);
+            }
+            ok = ok ? db.commit() : (db.rollback(), false);
+            db.close();
+        }
+    }
+    db::engine::close(conn);
+    if (!ok) QFile::remove(file);
+    return ok;
+}
+
+} // namespace schema

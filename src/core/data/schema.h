@@ -1,0 +1,77 @@
+#pragma once
+// One declaration of every table and column of the three bases. Empty bases, the
+// upgrade of older bases and the checks of imported ones all come from here.
+
+#include "core/data/engine.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct Paths;
+
+namespace schema {
+
+// Column kinds as the old engine knew them.
+enum class Type { Counter, Long, Integer, Byte, Boolean, Double, Single, Currency, Text, Memo, Date, Binary };
+
+struct Column {
+    const char* name;
+    Type type;
+    int size = 0; // text length; 0 for the engine's default
+    bool allowZeroLength = true;
+    bool required = false;
+    // A column the older program's bases lack: added to them when they are opened.
+    bool addedLater = false;
+    QString qname() const { return QString::fromUtf8(name); }
+};
+using Columns = QList<Column>;
+
+struct Table {
+    QString name;
+    Columns columns;
+    QStringList uniqueColumns; // a unique index on each
+    QList<QStringList> indexes; // plain indexes over these columns
+};
+
+db::engine::Kind kindOf(Type t);
+// The old engine's type code (4 Long, 8 Date, 10 Text, ...).
+int daoTypeOf(Type t);
+db::engine::Kind kindOfDao(int daoType);
+QString columnSql(const Column& c);
+// CREATE TABLE for name with these columns; a table without a counter gets the hidden key.
+QString createTableSql(const QString& name, const Columns& columns);
+
+inline constexpr const char* RegisterTable = "Реестр_Калькуляций";
+
+// Costing base (connection 1).
+const Columns& invoices();
+const Columns& prices();
+const Columns& pointsOfSale();
+const Columns& suppliers();
+const Columns& units();
+const Columns& savedMenu();
+// The saved-menu columns that bases of older versions lack, in the order they are added.
+Columns savedMenuUpgrade();
+// The columns a saved menu is looked up by (date, point of sale, variant): indexed, as
+// saved menus pile up day after day.
+QStringList savedMenuKey();
+// The name of the plain index of a table over columns.
+QString indexName(const QString& table, const QStringList& columns);
+const Columns& calcRegister();
+// Product base (connection 2).
+const Columns& products();
+// Dish-base catalogue (connection 3): the list of bases and the columns of every recipe table.
+const Columns& dishBases();
+const Columns& recipe();
+
+enum class Base { Costing = 1, Products = 2, DishCatalogue = 3 };
+
+// The tables of a base under the names in force; the catalogue also holds the recipe tables named.
+QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables = {});
+
+bool createTable(QSqlDatabase& db, const Table& t, db::EngineError* err);
+// Creates a new base file with every table of its kind, empty. The file must not exist.
+bool createBase(const QString& file, Base base, const Paths& p, const QStringList& recipeTables, db::EngineError* err);
+
+} // namespace schema

@@ -1,0 +1,93 @@
+#include "core/data/transaction.h"
+
+#include "core/data/connection_layer.h"
+
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace db {
+
+namespace {
+int g_writeWait = 30000;
+
+bool run(QSqlDatabase& d, const QString& sql, EngineError* e)
+{
+    QSqlQuery q(d);
+    if (q.exec(sql)) return true;
+    *e = engine::errorOf(q.lastError());
+    return false;
+}
+} // namespace
+
+int Transaction::writeWait() { return g_writeWait; }
+void Transaction::setWriteWait(int ms) { g_writeWait = ms; }
+
+QString busyMessage()
+{
+    return QStringLiteral("База занята другой программой или рабочим местом, запись не выполнена.") + QChar(13) +
+           QStringLiteral("Повторите действие позже.");
+}
+
+Transaction::Transaction(const QString& connection, Mode mode)
+{
+    Layer& l = Layer::global();
+    l.Select_DB(connection);
+    QSqlDatabase* d = l.currentDatabase();
+    if (!d || !d->isOpen()) {
+        m_error = {ErrObjectInvalid, QStringLiteral("нет подключения к базе ") + connection};
+        return;
+    }
+    const QString begin = engine::beginSql(mode == Write ? engine::Lock::Write : engine::Lock::Read);
+    // The engine's own wait gives up after its timeout and does not queue the waiters:
+    // under contention one can starve. Retry with growing, jittered pauses up to a bound.
+    const QDeadlineTimer deadline(mode == Write ? g_writeWait : 0);
+    int pause = 5;
+    for (;;) {
+        EngineError e;
+        if (run(*d, begin, &e)) {
+            m_db = d;
+            m_error = {};
+            return;
+        }
+        m_error = e;
+        if (!engine::isBusy(e) || deadline.hasExpired()) return;
+        QThread::msleep(pause + QRandomGenerator::global()->bounded(pause));
+        pause = qMin(pause * 2, 200);
+    }
+}
+
+Transaction::~Transaction() { rollback(); }
+
+bool Transaction::commit()
+{
+    if (!m_db) return false;
+    // A commit that finds readers still at the base stays open and may be tried again.
+    const QDeadlineTimer deadline(g_writeWait);
+    int pause = 5;
+    for (;;) {
+        EngineError e;
+        if (run(*m_db, QStringLiteral("COMMIT"), &e)) {
+            m_db = nullptr;
+            return true;
+        }
+        m_error = e;
+        if (!engine::isBusy(e) || deadline.hasExpired()) break;
+        QThread::msleep(pause + QRandomGenerator::global()->bounded(pause));
+        pause = qMin(pause * 2, 200);
+    }
+    rollback();
+    return false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_db) return;
+    EngineError ignored;
+    if (m_db->isOpen()) run(*m_db, QStringLiteral("ROLLBACK"), &ignored);
+    m_db = nullptr;
+}
+
+} // namespace db

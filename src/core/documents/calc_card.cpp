@@ -1,0 +1,239 @@
+#include "core/documents/calc_card.h"
+
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/settings_store.h"
+#include "core/app/texts.h"
+#include "core/costing/pricing.h"
+#include "core/documents/spreadsheet.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cmath>
+
+namespace docs {
+
+void told(const QString& description)
+{
+    prompts::message(QStringLiteral("Возникла ошибка: ") + description, QString::fromUtf8(texts::MainTitle),
+                     prompts::Icon::Critical, prompts::Ok);
+}
+
+namespace {
+void told(const Failure& f) { docs::told(f.description); }
+} // namespace
+
+bool Start_Office()
+{
+    QString why;
+    if (Excel_Start(&why)) return true;
+    prompts::message(QStringLiteral("Не удалось запустить LibreOffice Calc:") + QChar(13) + why, QString::fromUtf8(texts::MainTitle),
+                     prompts::Icon::Critical, prompts::Ok);
+    return false;
+}
+
+QString hashPattern(double v)
+{
+    const double r = std::round(std::abs(v) * 100) / 100;
+    QString digits = QString::number(r, 'f', 2);
+    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    QString whole = digits.left(dot);
+    const QString decimals = digits.mid(dot + 1);
+    if (whole == QLatin1String("0")) whole.clear();
+    return (v < 0 && r != 0 ? QStringLiteral("-") : QString()) + whole + QLocale().decimalPoint() + decimals;
+}
+
+CardLayout readCardLayout()
+{
+    using namespace settings::keys;
+    using settings::Key;
+    auto whole = [](const Key& k) {
+        bool ok = false;
+        const QString t = k.get().trimmed();
+        const double v = helpers::Text_Num(t, &ok);
+        if (!ok) {
+            told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(k.name) + QStringLiteral(": ") + t);
+            return 0;
+        }
+        return int(std::lround(v));
+    };
+    auto factor = [](const Key& k) {
+        const QString t = k.get().trimmed();
+        if (t.isEmpty()) return 1.0;
+        bool ok = false;
+        const double v = helpers::Text_Num(t, &ok);
+        if (!ok) told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(k.name) + QStringLiteral(": ") + t);
+        return ok ? v : 0.0;
+    };
+    CardLayout l;
+    l.nameOrgCell = sNameOrg.get();
+    l.namePopCell = sNamePOP.get();
+    l.nameCardCell = sNameCard.get();
+    l.titleCardCell = sTitleCard.get();
+    l.title = sTitle.get();
+    l.dayCell = sDay.get();
+    l.monthCell = sMonth.get();
+    l.yearCell = sYear.get();
+    l.recipeCell = sRask.get();
+    l.numCardCell = sNumCard.get();
+    l.numCalcCell = sNumCalc.get();
+    l.priceColumn = lPrice.get();
+    l.sumColumn = lSumm.get();
+    l.numColumn = whole(lNum);
+    l.nameColumn = whole(lName);
+    l.normColumn = whole(lNorm);
+    l.firstRow = whole(lFSTr);
+    l.startSum = whole(dSumm);
+    l.priceScale = factor(dKoefPrice);
+    l.normScale = factor(dKoefNorm);
+
+    // Prices in another unit: that unit's factor, when the unit is in the base.
+    const QString code = lCodeReCalc.get();
+    if (bReCalcPrice.get() != QLatin1String("0") && code != QLatin1String("0")) {
+        bool ok = false;
+        const int unitId = code.trimmed().toInt(&ok);
+        const std::optional<double> k = ok ? Unit_Factor(unitId) : std::nullopt;
+        if (k) {
+            l.recalculated = true;
+            l.unitFactor = *k;
+        }
+    }
+
+    l.totalCaption = summ100bl.get();
+    l.markupCaption = settings::keys::Nac.get();
+    l.saleCaption = sale1bl.get();
+    l.outCaption = settings::keys::out.get();
+    l.signatures[0] = ZavTit.get();
+    l.signatures[1] = EconTit.get();
+    l.signatures[2] = DirTit.get();
+    l.department = Name_Pop.get();
+    l.organisation = Name_Org.get();
+    return l;
+}
+
+void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
+{
+    Failure f;
+    // 2. The template.
+    const QString file = paths().templateFile(QStringLiteral("calc.xlt"));
+    if (!QFileInfo(file).isFile()) {
+        prompts::Err_Msg(QStringLiteral("Нет шаблона калькуляции"), QStringLiteral("frmMenu"), QStringLiteral("Preview_Calc"), 0);
+        return;
+    }
+    // 3.
+    if (!app) return told(QStringLiteral("не запущена программа для таблиц"));
+    if (!app->Open(file, &f)) told(f);
+
+    static const colBludo none;
+    const colBludo& lines = card.lines ? *card.lines : none;
+    const QDate& datDate = card.date;
+    const double dDopNac = card.markup;
+    const int n = lines.Count();
+    clsProds first;
+    if (n > 0) first = lines.Item(1)->prods();
+    const QString num = QString::number(l.numColumn), name = QString::number(l.nameColumn),
+                  norm = QString::number(l.normColumn);
+    const int firstRow = l.firstRow;
+
+    // 4 to 8.
+    if (!app->Range_Value(l.nameCardCell, first.NameND, &f)) told(f);
+    if (l.dayCell != l.monthCell || l.monthCell != l.yearCell) {
+        if (!app->Range_Value(l.dayCell, datDate.toString(QStringLiteral("dd")), &f)) told(f);
+        if (!app->Range_Value(l.monthCell, helpers::Date_Str(datDate.month(), false, true), &f)) told(f);
+        if (!app->Range_Value(l.yearCell, datDate.toString(QStringLiteral("yyyy")) + QStringLiteral(" г."), &f)) told(f);
+    } else if (!app->Range_Value(l.dayCell, datDate.toString(QStringLiteral("dd.MM.yyyy")), &f)) {
+        told(f);
+    }
+    if (!app->Range_Value(l.titleCardCell, l.title, &f)) told(f);
+    if (l.numCardCell != l.numCalcCell) {
+        if (!app->Range_Value(l.numCardCell, first.Num_Norm, &f)) told(f);
+        if (!app->Range_Value(l.numCalcCell, first.Num_In_Base, &f)) told(f);
+    } else if (!app->Range_Value(l.numCardCell, first.Num_Norm + QLatin1Char('/') + QString::number(first.Num_In_Base), &f)) {
+        told(f);
+    }
+    if (!l.department.isEmpty() && !app->Range_Value(l.namePopCell, l.department, &f)) told(f);
+    if (!l.organisation.isEmpty() && !app->Range_Value(l.nameOrgCell, l.organisation, &f)) told(f);
+    if (!app->Range_Value(l.recipeCell, card.recipeNumber, &f)) told(f);
+
+    // 9. The lines.
+    double sum = l.startSum;
+    for (int i = 1; i <= n; ++i) {
+        const clsProds& line = lines.Item(i)->prods();
+        const int row = firstRow + i;
+        if (!app->Cells_Value(row, num, i, &f)) told(f);
+        if (!app->Cells_Value(row, name, line.FullName, &f)) told(f);
+        if (l.normScale == 0) told(QStringLiteral("деление на ноль: коэффициент нормы равен нулю"));
+        else if (!app->Cells_Value(row, norm, line.Brutto * 100 / l.normScale, &f)) told(f);
+        // The price of a unit of gross weight, rescaled once: recalculated to another unit
+        // it is that price divided by the unit's factor, with the scale applied once.
+        double price = 0;
+        bool priced = line.Brutto != 0;
+        if (!priced) told(QStringLiteral("деление на ноль: масса брутто продукта «") + line.FullName + QStringLiteral("» равна нулю"));
+        else price = line.En / line.Brutto * l.priceScale;
+        if (priced && l.recalculated) {
+            if (l.unitFactor == 0) {
+                told(QStringLiteral("деление на ноль: коэффициент единицы измерения равен нулю"));
+                priced = false;
+            } else {
+                price = line.En / line.Brutto / l.unitFactor * l.priceScale;
+            }
+        }
+        if (priced && !app->Cells_Value(row, l.priceColumn, price, &f)) told(f);
+        if (!app->Range_Value(l.sumColumn + QString::number(row), line.En * 100, &f)) told(f);
+        sum += line.En;
+    }
+
+    // 10. The lines' frame.
+    if (n > 0) {
+        const QString from = app->Cells_Address(firstRow + 1, num, &f);
+        const QString to = from.isEmpty() ? QString() : app->Cells_Address(firstRow + n, l.sumColumn, &f);
+        if (to.isEmpty() || !app->Select(from + QLatin1Char(':') + to, &f)) told(f);
+        else {
+            if (!app->Border_Outline(&f)) told(f);
+            app->Border_Rows(&f); // a single row has no inner lines
+        }
+    }
+
+    // 11 to 15. Totals, output and signatures.
+    int i = n + 1;
+    auto totalLine = [&](const QString& caption, const QVariant& value) {
+        const int row = firstRow + i;
+        if (!app->Cells_Value(row, num, caption, &f) || !app->Cells_Bold(row, num, true, &f)) told(f);
+        if (!app->Range_Value(l.sumColumn + QString::number(row), value, &f) ||
+            !app->Range_Bold(l.sumColumn + QString::number(row), true, &f))
+            told(f);
+        ++i;
+    };
+    totalLine(l.totalCaption, sum * 100);
+    if (dDopNac != 0)
+        totalLine(l.markupCaption + QStringLiteral(" (") + hashPattern(dDopNac) + QStringLiteral("%):"), sum * 100 * dDopNac / 100);
+    totalLine(l.saleCaption, (dDopNac + 100) * sum / 100);
+    {
+        const int row = firstRow + i;
+        if (!app->Cells_Value(row, num, l.outCaption, &f) || !app->Cells_Bold(row, num, true, &f)) told(f);
+        if (!app->Cells_Value(row, norm, QStringLiteral("=\"") + first.out + QLatin1Char('"'), &f) ||
+            !app->Cells_Bold(row, norm, true, &f))
+            told(f);
+        i += 2;
+    }
+    for (int s = 0; s < 3; ++s) {
+        const int row = firstRow + i + s;
+        if (!app->Cells_Value(row, name, l.signatures[s], &f) || !app->Cells_Bold(row, name, true, &f) ||
+            !app->Cells_Italic(row, name, true, &f))
+            told(f);
+    }
+    // 16.
+    app->Visible();
+}
+
+void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, const QString& sNumRaskl)
+{
+    // 1. The layout, read at every card.
+    const CardLayout layout = readCardLayout();
+    writeCard(Application(), layout, {&lines, datDate, dDopNac, sNumRaskl});
+}
+
+} // namespace docs

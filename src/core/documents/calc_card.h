@@ -1,0 +1,59 @@
+#pragma once
+// The calculation card of one dish: its lines, their norms, prices and sums, the totals,
+// the markup, the output and the signatures, written through the spreadsheet adapter
+// into the card template where the settings say.
+
+#include "core/model/menu_structures.h"
+
+#include <QDate>
+#include <QString>
+
+namespace docs {
+
+class Spreadsheet;
+
+// Where and what a card writes: the settings of the card, read once per card.
+struct CardLayout {
+    QString nameOrgCell, namePopCell, nameCardCell, titleCardCell, dayCell, monthCell, yearCell, recipeCell, numCardCell,
+        numCalcCell;
+    QString title;
+    QString priceColumn, sumColumn;
+    int numColumn = 0, nameColumn = 0, normColumn = 0, firstRow = 0;
+    double startSum = 0;
+    double priceScale = 1, normScale = 1;
+    // The prices recalculated to another unit: its factor (0 for a unit whose factor is 0).
+    bool recalculated = false;
+    double unitFactor = 1;
+    QString totalCaption, markupCaption, saleCaption, outCaption;
+    QString signatures[3];
+    QString organisation, department;
+};
+
+// Reads the layout from the settings and the recalculation unit from the costing base;
+// a layout number that is no number is said, and taken as 0.
+CardLayout readCardLayout();
+
+// One card: the lines of a dish as costed, the menu date, the dish's markup and its
+// recipe number.
+struct CardInput {
+    const colBludo* lines = nullptr;
+    QDate date;
+    double markup = 0;
+    QString recipeNumber;
+};
+
+// Writes the card into a new workbook from the card template and shows it. A step that
+// fails is said, and the card goes on.
+void writeCard(Spreadsheet* app, const CardLayout& layout, const CardInput& card);
+
+// Reads the layout and writes the card into the application in force.
+void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, const QString& sNumRaskl);
+
+// The "#.##" pattern of the markup caption: at most two decimals, no zero before the
+// separator, the separator always there (10 gives "10,", 12.5 gives "12,5").
+QString hashPattern(double v);
+
+// Says a failed step in the documents' box.
+void told(const QString& description);
+
+} // namespace docs

@@ -1,0 +1,242 @@
+#include "core/documents/spreadsheet.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+#include <QRegularExpression>
+
+namespace docs {
+
+namespace {
+
+Factory& factory()
+{
+    static Factory f;
+    return f;
+}
+
+std::unique_ptr<Spreadsheet>& current()
+{
+    static std::unique_ptr<Spreadsheet> app;
+    return app;
+}
+
+void fail(Failure* f, const QString& text)
+{
+    if (f) f->description = text;
+}
+
+void store(RecordingSheet::Cell& c, const QVariant& value)
+{
+    c.value = value;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double: c.kind = RecordingSheet::Cell::Number; break;
+    default:
+        c.kind = value.toString().startsWith(QLatin1Char('=')) ? RecordingSheet::Cell::Formula : RecordingSheet::Cell::Text;
+        c.value = value.toString();
+    }
+}
+
+} // namespace
+
+Spreadsheet* Application() { return current().get(); }
+
+Factory setFactory(Factory f)
+{
+    Factory old = std::move(factory());
+    factory() = std::move(f);
+    return old;
+}
+
+bool Excel_Start(QString* why)
+{
+    QString reason = QStringLiteral("не подключена программа для таблиц");
+    for (int attempt = 0; attempt < 2 && factory(); ++attempt) {
+        if (auto app = factory()(&reason)) {
+            current() = std::move(app);
+            return true;
+        }
+    }
+    current().reset();
+    if (why) *why = reason;
+    return false;
+}
+
+void Excel_Stop() { current().reset(); }
+
+
+
+Factory officeFactory(const QString& moduleFile)
+{
+    return [moduleFile](QString* why) -> std::unique_ptr<Spreadsheet> {
+        static QLibrary lib;
+        if (!lib.isLoaded()) {
+            lib.setFileName(moduleFile);
+            if (!lib.load()) {
+                *why = QStringLiteral("не загружается модуль связи с LibreOffice ") + moduleFile + QStringLiteral(": ") +
+                       lib.errorString();
+                return nullptr;
+            }
+        }
+        using Make = Spreadsheet* (*)(QString*);
+        auto make = reinterpret_cast<Make>(lib.resolve("trapezar_make_spreadsheet"));
+        if (!make) {
+            *why = QStringLiteral("модуль связи с LibreOffice повреждён: ") + moduleFile;
+            return nullptr;
+        }
+        return std::unique_ptr<Spreadsheet>(make(why));
+    };
+}
+
+int columnNumber(const QString& column)
+{
+    const QString c = column.trimmed().toUpper();
+    if (c.isEmpty()) return 0;
+    bool numeric = false;
+    const int n = c.toInt(&numeric);
+    if (numeric) return n > 0 ? n : 0;
+    int v = 0;
+    for (const QChar ch : c) {
+        if (ch < QLatin1Char('A') || ch > QLatin1Char('Z')) return 0;
+        v = v * 26 + (ch.unicode() - 'A' + 1);
+        if (v > 16384) return 0;
+    }
+    return v;
+}
+
+QString columnLetters(int number)
+{
+    QString s;
+    while (number > 0) {
+        const int r = (number - 1) % 26;
+        s.prepend(QChar('A' + r));
+        number = (number - 1) / 26;
+    }
+    return s;
+}
+
+bool parseAddress(const QString& ref, int* row, int* col)
+{
+    static const QRegularExpression re(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?([0-9]{1,7})$"));
+    const auto m = re.match(ref.trimmed());
+    if (!m.hasMatch()) return false;
+    *col = columnNumber(m.captured(1));
+    *row = m.captured(2).toInt();
+    return *col > 0 && *row > 0;
+}
+
+// ------------------------------------------------------------------ recording
+
+bool RecordingSheet::Open(const QString& file, Failure* f)
+{
+    if (!QFileInfo(file).isFile()) {
+        fail(f, QStringLiteral("Не найден файл ") + file);
+        return false;
+    }
+    workbooks.append({file, {}, {}, {}});
+    return true;
+}
+
+RecordingSheet::Cell* RecordingSheet::at(const QString& ref, Failure* f)
+{
+    if (workbooks.isEmpty()) {
+        fail(f, QStringLiteral("Нет открытой книги"));
+        return nullptr;
+    }
+    const QString resolved = names.value(ref.trimmed(), ref);
+    int row = 0, col = 0;
+    if (!parseAddress(resolved, &row, &col)) {
+        fail(f, QStringLiteral("Неверная ссылка на ячейку: ") + ref);
+        return nullptr;
+    }
+    return &workbooks.last().cells[columnLetters(col) + QString::number(row)];
+}
+
+RecordingSheet::Cell* RecordingSheet::at(int row, const QString& column, Failure* f)
+{
+    const int col = columnNumber(column);
+    if (row < 1 || col < 1) {
+        fail(f, QStringLiteral("Неверный номер строки или столбца: %1, %2").arg(row).arg(column));
+        return nullptr;
+    }
+    return at(columnLetters(col) + QString::number(row), f);
+}
+
+bool RecordingSheet::Range_Value(const QString& ref, const QVariant& value, Failure* f)
+{
+    Cell* c = at(ref, f);
+    if (c) store(*c, value);
+    return c;
+}
+
+bool RecordingSheet::Range_Bold(const QString& ref, bool on, Failure* f)
+{
+    Cell* c = at(ref, f);
+    if (c) c->bold = on, c->boldSet = true;
+    return c;
+}
+
+bool RecordingSheet::Cells_Value(int row, const QString& column, const QVariant& value, Failure* f)
+{
+    Cell* c = at(row, column, f);
+    if (c) store(*c, value);
+    return c;
+}
+
+bool RecordingSheet::Cells_Bold(int row, const QString& column, bool on, Failure* f)
+{
+    Cell* c = at(row, column, f);
+    if (c) c->bold = on, c->boldSet = true;
+    return c;
+}
+
+bool RecordingSheet::Cells_Italic(int row, const QString& column, bool on, Failure* f)
+{
+    Cell* c = at(row, column, f);
+    if (c) c->italic = on;
+    return c;
+}
+
+QString RecordingSheet::Cells_Address(int row, const QString& column, Failure* f)
+{
+    const int col = columnNumber(column);
+    if (row < 1 || col < 1) {
+        fail(f, QStringLiteral("Неверный номер строки или столбца: %1, %2").arg(row).arg(column));
+        return {};
+    }
+    return QLatin1Char('$') + columnLetters(col) + QLatin1Char('$') + QString::number(row);
+}
+
+bool RecordingSheet::Select(const QString& range, Failure* f)
+{
+    const QStringList ends = range.split(QLatin1Char(':'));
+    int r = 0, c = 0;
+    if (ends.size() != 2 || !parseAddress(ends[0], &r, &c) || !parseAddress(ends[1], &r, &c)) {
+        fail(f, QStringLiteral("Неверный диапазон: ") + range);
+        return false;
+    }
+    m_selection = QString(range).remove(QLatin1Char('$'));
+    return true;
+}
+
+bool RecordingSheet::Border_Outline(Failure* f)
+{
+    if (workbooks.isEmpty() || m_selection.isEmpty()) return fail(f, QStringLiteral("Нет выделения")), false;
+    workbooks.last().outlined.append(m_selection);
+    return true;
+}
+
+bool RecordingSheet::Border_Rows(Failure* f)
+{
+    if (workbooks.isEmpty() || m_selection.isEmpty()) return fail(f, QStringLiteral("Нет выделения")), false;
+    workbooks.last().ruled.append(m_selection);
+    return true;
+}
+
+RecordingSheet::Cell RecordingSheet::cell(const QString& address) const
+{
+    return workbooks.isEmpty() ? Cell{} : workbooks.last().cells.value(address);
+}
+
+} // namespace docs

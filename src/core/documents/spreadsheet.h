@@ -1,0 +1,114 @@
+#pragma once
+// What the documents need of a spreadsheet application, and nothing more: a new workbook
+// from a template, values, formulas and texts by reference or by row and column, bold and
+// italic, absolute addresses, a selected rectangle with its borders, and showing the
+// result. LibreOffice Calc stands behind it in the program (a module loaded when a
+// document is first asked for); tests record what was written.
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace docs {
+
+// A failed operation: its description, for the "Возникла ошибка: " box.
+struct Failure {
+    QString description;
+};
+
+class Spreadsheet {
+public:
+    virtual ~Spreadsheet() = default;
+
+    // Opens a template as a new untitled workbook; its active sheet takes the writes.
+    virtual bool Open(const QString& file, Failure* f) = 0;
+    // A value by reference (an address such as D1 or a name defined in the template).
+    // Numbers go as numbers, texts as texts, a text beginning with "=" as a formula.
+    virtual bool Range_Value(const QString& ref, const QVariant& value, Failure* f) = 0;
+    virtual bool Range_Bold(const QString& ref, bool on, Failure* f) = 0;
+    // By row and column; the column is a number ("9") or letters ("J").
+    virtual bool Cells_Value(int row, const QString& column, const QVariant& value, Failure* f) = 0;
+    virtual bool Cells_Bold(int row, const QString& column, bool on, Failure* f) = 0;
+    virtual bool Cells_Italic(int row, const QString& column, bool on, Failure* f) = 0;
+    // The absolute address of a cell, such as $A$8.
+    virtual QString Cells_Address(int row, const QString& column, Failure* f) = 0;
+    // Selects "first:last"; then the outline of the selection medium, its inner
+    // horizontal lines thin.
+    virtual bool Select(const QString& range, Failure* f) = 0;
+    virtual bool Border_Outline(Failure* f) = 0;
+    virtual bool Border_Rows(Failure* f) = 0;
+    // Brings the application, with the workbooks written, to the front.
+    virtual void Visible() = 0;
+    // Saves the last workbook as .xlsx (checks and measurements; the users save themselves).
+    virtual bool Save_As(const QString&, Failure* f)
+    {
+        if (f) f->description = QStringLiteral("не поддерживается");
+        return false;
+    }
+};
+
+// The process-wide application the documents write to, made by Excel_Start.
+Spreadsheet* Application();
+// Makes a new application (tries twice); false, with the reason, when none can be had.
+bool Excel_Start(QString* why = nullptr);
+// What makes an application: the program's makes LibreOffice, tests install their own.
+using Factory = std::function<std::unique_ptr<Spreadsheet>(QString* why)>;
+Factory setFactory(Factory f);
+// Excel_Start, saying in a box why when no application can be had.
+bool Start_Office();
+// Ends the application made last (the program's end).
+void Excel_Stop();
+// The factory of the program: LibreOffice through the module beside the program.
+Factory officeFactory(const QString& moduleFile);
+
+// Column letters or number to a number from 1; 0 when it is neither.
+int columnNumber(const QString& column);
+QString columnLetters(int number);
+// "B12" or "$B$12" to row and column; false when it is no address.
+bool parseAddress(const QString& ref, int* row, int* col);
+
+// A spreadsheet that keeps every write: for tests, and to check a card without an office.
+class RecordingSheet : public Spreadsheet {
+public:
+    struct Cell {
+        enum Kind { Empty, Number, Text, Formula } kind = Empty;
+        QVariant value;
+        bool bold = false, italic = false, boldSet = false;
+    };
+    struct Workbook {
+        QString templateFile;
+        QHash<QString, Cell> cells; // by address such as "A8"
+        QStringList outlined;       // ranges given an outline
+        QStringList ruled;          // ranges given inner horizontal lines
+    };
+
+    QList<Workbook> workbooks;
+    bool shown = false;
+    // Names the template defines, as the real sheet would resolve them.
+    QHash<QString, QString> names;
+
+    bool Open(const QString& file, Failure* f) override;
+    bool Range_Value(const QString& ref, const QVariant& value, Failure* f) override;
+    bool Range_Bold(const QString& ref, bool on, Failure* f) override;
+    bool Cells_Value(int row, const QString& column, const QVariant& value, Failure* f) override;
+    bool Cells_Bold(int row, const QString& column, bool on, Failure* f) override;
+    bool Cells_Italic(int row, const QString& column, bool on, Failure* f) override;
+    QString Cells_Address(int row, const QString& column, Failure* f) override;
+    bool Select(const QString& range, Failure* f) override;
+    bool Border_Outline(Failure* f) override;
+    bool Border_Rows(Failure* f) override;
+    void Visible() override { shown = true; }
+
+    // The cell of the last workbook at an address such as "L11".
+    Cell cell(const QString& address) const;
+
+private:
+    Cell* at(const QString& ref, Failure* f);
+    Cell* at(int row, const QString& column, Failure* f);
+    QString m_selection;
+};
+
+} // namespace docs

@@ -1,0 +1,38 @@
+// The program entry: the application object, the Russian texts of Qt's own boxes,
+// then the start-up sequence.
+#include "core/documents/spreadsheet.h"
+#include "ui/shell/app_start.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/qt_prompts.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Трапезар"));
+    QApplication::setApplicationVersion(QStringLiteral(TRAPEZAR_VERSION));
+
+    // The program speaks Russian whatever the system's language: buttons "Да", "Нет", "Отмена".
+    QTranslator qtRu;
+    if (qtRu.load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtRu);
+    // Numbers as a Russian kitchen writes them, with a decimal comma, on any system.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+
+    // The documents go to LibreOffice Calc through the module beside the program.
+    docs::setFactory(docs::officeFactory(QApplication::applicationDirPath() + QStringLiteral("/libtrapezar_lo.so")));
+
+    prompts::QtPrompts boxes;
+    prompts::install(&boxes);
+
+    int exitCode = 0;
+    mdiMain* w = startup::Main(app.arguments().mid(1), QApplication::applicationDirPath(), &exitCode);
+    if (!w) return exitCode;
+    const int rc = app.exec();
+    docs::Excel_Stop();
+    return rc;
+}

@@ -1,0 +1,479 @@
+// LibreOffice Calc behind the spreadsheet adapter: an office of our own started over a
+// pipe, a new untitled workbook per template, and the workbooks shown at the end.
+// Built as a module of its own and loaded when a document is first asked for, so the
+// program runs where LibreOffice is not installed.
+#include "core/documents/spreadsheet.h"
+
+#include <com/sun/star/awt/FontSlant.hpp>
+#include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/table/BorderLine2.hpp>
+#include <com/sun/star/table/BorderLineStyle.hpp>
+#include <com/sun/star/table/TableBorder2.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/ustring.hxx>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace com::sun::star;
+using com::sun::star::uno::Reference;
+using com::sun::star::uno::UNO_QUERY;
+using com::sun::star::uno::UNO_QUERY_THROW;
+using rtl::OUString;
+
+namespace {
+
+OUString ou(const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    return OUString(u.constData(), u.size(), RTL_TEXTENCODING_UTF8);
+}
+
+QString qs(const OUString& s) { return QString::fromUtf16(reinterpret_cast<const char16_t*>(s.getStr()), s.getLength()); }
+
+QString described(const uno::Exception& e) { return qs(e.Message).isEmpty() ? QStringLiteral("ошибка LibreOffice") : qs(e.Message); }
+
+beans::PropertyValue prop(const char* name, const uno::Any& value)
+{
+    beans::PropertyValue p;
+    p.Name = OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+bool alive(qint64 pid);
+} // namespace
+struct trapezar_lo_cell;
+namespace {
+
+class LoSheet : public docs::Spreadsheet {
+public:
+    ~LoSheet() override;
+    bool start(QString* why);
+
+    bool Open(const QString& file, docs::Failure* f) override;
+    bool Range_Value(const QString& ref, const QVariant& value, docs::Failure* f) override;
+    bool Range_Bold(const QString& ref, bool on, docs::Failure* f) override;
+    bool Cells_Value(int row, const QString& column, const QVariant& value, docs::Failure* f) override;
+    bool Cells_Bold(int row, const QString& column, bool on, docs::Failure* f) override;
+    bool Cells_Italic(int row, const QString& column, bool on, docs::Failure* f) override;
+    QString Cells_Address(int row, const QString& column, docs::Failure* f) override;
+    bool Select(const QString& range, docs::Failure* f) override;
+    bool Border_Outline(docs::Failure* f) override;
+    bool Border_Rows(docs::Failure* f) override;
+    void Visible() override;
+    bool Save_As(const QString& file, docs::Failure* f) override;
+    int replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges);
+
+private:
+    Reference<table::XCell> byRef(const QString& ref, docs::Failure* f);
+    Reference<table::XCell> byCell(int row, const QString& column, docs::Failure* f);
+    bool write(const Reference<table::XCell>& cell, const QVariant& value, docs::Failure* f);
+    bool setProp(const Reference<table::XCell>& cell, const char* name, const uno::Any& v, docs::Failure* f);
+    bool border(bool outline, docs::Failure* f);
+
+    qint64 m_pid = 0; // soffice, leading a process group of its own
+    bool m_headless = false;
+    std::unique_ptr<QTemporaryDir> m_profile;
+    Reference<uno::XComponentContext> m_ctx;
+    Reference<frame::XDesktop2> m_desktop;
+    Reference<sheet::XSpreadsheet> m_sheet;
+    QList<Reference<frame::XModel>> m_unshown;
+    QList<Reference<frame::XModel>> m_all;
+    QString m_selection;
+    // The cells of the open sheet already reached, by row and column: a value and its bold
+    // flag then cost one remote call each, as a bare client would spend.
+    QHash<qint64, Reference<table::XCell>> m_cells;
+    Reference<table::XCell> cellAt(int row, int col);
+};
+
+bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+
+LoSheet::~LoSheet()
+{
+    // The user's office with the cards in it stays open; only a headless one of ours ends.
+    if (!m_headless || !alive(m_pid)) return;
+    try {
+        for (const auto& m : m_all) {
+            Reference<util::XCloseable> c(m, UNO_QUERY);
+            if (c.is()) c->close(true);
+        }
+        if (m_desktop.is()) m_desktop->terminate();
+    } catch (const uno::Exception&) {
+    }
+    QElapsedTimer t;
+    t.start();
+    while (alive(m_pid) && t.elapsed() < 5000) QThread::msleep(50);
+    if (alive(m_pid)) ::kill(-pid_t(m_pid), SIGKILL); // soffice forks soffice.bin: the whole group
+}
+
+bool LoSheet::start(QString* why)
+{
+    // TRAPEZAR_SOFFICE names another soffice (a second LibreOffice, or a test's missing one).
+    const QString soffice = qEnvironmentVariable("TRAPEZAR_SOFFICE", QStandardPaths::findExecutable(QStringLiteral("soffice")));
+    if (soffice.isEmpty() || !QFileInfo(soffice).isExecutable()) {
+        *why = QStringLiteral("не найдена программа soffice (пакет libreoffice-calc)");
+        return false;
+    }
+    m_headless = qEnvironmentVariableIsSet("TRAPEZAR_OFFICE_HEADLESS");
+    const QString pipe = QStringLiteral("trapezar-") + QUuid::createUuid().toString(QUuid::Id128);
+    QStringList args{QStringLiteral("--nologo"), QStringLiteral("--nodefault"), QStringLiteral("--norestore"),
+                     QStringLiteral("--nolockcheck"),
+                     QStringLiteral("--accept=pipe,name=") + pipe + QStringLiteral(";urp;StarOffice.ComponentContext")};
+    if (m_headless) {
+        // A profile of its own: two offices on one profile get in each other's way.
+        m_profile = std::make_unique<QTemporaryDir>();
+        QDir().mkpath(m_profile->filePath(QStringLiteral("user")));
+        QFile seed(m_profile->filePath(QStringLiteral("user/registrymodifications.xcu")));
+        if (seed.open(QIODevice::WriteOnly))
+            seed.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                       "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                       "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" oor:op=\"fuse\">"
+                       "<value>7.4</value></prop></item>\n"
+                       "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"FirstRun\" oor:op=\"fuse\">"
+                       "<value>false</value></prop></item>\n</oor:items>\n");
+        seed.close();
+        args << QStringLiteral("--headless") << QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profile->path()).toString();
+    }
+    // Detached, so that closing the program leaves the user's office and cards open; setsid
+    // gives it a process group of its own.
+    const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
+    const bool started = setsid.isEmpty() ? QProcess::startDetached(soffice, args, QString(), &m_pid)
+                                          : QProcess::startDetached(setsid, QStringList{soffice} + args, QString(), &m_pid);
+    if (!started) {
+        *why = QStringLiteral("не запускается ") + soffice;
+        return false;
+    }
+    try {
+        // The local end needs the office's type library to speak to it.
+        qputenv("URE_BOOTSTRAP", QByteArrayLiteral("vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc"));
+        Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
+        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+        const OUString url = ou(QStringLiteral("uno:pipe,name=") + pipe + QStringLiteral(";urp;StarOffice.ComponentContext"));
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_ctx.is()) {
+            try {
+                m_ctx.set(resolver->resolve(url), UNO_QUERY_THROW);
+            } catch (const uno::Exception&) {
+                // A user's office already running takes the request over and the new process
+                // ends at once; only our own headless one must stay.
+                if (m_headless && !alive(m_pid)) {
+                    *why = QStringLiteral("LibreOffice завершился при запуске");
+                    return false;
+                }
+                if (waited.elapsed() > 30000) {
+                    *why = QStringLiteral("LibreOffice не ответил за 30 секунд");
+                    return false;
+                }
+                QThread::msleep(50);
+            }
+        }
+        m_desktop = frame::Desktop::create(m_ctx);
+    } catch (const uno::Exception& e) {
+        *why = QStringLiteral("нет связи с LibreOffice: ") + described(e);
+        return false;
+    }
+    return true;
+}
+
+bool LoSheet::Open(const QString& file, docs::Failure* f)
+{
+    if (!QFileInfo(file).isFile()) {
+        f->description = QStringLiteral("Не найден файл ") + file;
+        return false;
+    }
+    try {
+        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
+        uno::Sequence<beans::PropertyValue> args(2);
+        args.getArray()[0] = prop("AsTemplate", uno::Any(true));
+        args.getArray()[1] = prop("Hidden", uno::Any(true));
+        Reference<lang::XComponent> doc =
+            loader->loadComponentFromURL(ou(QUrl::fromLocalFile(file).toString()), OUString::createFromAscii("_blank"), 0, args);
+        Reference<frame::XModel> model(doc, UNO_QUERY_THROW);
+        Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
+        m_sheet = view->getActiveSheet();
+        m_cells.clear();
+        m_unshown.append(model);
+        m_all.append(model);
+        return true;
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
+}
+
+Reference<table::XCell> LoSheet::cellAt(int row, int col)
+{
+    const qint64 key = (qint64(row) << 20) | col;
+    auto it = m_cells.find(key);
+    if (it != m_cells.end()) return *it;
+    Reference<table::XCell> c = m_sheet->getCellByPosition(col - 1, row - 1);
+    m_cells.insert(key, c);
+    return c;
+}
+
+Reference<table::XCell> LoSheet::byRef(const QString& ref, docs::Failure* f)
+{
+    if (!m_sheet.is()) {
+        f->description = QStringLiteral("Нет открытой книги");
+        return {};
+    }
+    int row = 0, col = 0;
+    try {
+        // A plain address is reached directly; names defined in the template by the office.
+        if (docs::parseAddress(ref, &row, &col)) return cellAt(row, col);
+        Reference<table::XCellRange> r = m_sheet->getCellRangeByName(ou(ref.trimmed()));
+        return r->getCellByPosition(0, 0);
+    } catch (const uno::Exception& e) {
+        f->description = QStringLiteral("Неверная ссылка на ячейку: ") + ref;
+        return {};
+    }
+}
+
+Reference<table::XCell> LoSheet::byCell(int row, const QString& column, docs::Failure* f)
+{
+    const int col = docs::columnNumber(column);
+    if (!m_sheet.is() || row < 1 || col < 1) {
+        f->description = QStringLiteral("Неверный номер строки или столбца: %1, %2").arg(row).arg(column);
+        return {};
+    }
+    try {
+        return cellAt(row, col);
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return {};
+    }
+}
+
+bool LoSheet::write(const Reference<table::XCell>& cell, const QVariant& value, docs::Failure* f)
+{
+    if (!cell.is()) return false;
+    try {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double: cell->setValue(value.toDouble()); break;
+        default: {
+            const QString text = value.toString();
+            if (text.startsWith(QLatin1Char('='))) cell->setFormula(ou(text));
+            else Reference<text::XText>(cell, UNO_QUERY_THROW)->setString(ou(text)); // never parsed
+        }
+        }
+        return true;
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
+}
+
+bool LoSheet::setProp(const Reference<table::XCell>& cell, const char* name, const uno::Any& v, docs::Failure* f)
+{
+    if (!cell.is()) return false;
+    try {
+        Reference<beans::XPropertySet>(cell, UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii(name), v);
+        return true;
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
+}
+
+bool LoSheet::Range_Value(const QString& ref, const QVariant& value, docs::Failure* f) { return write(byRef(ref, f), value, f); }
+bool LoSheet::Cells_Value(int row, const QString& column, const QVariant& value, docs::Failure* f)
+{
+    return write(byCell(row, column, f), value, f);
+}
+bool LoSheet::Range_Bold(const QString& ref, bool on, docs::Failure* f)
+{
+    return setProp(byRef(ref, f), "CharWeight", uno::Any(on ? awt::FontWeight::BOLD : awt::FontWeight::NORMAL), f);
+}
+bool LoSheet::Cells_Bold(int row, const QString& column, bool on, docs::Failure* f)
+{
+    return setProp(byCell(row, column, f), "CharWeight", uno::Any(on ? awt::FontWeight::BOLD : awt::FontWeight::NORMAL), f);
+}
+bool LoSheet::Cells_Italic(int row, const QString& column, bool on, docs::Failure* f)
+{
+    return setProp(byCell(row, column, f), "CharPosture", uno::Any(on ? awt::FontSlant_ITALIC : awt::FontSlant_NONE), f);
+}
+
+QString LoSheet::Cells_Address(int row, const QString& column, docs::Failure* f)
+{
+    const int col = docs::columnNumber(column);
+    if (!m_sheet.is() || row < 1 || col < 1 || col > 16384 || row > 1048576) {
+        f->description = QStringLiteral("Неверный номер строки или столбца: %1, %2").arg(row).arg(column);
+        return {};
+    }
+    // The sheet's own absolute form, $A$8, known without asking it.
+    return QLatin1Char('$') + docs::columnLetters(col) + QLatin1Char('$') + QString::number(row);
+}
+
+bool LoSheet::Select(const QString& range, docs::Failure* f)
+{
+    try {
+        if (!m_sheet.is()) throw uno::RuntimeException();
+        m_sheet->getCellRangeByName(ou(range));
+        m_selection = range;
+        return true;
+    } catch (const uno::Exception&) {
+        f->description = QStringLiteral("Неверный диапазон: ") + range;
+        return false;
+    }
+}
+
+bool LoSheet::border(bool outline, docs::Failure* f)
+{
+    try {
+        if (!m_sheet.is() || m_selection.isEmpty()) throw uno::RuntimeException();
+        Reference<beans::XPropertySet> r(m_sheet->getCellRangeByName(ou(m_selection)), UNO_QUERY_THROW);
+        table::TableBorder2 b;
+        r->getPropertyValue(OUString::createFromAscii("TableBorder2")) >>= b;
+        table::BorderLine2 line;
+        line.LineStyle = table::BorderLineStyle::SOLID;
+        line.Color = 0;
+        if (outline) {
+            line.LineWidth = 62; // medium
+            line.OuterLineWidth = 62;
+            b.TopLine = b.BottomLine = b.LeftLine = b.RightLine = line;
+            b.IsTopLineValid = b.IsBottomLineValid = b.IsLeftLineValid = b.IsRightLineValid = true;
+        } else {
+            line.LineWidth = 26; // thin
+            line.OuterLineWidth = 26;
+            b.HorizontalLine = line;
+            b.IsHorizontalLineValid = true;
+        }
+        r->setPropertyValue(OUString::createFromAscii("TableBorder2"), uno::Any(b));
+        return true;
+    } catch (const uno::Exception&) {
+        f->description = QStringLiteral("не удалось провести линии");
+        return false;
+    }
+}
+
+bool LoSheet::Border_Outline(docs::Failure* f) { return border(true, f); }
+bool LoSheet::Border_Rows(docs::Failure* f) { return border(false, f); }
+
+void LoSheet::Visible()
+{
+    for (const auto& m : m_unshown) {
+        try {
+            Reference<frame::XFrame> frame = m->getCurrentController()->getFrame();
+            Reference<awt::XWindow> win = frame->getContainerWindow();
+            win->setVisible(true);
+            Reference<awt::XTopWindow> top(win, UNO_QUERY);
+            if (top.is()) top->toFront();
+        } catch (const uno::Exception&) {
+        }
+    }
+    m_unshown.clear();
+}
+
+bool LoSheet::Save_As(const QString& file, docs::Failure* f)
+{
+    if (m_all.isEmpty()) return false;
+    try {
+        Reference<frame::XStorable> s(m_all.last(), UNO_QUERY_THROW);
+        uno::Sequence<beans::PropertyValue> args(1);
+        args.getArray()[0] = prop("FilterName", uno::Any(OUString::createFromAscii("Calc MS Excel 2007 XML")));
+        s->storeToURL(ou(QUrl::fromLocalFile(file).toString()), args);
+        return true;
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
+}
+
+} // namespace
+
+struct trapezar_lo_cell {
+    int row, col, kind; // kind: 1 number, 2 text, 3 formula
+    double number;
+    const char* text;   // UTF-8
+    int bold, italic;
+};
+
+int LoSheet::replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges)
+{
+    int done = 0;
+    try {
+        for (int i = 0; i < count; ++i) {
+            const trapezar_lo_cell& c = cells[i];
+            Reference<table::XCell> cell = m_sheet->getCellByPosition(c.col - 1, c.row - 1);
+            const OUString text(c.text ? c.text : "", c.text ? rtl_str_getLength(c.text) : 0, RTL_TEXTENCODING_UTF8);
+            if (c.kind == 1) cell->setValue(c.number);
+            else if (c.kind == 3) cell->setFormula(text);
+            else if (c.kind == 2) Reference<text::XText>(cell, UNO_QUERY_THROW)->setString(text);
+            if (c.bold || c.italic) {
+                Reference<beans::XPropertySet> p(cell, UNO_QUERY_THROW);
+                if (c.bold) p->setPropertyValue(OUString::createFromAscii("CharWeight"), uno::Any(awt::FontWeight::BOLD));
+                if (c.italic) p->setPropertyValue(OUString::createFromAscii("CharPosture"), uno::Any(awt::FontSlant_ITALIC));
+            }
+            ++done;
+        }
+        for (int r = 0; r < ranges; ++r) {
+            m_selection = QString::fromUtf8(outlined[r]);
+            docs::Failure f;
+            border(true, &f);
+            border(false, &f);
+        }
+    } catch (const uno::Exception&) {
+    }
+    return done;
+}
+
+extern "C" __attribute__((visibility("default"))) docs::Spreadsheet* trapezar_make_spreadsheet(QString* why)
+{
+    auto s = std::make_unique<LoSheet>();
+    if (!s->start(why)) return nullptr;
+    return s.release();
+}
+
+// The floor for measurements: cells written by bare UNO calls, one call per value and one
+// per flag, into a new workbook from the template; ranges given their borders likewise.
+extern "C" __attribute__((visibility("default"))) int trapezar_lo_replay(docs::Spreadsheet* office, const char* templ,
+                                                                         const trapezar_lo_cell* cells, int count,
+                                                                         const char* const* outlined, int ranges)
+{
+    auto* lo = dynamic_cast<LoSheet*>(office);
+    if (!lo) return 0;
+    docs::Failure f;
+    if (!lo->Open(QString::fromUtf8(templ), &f)) return 0;
+    const int done = lo->replay(cells, count, outlined, ranges);
+    lo->Visible(); // the card is shown, as the command shows it
+    return done;
+}

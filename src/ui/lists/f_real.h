@@ -1,0 +1,17 @@
+#pragma once
+// The points of sale, kept in the costing base.
+
+#include "ui/lists/name_list_window.h"
+
+class fReal : public NameListWindow {
+    Q_OBJECT
+public:
+    explicit fReal(QWidget* parent = nullptr);
+    void Form_Load() override;
+    void Activate_Base();
+
+protected:
+    void Rename(int row) override;
+    void Remove(int row) override;
+    void Insert() override;
+};

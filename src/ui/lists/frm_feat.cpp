@@ -1,0 +1,251 @@
+#include "ui/lists/frm_feat.h"
+
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/model/menu_structures.h"
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/settings_store.h"
+#include "core/app/startup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace db;
+using namespace settings;
+
+frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройки"), false, parent, false)
+{
+    setObjectName(QStringLiteral("frmFeat"));
+    auto* body = new QWidget(this);
+    setWidget(body);
+    auto* box = new QVBoxLayout(body);
+    chkBrutto = new QCheckBox(QStringLiteral("Использовать вместо сохранности массу &брутто в базе продуктов"), body);
+    chkBrutto->setObjectName(QStringLiteral("chkBrutto"));
+    box->addWidget(chkBrutto);
+    auto* fraCalc = new QGroupBox(QStringLiteral("Шаблон калькуляции"), body);
+    fraCalc->setObjectName(QStringLiteral("fraCalc"));
+    auto* inner = new QVBoxLayout(fraCalc);
+    auto text = [&](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromUtf8(caption), fraCalc);
+        auto* t = new QPlainTextEdit(fraCalc);
+        t->setObjectName(QString::fromUtf8(name));
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        t->setFixedHeight(Twips_To_Px(500, this));
+        l->setBuddy(t);
+        inner->addWidget(l);
+        inner->addWidget(t);
+        connect(t, &QPlainTextEdit::textChanged, this, &frmFeat::SaveParam);
+        return t;
+    };
+    summ100bl = text("summ100bl", "Строка - '&Общая стоимость 100 блюд':");
+    sale1bl = text("sale1bl", "Строка '&Продажная цена 1 блюда':");
+    out = text("out", "Строка - 'В&ыход в готовом виде':");
+    ZavTit = text("ZavTit", "Строка - '&Зав. производством':");
+    EconTit = text("EconTit", "Строка - '&Экономист по ценам':");
+    DirTit = text("DirTit", "Строка - '&Директор':");
+    box->addWidget(fraCalc);
+    auto* nacRow = new QHBoxLayout;
+    auto* nacLabel = new QLabel(QStringLiteral("Общая на&ценка"), body);
+    GlobalNac = new QLineEdit(body);
+    GlobalNac->setObjectName(QStringLiteral("GlobalNac"));
+    GlobalNac->setAlignment(Qt::AlignRight);
+    nacLabel->setBuddy(GlobalNac);
+    UpDown1 = new QSpinBox(body);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    UpDown1->setRange(0, 1000); // no minus sign can be typed, so no markups below 0
+    UpDown1->setSingleStep(1);
+    UpDown1->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    UpDown1->setFixedWidth(Twips_To_Px(300, this));
+    nacRow->addWidget(nacLabel);
+    nacRow->addWidget(GlobalNac);
+    nacRow->addWidget(UpDown1);
+    nacRow->addWidget(new QLabel(QStringLiteral("%"), body));
+    box->addLayout(nacRow);
+    auto* reRow = new QHBoxLayout;
+    chkReCalc = new QCheckBox(QStringLiteral("Пересчитывать стоимость"), body);
+    chkReCalc->setObjectName(QStringLiteral("chkReCalc"));
+    chkReCalc->setToolTip(QStringLiteral("Пересчитывать стоимость за 1 ед. в калькуляции из базовых единиц"));
+    cEDI = new QComboBox(body);
+    cEDI->setObjectName(QStringLiteral("cEDI"));
+    reRow->addWidget(chkReCalc);
+    reRow->addWidget(cEDI);
+    box->addLayout(reRow);
+    auto named = [&](const char* name, const char* caption) {
+        box->addWidget(new QLabel(QString::fromUtf8(caption), body));
+        auto* t = new QLineEdit(body);
+        t->setObjectName(QString::fromUtf8(name));
+        box->addWidget(t);
+        return t;
+    };
+    tOrgName = named("tOrgName", "Название организации");
+    txtName_Pop = named("txtName_Pop", "Название предприятия");
+    box->addStretch();
+
+    connect(chkBrutto, &QCheckBox::stateChanged, this, [this](int state) {
+        if (state == Qt::Unchecked || state == Qt::Checked)
+            keys::boolProcUseInBase.save(state == Qt::Checked ? QStringLiteral("False") : QStringLiteral("True"));
+    });
+    connect(chkReCalc, &QCheckBox::clicked, this, &frmFeat::chkReCalc_Click);
+    connect(cEDI, qOverload<int>(&QComboBox::activated), this, &frmFeat::cEDI_Click);
+    connect(GlobalNac, &QLineEdit::textChanged, this, &frmFeat::SaveParam);
+    GlobalNac->installEventFilter(this);
+    connect(UpDown1, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
+        if (loading) return;
+        GlobalNac->setFocus();
+        GlobalNac->setText(QString::number(v));
+        GlobalNac->selectAll();
+        SaveParam();
+    });
+    connect(tOrgName, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!loading) keys::Name_Org.save(t);
+    });
+    connect(txtName_Pop, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!loading) keys::Name_Pop.save(t);
+    });
+}
+
+void frmFeat::Form_Load()
+{
+    resize(Twips_To_Px(7000, this), Twips_To_Px(8500, this));
+    loading = true;
+    const bool brutto = keys::boolProcUseInBase.get() != QLatin1String("True");
+    summ100bl->setPlainText(keys::summ100bl.get());
+    sale1bl->setPlainText(keys::sale1bl.get());
+    out->setPlainText(keys::out.get());
+    ZavTit->setPlainText(keys::ZavTit.get());
+    EconTit->setPlainText(keys::EconTit.get());
+    DirTit->setPlainText(keys::DirTit.get());
+    tOrgName->setText(keys::Name_Org.get());
+    txtName_Pop->setText(keys::Name_Pop.get());
+    GlobalNac->setText(helpers::Fixed_Text(Global_Nac(), 2));
+    UpDown1->setValue(int(Global_Nac()));
+    loading = false;
+    // Its click logic stores the key again, as the check box's own change does.
+    chkBrutto->setChecked(!brutto);
+    chkBrutto->setChecked(brutto);
+    Form_Activate();
+}
+
+bool frmFeat::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate) Form_Activate();
+    return ChildWindow::event(e);
+}
+
+void frmFeat::Form_Activate()
+{
+    const bool on = keys::bReCalcPrice.get().trimmed().toInt() != 0;
+    chkReCalc->setChecked(on);
+    chkReCalc_Click();
+}
+
+void frmFeat::chkReCalc_Click()
+{
+    keys::bReCalcPrice.save(chkReCalc->isChecked() ? 1 : 0);
+    if (!chkReCalc->isChecked()) {
+        cEDI->setEnabled(false);
+        return;
+    }
+    cEDI->setEnabled(true);
+    cEDI->setProperty("tag", keys::lCodeReCalc.get());
+    Show_EDI(cEDI, true);
+}
+
+void frmFeat::Show_EDI(QComboBox* cTarget, bool bTestDef)
+{
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbEDI) + engine::orderNatural());
+    const int n = Rec_Count();
+    cTarget->clear();
+    if (n < 1) return;
+    Move_First();
+    const int wanted = cTarget->property("tag").toString().toInt();
+    for (int i = 0; i < n; ++i, Move_Next()) {
+        cTarget->addItem(Fld(QStringLiteral("Pref")).toString());
+        if (bTestDef && Fld(QStringLiteral("ID")).toInt() == wanted) {
+            const bool was = loading;
+            loading = true;
+            cTarget->setCurrentIndex(cTarget->count() - 1);
+            loading = was;
+        }
+    }
+}
+
+void frmFeat::cEDI_Click()
+{
+    if (loading) return;
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbEDI) + engine::orderNatural());
+    const int n = Rec_Count();
+    if (n < 1) return;
+    if (n == cEDI->count()) {
+        Move_To(cEDI->currentIndex() + 1, 1);
+        keys::lCodeReCalc.save(Fld(QStringLiteral("ID")).toString());
+        return;
+    }
+    prompts::Err_Msg(QStringLiteral("База ед. измерений была модифицирована!") + QChar(13) + QStringLiteral("Повторите действие") + QChar(13) +
+                         QString::number(n) + QLatin1Char('-') + QString::number(cEDI->count()),
+                     QString(), QString(), 0);
+    Show_EDI(cEDI, true);
+}
+
+void frmFeat::SaveParam()
+{
+    if (loading) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->objectName().startsWith(QLatin1String("chk"), Qt::CaseInsensitive)) return;
+    QString text;
+    if (auto* t = qobject_cast<QPlainTextEdit*>(focus)) text = t->toPlainText();
+    else if (auto* l = qobject_cast<QLineEdit*>(focus)) text = l->text();
+    else return;
+    Reg_Save(Calc, focus->objectName(), text);
+}
+
+void frmFeat::GlobalNac_Validate()
+{
+    bool ok = false;
+    const double v = helpers::Text_Num(GlobalNac->text(), &ok);
+    if (!ok) return;
+    const QString t = helpers::Fixed_Text(v, 2);
+    // Validation comes while the focus is already on its way elsewhere: store by name.
+    loading = true;
+    GlobalNac->setText(t);
+    loading = false;
+    Reg_Save(Calc, GlobalNac->objectName(), t);
+}
+
+bool frmFeat::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == GlobalNac) {
+        if (event->type() == QEvent::FocusIn) {
+            GlobalNac->selectAll();
+        } else if (event->type() == QEvent::FocusOut) {
+            GlobalNac_Validate();
+        } else if (event->type() == QEvent::KeyPress) {
+            const QString t = static_cast<QKeyEvent*>(event)->text();
+            if (!t.isEmpty() && !helpers::Key_Num(t.at(0).unicode())) return true;
+        }
+    }
+    return ChildWindow::eventFilter(watched, event);
+}

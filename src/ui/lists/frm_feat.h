@@ -1,0 +1,38 @@
+#pragma once
+// The preferences window: markups, units, captions of the card, the organisation.
+
+#include "ui/shell/child_window.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+
+class frmFeat : public ChildWindow {
+    Q_OBJECT
+public:
+    explicit frmFeat(QWidget* parent = nullptr);
+    void Form_Load() override;
+    void Form_Activate();
+
+    QCheckBox* chkBrutto;
+    QPlainTextEdit *summ100bl, *sale1bl, *out, *ZavTit, *EconTit, *DirTit;
+    QLineEdit* GlobalNac;
+    QSpinBox* UpDown1;
+    QCheckBox* chkReCalc;
+    QComboBox* cEDI;
+    QLineEdit* tOrgName;
+    QLineEdit* txtName_Pop;
+    bool loading = false;
+
+    void Show_EDI(QComboBox* cTarget, bool bTestDef);
+    void SaveParam();
+    void chkReCalc_Click();
+    void cEDI_Click();
+    void GlobalNac_Validate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
+};

@@ -1,0 +1,76 @@
+#include "ui/lists/frm_rename_menu.h"
+
+#include "core/data/connection_layer.h"
+#include "core/model/menu_structures.h"
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/settings_store.h"
+#include "core/app/startup.h"
+
+#include <QListWidget>
+
+using namespace db;
+using namespace settings;
+
+namespace {
+bool yes(const QString& text, const QString& title)
+{
+    return prompts::message(text, title, prompts::Icon::Question, prompts::Yes | prompts::No) == prompts::Yes;
+}
+} // namespace
+
+frmRenameMenu::frmRenameMenu(QWidget* parent) : NameListWindow(QStringLiteral("Варианты меню"), parent)
+{
+    setObjectName(QStringLiteral("frmRenameMenu"));
+    list->setObjectName(QStringLiteral("lMenu"));
+}
+
+void frmRenameMenu::Form_Load()
+{
+    list->clear();
+    for (int n = 1; n <= keys::MenuKeyCount; ++n) {
+        const QString v = Reg_Get(Calc, keys::menuKey(n), QString());
+        if (!v.isEmpty()) {
+            list->addItem(v);
+        } else if (n == 1) {
+            const QStringList defaults{QStringLiteral("Основное меню"), QStringLiteral("Диетическое меню"), QStringLiteral("Банкетное меню")};
+            for (int i = 0; i < defaults.size(); ++i) Reg_Save(Calc, keys::menuKey(i + 1), defaults[i]);
+            if (Reg_Get(Calc, keys::menuKey(1), QString()).isEmpty()) break; // a store that cannot be written
+            n = 0; // read again from the start
+        }
+    }
+    list->setCurrentRow(0);
+}
+
+void frmRenameMenu::Save_Params()
+{
+    for (int n = 1; n <= keys::MenuKeyCount; ++n)
+        if (!Reg_Get(Calc, keys::menuKey(n), QString()).isEmpty()) Reg_Del(Calc, keys::menuKey(n));
+    for (int p = 0; p < list->count(); ++p) Reg_Save(Calc, keys::menuKey(p + 1), list->item(p)->text());
+    startup::Init_Menu_Names();
+}
+
+void frmRenameMenu::Rename(int row)
+{
+    const auto answer = prompts::input(QStringLiteral("Введите новое название:"), QStringLiteral("Меню"), list->item(row)->text());
+    if (!answer || answer->isEmpty()) return;
+    list->item(row)->setText(*answer);
+    Save_Params();
+}
+
+void frmRenameMenu::Remove(int row)
+{
+    if (!yes(QStringLiteral("Удалить - '") + list->item(row)->text() + QStringLiteral("' ?"), QString())) return;
+    delete list->takeItem(row);
+    Save_Params();
+}
+
+void frmRenameMenu::Insert()
+{
+    const auto answer = prompts::input(QStringLiteral("Введите наименование:"), QStringLiteral("Меню"), QStringLiteral("(наименование меню)"));
+    if (!answer || answer->isEmpty()) return;
+    list->addItem(*answer);
+    list->setCurrentRow(list->count() - 1);
+    Save_Params();
+}

@@ -1,0 +1,919 @@
+#include "ui/menu/frm_menu.h"
+#include "core/app/texts.h"
+
+#include "core/data/connection_layer.h"
+#include "core/data/transaction.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
+#include "core/costing/costing.h"
+#include "core/costing/recipe_coding.h"
+#include "core/model/menu_structures.h"
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/settings_store.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <memory>
+
+using namespace db;
+using helpers::Key_Num_End;
+using helpers::Num4;
+using recipe::Code_Str;
+using recipe::Node_Key;
+using recipe::isBB;
+using recipe::isBl;
+using recipe::isPro;
+using recipe::Set_Str;
+
+namespace {
+
+const QChar CR(13);
+const QString DishMark = QStringLiteral("     [");
+const QString Title = QString::fromUtf8(texts::MainTitle);
+
+// The dish name of a dish-base node: its text before "     [".
+QString dishName(const QString& text)
+{
+    const qsizetype at = text.indexOf(DishMark);
+    return at < 0 ? text : text.left(at);
+}
+
+// A number typed by the user, with a decimal comma or point.
+bool typedNumber(const QString& text, double* v)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    *v = t.toDouble(&ok);
+    return ok && !t.isEmpty();
+}
+
+QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+
+} // namespace
+
+frmMenu::frmMenu(QWidget* parent) : ChildWindow(QStringLiteral("Меню"), true, parent)
+{
+    setObjectName(QStringLiteral("frmMenu"));
+    m_body = new QWidget(this);
+    setWidget(m_body);
+
+    auto label = [this](const char* name, const QString& caption) {
+        auto* l = new QLabel(caption, m_body);
+        l->setObjectName(QString::fromUtf8(name));
+        l->adjustSize();
+        return l;
+    };
+    lblDate = label("lblDate", QStringLiteral("&Дата"));
+    dtpDate = new QDateEdit(QDate::currentDate(), m_body);
+    dtpDate->setObjectName(QStringLiteral("dtpDate"));
+    dtpDate->setCalendarPopup(true);
+    dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dtpDate->setToolTip(QStringLiteral("Дата на которую составляется (составлено) меню"));
+    lblDate->setBuddy(dtpDate);
+
+    lblReal = label("lblReal", QStringLiteral("д&ля"));
+    cboReal = new QComboBox(m_body);
+    cboReal->setObjectName(QStringLiteral("cboReal"));
+    cboReal->setToolTip(QStringLiteral("Для кого составляется меню"));
+    cboReal->setMinimumContentsLength(16);
+    lblReal->setBuddy(cboReal);
+
+    cmdReadMenu = new QPushButton(QStringLiteral("Загру&зить меню"), m_body);
+    cmdReadMenu->setObjectName(QStringLiteral("cmdReadMenu"));
+    cmdReadMenu->setToolTip(QStringLiteral("Загрузить выбранное меню"));
+    cboMenu = new QComboBox(m_body);
+    cboMenu->setObjectName(QStringLiteral("cboMenu"));
+    cboMenu->setEditable(true);
+    cboMenu->setToolTip(QStringLiteral("список дат на которые сохранено меню"));
+    cboMenu->setMinimumContentsLength(10);
+    cboMenu->setMinimumWidth(Twips_To_Px(1700, this));
+
+    lblBl = label("lblBl", QStringLiteral("&Блюда"));
+    trvBl = new TreeView(m_body);
+    trvBl->setObjectName(QStringLiteral("trvBl"));
+    lblBl->setBuddy(trvBl);
+    cmdAdd = new QPushButton(QStringLiteral(">"), m_body);
+    cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
+    cmdAdd->setToolTip(QStringLiteral("добавить рецептуру в меню"));
+    cmdDel = new QPushButton(QStringLiteral("<"), m_body);
+    cmdDel->setObjectName(QStringLiteral("cmdDel"));
+    cmdDel->setToolTip(QStringLiteral("удалить рецептуру из меню"));
+    for (QPushButton* b : {cmdAdd, cmdDel}) b->setFixedSize(Twips_To_Px(400, this), Twips_To_Px(400, this));
+    lblMenu = label("lblMenu", QStringLiteral("&Меню"));
+    trvMenu = new TreeView(m_body);
+    trvMenu->setObjectName(QStringLiteral("trvMenu"));
+    lblMenu->setBuddy(trvMenu);
+
+    LblBuff = label("LblBuff", QString());
+    LblBuff->setEnabled(false);
+    LblBuff->setMinimumWidth(Twips_To_Px(3000, this));
+    LblBuff->setFixedHeight(Twips_To_Px(255, this));
+    lblOut = label("lblOut", QStringLiteral("Пересчет на в&ыход"));
+    txtOut = new QLineEdit(m_body);
+    txtOut->setObjectName(QStringLiteral("txtOut"));
+    txtOut->setToolTip(QStringLiteral(
+        "на какой выход пересчитать рецептуру (если не заполняется, то выход не пересчитывается)"));
+    txtOut->setFixedWidth(Twips_To_Px(1200, this));
+    lblOut->setBuddy(txtOut);
+
+    cPMenu = new PopupMenu(trvMenu);
+
+    connect(cmdAdd, &QPushButton::clicked, this, &frmMenu::cmdAdd_Click);
+    connect(cmdDel, &QPushButton::clicked, this, &frmMenu::cmdDel_Click);
+    connect(cmdReadMenu, &QPushButton::clicked, this, &frmMenu::cmdReadMenu_Click);
+    connect(txtOut, &QLineEdit::returnPressed, this, &frmMenu::txtOut_Enter);
+    trvBl->onSelectionChanged = [this](Node* n) { trvBl_NodeClick(n); };
+    trvBl->onKeyDown = [this](int& key, Qt::KeyboardModifiers) { trvBl_KeyDown(key); };
+    trvBl->onGotFocus = [this] {
+        Search_Buff.clear();
+        LblBuff->clear();
+    };
+    trvBl->installEventFilter(this);
+    trvMenu->onExpand = [this](Node* n) { remember(n, true); };
+    trvMenu->onCollapse = [this](Node* n) { remember(n, false); };
+    trvMenu->onMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) { trvMenu_Mouse(b, true); };
+    trvMenu->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) { trvMenu_Mouse(b, false); };
+    trvMenu->onKeyDown = [this](int& key, Qt::KeyboardModifiers) { trvMenu_Key(key, true); };
+    trvMenu->onKeyUp = [this](int& key, Qt::KeyboardModifiers) { trvMenu_Key(key, false); };
+    trvMenu->onDblClick = [this] { CorPrice(); };
+    cPMenu->onClick = [this](int item) { cPMenu_Click(item); };
+}
+
+// ------------------------------------------------------------------ opening
+
+void frmMenu::Form_Load()
+{
+    Restore_Geometry();
+    Tree_Building = false;
+    cboMenu->clear();
+    Reset_Menu();
+    Read_Names = {QString()};
+    Load_Menu_Menu();
+    Load_Menu_Dates();
+    MenuVariants& v = Menu_Variants();
+    v.names = Menu_Names();
+    ShowSel(cboReal, this);
+    Prepare_Tree_Bl();
+    Clear_Menu(false);
+    Prepare_Tree_Menu();
+    Expand_State = {{QString(), false}};
+    Layout_Controls();
+}
+
+void frmMenu::ShowSel(QComboBox* conTo, QWidget*)
+{
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbReal) + engine::orderNatural());
+    conTo->clear();
+    const int n = Rec_Count();
+    if (n < 1) {
+        prompts::message(QStringLiteral("Нет точек реализации") + CR + QStringLiteral("Перед работой необходимо их добавить"),
+                         QStringLiteral("Точки реализации"), prompts::Icon::Critical, prompts::Ok);
+        return;
+    }
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) conTo->addItem(Fld(QStringLiteral("l1")).toString());
+    conTo->setCurrentIndex(0);
+}
+
+qint32 frmMenu::ShowKodReal(int lngNumber)
+{
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbReal) + engine::orderNatural());
+    if (Rec_Count() < lngNumber || lngNumber < 1) {
+        prompts::message(QStringLiteral("Ошибка, точка реализации отсутствует в списке"), Title, prompts::Icon::None, prompts::Ok);
+        return -1;
+    }
+    Move_To(lngNumber, 1);
+    return Fld(QStringLiteral("ID")).toInt();
+}
+
+void frmMenu::Load_Menu_Menu()
+{
+    PopupMenu& m = *cPMenu;
+    m.Clear();
+    m.AddItem(QStringLiteral("&Сохранить"), QStringLiteral("Сохранить меню в базу"));
+    m.AddItem(QStringLiteral("&Экспорт меню"), QStringLiteral("Экспорт меню"));
+    m.AddItem(QStringLiteral("&Excel"), QStringLiteral("в Excel"), {}, 2);
+    m.AddItem(QStringLiteral("&Word"), QStringLiteral("в Word"), {}, 2, -1, false, false);
+    m.AddItem(QStringLiteral("&Очистить"), QStringLiteral("Очистить составленное меню"));
+    m.AddItem(QStringLiteral("-"));
+    m.AddItem(QStringLiteral("&Экспорт калькуляции"), QStringLiteral("Экспорт меню"));
+    m.AddItem(QStringLiteral("&Excel"), QStringLiteral("в Excel"), {}, 7);
+    m.AddItem(QStringLiteral("&Word"), QStringLiteral("в Word"), {}, 7, -1, false, false);
+    m.AddItem(QStringLiteral("Экспорт &всей калькуляции"), QStringLiteral("Экспорт меню"));
+    m.AddItem(QStringLiteral("&Excel"), QStringLiteral("в Excel"), {}, 10);
+    m.AddItem(QStringLiteral("&Word"), QStringLiteral("в Word"), {}, 10, -1, false, false);
+    m.AddItem(QStringLiteral("-"));
+    m.AddItem(QStringLiteral("Корректировка цены"), {}, {}, 0, -1, false, false, QStringLiteral("CorPrice"));
+    m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
+    m.gradientHighlight =
+        settings::Reg_Get(section(), QStringLiteral("Popup_Meh_GradientHighlight"), QStringLiteral("False")) == QLatin1String("True");
+}
+
+void frmMenu::cPMenu_Click(int itemNumber)
+{
+    switch (itemNumber) {
+    case 1: Save_Menu(); break;
+    case 3:
+        Preview_Menu();
+        Button();
+        break;
+    case 5: Clear_Menu(true); break;
+    case 8: Calc_Prev(); break;
+    case 11: Calc_Prev_All(); break;
+    default:
+        if (cPMenu->ItemKey(itemNumber) == QLatin1String("CorPrice")) CorPrice();
+    }
+}
+
+void frmMenu::trvMenu_Mouse(Qt::MouseButton button, bool press)
+{
+    if (button != Qt::RightButton) return;
+    cPMenu->SetEnabled(cPMenu->IndexForKey(QStringLiteral("CorPrice")), isBl(TreeView::Key(trvMenu->SelectedItem())));
+    if (press || !cPMenu->Menu()->isVisible()) cPMenu->ShowAtCursor();
+}
+
+void frmMenu::trvMenu_Key(int& key, bool down)
+{
+    if (key == Qt::Key_Menu) {
+        if (!down) cPMenu->ShowAt(trvMenu);
+        key = 0;
+    } else if (key == 13) {
+        if (down) CorPrice();
+        key = 0;
+    }
+}
+
+// ------------------------------------------------------------------ layout
+
+void frmMenu::Layout_Controls()
+{
+    if (!lblDate) return;
+    auto px = [this](int twips) { return Twips_To_Px(twips, this); };
+    auto right = [](const QWidget* w) { return w->x() + w->width(); };
+    auto bottom = [](const QWidget* w) { return w->y() + w->height(); };
+    const int H = m_body->height();
+    const int W = m_body->width();
+    // 1 to 3: the line of date, point of sale and saved menus.
+    lblDate->move(px(50), px(100));
+    dtpDate->move(right(lblDate) + px(50), px(50));
+    lblReal->move(right(dtpDate) + px(50), lblDate->y());
+    cboReal->move(right(lblReal) + px(50), lblReal->y() - px(20));
+    cmdReadMenu->move(right(cboReal) + px(50), cboReal->y());
+    cboMenu->move(right(cmdReadMenu) + px(50), cmdReadMenu->y());
+    // 4 to 6: the captions and the output box.
+    lblBl->move(lblDate->x(), bottom(dtpDate) + px(50));
+    trvBl->move(lblBl->x(), bottom(lblBl));
+    lblOut->move(lblBl->x(), H - lblOut->height() - px(700));
+    txtOut->move(right(lblOut) + px(50), lblOut->y() - px(20));
+    lblMenu->move(lblMenu->x(), lblBl->y());
+    LblBuff->move(lblBl->x(), lblOut->y() - LblBuff->height() - px(20));
+    // 7 to 9: the two trees equally wide with the buttons between them.
+    const int treeHeight = txtOut->y() - trvBl->y() - px(100) - LblBuff->height() - px(40);
+    if (treeHeight > 0) trvBl->resize(trvBl->width(), treeHeight);
+    trvMenu->move(trvMenu->x(), trvBl->y());
+    if (treeHeight > 0) trvMenu->resize(trvMenu->width(), treeHeight);
+    const int treeWidth = (W - 2 * trvBl->x() - cmdAdd->width() - px(180)) / 2;
+    if (treeWidth > 0) trvBl->resize(treeWidth, trvBl->height());
+    trvMenu->move(right(trvBl) + px(50) + cmdAdd->width() + px(50), trvMenu->y());
+    if (treeWidth > 0) trvMenu->resize(trvBl->width(), trvMenu->height());
+    lblMenu->move(trvMenu->x(), lblMenu->y());
+    cmdAdd->move(right(trvBl) + px(50), trvBl->y() + px(300));
+    cmdDel->move(right(trvBl) + px(50), bottom(cmdAdd) + px(50));
+}
+
+// ------------------------------------------------------------------ dish-base tree
+
+void frmMenu::Prepare_Tree_Bl()
+{
+    Select_DB(QStringLiteral("3"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + engine::orderNatural());
+    QStringList titles;
+    const int n = Rec_Count();
+    if (n > 0) Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) titles.append(Fld(QStringLiteral("BD_Name")).toString());
+    trvBl->Clear();
+    Node* root = trvBl->Add(nullptr, Node_Key(recipe::MainBaseKey, 1), QStringLiteral("Основная база ТП"), 27);
+    for (int i = 0; i < titles.size(); ++i)
+        trvBl->Add(root, Node_Key(recipe::DishBaseKey, Key_Num_End(TreeView::Key(root)), i + 1), titles[i], 22);
+    if (root->childCount() > 0) {
+        trvBl->Select(root);
+        root->setExpanded(true);
+    }
+}
+
+void frmMenu::trvBl_NodeClick(Node* node)
+{
+    if (!node) return;
+    const QString key = TreeView::Key(node);
+    if (!isBB(key)) return Show_Spis_Prod();
+    if (node->childCount() > 0) return;
+    const int ordinal = Key_Num_End(key);
+    Select_DB(QStringLiteral("3"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + engine::orderNatural());
+    if (Rec_Count() < ordinal || ordinal < 1) return;
+    Move_To(ordinal, 1);
+    const QString table = Fld(QStringLiteral("BD_Table")).toString();
+    if (table.isEmpty() || !tbExist(table)) return;
+    Select_DB(QStringLiteral("3"));
+    Open_Query(QStringLiteral("SELECT l1, l2 FROM ") + Q(table) + QStringLiteral(" WHERE ") + engine::containsBound(QStringLiteral("l15")) +
+                   QStringLiteral(" ORDER BY l1"),
+               {Code_Str(QStringLiteral("bld"))});
+    const int n = Rec_Count();
+    if (n < 1) return;
+    QList<QPair<QString, QString>> dishes;
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) dishes.append({Fld(QStringLiteral("l1")).toString(), Fld(QStringLiteral("l2")).toString()});
+    for (int i = 0; i < dishes.size(); ++i)
+        trvBl->Add(node, Node_Key(recipe::DishKey, ordinal, i + 1),
+                   Set_Str(dishes[i].first) + DishMark + Set_Str(dishes[i].second) + QLatin1Char(']'), 23);
+}
+
+void frmMenu::Show_Spis_Prod()
+{
+    Node* dish = trvBl->SelectedItem();
+    if (!dish || dish->childCount() > 0) return;
+    const QString name = dishName(dish->text(0));
+    Node* base = dish->parent();
+    if (!base) return;
+    Select_DB(QStringLiteral("3"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE BD_Name = ?") + engine::orderNatural(),
+               {base->text(0)});
+    if (Rec_Count() < 1) return;
+    Move_First();
+    const QString table = Fld(QStringLiteral("BD_Table")).toString();
+    if (table.isEmpty() || !tbExist(table)) return;
+    const QString pro = Code_Str(QStringLiteral("pro"));
+    Select_DB(QStringLiteral("3"));
+    Open_Query(QStringLiteral("SELECT l1, l18, l21 FROM ") + Q(table) +
+                   QStringLiteral(" WHERE l1 = ? AND substr(l15, 1, ?) = ?") + engine::orderNatural(),
+               {Code_Str(name), pro.size(), pro});
+    const int n = Rec_Count();
+    if (n < 1) return;
+    QList<QPair<QString, QString>> lines;
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) lines.append({Fld(QStringLiteral("l21")).toString(), Fld(QStringLiteral("l18")).toString()});
+    const QString prefix = Node_Key(recipe::ProductKey, Key_Num_End(TreeView::Key(base)), Key_Num_End(TreeView::Key(dish)));
+    for (int k = 0; k < lines.size(); ++k) {
+        double netto = 0;
+        typedNumber(Set_Str(lines[k].second), &netto);
+        trvBl->Add(dish, prefix + Num4(qint16(k + 1)), Set_Str(lines[k].first) + DishMark + helpers::Fixed_Text(netto, 3) + QLatin1Char(']'),
+                   24);
+    }
+}
+
+bool frmMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == trvBl && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool typed = !k->text().isEmpty() && k->text().at(0).isPrint() &&
+                           !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Escape || typed) {
+            Search_Char(k->key(), k->text());
+            return true; // the tree's own type-ahead stays out of it
+        }
+    }
+    return ChildWindow::eventFilter(watched, event);
+}
+
+void frmMenu::Search_Char(int key, const QString& text)
+{
+    if (key == Qt::Key_Backspace) Search_Buff.chop(1);
+    else if (key == Qt::Key_Escape) Search_Buff.clear();
+    else Search_Buff += text;
+    LblBuff->setText(Search_Buff);
+
+    Node* sel = trvBl->SelectedItem();
+    if (!sel) return;
+    const QString key0 = TreeView::Key(sel);
+    QList<Node*> range;
+    int from = 0;
+    if (recipe::isMBase(key0) || ((isBB(key0) || isBl(key0)) && sel->childCount() > 0 && sel->isExpanded())) {
+        for (int i = 0; i < sel->childCount(); ++i) range.append(sel->child(i));
+    } else {
+        range = trvBl->Siblings(sel);
+        from = int(range.indexOf(sel));
+    }
+    const QString wanted = Search_Buff.toLower();
+    for (int i = qMax(from, 0); i < range.size(); ++i) {
+        if (range[i]->text(0).toLower().contains(wanted)) {
+            trvBl->Select(range[i]);
+            range[i]->setExpanded(false);
+            return;
+        }
+    }
+}
+
+void frmMenu::trvBl_KeyDown(int& key)
+{
+    if (key == 13) {
+        txtOut->setFocus();
+        key = 0;
+    } else if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        Search_Buff.clear();
+        LblBuff->clear();
+    } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && !Search_Buff.isEmpty()) {
+        Node* sel = trvBl->SelectedItem();
+        const QList<Node*> sib = trvBl->Siblings(sel);
+        const int at = int(sib.indexOf(sel));
+        const int step = key == Qt::Key_Up ? -1 : 1;
+        for (int i = at + step; i >= 0 && i < sib.size(); i += step) {
+            if (sib[i]->text(0).contains(Search_Buff, Qt::CaseInsensitive)) {
+                trvBl->Select(sib[i]); // where the arrow's own step would have ended
+                key = 0;
+                return;
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------------ menu tree
+
+void frmMenu::Prepare_Tree_Menu()
+{
+    trvMenu->Clear();
+    const MenuVariants& v = Menu_Variants();
+    for (int i = 1; i <= v.count(); ++i) trvMenu->Add(nullptr, Node_Key(recipe::VariantKey, i), v.names[i - 1]);
+    if (trvMenu->Count() > 0) trvMenu->Select(trvMenu->NodeAt(1));
+}
+
+double frmMenu::Sum_En(int index) const
+{
+    LinesArray& all = Menu_Lines();
+    if (index < 1 || index > all.size()) return 0;
+    double sum = 0;
+    for (const BludoRef& b : all.at(index)) sum += b->prods().En;
+    return sum;
+}
+
+int frmMenu::GetIndexByKey(const QString& strKey, const TreeView* tree)
+{
+    for (int i = 1; i <= tree->Count(); ++i)
+        if (TreeView::Key(tree->NodeAt(i)) == strKey) return i;
+    return -1;
+}
+
+bool frmMenu::ShowExpandByKey(const QString& strKey) const
+{
+    for (const auto& e : Expand_State)
+        if (e.first == strKey) return e.second;
+    return false;
+}
+
+int frmMenu::GetIDMenuGromName(const QString& strNameMenu) const
+{
+    const MenuVariants& v = Menu_Variants();
+    for (int i = 0; i < v.count(); ++i)
+        if (v.names[i].toUpper() == strNameMenu.toUpper()) return i + 1;
+    return -1;
+}
+
+void frmMenu::remember(Node* node, bool expanded)
+{
+    if (Tree_Building || !node) return;
+    const QString key = TreeView::Key(node);
+    for (auto& e : Expand_State) {
+        if (e.first == key) {
+            e.second = expanded;
+            return;
+        }
+    }
+    Expand_State.append({key, expanded});
+}
+
+void frmMenu::Generate_Tree_Menu()
+{
+    Tree_Building = true;
+    trvMenu->Clear();
+    const MenuVariants& variants = Menu_Variants();
+    LinesArray& all = Menu_Lines();
+    for (int v = 1; v <= variants.count(); ++v) {
+        Node* vn = trvMenu->Add(nullptr, Node_Key(recipe::VariantKey, v), variants.names[v - 1], 24);
+        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+            const clsProds& d = b->prods();
+            const int id = d.ID.toInt();
+            const colBludo& lines = all.at(id);
+            const QString section = lines.Count() > 0 ? lines.Item(1)->prods().ID : QString();
+            Node* sn = nullptr;
+            for (int i = 0; i < vn->childCount(); ++i) {
+                if (recipe::isSMenu(TreeView::Key(vn->child(i))) && vn->child(i)->text(0) == section) {
+                    sn = vn->child(i);
+                    break;
+                }
+            }
+            if (!sn)
+                sn = trvMenu->Add(vn, Node_Key(recipe::SectionKey, v, vn->childCount() + 1), section, 28);
+            const double price = Sum_En(id) * (100 + d.SV) / 100;
+            const QString text = d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(price, 2) + QStringLiteral("] [") + d.out +
+                                 QLatin1Char(']');
+            const QString key = Node_Key(recipe::DishKey, v, id);
+            trvMenu->Add(sn, key, text, 23);
+            if (id == all.size()) Last_Dish_Node = key;
+        }
+    }
+    Tree_Building = false;
+    for (int i = 1; i <= trvMenu->Count(); ++i) {
+        Node* n = trvMenu->NodeAt(i);
+        if (n->childCount() > 0) n->setExpanded(ShowExpandByKey(TreeView::Key(n)));
+    }
+}
+
+void frmMenu::Button()
+{
+    Node* first = trvMenu->NodeAt(1);
+    cboReal->setEnabled(!first || first->childCount() == 0);
+}
+
+void frmMenu::Clear_Menu(bool ask)
+{
+    if (ask &&
+        prompts::message(QStringLiteral("Активное меню удалится,") + CR + QStringLiteral("продолжить?"), QStringLiteral("Разработка меню"),
+                         prompts::Icon::Information, prompts::Yes | prompts::No) != prompts::Yes)
+        return;
+    Reset_Menu();
+    Read_Names = {QString()};
+    Generate_Tree_Menu();
+    if (trvMenu->Count() > 0) trvMenu->Select(trvMenu->NodeAt(1));
+    Button();
+}
+
+void frmMenu::cmdAdd_Click()
+{
+    Node* target = trvMenu->SelectedItem();
+    if (!target) {
+        prompts::message(QStringLiteral("Необходимо выделить область вставки"), QStringLiteral("Меню"), prompts::Icon::Information,
+                         prompts::Ok);
+        return Button();
+    }
+    Node* dish = trvBl->SelectedItem();
+    if (dish && isPro(TreeView::Key(dish))) {
+        dish = dish->parent();
+        trvBl->Select(dish);
+    }
+    if (!dish || !isBl(TreeView::Key(dish))) {
+        prompts::message(QStringLiteral("Добавлять можно только отдельные рецептуры"), Title, prompts::Icon::None, prompts::Ok);
+        return Button();
+    }
+    const QString tkey = TreeView::Key(target);
+    int variant = 0;
+    if (recipe::isMMenu(tkey)) variant = Key_Num_End(tkey);
+    else if (recipe::isSMenu(tkey)) variant = Key_Num_End(TreeView::Key(target->parent()));
+    else variant = Key_Num_End(TreeView::Key(target->parent() ? target->parent()->parent() : nullptr));
+
+    const QString name = dishName(dish->text(0));
+    Select_DB(QStringLiteral("3"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE BD_Name = ?") + engine::orderNatural(),
+               {dish->parent() ? dish->parent()->text(0) : QString()});
+    if (Rec_Count() < 1) return;
+    Move_First();
+    const QString table = Fld(QStringLiteral("BD_Table")).toString();
+
+    double out = 0;
+    if (!txtOut->text().trimmed().isEmpty() && !typedNumber(txtOut->text(), &out)) {
+        // The box takes any text; an output that is no number adds nothing.
+        prompts::message(QStringLiteral("Выход для пересчета должен быть числом: ") + txtOut->text(), QStringLiteral("Меню"),
+                         prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
+    Add_Bludo_To_Menu(name, table, out, variant, point, dish->text(0));
+    Generate_Tree_Menu();
+    if (Node* last = trvMenu->NodeByKey(Last_Dish_Node)) trvMenu->Select(last);
+    cboReal->setEnabled(false);
+}
+
+void frmMenu::cmdDel_Click()
+{
+    Node* sel = trvMenu->SelectedItem();
+    if (!sel || !isBl(TreeView::Key(sel))) {
+        prompts::message(QStringLiteral("Удалить можно только блюдо"), QStringLiteral("Меню"), prompts::Icon::Critical, prompts::Ok);
+        return Button();
+    }
+    Node* variantNode = sel->parent() ? sel->parent()->parent() : nullptr;
+    const int v = GetIDMenuGromName(variantNode ? variantNode->text(0) : QString());
+    const int k = Key_Num_End(TreeView::Key(sel));
+    colBludo& entries = Menu_Rations().ration(qMax(v, 1)).bludo();
+    int found = 0;
+    if (v >= 1) {
+        for (int i = 1; i <= entries.Count(); ++i) {
+            if (entries.Item(i)->prods().ID.toInt() == k) {
+                found = i;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        prompts::message(QStringLiteral("Не удалось идентифицировать рецептуру"), QStringLiteral("Меню"), prompts::Icon::Critical,
+                         prompts::Ok);
+        return Button();
+    }
+    entries.Remove(found);
+    LinesArray& all = Menu_Lines();
+    const int upper = all.size();
+    if (k == upper) {
+        if (k == 1) all.makeFresh();
+        else all.shrink();
+    } else {
+        // The numbers stay dense across all variants: every later dish moves down by one.
+        for (int i = k; i <= upper - 1; ++i) {
+            for (int w = 1; w <= Menu_Rations().size(); ++w)
+                for (const BludoRef& b : Menu_Rations().ration(w).bludo())
+                    if (b->prods().ID.toInt() == i + 1) b->prods().ID = QString::number(i);
+        }
+        all.removeAt(k);
+    }
+    Generate_Tree_Menu();
+    Button();
+}
+
+void frmMenu::txtOut_Enter()
+{
+    cmdAdd_Click();
+    trvBl->setFocus();
+}
+
+// ------------------------------------------------------------------ price correction
+
+void frmMenu::CorPrice()
+{
+    Node* sel = trvMenu->SelectedItem();
+    if (!sel || !isBl(TreeView::Key(sel))) return;
+    Node* variantNode = sel->parent() ? sel->parent()->parent() : nullptr;
+    const QString vkey = TreeView::Key(variantNode);
+    const int v = recipe::FIndex(vkey);
+    clsProds* d = nullptr;
+    for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
+        if (Node_Key(recipe::DishKey, Key_Num_End(vkey), b->prods().ID.toInt()) == TreeView::Key(sel)) {
+            d = &b->prods();
+            break;
+        }
+    }
+    if (!d) {
+        prompts::Err_Msg(QStringLiteral("Рецептура не обнаружена в массиве!"), QString(), QString(), 0);
+        return;
+    }
+    const double cost = Sum_En(d->ID.toInt());
+    if (cost == 0) {
+        // Without a cost there is no markup that gives a price.
+        prompts::message(QStringLiteral("Стоимость сырья блюда равна нулю:") + CR +
+                             QStringLiteral("цену можно указать только после того, как у продуктов будут цены"),
+                         QStringLiteral("Корректировка цены"), prompts::Icon::Information, prompts::Ok);
+        return;
+    }
+    const double current = (d->SV + 100) * cost / 100;
+    const auto answer =
+        prompts::input(QStringLiteral("Введите стоимость готового изделия:"), QStringLiteral("Корректировка цены"), helpers::Fixed_Text(current, 2));
+    if (!answer || answer->trimmed().isEmpty()) return;
+    double price = 0;
+    if (!typedNumber(*answer, &price)) {
+        prompts::Err_Msg(QStringLiteral("Цена может быть указана только числом!"), QString(), QString(), 0);
+        return;
+    }
+    d->SV = price / cost * 100 - 100;
+    const QString key = TreeView::Key(sel);
+    Generate_Tree_Menu();
+    if (Node* again = trvMenu->NodeByKey(key)) trvMenu->Select(again);
+    trvMenu->setFocus();
+}
+
+// ------------------------------------------------------------------ saving and loading
+
+void frmMenu::Save_Menu()
+{
+    const MenuVariants& v = Menu_Variants();
+    for (int i = 1; i <= v.count(); ++i) {
+        Node* n = trvMenu->NodeByKey(Node_Key(recipe::VariantKey, i));
+        if (n && n->childCount() > 0)
+            SaveMenuToBase(dtpDate->date(), ShowKodReal(cboReal->currentIndex() + 1), i);
+        else
+            prompts::message(QStringLiteral("В меню: ") + v.names[i - 1] + CR + QStringLiteral("нет рецептур"), QStringLiteral("Меню"),
+                             prompts::Icon::Information, prompts::Ok);
+    }
+    Button();
+}
+
+void frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString date = dateText(datDate);
+    const QString name = Menu_Variants().names.value(lngKodMenu - 1);
+    const QString table = Q(paths().tbMenu);
+    const QString where = QStringLiteral(" WHERE ID_Real = ? AND Date = ? AND NameMenu = ?");
+    const QVariantList key{lngKodReal, date, name};
+    auto storedNow = [&] {
+        Select_DB(QStringLiteral("1"));
+        Open_Query(QStringLiteral("SELECT ID FROM ") + table + where + QStringLiteral(" LIMIT 1"), key);
+        return Rec_Count() > 0;
+    };
+    auto notSaved = [&](const QString& why) {
+        prompts::Err_Msg(QStringLiteral("Меню ") + name + QStringLiteral(" на ") + date + QStringLiteral(" не сохранено; в базе осталось прежнее") +
+                             (why.isEmpty() ? QString() : CR + why),
+                         QStringLiteral("frmMenu"), QStringLiteral("SaveMenuToBase"), 0);
+    };
+    auto ask = [&] {
+        QApplication::restoreOverrideCursor();
+        const auto answer = prompts::message(name + QStringLiteral(" на ") + date + CR + QStringLiteral(" уже существует в базе.") + CR +
+                                                 QStringLiteral(" Удалить его?"),
+                                             QStringLiteral("Удаление меню"), prompts::Icon::Question, prompts::Yes | prompts::No);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return answer == prompts::Yes;
+    };
+
+    bool replace = false;
+    if (storedNow()) {
+        if (!ask()) return QApplication::restoreOverrideCursor();
+        replace = true;
+    }
+    // The old rows go only when the new ones are all written, and nobody else writes the
+    // saved menus meanwhile: a variant another copy saved since the question is asked about.
+    std::unique_ptr<Transaction> tx;
+    for (;;) {
+        tx = std::make_unique<Transaction>(QStringLiteral("1"), Transaction::Write);
+        if (!tx->active()) {
+            notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
+            return QApplication::restoreOverrideCursor();
+        }
+        if (!storedNow() || replace) break;
+        tx.reset();
+        if (!ask()) return QApplication::restoreOverrideCursor();
+        replace = true;
+    }
+    if (replace) {
+        EngineError e;
+        if (!engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + table + where, key, &e)) {
+            notSaved(e.description);
+            return QApplication::restoreOverrideCursor();
+        }
+    }
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" LIMIT 0"));
+    const bool withRegister = flExist(QStringLiteral("Реестр_Код"));
+    QStringList columns{"KodProd", "Out", "NameBl", "Kol", "Price", "Brutto", "Netto", "SN", "FN", "BaseName",
+                        "Date", "ID_Real", "Code_Dish", "NameMenu"};
+    if (withRegister) columns << QStringLiteral("Реестр_Код") << QStringLiteral("Код_Карты") << QStringLiteral("Код_Калькуляции");
+    QList<QVariantList> rows;
+    for (const BludoRef& b : Menu_Rations().ration(lngKodMenu).bludo()) {
+        const clsProds& d = b->prods();
+        const colBludo& lines = Menu_Lines().at(d.ID.toInt());
+        double out = 0;
+        typedNumber(d.out, &out);
+        for (const BludoRef& l : lines) {
+            const clsProds& line = l->prods();
+            QVariantList row{line.Kod.toString().trimmed().toInt(), out, d.FullName, d.SV, line.En, line.Brutto, line.Netto,
+                             line.ShortName, line.FullName, line.ID, date, lngKodReal, d.ID_Price, name};
+            if (withRegister) row << line.ID_MB << line.Num_Norm.toInt() << line.Num_In_Base;
+            rows.append(row);
+        }
+    }
+    const int written = Append_Rows(paths().tbMenu, columns, rows);
+    Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + table + where, key);
+    const bool complete = written == rows.size() && Rec_Count() == 1 && Fld(QStringLiteral("n")).toInt() == written;
+    if (!complete) notSaved({});
+    else if (!tx->commit()) notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
+    QApplication::restoreOverrideCursor();
+}
+
+void frmMenu::Load_Menu_Dates()
+{
+    Select_DB(QStringLiteral("1"));
+    // Dates are kept as dd.mm.yyyy; listed in the order of time.
+    Open_Query(QStringLiteral("SELECT Date, ID_Real FROM ") + Q(paths().tbMenu) +
+               QStringLiteral(" GROUP BY Date, ID_Real ORDER BY substr(Date, 7, 4), substr(Date, 4, 2), substr(Date, 1, 2), ID_Real"));
+    const int n = Rec_Count();
+    if (n < 1) return;
+    cboMenu->clear();
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) cboMenu->addItem(Fld(QStringLiteral("Date")).toString());
+}
+
+void frmMenu::MenuReadNames(const QString& date, qint32 lngKodReal)
+{
+    Read_Names = {QString()};
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT NameMenu FROM ") + Q(paths().tbMenu) +
+                   QStringLiteral(" WHERE Date = ? AND ID_Real = ? GROUP BY NameMenu ORDER BY min(ID)"),
+               {date, lngKodReal});
+    const int n = Rec_Count();
+    if (n < 1) return;
+    Read_Names.clear();
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) Read_Names.append(Fld(QStringLiteral("NameMenu")).toString());
+}
+
+void frmMenu::cmdReadMenu_Click()
+{
+    if (cboMenu->currentText().isEmpty() || cboMenu->currentIndex() < 0) return;
+    const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
+    const QString date = cboMenu->currentText();
+    MenuReadNames(date, point);
+    if (Read_Names.size() == 1 && Read_Names[0].isEmpty()) return Button();
+    MenuVariants& v = Menu_Variants();
+    v.names = Read_Names;
+    v.numbers.clear();
+    for (int i = 1; i <= v.names.size(); ++i) v.numbers.append(QString::number(i));
+    Menu_Rations().reset(int(v.names.size()));
+    Menu_Lines().makeFresh();
+    m_lineOneTaken = false;
+    for (const QString& name : Read_Names) ReadMenuFromBase(date, point, name);
+    Generate_Tree_Menu();
+    if (trvMenu->Count() > 0) trvMenu->Select(trvMenu->NodeAt(1));
+    const QDate d = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
+    if (d.isValid()) dtpDate->setDate(d);
+    Button();
+}
+
+void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QString& strName)
+{
+    const int v = GetIDMenuGromName(strName);
+    const QString table = Q(paths().tbMenu);
+    const QString where = QStringLiteral(" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?");
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT BaseName FROM ") + table + where + QStringLiteral(" ORDER BY ID, BaseName"), {date, lngKodReal, strName});
+    QStringList titles;
+    for (int i = 0, n = Rec_Count(); i < n; ++i) {
+        Move_To(i + 1, 1);
+        const QString t = Fld(QStringLiteral("BaseName")).toString();
+        if (!titles.contains(t)) titles.append(t);
+    }
+    if (titles.isEmpty()) return;
+    Open_Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" LIMIT 0"));
+    const bool withCard = flExist(QStringLiteral("Код_Карты"));
+    const bool withCosting = flExist(QStringLiteral("Код_Калькуляции"));
+    const bool withRow = flExist(QStringLiteral("Реестр_Код"));
+    // A dish put on a variant twice has a register row of its own for each costing: the
+    // row number keeps the two entries and their lines apart.
+    const QString entryKey = withRow ? QStringLiteral(", \"Реестр_Код\"") : QString();
+    LinesArray& all = Menu_Lines();
+
+    for (const QString& title : titles) {
+        struct Entry {
+            QVariant name, code, out, kol, row;
+        };
+        QList<Entry> entries;
+        Select_DB(QStringLiteral("1"));
+        Open_Query(QStringLiteral("SELECT NameBl, Code_Dish, Out, Kol") + entryKey + QStringLiteral(" FROM ") + table + where +
+                       QStringLiteral(" AND BaseName = ? GROUP BY NameBl, Code_Dish, Out, Kol") + entryKey +
+                       QStringLiteral(" ORDER BY min(ID)"),
+                   {date, lngKodReal, strName, title});
+        for (int i = 0, n = Rec_Count(); i < n; ++i) {
+            Move_To(i + 1, 1);
+            entries.append({Fld(QStringLiteral("NameBl")), Fld(QStringLiteral("Code_Dish")), Fld(QStringLiteral("Out")),
+                            Fld(QStringLiteral("Kol")), withRow ? Fld(QStringLiteral("Реестр_Код")) : QVariant()});
+        }
+        if (entries.isEmpty()) continue;
+        QList<QPair<int, Entry>> made;
+        for (const Entry& e : entries) {
+            clsProds& d = Menu_Rations().ration(v).bludo().Add()->prods();
+            d.FullName = d.ShortName = e.name.toString();
+            d.out = helpers::Num_Text(e.out.toDouble());
+            d.SV = e.kol.toDouble();
+            d.ID_Price = e.code.toString();
+            d.ID_Prod = title;
+            const int id = all.isFresh() && !m_lineOneTaken ? 1 : all.grow();
+            m_lineOneTaken = true;
+            d.ID = QString::number(id);
+            made.append({id, e});
+        }
+        for (const auto& m : made) {
+            QString sql = QStringLiteral("SELECT * FROM ") + table + where + QStringLiteral(" AND BaseName = ? AND NameBl = ?");
+            QVariantList binds{date, lngKodReal, strName, title, m.second.name};
+            if (withRow) {
+                sql += m.second.row.isNull() ? QStringLiteral(" AND \"Реестр_Код\" IS NULL") : QStringLiteral(" AND \"Реестр_Код\" = ?");
+                if (!m.second.row.isNull()) binds.append(m.second.row);
+                sql += QStringLiteral(" AND Code_Dish IS ? AND Out IS ? AND Kol IS ?");
+                binds << m.second.code << m.second.out << m.second.kol;
+            }
+            Select_DB(QStringLiteral("1"));
+            Open_Query(sql + QStringLiteral(" ORDER BY ID"), binds);
+            colBludo& lines = all.at(m.first);
+            for (int i = 0, n = Rec_Count(); i < n; ++i) {
+                Move_To(i + 1, 1);
+                clsProds& line = lines.Add()->prods();
+                line.ID = Fld(QStringLiteral("BaseName")).toString();
+                line.out = helpers::Num_Text(Fld(QStringLiteral("Out")).toDouble());
+                line.Kod = Fld(QStringLiteral("KodProd"));
+                line.En = Fld(QStringLiteral("Price")).toDouble();
+                line.Brutto = Fld(QStringLiteral("Brutto")).toDouble();
+                line.Netto = Fld(QStringLiteral("Netto")).toDouble();
+                line.ShortName = Fld(QStringLiteral("SN")).toString();
+                line.FullName = Fld(QStringLiteral("FN")).toString();
+                line.NameND = Fld(QStringLiteral("NameBl")).toString();
+                if (withCosting && !Fld(QStringLiteral("Код_Калькуляции")).isNull())
+                    line.Num_In_Base = Fld(QStringLiteral("Код_Калькуляции")).toInt();
+                if (withCard && !Fld(QStringLiteral("Код_Карты")).isNull()) line.Num_Norm = Fld(QStringLiteral("Код_Карты")).toString();
+                if (withRow && !Fld(QStringLiteral("Реестр_Код")).isNull()) line.ID_MB = Fld(QStringLiteral("Реестр_Код")).toInt();
+            }
+        }
+    }
+}

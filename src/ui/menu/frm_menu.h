@@ -1,0 +1,97 @@
+#pragma once
+// The menu window: the dish bases on the left, the composed menu on the right, the date
+// and point of sale above, the output to recalculate to below. Handlers keep the names
+// of the algorithms they carry out.
+
+#include "ui/shell/child_window.h"
+#include "ui/shell/components.h"
+
+#include <QDate>
+#include <QStringList>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmMenu : public ChildWindow {
+    Q_OBJECT
+public:
+    explicit frmMenu(QWidget* parent = nullptr);
+    void Form_Load() override;
+
+    QLabel* lblDate;
+    QDateEdit* dtpDate;
+    QLabel* lblReal;
+    QComboBox* cboReal;
+    QPushButton* cmdReadMenu;
+    QComboBox* cboMenu;
+    QLabel* lblBl;
+    TreeView* trvBl;
+    QPushButton* cmdAdd;
+    QPushButton* cmdDel;
+    QLabel* lblMenu;
+    TreeView* trvMenu;
+    QLabel* LblBuff;
+    QLabel* lblOut;
+    QLineEdit* txtOut;
+    PopupMenu* cPMenu;
+
+    // The window's own state.
+    QString Search_Buff;
+    QList<QPair<QString, bool>> Expand_State; // node key, expanded by the user
+    QString Last_Dish_Node;                   // key of the newest dish's node, "" until seen
+    bool Tree_Building = false;
+    QStringList Read_Names;
+
+    // Dish-base tree.
+    void Prepare_Tree_Bl();
+    void Show_Spis_Prod();
+    void Search_Char(int key, const QString& text);
+    // Menu tree and editing.
+    void Prepare_Tree_Menu();
+    void Generate_Tree_Menu();
+    double Sum_En(int index) const;
+    static int GetIndexByKey(const QString& strKey, const TreeView* tree);
+    bool ShowExpandByKey(const QString& strKey) const;
+    int GetIDMenuGromName(const QString& strNameMenu) const;
+    void Clear_Menu(bool ask);
+    void Button();
+    void cmdAdd_Click();
+    void cmdDel_Click();
+    // Saving and loading.
+    void Save_Menu();
+    void SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKodMenu);
+    void Load_Menu_Dates();
+    void cmdReadMenu_Click();
+    void MenuReadNames(const QString& date, qint32 lngKodReal);
+    void ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QString& strName);
+    // Price correction.
+    void CorPrice();
+    // Frame.
+    void ShowSel(QComboBox* conTo, QWidget* formAct);
+    qint32 ShowKodReal(int lngNumber);
+    void Load_Menu_Menu();
+    void cPMenu_Click(int itemNumber);
+
+    // Documents: calculation cards and the menu listing.
+    void Preview_Calc(int lngBl, const QDate& datDate, double dDopNac, const QString& sNumRaskl);
+    void Calc_Prev();
+    void Calc_Prev_All();
+    void Preview_Menu();
+
+protected:
+    void Layout_Controls() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void trvBl_NodeClick(Node* node);
+    void trvBl_KeyDown(int& key);
+    void trvMenu_Mouse(Qt::MouseButton button, bool press);
+    void trvMenu_Key(int& key, bool down);
+    void txtOut_Enter();
+    void remember(Node* node, bool expanded);
+    QWidget* m_body;
+    bool m_lineOneTaken = false; // while a saved menu is read: the first entry has taken element 1
+};

@@ -1,0 +1,96 @@
+// The menu window's document commands: they gather the dishes the tree points at and
+// hand them to the card and listing builders.
+#include "ui/menu/frm_menu.h"
+
+#include "core/app/helpers.h"
+#include "core/app/prompts.h"
+#include "core/app/texts.h"
+#include "core/costing/recipe_coding.h"
+#include "core/documents/calc_card.h"
+#include "core/documents/menu_listing.h"
+#include "core/documents/spreadsheet.h"
+#include "core/model/menu_structures.h"
+
+#include <QApplication>
+#include <QDateEdit>
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+void frmMenu::Preview_Calc(int lngBl, const QDate& datDate, double dDopNac, const QString& sNumRaskl)
+{
+    docs::Preview_Calc(Menu_Lines().at(lngBl), datDate, dDopNac, sNumRaskl);
+}
+
+void frmMenu::Calc_Prev()
+{
+    Node* sel = trvMenu->SelectedItem();
+    const QString key = TreeView::Key(sel);
+    if (recipe::isBl(key)) {
+        const WaitCursor wait;
+        const int v = helpers::Key_Num_Mid(key), e = helpers::Key_Num_End(key);
+        for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
+            const clsProds& d = b->prods();
+            if (d.ID.toInt() != e) continue;
+            if (!docs::Start_Office()) return;
+            Preview_Calc(d.ID.toInt(), dtpDate->date(), d.SV, d.ID_Price);
+            return;
+        }
+    } else if (recipe::isSMenu(key)) {
+        prompts::message(QStringLiteral("Просмотр группы недоступен"), QString::fromUtf8(texts::MainTitle), prompts::Icon::None,
+                         prompts::Ok);
+    } else if (recipe::isMMenu(key)) {
+        const WaitCursor wait;
+        if (!docs::Start_Office()) return;
+        for (const BludoRef& b : Menu_Rations().ration(qMax(int(helpers::Key_Num_Mid(key)), 1)).bludo()) {
+            const clsProds& d = b->prods();
+            Preview_Calc(d.ID.toInt(), dtpDate->date(), d.SV, d.ID_Price);
+        }
+    }
+}
+
+void frmMenu::Calc_Prev_All()
+{
+    const WaitCursor wait;
+    if (!docs::Start_Office()) return;
+    for (int i = 1; i <= trvMenu->Count(); ++i) {
+        Node* n = trvMenu->NodeAt(i);
+        const QString key = TreeView::Key(n);
+        if (!recipe::isBl(key)) continue;
+        const QString variantKey = TreeView::Key(n->parent() ? n->parent()->parent() : nullptr);
+        const int v = recipe::FIndex(variantKey);
+        for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
+            const clsProds& d = b->prods();
+            if (recipe::Node_Key(recipe::DishKey, v, d.ID.toInt()) == key)
+                Preview_Calc(d.ID.toInt(), dtpDate->date(), d.SV, QString());
+        }
+    }
+}
+
+void frmMenu::Preview_Menu()
+{
+    const WaitCursor wait;
+    QList<docs::ListingVariant> variants;
+    for (int v = 1; v <= Menu_Variants().count(); ++v) {
+        docs::ListingVariant lv;
+        lv.name = Menu_Variants().names.value(v - 1);
+        Node* vn = trvMenu->NodeByKey(recipe::Node_Key(recipe::VariantKey, v));
+        const colBludo& entries = Menu_Rations().ration(v).bludo();
+        if (vn && vn->childCount() > 0) {
+            for (const BludoRef& b : entries) {
+                const clsProds& d = b->prods();
+                const colBludo& lines = Menu_Lines().at(d.ID.toInt());
+                lv.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.FullName, d.out,
+                                  Sum_En(d.ID.toInt()) * (d.SV + 100) / 100});
+            }
+        }
+        variants.append(lv);
+    }
+    docs::Preview_Menu(variants);
+}

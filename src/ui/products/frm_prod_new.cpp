@@ -1,0 +1,1055 @@
+#include "ui/products/frm_prod_new.h"
+#include "core/app/texts.h"
+
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "ui/products/frm_spis_prod.h"
+#include "core/costing/pricing.h"
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/settings_store.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+using namespace db;
+
+namespace {
+
+const QChar CR(13);
+const QString Title = QString::fromUtf8(texts::MainTitle);
+const QString Standard = QStringLiteral("(стандартн.)");
+const char* const Months[] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                              "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+
+
+// A number typed into an editor, with the locale's decimal comma.
+bool typed(const QString& text, double* v)
+{
+    bool ok = false;
+    *v = helpers::Text_Num(text.trimmed(), &ok);
+    return ok && !text.trimmed().isEmpty();
+}
+
+QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString(); }
+
+void noAction() { prompts::message(QStringLiteral("Для данной функции нет ассоциаций"), Title, prompts::Icon::None, prompts::Ok); }
+
+bool retentionMode() { return settings::keys::boolProcUseInBase.get() == QLatin1String("True"); }
+
+} // namespace
+
+frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Продукты"), false, parent)
+{
+    setObjectName(QStringLiteral("frmProdNew"));
+    m_body = new QWidget(this);
+    setWidget(m_body);
+    auto px = [this](int t) { return Twips_To_Px(t, this); };
+    auto button = [&](const char* name, const char* caption, const char* tip, int left) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), m_body);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setToolTip(QString::fromUtf8(tip));
+        b->setGeometry(px(left), px(120), px(375), px(375));
+        return b;
+    };
+    cmdSpis = button("cmdSpis", "...", "Поиск продуктов", 120);
+    cmdFirst = button("cmdFirst", "<<", "к первому продукту базы", 480);
+    cmdBack = button("cmdBack", "<", "к предыдущему продукту базы", 840);
+    cmdForw = button("cmdForw", ">", "к следующему продукту базы", 1200);
+    cmdEnd = button("cmdEnd", ">>", "к последнему продукту базы", 1560);
+    cmdAdd = button("cmdAdd", "+", "добавить новый продукт", 2040);
+    cmdDel = button("cmdDel", "-", "удалить выделенный продукт из базы", 2400);
+    cmdUpdate = button("cmdUpdate", "#", "запомнить введенные изменения", 2880);
+
+    auto label = [&](const char* name, const char* caption, int left, int top) {
+        auto* l = new QLabel(QString::fromUtf8(caption), m_body);
+        l->setObjectName(QString::fromUtf8(name));
+        l->move(px(left), px(top));
+        l->adjustSize();
+        return l;
+    };
+    lblFN = label("lblFN", "Продукт (&полное наименование)", 120, 600);
+    txtFN = new QLineEdit(m_body);
+    txtFN->setObjectName(QStringLiteral("txtFN"));
+    txtFN->move(px(120), px(840));
+    lblFN->setBuddy(txtFN);
+    lblSN = label("lblSN", "Продукт (&сокращенное наименование)", 2640, 600);
+    txtSN = new QLineEdit(m_body);
+    txtSN->setObjectName(QStringLiteral("txtSN"));
+    txtSN->move(px(2640), px(840));
+    lblSN->setBuddy(txtSN);
+    chkSez = new QCheckBox(QStringLiteral("Се&зонный продукт"), m_body);
+    chkSez->setObjectName(QStringLiteral("chkSez"));
+    chkSez->move(px(3600), px(1200));
+    lblPrice = label("lblPrice", "&Цены", 120, 1200);
+    sgrPrice = new Grid(m_body);
+    sgrPrice->setObjectName(QStringLiteral("sgrPrice"));
+    sgrPrice->move(px(120), px(1440));
+    lblPrice->setBuddy(sgrPrice);
+    lblMeh = label("lblMeh", "&Мех. обработка", 3600, 1560);
+    sgrMeh = new Grid(m_body);
+    sgrMeh->setObjectName(QStringLiteral("sgrMeh"));
+    sgrMeh->setToolTip(QStringLiteral("список вариантов потерь при механической обработке продукта"));
+    sgrMeh->move(px(3600), px(1800));
+    lblMeh->setBuddy(sgrMeh);
+    lblNac = label("lblNac", "Правила &наценки", 120, 3600);
+    sgrNac = new Grid(m_body);
+    sgrNac->setObjectName(QStringLiteral("sgrNac"));
+    sgrNac->setToolTip(QStringLiteral("список правил наценки для разных мест реализации"));
+    lblNac->setBuddy(sgrNac);
+    lblCodeActProd = new QLabel(QStringLiteral("Код текущего продукта"), m_body);
+    lblCodeActProd->setObjectName(QStringLiteral("lblCodeActProd"));
+    lblCodeActProd->hide();
+
+    auto editor = [&](QWidget* w, const char* name) {
+        w->setObjectName(QString::fromUtf8(name));
+        w->hide();
+        w->installEventFilter(this);
+        return w;
+    };
+    txtEditPrice = static_cast<QLineEdit*>(editor(new QLineEdit(m_body), "txtEditPrice"));
+    txtEdit = static_cast<QLineEdit*>(editor(new QLineEdit(m_body), "txtEdit"));
+    txtEdit2 = static_cast<QLineEdit*>(editor(new QLineEdit(m_body), "txtEdit2"));
+    cboEDI = static_cast<QComboBox*>(editor(new QComboBox(m_body), "cboEDI"));
+    cboEdit = static_cast<QComboBox*>(editor(new QComboBox(m_body), "cboEdit"));
+    for (QWidget* w : {static_cast<QWidget*>(txtFN), static_cast<QWidget*>(txtSN)}) w->installEventFilter(this);
+
+    cPMe = new PopupMenu(this);
+    cPNac = new PopupMenu(sgrNac);
+    cPMeh = new PopupMenu(sgrMeh);
+
+    connect(cmdFirst, &QPushButton::clicked, this, &frmProdNew::cmdFirst_Click);
+    connect(cmdBack, &QPushButton::clicked, this, &frmProdNew::cmdBack_Click);
+    connect(cmdForw, &QPushButton::clicked, this, &frmProdNew::cmdForw_Click);
+    connect(cmdEnd, &QPushButton::clicked, this, &frmProdNew::cmdEnd_Click);
+    connect(cmdAdd, &QPushButton::clicked, this, &frmProdNew::cmdAdd_Click);
+    connect(cmdDel, &QPushButton::clicked, this, &frmProdNew::cmdDel_Click);
+    connect(cmdUpdate, &QPushButton::clicked, this, &frmProdNew::cmdUpdate_Click);
+    connect(cmdSpis, &QPushButton::clicked, this, &frmProdNew::cmdSpis_Click);
+    connect(chkSez, &QCheckBox::clicked, this, &frmProdNew::chkSez_Click);
+    for (QLineEdit* t : {txtFN, txtSN})
+        connect(t, &QLineEdit::textChanged, this, [this] {
+            cmdUpdate->setEnabled(true);
+            cPMe->SetEnabled(10, true);
+        });
+
+    // The three grids: editors over cells, widths remembered, row 1 on focus.
+    struct G {
+        Grid* g;
+        const char* prefix;
+    };
+    for (const G& g : {G{sgrPrice, "col"}, G{sgrNac, "ncl"}, G{sgrMeh, "pcl"}}) {
+        Grid* grid = g.g;
+        const char* prefix = g.prefix;
+        grid->onColumnWidthChanged = [this, prefix](int col, int w) {
+            if (!m_filling) saveWidth(prefix, col, w);
+        };
+        grid->onGotFocus = [grid] {
+            if (grid->Rows() > 0 && grid->SelectionCount() == 0) grid->SetSelected(1, 1);
+        };
+        grid->onCancelEdit = [this, grid] { hideEditors(grid); };
+    }
+    sgrPrice->onSelectionChange = [this] {
+        if (!m_filling) Show_Nac(lblCodeActProd->text().toInt());
+    };
+    sgrPrice->onRequestEdit = [this](int r, int c, bool& refuse) { priceEdit(r, c, refuse); };
+    sgrPrice->onCommitEdit = [this](int r, int c) { priceCommit(r, c); };
+    sgrNac->onRequestEdit = [this](int r, int c, bool& refuse) { nacEdit(r, c, refuse); };
+    sgrNac->onCommitEdit = [this](int r, int c) { nacCommit(r, c); };
+    sgrNac->onColumnClick = [this](int) { SGrid_Sort(sgrNac, section()); };
+    sgrNac->onKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            Nac_Del();
+            key = 0;
+        } else if (key == Qt::Key_Menu) {
+            nacPopup(true);
+            key = 0;
+        }
+    };
+    sgrNac->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        if (b == Qt::RightButton) nacPopup(false);
+    };
+    sgrMeh->onRequestEdit = [this](int r, int c, bool& refuse) { mehEdit(r, c, refuse); };
+    sgrMeh->onCommitEdit = [this](int r, int c) { mehCommit(r, c); };
+    sgrMeh->onKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+        if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !chkSez->isChecked()) {
+            Del_Meh_Obr();
+            key = 0;
+        } else if (key == Qt::Key_Menu) {
+            mehPopup(true);
+            key = 0;
+        }
+    };
+    sgrMeh->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        if (b == Qt::RightButton) mehPopup(false);
+    };
+    cPMe->onClick = [this](int i) { cPMe_Click(i); };
+    cPNac->onClick = [this](int i) { cPNac_Click(i); };
+    cPMeh->onClick = [this](int i) { cPMeh_Click(i); };
+}
+
+// ------------------------------------------------------------------ opening and layout
+
+void frmProdNew::Form_Load()
+{
+    Restore_Geometry();
+    m_productsSql = QStringLiteral("SELECT * FROM ") + Q(paths().tbProd) + QStringLiteral(" ORDER BY ") + engine::naturalOrder();
+    Select_DB(QStringLiteral("2"));
+    if (Layer::global().Current_Sql() != m_productsSql) Open_Query(m_productsSql);
+    if (Rec_Count() > 0) {
+        Move_Last();
+        Move_First();
+    }
+    Load_Menu_Meh();
+    Load_Menu_Nac();
+    Load_Menu_Form();
+    Form_SGR();
+    Show_Act_Prod();
+    Button();
+    Layout_Controls();
+}
+
+void frmProdNew::Products()
+{
+    Select_DB(QStringLiteral("2"));
+    if (Layer::global().Current_Sql() == m_productsSql) {
+        Cur_Pos(); // the shared position is that of the last query anywhere: take the products' again
+        return;
+    }
+    // Another window queried connection 2 meanwhile: back to the products, at the one shown.
+    Open_Query(m_productsSql);
+    if (Rec_Count() > 0 && !(m_shownCode.isValid() && Find_First(QStringLiteral("Код"), m_shownCode))) Move_First();
+}
+
+void frmProdNew::Layout_Controls()
+{
+    if (!txtFN) return;
+    auto px = [this](int t) { return Twips_To_Px(t, this); };
+    const int W = Px_To_Twips(width(), this), H = Px_To_Twips(height(), this);
+    const int nameWidth = (W - 480) / 2;
+    if (nameWidth <= 0) return; // too small: the rest is skipped
+    txtFN->resize(px(nameWidth), txtFN->height());
+    txtSN->resize(px(nameWidth), txtSN->height());
+    txtSN->move(txtFN->x() + txtFN->width() + px(120), txtSN->y());
+    lblSN->move(txtSN->x(), lblSN->y());
+    const int priceTop = Px_To_Twips(sgrPrice->y(), this);
+    const int priceWidth = (W - 360) / 3 * 2, priceHeight = (H - priceTop - 790) / 2;
+    if (priceWidth <= 0 || priceHeight <= 0) return;
+    sgrPrice->resize(px(priceWidth), px(priceHeight));
+    const int mehHeight = H - priceTop - 900, mehWidth = (W - 580) / 3;
+    if (mehHeight <= 0 || mehWidth <= 0) return;
+    sgrMeh->move(sgrPrice->x() + sgrPrice->width() + px(120), sgrMeh->y());
+    sgrMeh->resize(px(mehWidth), px(mehHeight));
+    lblMeh->move(sgrMeh->x(), lblMeh->y());
+    chkSez->move(sgrMeh->x(), chkSez->y());
+    lblNac->move(sgrPrice->x(), sgrPrice->y() + sgrPrice->height());
+    sgrNac->move(lblNac->x(), lblNac->y() + lblNac->height());
+    sgrNac->resize(sgrPrice->width(), sgrPrice->height());
+}
+
+void frmProdNew::saveWidth(const char* prefix, int col, int width)
+{
+    settings::Reg_Save(section(), QString::fromUtf8(prefix) + QString::number(col), Px_To_Twips(width, this) / 15);
+}
+
+int frmProdNew::savedWidth(const char* prefix, int col, int def) const
+{
+    // Widths are kept in the grid's own units (screen pixels of the old program).
+    const int w = settings::Reg_Get_Int(section(), QString::fromUtf8(prefix) + QString::number(col), def);
+    return Twips_To_Px(w * 15, this);
+}
+
+void frmProdNew::Form_SGR()
+{
+    m_filling = true;
+    struct C {
+        const char* key;
+        const char* header;
+        int width;
+        bool shown;
+    };
+    const C price[] = {{"pro01", "Поставщик", 200, true},      {"kol01", "Количество", 50, true},
+                       {"prc01", "Цена за 1 ед.", 50, true},   {"nac01", "Наценка, %", 50, true},
+                       {"dat01", "Дата поступления", 50, true}, {"kod01", "Код продукта", 50, false},
+                       {"idd01", "Код строки", 50, false},      {"edi01", "Ед.изм.", 50, true}};
+    int i = 1;
+    for (const C& c : price)
+        sgrPrice->AddColumn(c.key, QString::fromUtf8(c.header), 2, savedWidth("col", i++, c.width), c.shown);
+    const C nac[] = {{"nam01", "Место реализации", 150, true}, {"nac01", "Наценка, %", 50, true}, {"prc01", "Цена", 50, true}};
+    i = 1;
+    for (const C& c : nac) sgrNac->AddColumn(c.key, QString::fromUtf8(c.header), 2, savedWidth("ncl", i++, c.width), c.shown);
+    sgrMeh->AddColumn("nam01", QStringLiteral("Обработка"), 2, savedWidth("pcl", 1, 150));
+    sgrMeh->AddColumn("pot01", retentionMode() ? QStringLiteral("Сохранность") : QStringLiteral("Выход, г"), 2, savedWidth("pcl", 2, 50));
+    m_filling = false;
+}
+
+void frmProdNew::Load_Menu_Form()
+{
+    PopupMenu& m = *cPMe;
+    m.Clear();
+    for (const char* c : {"&Список", "В &начало", "&Предыдущий", "С&ледующий", "В &конец", "-", "&Добавить...", "&Удалить", "-",
+                          "&Запомнить"})
+        m.AddItem(QString::fromUtf8(c));
+    m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
+    m.gradientHighlight =
+        settings::Reg_Get(section(), QStringLiteral("Popup_Meh_GradientHighlight"), QStringLiteral("False")) == QLatin1String("True");
+}
+
+void frmProdNew::Load_Menu_Nac()
+{
+    cPNac->Clear();
+    cPNac->AddItem(QStringLiteral("&Добавить"));
+    cPNac->AddItem(QStringLiteral("&Удалить"));
+}
+
+void frmProdNew::Load_Menu_Meh()
+{
+    cPMeh->Clear();
+    cPMeh->AddItem(QStringLiteral("&Добавить"), QStringLiteral("Добавление механической обработки"));
+    cPMeh->AddItem(QStringLiteral("&Удалить"), QStringLiteral("Удаление механической обработки"));
+    cPMeh->AddItem(QStringLiteral("&По-умолчанию"), QStringLiteral("Установка механической обработки по-умолчанию"));
+}
+
+void frmProdNew::contextMenuEvent(QContextMenuEvent* e)
+{
+    cPMe->ShowAtCursor();
+    e->accept();
+}
+
+// ------------------------------------------------------------------ the product record
+
+bool frmProdNew::New_Product_Mode() const { return !cmdDel->isEnabled(); }
+
+qint32 frmProdNew::currentCode()
+{
+    Products();
+    return Cur_Pos() < 1 ? 0 : Fld(QStringLiteral("Код")).toInt();
+}
+
+void frmProdNew::sgr_Enabed(bool enabled)
+{
+    for (QWidget* w : {static_cast<QWidget*>(sgrMeh), static_cast<QWidget*>(sgrPrice), static_cast<QWidget*>(sgrNac),
+                       static_cast<QWidget*>(chkSez)})
+        w->setEnabled(enabled);
+}
+
+void frmProdNew::Show_Act_Prod()
+{
+    m_filling = true;
+    for (Grid* g : {sgrPrice, sgrNac, sgrMeh}) g->ClearRows();
+    m_filling = false;
+    Products();
+    if (Cur_Pos() < 1) {
+        m_shownCode = QVariant();
+        prompts::message(QStringLiteral("Продукт не обнаружен"), Title, prompts::Icon::None, prompts::Ok);
+        txtFN->clear();
+        txtSN->clear();
+        lblCodeActProd->clear();
+        return;
+    }
+    cmdUpdate->setEnabled(false);
+    txtFN->setText(field("Имя2"));
+    txtSN->setText(field("Имя"));
+    const QVariant sez = Fld(QStringLiteral("l72"));
+    chkSez->setChecked(!sez.isNull() && sez.toInt() == 1);
+    m_shownCode = Fld(QStringLiteral("Код"));
+    Show_Meh();
+    lblCodeActProd->setText(m_shownCode.toString());
+    Show_Price(m_shownCode.toInt());
+    Products();
+}
+
+void frmProdNew::Button()
+{
+    Products();
+    sgr_Enabed(true);
+    const int p = Cur_Pos(), n = Rec_Count();
+    const bool notFirst = p != 1 && p > 0, notLast = p != n && p > 0;
+    cmdFirst->setEnabled(notFirst);
+    cmdBack->setEnabled(notFirst);
+    cPMe->SetEnabled(2, notFirst);
+    cPMe->SetEnabled(3, notFirst);
+    cmdEnd->setEnabled(notLast);
+    cmdForw->setEnabled(notLast);
+    cPMe->SetEnabled(4, notLast);
+    cPMe->SetEnabled(5, notLast);
+    cmdUpdate->setEnabled(false);
+    cPMe->SetEnabled(10, false);
+    cmdDel->setEnabled(true);
+    cPMe->SetEnabled(8, true);
+}
+
+void frmProdNew::cmdFirst_Click()
+{
+    Products();
+    if (Rec_Count() < 1) return;
+    Move_First();
+    Show_Act_Prod();
+    Button();
+}
+
+void frmProdNew::cmdBack_Click()
+{
+    Products();
+    if (Cur_Pos() <= 1) return;
+    Move_Prev();
+    Show_Act_Prod();
+    Button();
+}
+
+void frmProdNew::cmdForw_Click()
+{
+    Products();
+    if (Cur_Pos() < 1 || Cur_Pos() >= Rec_Count()) return;
+    Move_Next();
+    Show_Act_Prod();
+    Button();
+}
+
+void frmProdNew::cmdEnd_Click()
+{
+    Products();
+    if (Rec_Count() < 1) return;
+    Move_Last();
+    Show_Act_Prod();
+    Button();
+}
+
+void frmProdNew::cmdAdd_Click()
+{
+    cmdDel->setEnabled(false);
+    cPMe->SetEnabled(8, false);
+    cmdUpdate->setEnabled(true);
+    cPMe->SetEnabled(10, true);
+    Products();
+    txtFN->clear();
+    txtSN->clear();
+    m_filling = true;
+    for (Grid* g : {sgrPrice, sgrNac, sgrMeh}) g->ClearRows();
+    m_filling = false;
+    sgr_Enabed(false);
+    txtFN->setFocus();
+}
+
+void frmProdNew::cmdUpdate_Click()
+{
+    Products();
+    if (New_Product_Mode()) {
+        const QString table = Q(paths().tbProd);
+        Open_Query(QStringLiteral("SELECT MAX(") + Q(QStringLiteral("Код")) + QStringLiteral(") AS m FROM ") + table);
+        const QVariant m = Rec_Count() > 0 ? Fld(QStringLiteral("m")) : QVariant();
+        const qint32 code = (m.isNull() || !m.isValid()) ? 1 : m.toInt() + 1;
+        Open_Query(m_productsSql);
+        Add_Rec();
+        Set_Fld(QStringLiteral("Код"), code);
+        Set_Fld(QStringLiteral("Out"), 100);
+        Set_Fld(QStringLiteral("Имя"), txtSN->text());
+        Set_Fld(QStringLiteral("Имя2"), txtFN->text());
+        Update_Rec();
+        // The new record becomes the current one.
+        if (Find_First(QStringLiteral("Код"), code)) {
+            m_shownCode = code;
+            lblCodeActProd->setText(QString::number(code));
+        }
+        Show_Meh();
+    } else {
+        if (Cur_Pos() < 1) return;
+        Edit_Rec();
+        Set_Fld(QStringLiteral("Имя"), txtSN->text());
+        Set_Fld(QStringLiteral("Имя2"), txtFN->text());
+        Update_Rec();
+    }
+    cmdUpdate->setEnabled(false);
+    cPMe->SetEnabled(10, false);
+    sgr_Enabed(true);
+    cmdDel->setEnabled(true);
+    cPMe->SetEnabled(8, true);
+    Button();
+}
+
+void frmProdNew::cmdDel_Click()
+{
+    Products();
+    if (Cur_Pos() < 1) return;
+    if (prompts::message(QStringLiteral("Удалить продукт - '") + field("Имя2") + QStringLiteral("' ?"), Title, prompts::Icon::Question,
+                         prompts::Yes | prompts::No) != prompts::Yes)
+        return;
+    const int p = Cur_Pos(), n = Rec_Count();
+    const int after = p > 1 ? p - 1 : (n > 1 ? 1 : 0);
+    Del_Rec();
+    if (after > 0) Move_To(after, 1);
+    else Open_Query(m_productsSql); // none left: no current record, quietly
+    m_shownCode = after > 0 ? Fld(QStringLiteral("Код")) : QVariant();
+    cmdUpdate->setEnabled(false);
+    cPMe->SetEnabled(10, false);
+    Show_Act_Prod();
+    Button();
+}
+
+void frmProdNew::chkSez_Click()
+{
+    Products();
+    if (Cur_Pos() < 1) return;
+    Edit_Rec();
+    Set_Fld(QStringLiteral("l72"), chkSez->isChecked() ? 1 : 0);
+    Update_Rec();
+    Show_Meh();
+}
+
+void frmProdNew::cmdSpis_Click()
+{
+    if (!m_spis) m_spis = new frmSpisProd(this);
+    const int left = Px_To_Twips(cmdSpis->x(), this) + Px_To_Twips(x(), this) + 50;
+    const int top = 2 * Px_To_Twips(cmdSpis->height(), this) + Px_To_Twips(y(), this) + Px_To_Twips(cmdSpis->y(), this) + 50;
+    m_spis->Open_At(mapToGlobal(QPoint(0, 0)) - pos() + QPoint(Twips_To_Px(left, this), Twips_To_Px(top, this)));
+}
+
+void frmProdNew::cPMe_Click(int itemNumber)
+{
+    switch (itemNumber) {
+    case 1: cmdSpis_Click(); break;
+    case 2: cmdFirst_Click(); break;
+    case 3: cmdBack_Click(); break;
+    case 4: cmdForw_Click(); break;
+    case 5: cmdEnd_Click(); break;
+    case 7: cmdAdd_Click(); break;
+    case 8: cmdDel_Click(); break;
+    case 10: cmdUpdate_Click(); break;
+    default: noAction();
+    }
+}
+
+// ------------------------------------------------------------------ editors over cells
+
+void frmProdNew::showEditor(Grid* grid, QWidget* editor, int row, int col, const QString& text)
+{
+    const QRect cell = grid->CellRect(row, col);
+    const QPoint at = grid->viewport()->mapTo(m_body, cell.topLeft());
+    const int onePx = 1;
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        editor->setGeometry(at.x() + 1, at.y() + 1 + onePx, cell.width() + 1, cell.height() + 1);
+        line->setText(text);
+        line->selectAll();
+    } else {
+        editor->move(at.x() + 1, at.y() + 1 + onePx);
+        editor->resize(cell.width() + 1, editor->sizeHint().height());
+    }
+    editor->raise();
+    editor->show();
+    editor->setFocus();
+}
+
+void frmProdNew::hideEditors(Grid* grid)
+{
+    if (grid == sgrPrice) {
+        txtEditPrice->hide();
+        cboEDI->hide();
+    } else if (grid == sgrNac) {
+        txtEdit->hide();
+        cboEdit->hide();
+    } else {
+        txtEdit2->hide();
+    }
+}
+
+bool frmProdNew::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* line = qobject_cast<QLineEdit*>(watched)) line->selectAll(); // select_All_Str
+    }
+    if (event->type() != QEvent::KeyPress) return ChildWindow::eventFilter(watched, event);
+    auto* k = static_cast<QKeyEvent*>(event);
+    Grid* grid = nullptr;
+    if (watched == txtEditPrice || watched == cboEDI) grid = sgrPrice;
+    else if (watched == txtEdit || watched == cboEdit) grid = sgrNac;
+    else if (watched == txtEdit2) grid = sgrMeh;
+    if (!grid) return ChildWindow::eventFilter(watched, event);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        if (watched == cboEdit && cboEdit->currentIndex() < 0) return true;
+        hideEditors(grid);
+        grid->EndEdit();
+        return true;
+    }
+    if (k->key() == Qt::Key_Escape) {
+        grid->CancelEdit();
+        return true;
+    }
+    // Character filters of the number editors.
+    QString allowed;
+    if (watched == txtEditPrice) allowed = QStringLiteral("0123456789,");
+    else if (watched == txtEdit) allowed = QStringLiteral("-0123456789,");
+    else if (watched == txtEdit2 && grid->EditCol() == 2) allowed = QStringLiteral("0123456789,");
+    const QString t = k->text();
+    if (!allowed.isEmpty() && !t.isEmpty() && t.at(0).unicode() > 26 && !allowed.contains(t.at(0))) return true;
+    return ChildWindow::eventFilter(watched, event);
+}
+
+// ------------------------------------------------------------------ prices
+
+void frmProdNew::Show_Price(qint32 lngKod)
+{
+    const Paths& p = paths();
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT s.l1 AS Supplier, d.Kol, d.Price, d.Nac, d.Date, d.ID_Sel, d.ID, u.Pref FROM ") +
+                   Q(p.tbProdCalc) + QStringLiteral(" d JOIN ") + Q(p.Table_Client) + QStringLiteral(" s ON s.ID = d.ID_Sel JOIN ") +
+                   Q(p.tbEDI) + QStringLiteral(" u ON u.ID = d.EdI WHERE d.KodProd = ? AND d.ID_Sel > 0"),
+               {lngKod});
+    m_filling = true;
+    sgrPrice->ClearRows();
+    const int n = Rec_Count();
+    if (n > 0) Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) {
+        const int r = sgrPrice->AddRow();
+        const QVariant price = Fld(QStringLiteral("Price")), nac = Fld(QStringLiteral("Nac")), date = Fld(QStringLiteral("Date"));
+        sgrPrice->SetCellText(r, 1, field("Supplier"));
+        sgrPrice->SetCellText(r, 2, Fld(QStringLiteral("Kol")).isNull() ? QString() : helpers::Num_Text(Fld(QStringLiteral("Kol")).toDouble()));
+        sgrPrice->SetCellText(r, 3, price.isNull() ? QString() : helpers::Fixed_Text(price.toDouble(), 2));
+        sgrPrice->SetCellText(r, 4, nac.isNull() ? QString() : helpers::Fixed_Text(nac.toDouble(), 2));
+        sgrPrice->SetCellText(r, 5, date.isNull() ? QString() : date.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy")));
+        sgrPrice->SetCellText(r, 6, field("ID_Sel"));
+        sgrPrice->SetCellText(r, 7, field("ID"));
+        sgrPrice->SetCellText(r, 8, field("Pref"));
+    }
+    m_filling = false;
+    if (sgrPrice->Rows() > 0) {
+        sgrPrice->SetSelected(1, 1);
+        Show_Nac(lblCodeActProd->text().toInt());
+    }
+}
+
+void frmProdNew::priceEdit(int row, int col, bool& refuse)
+{
+    if (col == 3 || col == 4) return showEditor(sgrPrice, txtEditPrice, row, col, sgrPrice->CellText(row, col));
+    if (col == 8) {
+        Select_DB(QStringLiteral("1"));
+        Open_Query(QStringLiteral("SELECT Pref FROM ") + Q(paths().tbEDI) + engine::orderNatural());
+        cboEDI->clear();
+        const int n = Rec_Count();
+        if (n > 0) Move_First();
+        for (int i = 0; i < n; ++i, Move_Next()) cboEDI->addItem(field("Pref"));
+        cboEDI->setCurrentIndex(cboEDI->findText(sgrPrice->CellText(row, col)));
+        return showEditor(sgrPrice, cboEDI, row, col, QString());
+    }
+    refuse = true;
+}
+
+void frmProdNew::priceCommit(int row, int col)
+{
+    if (col == 3 || col == 4) {
+        double v = 0;
+        const QString text = txtEditPrice->text();
+        // The filter lets a lone comma through: a number or an empty cell only.
+        if (!text.trimmed().isEmpty() && !typed(text, &v)) {
+            prompts::message(QStringLiteral("Значение должно быть числом: ") + text, Title, prompts::Icon::Warning, prompts::Ok);
+            return;
+        }
+        sgrPrice->SetCellText(row, col, text);
+    } else if (col == 8) {
+        sgrPrice->SetCellText(row, col, cboEDI->currentText());
+    }
+    Rec_Postav();
+    Show_Nac(lblCodeActProd->text().toInt());
+}
+
+void frmProdNew::Rec_Postav()
+{
+    const int r = sgrPrice->SelectedRow();
+    if (r < 1) return;
+    const Paths& p = paths();
+    const QString id = sgrPrice->CellText(r, 7);
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT u.ID AS UnitId FROM ") + Q(p.tbProdCalc) + QStringLiteral(" d, ") + Q(p.tbEDI) +
+                   QStringLiteral(" u WHERE d.ID = ? AND u.Pref = ?"),
+               {id.toLongLong(), sgrPrice->CellText(r, 8)});
+    if (Rec_Count() < 1) {
+        prompts::Err_Msg(QStringLiteral("Ошибка поиска ключа системы коэффициентов"), QStringLiteral("frmProdNew"),
+                         QStringLiteral("Rec_Postav"), 0);
+        return;
+    }
+    Move_First();
+    const QVariant unitId = Fld(QStringLiteral("UnitId"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(p.tbProdCalc) + QStringLiteral(" WHERE ID = ?"), {id.toLongLong()});
+    if (Rec_Count() < 1) {
+        prompts::Err_Msg(QStringLiteral("Не удалось найти запись"), QStringLiteral("frmProdNew"), QStringLiteral("Rec_Postav"), 0);
+        return;
+    }
+    double kol = 0, price = 0, nac = 0;
+    typed(sgrPrice->CellText(r, 2), &kol);
+    typed(sgrPrice->CellText(r, 3), &price);
+    typed(sgrPrice->CellText(r, 4), &nac);
+    const QString date = sgrPrice->CellText(r, 5);
+    Move_First();
+    Edit_Rec();
+    Set_Fld(QStringLiteral("Kol"), kol);
+    Set_Fld(QStringLiteral("Price"), price);
+    Set_Fld(QStringLiteral("Nac"), nac);
+    const QDate d = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
+    Set_Fld(QStringLiteral("Date"), d.isValid() ? QVariant(d.startOfDay()) : QVariant());
+    Set_Fld(QStringLiteral("EdI"), unitId);
+    Update_Rec();
+}
+
+// ------------------------------------------------------------------ markup rules
+
+double frmProdNew::basePrice()
+{
+    const int r = sgrPrice->SelectedRow();
+    const qint32 supplier = r >= 1 ? sgrPrice->CellText(r, 6).toInt() : 0;
+    return Prod_Price(supplier, lblCodeActProd->text().toInt(), true, 0, false);
+}
+
+void frmProdNew::Show_Nac(qint32 lngKod)
+{
+    const double b = basePrice();
+    Select_DB(QStringLiteral("1"));
+    Saved_Nac_Row = sgrNac->SelectedRow();
+    Saved_Nac_Col = sgrNac->SelectedCol();
+    Open_Query(QStringLiteral("SELECT d.ID, d.Price, r.ID AS PointId, r.l1, d.KodProd, d.ID_Real, d.Nac FROM ") + Q(paths().tbProdCalc) +
+                   QStringLiteral(" d JOIN ") + Q(paths().tbReal) +
+                   QStringLiteral(" r ON d.ID_Real = r.ID WHERE d.KodProd = ? ORDER BY d.ID"),
+               {lngKod});
+    m_filling = true;
+    sgrNac->ClearRows();
+    const int n = Rec_Count();
+    if (n > 0) Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) {
+        const int row = sgrNac->AddRow();
+        const QVariant nac = Fld(QStringLiteral("Nac"));
+        sgrNac->SetCellText(row, 1, field("l1"));
+        sgrNac->SetCellText(row, 2, nac.isNull() ? QString() : helpers::Fixed_Text(nac.toDouble(), 2));
+        sgrNac->SetCellText(row, 3, helpers::Fixed_Text(nac.isNull() ? b : b * (nac.toDouble() + 100) / 100, 2));
+    }
+    m_filling = false;
+    if (sgrNac->Rows() >= Saved_Nac_Row && Saved_Nac_Row > 0 && Saved_Nac_Col > 0) sgrNac->SetSelected(Saved_Nac_Row, Saved_Nac_Col);
+}
+
+void frmProdNew::Nac_Add()
+{
+    if (currentCode() == 0) return; // no product shown
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT ID FROM ") + Q(paths().tbReal));
+    if (sgrNac->Rows() >= Rec_Count()) {
+        prompts::message(QStringLiteral("Все точки реализации уже использованы"), Title, prompts::Icon::None, prompts::Ok);
+        return;
+    }
+    const int r = sgrNac->AddRow();
+    sgrNac->SetSelected(r, 1);
+}
+
+void frmProdNew::nacEdit(int row, int col, bool& refuse)
+{
+    if (col == 1) {
+        const qint32 k = currentCode();
+        Select_DB(QStringLiteral("1"));
+        Open_Query(QStringLiteral("SELECT ID, l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE ID NOT IN (SELECT ID_Real FROM ") +
+                       Q(paths().tbProdCalc) + QStringLiteral(" WHERE KodProd = ? AND ID_Real IS NOT NULL)") + engine::orderNatural(),
+                   {k});
+        const int n = Rec_Count();
+        if (n < 1) {
+            refuse = true;
+            return;
+        }
+        cboEdit->clear();
+        Free_Point_Codes.clear();
+        Move_First();
+        for (int i = 0; i < n; ++i, Move_Next()) {
+            cboEdit->addItem(field("l1"));
+            Free_Point_Codes.append(Fld(QStringLiteral("ID")).toInt());
+        }
+        const QString present = sgrNac->CellText(row, 1);
+        Open_Query(QStringLiteral("SELECT ID, l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {present});
+        if (Rec_Count() > 0) {
+            Move_First();
+            cboEdit->addItem(field("l1"));
+            Free_Point_Codes.append(Fld(QStringLiteral("ID")).toInt());
+            cboEdit->setCurrentIndex(cboEdit->count() - 1);
+            Cur_Point_Code = Fld(QStringLiteral("ID")).toInt();
+        } else {
+            if (!present.isEmpty())
+                prompts::message(QStringLiteral("Не обнаружена текущая точка реализации"), Title, prompts::Icon::None, prompts::Ok);
+            Cur_Point_Code = -1;
+            cboEdit->setCurrentIndex(-1);
+        }
+        return showEditor(sgrNac, cboEdit, row, col, QString());
+    }
+    if (col == 2 || col == 3) return showEditor(sgrNac, txtEdit, row, col, sgrNac->CellText(row, col));
+    refuse = true;
+}
+
+void frmProdNew::nacCommit(int row, int col)
+{
+    if (col == 1) {
+        sgrNac->SetCellText(row, 1, cboEdit->currentText());
+        return Nac_Name_Rec(QString(), QString());
+    }
+    QString text = txtEdit->text();
+    double v = 0;
+    // Only numbers become markups: a lone comma or minus, or nothing at all, store nothing.
+    if (!typed(text, &v)) {
+        prompts::message(QStringLiteral("Наценка и цена указываются числом: «") + text + QStringLiteral("» не число"), Title,
+                         prompts::Icon::Warning, prompts::Ok);
+        return Show_Nac(lblCodeActProd->text().toInt());
+    }
+    if (col == 3) {
+        const double g = basePrice();
+        if (g == 0) {
+            prompts::message(QStringLiteral("Нет закупочной цены: наценку по цене продажи определить нельзя"), Title,
+                             prompts::Icon::Warning, prompts::Ok);
+            return Show_Nac(lblCodeActProd->text().toInt());
+        }
+        v = (v - g) / g * 100;
+        text = helpers::Num_Text(v);
+    }
+    sgrNac->SetCellText(row, col, text);
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT ID FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {sgrNac->CellText(row, 1)});
+    if (Rec_Count() < 1) {
+        prompts::message(QStringLiteral("Ошибка определения точки реализации"), Title, prompts::Icon::None, prompts::Ok);
+        return;
+    }
+    Move_First();
+    Cur_Point_Code = Fld(QStringLiteral("ID")).toInt();
+    Nac_Name_Rec(helpers::Num_Text(v), QString());
+}
+
+void frmProdNew::Nac_Name_Rec(const QString& dblNac, const QString&)
+{
+    const qint32 k = currentCode();
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE ID_Real = ? AND KodProd = ? ORDER BY ID"),
+               {Cur_Point_Code, k});
+    if (Rec_Count() > 0) {
+        Move_First();
+        Edit_Rec();
+    } else {
+        Add_Rec();
+    }
+    Set_Fld(QStringLiteral("KodProd"), k);
+    if (dblNac.isEmpty()) {
+        const int i = cboEdit->currentIndex();
+        if (i >= 0 && i < Free_Point_Codes.size()) Set_Fld(QStringLiteral("ID_Real"), Free_Point_Codes[i]);
+    } else {
+        Set_Fld(QStringLiteral("Nac"), helpers::Text_Num(dblNac));
+    }
+    Set_Fld(QStringLiteral("Date"), QDate::currentDate().startOfDay());
+    Update_Rec();
+    Show_Nac(k);
+}
+
+void frmProdNew::Nac_Del()
+{
+    const int r = sgrNac->SelectedRow();
+    if (sgrNac->Rows() < 1 || r < 1) return;
+    const qint32 k = currentCode();
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT ID FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {sgrNac->CellText(r, 1)});
+    if (Rec_Count() < 1) return;
+    Move_First();
+    const QVariant point = Fld(QStringLiteral("ID"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE KodProd = ? AND ID_Real = ? ORDER BY ID"),
+               {k, point});
+    if (Rec_Count() > 0) {
+        Move_First();
+        Del_Rec();
+    }
+    Show_Nac(k);
+}
+
+void frmProdNew::nacPopup(bool atGrid)
+{
+    cPNac->SetEnabled(2, sgrNac->Rows() > 0 && sgrNac->SelectedRow() >= 1);
+    if (atGrid) cPNac->ShowAt(sgrNac);
+    else cPNac->ShowAtCursor();
+}
+
+void frmProdNew::cPNac_Click(int itemNumber)
+{
+    if (itemNumber == 1) return Nac_Add();
+    if (itemNumber == 2) {
+        const int r = sgrNac->SelectedRow();
+        if (prompts::message(QStringLiteral("Удалить правило реализации для '") + sgrNac->CellText(r, 1) + QStringLiteral("' ?"), Title,
+                             prompts::Icon::Question, prompts::Yes | prompts::No) == prompts::Yes)
+            Nac_Del();
+        return;
+    }
+    noAction();
+}
+
+// ------------------------------------------------------------------ losses
+
+namespace {
+QString shown(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) return {};
+    const double x = v.toDouble();
+    if (retentionMode()) return helpers::Fixed_Text(x, 2);
+    return x == 0 ? QString() : helpers::Fixed_Text(10000 / x, 2);
+}
+QString listCol(int n) { return QStringLiteral("Список") + QString::number(n); }
+QString lossCol(int n) { return QStringLiteral("Потери") + QString::number(n); }
+} // namespace
+
+bool frmProdNew::standardOnly() const { return sgrMeh->Rows() == 1 && sgrMeh->CellText(1, 1) == Standard; }
+
+void frmProdNew::Show_Meh()
+{
+    Products();
+    m_filling = true;
+    sgrMeh->ClearRows();
+    m_filling = false;
+    if (Cur_Pos() < 1) return;
+    const QVariant sez = Fld(QStringLiteral("l72"));
+    if (!sez.isNull() && sez.toInt() == 1) {
+        for (int n = 1; n <= 12; ++n) {
+            const int r = sgrMeh->AddRow();
+            sgrMeh->SetCellText(r, 1, QString::fromUtf8(Months[n - 1]));
+            sgrMeh->SetCellText(r, 2, shown(Fld(lossCol(n))));
+        }
+        return;
+    }
+    for (int n = 1; n <= 12; ++n) {
+        const QString name = Fld(listCol(n)).toString();
+        if (name.isEmpty()) continue;
+        const int r = sgrMeh->AddRow();
+        sgrMeh->SetCellText(r, 1, name);
+        sgrMeh->SetCellText(r, 2, shown(Fld(lossCol(n))));
+    }
+    if (sgrMeh->Rows() == 0) {
+        const int r = sgrMeh->AddRow();
+        sgrMeh->SetCellText(r, 1, Standard);
+        sgrMeh->SetCellText(r, 2, shown(Fld(QStringLiteral("Out"))));
+    }
+}
+
+void frmProdNew::Meh_Obr_Add()
+{
+    if (sgrMeh->Rows() >= 12) {
+        prompts::message(QStringLiteral("Максимально может быть 12 вариантов.") + CR + QStringLiteral("Удалите предыдующие варианты"),
+                         QStringLiteral("Механическая обработка"), prompts::Icon::Information, prompts::Ok);
+        return;
+    }
+    Products();
+    if (Cur_Pos() < 1) return;
+    if (standardOnly()) {
+        const QVariant out = Fld(QStringLiteral("Out"));
+        Edit_Rec();
+        Set_Fld(listCol(1), QStringLiteral("потери"));
+        Set_Fld(lossCol(1), out);
+        Update_Rec();
+    }
+    Show_Meh();
+    const int n = sgrMeh->AddRow();
+    sgrMeh->SetCellText(n, 1, QStringLiteral("очистка"));
+    sgrMeh->SetCellText(n, 2, QStringLiteral("100"));
+    Products();
+    Edit_Rec();
+    Set_Fld(listCol(n), QStringLiteral("очистка"));
+    Set_Fld(lossCol(n), 100);
+    Update_Rec();
+    sgrMeh->setFocus();
+}
+
+void frmProdNew::Del_Meh_Obr()
+{
+    if (standardOnly()) {
+        prompts::message(QStringLiteral("Удалить единственную обработку невозможно") + CR, QStringLiteral("Механическая обработка"),
+                         prompts::Icon::Information, prompts::Ok);
+        return;
+    }
+    Products();
+    if (Cur_Pos() < 1 || sgrMeh->Rows() < 1) return;
+    const int n = sgrMeh->Rows();
+    const int s = qMax(sgrMeh->SelectedRow(), 1);
+    Edit_Rec();
+    if (n == 2) {
+        const int other = s == 1 ? 2 : 1;
+        sgrMeh->SetSelected(other, 1);
+        Set_Fld(QStringLiteral("Out"), Fld(lossCol(other)));
+        Set_Fld(listCol(1), QStringLiteral(""));
+        Set_Fld(listCol(2), QStringLiteral(""));
+    } else {
+        for (int i = s; i <= n - 1; ++i) {
+            Set_Fld(listCol(i), Fld(listCol(i + 1)));
+            Set_Fld(lossCol(i), Fld(lossCol(i + 1)));
+        }
+        Set_Fld(listCol(n), QStringLiteral(""));
+    }
+    Update_Rec();
+    Show_Meh();
+    sgrMeh->setFocus();
+}
+
+void frmProdNew::Def_Meh_Obr()
+{
+    Products();
+    const int s = sgrMeh->SelectedRow();
+    if (Cur_Pos() < 1 || s < 1) return;
+    Edit_Rec();
+    Set_Fld(QStringLiteral("Out"), Fld(lossCol(s)));
+    Update_Rec();
+    sgrMeh->setFocus();
+}
+
+void frmProdNew::mehEdit(int row, int col, bool& refuse)
+{
+    if (col == 1 && (chkSez->isChecked() || standardOnly())) {
+        refuse = true;
+        return;
+    }
+    showEditor(sgrMeh, txtEdit2, row, col, sgrMeh->CellText(row, col));
+}
+
+void frmProdNew::mehCommit(int row, int col)
+{
+    const QString text = txtEdit2->text();
+    QVariant value;
+    if (col == 2) {
+        double x = 0;
+        // Nothing, a non-number, or a zero mass (no reciprocal) is not stored.
+        if (!typed(text, &x) || (!retentionMode() && x == 0)) {
+            prompts::message(QStringLiteral("Значение должно быть числом") + (retentionMode() ? QString() : QStringLiteral(" больше нуля")) +
+                                 QStringLiteral(": «") + text + QStringLiteral("»"),
+                             QStringLiteral("Механическая обработка"), prompts::Icon::Warning, prompts::Ok);
+            return Show_Meh();
+        }
+        value = retentionMode() ? x : 10000 / x;
+    }
+    sgrMeh->SetCellText(row, col, text);
+    Products();
+    if (Cur_Pos() < 1) return;
+    const bool standard = standardOnly();
+    Edit_Rec();
+    if (col == 2 && standard) Set_Fld(QStringLiteral("Out"), value);
+    else if (col == 1) Set_Fld(listCol(row), text);
+    else Set_Fld(lossCol(row), value);
+    Update_Rec();
+}
+
+void frmProdNew::mehPopup(bool atGrid)
+{
+    if (chkSez->isChecked()) return;
+    cPMeh->SetEnabled(2, !standardOnly());
+    cPMeh->SetEnabled(3, !standardOnly());
+    if (atGrid) cPMeh->ShowAt(sgrMeh);
+    else cPMeh->ShowAtCursor();
+}
+
+void frmProdNew::cPMeh_Click(int itemNumber)
+{
+    switch (itemNumber) {
+    case 1: Meh_Obr_Add(); break;
+    case 2: Del_Meh_Obr(); break;
+    case 3: Def_Meh_Obr(); break;
+    default:
+        noAction();
+        sgrMeh->setFocus();
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The product window: one product of the products table at a time with its purchase
+// prices, its markup rules per point of sale and its processing losses. Every edit is
+// stored at once. Handlers keep the names of the algorithms they carry out.
+
+#include "ui/shell/child_window.h"
+#include "ui/shell/components.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class frmSpisProd;
+
+class frmProdNew : public ChildWindow {
+    Q_OBJECT
+public:
+    explicit frmProdNew(QWidget* parent = nullptr);
+    void Form_Load() override;
+
+    QPushButton *cmdSpis, *cmdFirst, *cmdBack, *cmdForw, *cmdEnd, *cmdAdd, *cmdDel, *cmdUpdate;
+    QLabel *lblFN, *lblSN, *lblPrice, *lblMeh, *lblNac, *lblCodeActProd;
+    QLineEdit *txtFN, *txtSN;
+    QCheckBox* chkSez;
+    Grid *sgrPrice, *sgrMeh, *sgrNac;
+    QLineEdit *txtEditPrice, *txtEdit, *txtEdit2;
+    QComboBox *cboEDI, *cboEdit;
+    PopupMenu *cPMe, *cPNac, *cPMeh;
+
+    // Frame.
+    void Show_Act_Prod();
+    void Button();
+    void sgr_Enabed(bool enabled);
+    void cmdFirst_Click();
+    void cmdBack_Click();
+    void cmdForw_Click();
+    void cmdEnd_Click();
+    void cmdAdd_Click();
+    void cmdDel_Click();
+    void cmdUpdate_Click();
+    void chkSez_Click();
+    void cmdSpis_Click();
+    void cPMe_Click(int itemNumber);
+    bool New_Product_Mode() const;
+    // Prices.
+    void Show_Price(qint32 lngKod);
+    void Rec_Postav();
+    // Markup rules.
+    void Show_Nac(qint32 lngKod);
+    void Nac_Add();
+    void Nac_Del();
+    void Nac_Name_Rec(const QString& dblNac, const QString& dblPrice);
+    void cPNac_Click(int itemNumber);
+    QList<qint32> Free_Point_Codes;
+    qint32 Cur_Point_Code = -1;
+    int Saved_Nac_Row = 0, Saved_Nac_Col = 0;
+    // Losses.
+    void Show_Meh();
+    void Meh_Obr_Add();
+    void Del_Meh_Obr();
+    void Def_Meh_Obr();
+    void cPMeh_Click(int itemNumber);
+
+    frmSpisProd* spisProd() const { return m_spis; }
+    // The products recordset of connection 2, current and at the product shown.
+    void Products();
+
+protected:
+    void Layout_Controls() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void Form_SGR();
+    void Load_Menu_Form();
+    void Load_Menu_Nac();
+    void Load_Menu_Meh();
+    void showEditor(Grid* grid, QWidget* editor, int row, int col, const QString& text);
+    void hideEditors(Grid* grid);
+    void saveWidth(const char* prefix, int col, int width);
+    int savedWidth(const char* prefix, int col, int def) const;
+    void priceEdit(int row, int col, bool& refuse);
+    void priceCommit(int row, int col);
+    void nacEdit(int row, int col, bool& refuse);
+    void nacCommit(int row, int col);
+    void mehEdit(int row, int col, bool& refuse);
+    void mehCommit(int row, int col);
+    void nacPopup(bool atGrid);
+    void mehPopup(bool atGrid);
+    double basePrice();
+    qint32 currentCode();
+    bool standardOnly() const;
+
+    QWidget* m_body;
+    QString m_productsSql;
+    QVariant m_shownCode; // the product shown, to find it again when another window moved connection 2
+    bool m_filling = false;
+    frmSpisProd* m_spis = nullptr;
+};

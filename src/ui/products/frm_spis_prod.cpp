@@ -1,0 +1,139 @@
+#include "ui/products/frm_spis_prod.h"
+
+#include "core/data/connection_layer.h"
+#include "ui/products/frm_prod_new.h"
+#include "ui/shell/child_window.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+
+using namespace db;
+
+frmSpisProd::frmSpisProd(frmProdNew* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), m_owner(owner)
+{
+    setObjectName(QStringLiteral("frmSpisProd"));
+    resize(Twips_To_Px(3090, this), Twips_To_Px(1545, this));
+    cboProd = new QListWidget(this);
+    cboProd->setObjectName(QStringLiteral("cboProd"));
+    cboProd->setToolTip(QStringLiteral("Список продуктов, имеющихся в системе"));
+    cboProd->setGeometry(0, 0, Twips_To_Px(3085, this), Twips_To_Px(1230, this));
+    lblBuff = new QLabel(this);
+    lblBuff->setObjectName(QStringLiteral("lblBuff"));
+    lblBuff->setGeometry(0, Twips_To_Px(1320, this), Twips_To_Px(3015, this), Twips_To_Px(255, this));
+    cboProd->installEventFilter(this);
+    connect(cboProd, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* i) {
+        if (i) Choose(cboProd->row(i));
+    });
+}
+
+void frmSpisProd::Open_At(const QPoint& global)
+{
+    m_closing = false;
+    Form_Load();
+    move(global);
+    show();
+    activateWindow();
+    cboProd->setFocus();
+}
+
+void frmSpisProd::Form_Load()
+{
+    m_owner->Products();
+    cboProd->clear();
+    const int n = Rec_Count();
+    if (n > 0) Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) {
+        const QVariant name = Fld(QStringLiteral("Имя2"));
+        cboProd->addItem(name.isNull() ? QStringLiteral("[без имени]") : name.toString());
+    }
+    Search_Text.clear();
+    lblBuff->clear();
+    if (n > 0) Move_First();
+}
+
+void frmSpisProd::Choose(int index)
+{
+    m_owner->Products();
+    if (index >= 0) Move_To(index + 1, 1);
+    else if (Rec_Count() > 0) Move_First();
+    m_closing = true;
+    m_owner->Show_Act_Prod();
+    m_owner->Button();
+    close();
+}
+
+void frmSpisProd::leave()
+{
+    if (m_closing || !isVisible()) return;
+    Choose(cboProd->currentRow());
+}
+
+void frmSpisProd::matchFrom(int from, int step)
+{
+    const QString wanted = Search_Text.toLower();
+    for (int i = from; i >= 0 && i < cboProd->count(); i += step) {
+        if (cboProd->item(i)->text().toLower().contains(wanted)) {
+            cboProd->setCurrentRow(i);
+            return;
+        }
+    }
+}
+
+void frmSpisProd::Search_Key(int key, const QString& text)
+{
+    if (key == Qt::Key_Backspace) Search_Text.chop(1);
+    else if (key == Qt::Key_Delete) Search_Text.clear();
+    else Search_Text += Search_Text.isEmpty() ? text.toUpper() : text;
+    matchFrom(0, 1);
+    lblBuff->setText(Search_Text);
+}
+
+bool frmSpisProd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != cboProd) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        Search_Text.clear();
+        lblBuff->clear();
+    } else if (event->type() == QEvent::FocusOut) {
+        leave();
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const int key = k->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (cboProd->currentRow() >= 0) Choose(cboProd->currentRow());
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            if (Search_Text.isEmpty()) {
+                Choose(-1); // the first product
+            } else {
+                Search_Text.clear();
+                matchFrom(0, 1);
+                lblBuff->clear();
+            }
+            return true;
+        }
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            if (Search_Text.isEmpty()) return false; // the list's own
+            Search_Key(key, QString());
+            return true;
+        }
+        const QString t = k->text();
+        if (!t.isEmpty() && t.at(0).isPrint()) {
+            Search_Key(key, t);
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down) matchFrom(qMax(cboProd->currentRow(), 0), 1);
+        else if (key == Qt::Key_Up) matchFrom(qMax(cboProd->currentRow(), 0), -1);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool frmSpisProd::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowDeactivate) leave();
+    return QWidget::event(e);
+}

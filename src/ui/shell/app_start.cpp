@@ -1,0 +1,35 @@
+#include "ui/shell/app_start.h"
+
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/startup.h"
+#include "core/costing/recipe_coding.h"
+#include "core/model/menu_structures.h"
+#include "ui/shell/main_window.h"
+
+namespace startup {
+
+mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exitCode)
+{
+    *exitCode = 0;
+    if (!Second_Copy_Allowed()) return nullptr;
+    Load_Paths(programDir);
+    Parse_Cmd(arguments, programDir);
+    if (!Check_Bases() || !Import_Old_Bases()) {
+        prompts::Err_Msg(QStringLiteral("Нет полного комплекта баз"), QStringLiteral("Start_UP"), QStringLiteral("Main"), 0);
+        *exitCode = 1;
+        return nullptr;
+    }
+    Load_Menu_Template();
+    Open_Bases();
+    Init_Menu_Names();
+    recipe::Load_Code_Offset();
+    Menu_Lines().makeFresh();
+
+    auto* w = new mdiMain;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->showMaximized();
+    return w;
+}
+
+} // namespace startup

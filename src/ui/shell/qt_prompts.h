@@ -1,0 +1,22 @@
+#pragma once
+// The program's boxes: QMessageBox, QInputDialog and QProgressDialog. On a platform
+// nobody can see (offscreen, minimal) a box would wait for ever: there the messages go
+// to standard error and take their escape answer, as the console does.
+
+#include "core/app/prompts.h"
+
+namespace prompts {
+
+class QtPrompts : public Prompts {
+public:
+    Button message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
+    std::optional<QString> input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
+    std::unique_ptr<Progress> progress(const QString& title, const QString& label) override;
+
+private:
+    static bool unseen();
+    ConsolePrompts m_console;
+};
+
+} // namespace prompts

@@ -1,0 +1,259 @@
+// Suppliers, points of sale, menu variants and the preferences, offscreen on small bases.
+#include "support/window_bases.h"
+
+#include "core/data/connection_layer.h"
+#include "ui/lists/f_real.h"
+#include "ui/lists/frm_feat.h"
+#include "ui/lists/frm_postavshiki.h"
+#include "ui/lists/frm_rename_menu.h"
+#include "core/costing/costing.h"
+#include "ui/menu/frm_menu.h"
+#include "core/model/menu_structures.h"
+#include "core/costing/pricing.h"
+#include "ui/shell/main_window.h"
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/app/startup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace settings;
+
+namespace {
+
+class ListsTest : public WindowBases {
+protected:
+    void SetUp() override
+    {
+        WindowBases::SetUp();
+        openSmallBases();
+        showMain();
+    }
+    QAction* action(const char* name) { return main->findChild<QAction*>(QString::fromUtf8(name)); }
+    QString costing() const { return baseFile(paths().NameBase); }
+    QStringList lines(QListWidget* l)
+    {
+        QStringList out;
+        for (int i = 0; i < l->count(); ++i) out.append(l->item(i)->text());
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ListsTest, EveryCommandOpensItsWindowOnce)
+{
+    const struct {
+        const char* action;
+        const char* window;
+    } cases[] = {{"base_prod", "frmProdNew"}, {"Поставщики", "frmPostavshiki"}, {"menu", "frmMenu"},
+                 {"Feat_Sys", "frmFeat"},     {"Rename_Menu", "frmRenameMenu"}, {"real", "fReal"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        action(c.action)->trigger();
+        action(c.action)->trigger();
+        int found = 0;
+        for (QMdiSubWindow* s : main->workspace()->subWindowList()) found += s->objectName() == c.window;
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(main->workspace()->activeSubWindow()->objectName(), c.window);
+    }
+    boxes->take();
+    // The shortcuts reach the same commands.
+    for (QMdiSubWindow* s : main->workspace()->subWindowList()) s->close();
+    QCoreApplication::processEvents();
+    for (Qt::Key k : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6}) QTest::keyClick(main.get(), k);
+    EXPECT_EQ(main->workspace()->subWindowList().size(), 4);
+    boxes->take();
+}
+
+TEST_F(ListsTest, Suppliers)
+{
+    execOn(costing(), {"INSERT INTO dt101 (l1, l2) VALUES ('Овощебаза', 'овощи'), ('Петров', NULL)"});
+    action("Поставщики")->trigger();
+    auto* w = opened<frmPostavshiki>();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->sgrPostav->Rows(), 2);
+    EXPECT_EQ(w->sgrPostav->CellText(1, 2), "овощи");
+    EXPECT_TRUE(w->sgrPostav->isColumnHidden(2));
+
+    w->cPPostav_Click(1); // a row with only its code, selected
+    ASSERT_EQ(w->sgrPostav->Rows(), 3);
+    EXPECT_EQ(w->sgrPostav->SelectedRow(), 3);
+    EXPECT_EQ(w->sgrPostav->CellText(3, 1), "");
+    EXPECT_EQ(w->sgrPostav->CellText(3, 3), "3");
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt101 WHERE ID = 3 AND l1 IS NULL").toInt(), 1);
+
+    w->sgrPostav->SetSelected(2, 1);
+    boxes->answer(prompts::No);
+    w->cPPostav_Click(2);
+    auto b = boxes->take();
+    EXPECT_EQ(b[0].text, "Удалить поставщика 'Петров'?");
+    EXPECT_EQ(b[0].title, "Поставщики");
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt101").toInt(), 3);
+    boxes->answer(prompts::Yes);
+    w->cPPostav_Click(2);
+    boxes->take();
+    EXPECT_EQ(w->sgrPostav->Rows(), 2);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt101 WHERE l1 = 'Петров'").toInt(), 0);
+}
+
+TEST_F(ListsTest, PointsOfSale)
+{
+    action("real")->trigger();
+    auto* w = opened<fReal>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->list->count(), 0);
+    // Delete with nothing selected: nothing. Insert: the first point, selected.
+    w->List_KeyUp(Qt::Key_Delete);
+    boxes->type(QString("Столовая"));
+    w->cAdd->click();
+    EXPECT_EQ(boxes->take()[0].defaultText, "точка реализации");
+    EXPECT_EQ(lines(w->list), QStringList{"Столовая"});
+    EXPECT_EQ(w->list->currentRow(), 0);
+    execOn(costing(), {"INSERT INTO dt103 (l1) VALUES (NULL), ('Кафе')"});
+    w->close();
+    QCoreApplication::processEvents();
+    action("real")->trigger();
+    w = opened<fReal>();
+    EXPECT_EQ(lines(w->list), (QStringList{"Столовая", "(без имени)", "Кафе"}));
+
+    // Renaming the nameless one; an empty answer changes nothing.
+    w->list->setCurrentRow(1);
+    boxes->type(QString("Буфет"));
+    emit w->list->itemDoubleClicked(w->list->item(1));
+    boxes->type(QString(""));
+    emit w->list->itemDoubleClicked(w->list->item(1));
+    boxes->take();
+    EXPECT_EQ(scalarOn(costing(), "SELECT group_concat(l1, ',') FROM (SELECT l1 FROM dt103 ORDER BY rowid)").toString(),
+              "Столовая,Буфет,Кафе");
+    // No to the removal, then Yes.
+    w->list->setCurrentRow(0);
+    boxes->answer(prompts::No);
+    QTest::keyClick(w->list, Qt::Key_Delete);
+    boxes->answer(prompts::Yes);
+    w->cDel->click();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Удалить - 'Столовая' ?", "Удалить - 'Столовая' ?"}));
+    EXPECT_EQ(lines(w->list), (QStringList{"Буфет", "Кафе"}));
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt103").toInt(), 2);
+}
+
+TEST_F(ListsTest, MenuVariants)
+{
+    // No "Menu1": the defaults are stored and listed.
+    action("Rename_Menu")->trigger();
+    auto* w = opened<frmRenameMenu>();
+    EXPECT_EQ(lines(w->list), (QStringList{"Основное меню", "Диетическое меню", "Банкетное меню"}));
+    w->close();
+    QCoreApplication::processEvents();
+
+    // "Menu1" and "Menu3" only: two lines, rewritten as Menu1 and Menu2 at the first change.
+    Reg_Del(Calc, "Menu2");
+    action("Rename_Menu")->trigger();
+    w = opened<frmRenameMenu>();
+    EXPECT_EQ(lines(w->list), (QStringList{"Основное меню", "Банкетное меню"}));
+    w->list->setCurrentRow(1);
+    boxes->type(QString("Банкет"));
+    emit w->list->itemDoubleClicked(w->list->item(1));
+    boxes->take();
+    EXPECT_EQ(Reg_Get(Calc, "Menu2", ""), "Банкет");
+    EXPECT_FALSE(Reg_Exists(Calc, "Menu3"));
+    EXPECT_EQ(Menu_Names(), (QStringList{"Основное меню", "Банкет"}));
+
+    // Adding, and removing every line: the defaults come back in the store, the list stays empty.
+    boxes->type(QString("Детское меню"));
+    w->cAdd->click();
+    EXPECT_EQ(boxes->take()[0].defaultText, "(наименование меню)");
+    EXPECT_EQ(Reg_Get(Calc, "Menu3", ""), "Детское меню");
+    while (w->list->count() > 0) {
+        w->list->setCurrentRow(0);
+        boxes->answer(prompts::Yes);
+        w->cDel->click();
+    }
+    boxes->take();
+    EXPECT_EQ(Reg_Get(Calc, "Menu1", ""), "Основное меню");
+    EXPECT_EQ(Menu_Names().size(), 3);
+
+    // A renamed variant shows in the menu window once its menu is cleared.
+    pointOfSale("Столовая");
+    w->close();
+    QCoreApplication::processEvents();
+    action("menu")->trigger();
+    auto* menu = opened<frmMenu>();
+    Reg_Save(Calc, "Menu2", "Лечебное меню");
+    startup::Init_Menu_Names();
+    EXPECT_EQ(menu->trvMenu->NodeByKey("mmn0002")->text(0), "Диетическое меню");
+    menu->Clear_Menu(false);
+    EXPECT_EQ(menu->trvMenu->NodeByKey("mmn0002")->text(0), "Лечебное меню");
+}
+
+TEST_F(ListsTest, Preferences)
+{
+    unit(1, "кг", 1);
+    unit(2, "г", 0.001);
+    unit(3, "л", 1);
+    keys::bReCalcPrice.save("1");
+    keys::lCodeReCalc.save("3");
+    keys::boolProcUseInBase.save("нет");
+    action("Feat_Sys")->trigger();
+    auto* w = opened<frmFeat>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->chkBrutto->isChecked());
+    EXPECT_EQ(keys::boolProcUseInBase.get(), "False"); // opening stored it again through the check box
+    EXPECT_EQ(w->summ100bl->toPlainText(), "Общая стоимость сырьевого набора на 100 блюд");
+    EXPECT_EQ(w->GlobalNac->text(), "0,00");
+    EXPECT_TRUE(w->cEDI->isEnabled());
+    EXPECT_EQ(w->cEDI->currentText(), "л"); // the third unit, and filling stored nothing
+    EXPECT_EQ(keys::lCodeReCalc.get(), "3");
+
+    // Typing 12,5 stores each text in turn; a letter and a full stop are dropped; leaving gives 12,50.
+    w->GlobalNac->setFocus();
+    QStringList stored;
+    for (const char* k : {"1", "2", ",", "5", "x", "."}) {
+        QTest::keyClicks(w->GlobalNac, k);
+        stored.append(keys::GlobalNac.get());
+    }
+    EXPECT_EQ(stored, (QStringList{"1", "12", "12,", "12,5", "12,5", "12,5"}));
+    w->tOrgName->setFocus();
+    EXPECT_EQ(w->GlobalNac->text(), "12,50");
+    EXPECT_EQ(keys::GlobalNac.get(), "12,50");
+    EXPECT_EQ(Global_Nac(), 12.5);
+
+    // The costing takes the new markup at once.
+    execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, Price, Nac, EdI) VALUES (1, 1, 100, NULL, 1)"});
+    EXPECT_NEAR(Prod_Price(0, 1, true, 0, true), 112.5, 1e-9);
+
+    // The organisation names and a card text, stored as typed.
+    for (QChar c : QString("ООО")) QTest::sendKeyEvent(QTest::Click, w->tOrgName, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
+    EXPECT_EQ(keys::Name_Org.get(), "ООО");
+    w->ZavTit->setFocus();
+    w->ZavTit->setPlainText("Шеф-повар");
+    EXPECT_EQ(keys::ZavTit.get(), "Шеф-повар");
+
+    // A unit added meanwhile: the counts, the list refilled, nothing stored.
+    unit(4, "шт", 1);
+    w->cEDI->setCurrentIndex(0);
+    w->cEDI_Click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"База ед. измерений была модифицирована!", "Повторите действие", "4-3", "", "", "Код: 0"})});
+    EXPECT_EQ(w->cEDI->count(), 4);
+    EXPECT_EQ(keys::lCodeReCalc.get(), "3");
+    w->cEDI->setCurrentIndex(1);
+    w->cEDI_Click();
+    EXPECT_EQ(keys::lCodeReCalc.get(), "2");
+
+    // Unticking: "0" stored, the list off, the unit kept.
+    w->chkReCalc->click();
+    EXPECT_EQ(keys::bReCalcPrice.get(), "0");
+    EXPECT_FALSE(w->cEDI->isEnabled());
+    EXPECT_EQ(keys::lCodeReCalc.get(), "2");
+    w->chkBrutto->click();
+    EXPECT_EQ(keys::boolProcUseInBase.get(), "True");
+}

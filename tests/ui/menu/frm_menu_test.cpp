@@ -1,0 +1,558 @@
+// The menu window, driven as a user drives it, offscreen, on small bases.
+#include "support/window_bases.h"
+
+#include "core/data/connection_layer.h"
+#include "core/costing/costing.h"
+#include "ui/menu/frm_menu.h"
+#include "core/costing/recipe_coding.h"
+#include "core/model/menu_structures.h"
+#include "ui/shell/main_window.h"
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/app/startup.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class MenuWindowTest : public WindowBases {
+protected:
+    void SetUp() override
+    {
+        WindowBases::SetUp();
+        openSmallBases({"bl_001", "bl_002"}, {"Сборник рецептур", "Фирменные блюда"});
+        pointOfSale("Столовая №1");
+        pointOfSale("Буфет");
+        unit(1, "кг", 1);
+        price("(1, 1, NULL, 80, NULL, 1), (2, 1, NULL, 100, NULL, 1), (3, 1, NULL, 50, NULL, 1)");
+        product(1, "Картофель", 0);
+        product(2, "Мясо", 0);
+        product(3, "Капуста", 0);
+        // Борщ costs 80 × 0.25 + 100 × 0.2 = 40 at its own output.
+        dish("bl_001", "Борщ", "250/10", {{"1", "0,25", "0,2", "Картоф.", "Картофель"}, {"2", "0.2", "0.15", "Мясо", "Мясо говяжье"}});
+        dish("bl_001", "Щи", "250", {{"3", "0.1", "0.08", "Капуста", "Капуста свежая"}});
+        dish("bl_001", "Каша", "200", {{"1", "0.1", "0.1", "Картоф.", "Картофель"}});
+        dish("bl_002", "Жаркое", "300", {{"2", "0.3", "0.25", "Мясо", "Мясо говяжье"}});
+        showMain();
+    }
+    frmMenu* open()
+    {
+        main->menu_Click();
+        for (QMdiSubWindow* w : main->workspace()->subWindowList())
+            if (auto* m = qobject_cast<frmMenu*>(w)) return m;
+        return nullptr;
+    }
+    // Selects in the dish-base tree as a click does: base, then dish.
+    Node* pick(frmMenu* w, const QString& key)
+    {
+        // Lazy loading makes the children on the first selection of their parent.
+        const QString base = key.left(3) == "blu" || key.left(3) == "pro" ? "bbl0001" + key.mid(3, 4) : QString();
+        if (!base.isEmpty()) w->trvBl->Select(w->trvBl->NodeByKey(base));
+        if (key.left(3) == "pro") w->trvBl->Select(w->trvBl->NodeByKey("blu" + key.mid(3, 8)));
+        Node* n = w->trvBl->NodeByKey(key);
+        w->trvBl->Select(n);
+        return n;
+    }
+    void add(frmMenu* w, const QString& dishKey, const QString& menuKey, const QString& out = {})
+    {
+        pick(w, dishKey);
+        w->trvMenu->Select(w->trvMenu->NodeByKey(menuKey));
+        w->txtOut->setText(out);
+        w->cmdAdd->click();
+    }
+    QStringList menuTexts(frmMenu* w)
+    {
+        QStringList out;
+        for (int i = 1; i <= w->trvMenu->Count(); ++i) {
+            Node* n = w->trvMenu->NodeAt(i);
+            out.append(TreeView::Key(n) + " " + n->text(0));
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
+{
+    frmMenu* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Меню");
+    EXPECT_EQ(w->dtpDate->date(), QDate::currentDate());
+    EXPECT_EQ(w->cboReal->count(), 2);
+    EXPECT_EQ(w->cboReal->currentText(), "Столовая №1");
+    EXPECT_EQ(w->cboMenu->count(), 0);
+    EXPECT_EQ(menuTexts(w), (QStringList{"mmn0001 Основное меню", "mmn0002 Диетическое меню", "mmn0003 Банкетное меню"}));
+    EXPECT_EQ(TreeView::Key(w->trvMenu->SelectedItem()), "mmn0001");
+    EXPECT_EQ(w->trvBl->Count(), 3);
+    EXPECT_EQ(w->trvBl->NodeAt(1)->text(0), "Основная база ТП");
+    EXPECT_EQ(TreeView::Key(w->trvBl->NodeAt(3)), "bbl00010002");
+    EXPECT_EQ(w->lblOut->text(), "Пересчет на в&ыход");
+    EXPECT_EQ(w->cmdAdd->toolTip(), "добавить рецептуру в меню");
+    EXPECT_TRUE(w->cboReal->isEnabled());
+
+    // The popup: fourteen items, Word ones and the price correction disabled.
+    PopupMenu* m = w->cPMenu;
+    ASSERT_EQ(m->Count(), 14);
+    const struct {
+        int n;
+        const char* caption;
+        int parent;
+        bool enabled;
+    } items[] = {{1, "&Сохранить", 0, true},  {3, "&Excel", 2, true},  {4, "&Word", 2, false},   {5, "&Очистить", 0, true},
+                 {6, "-", 0, true},           {9, "&Word", 7, false}, {10, "Экспорт &всей калькуляции", 0, true},
+                 {12, "&Word", 10, false},    {14, "Корректировка цены", 0, false}};
+    for (const auto& i : items) {
+        EXPECT_EQ(m->Caption(i.n), i.caption) << i.n;
+        EXPECT_EQ(m->Parent(i.n), i.parent) << i.n;
+        EXPECT_EQ(m->Enabled(i.n), i.enabled) << i.n;
+    }
+    EXPECT_EQ(m->IndexForKey("CorPrice"), 14);
+
+    // A second command brings the same window to the front.
+    EXPECT_EQ(open(), w);
+    EXPECT_EQ(main->workspace()->subWindowList().size(), 1);
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(MenuWindowTest, DishesAndLinesLoadOnFirstSelection)
+{
+    frmMenu* w = open();
+    w->trvBl->Select(w->trvBl->NodeByKey("bbl00010001"));
+    Node* base = w->trvBl->NodeByKey("bbl00010001");
+    ASSERT_EQ(base->childCount(), 3);
+    // Ordered by the coded name, that is by the Windows-1251 order of the names.
+    EXPECT_EQ(base->child(0)->text(0), "Борщ     [250/10]");
+    EXPECT_EQ(base->child(1)->text(0), "Каша     [200]");
+    EXPECT_EQ(TreeView::Key(base->child(2)), "blu00010003");
+    w->trvBl->Select(base->child(0));
+    Node* borsch = w->trvBl->NodeByKey("blu00010001");
+    ASSERT_EQ(borsch->childCount(), 2);
+    EXPECT_EQ(borsch->child(0)->text(0), "Картофель     [0,200]");
+    EXPECT_EQ(TreeView::Key(borsch->child(1)), "pro000100010002");
+    // Selecting again reads nothing more.
+    w->trvBl->Select(base);
+    w->trvBl->Select(borsch);
+    EXPECT_EQ(base->childCount(), 3);
+    EXPECT_EQ(borsch->childCount(), 2);
+    w->trvBl->Select(borsch->child(0));
+    EXPECT_EQ(borsch->child(0)->childCount(), 0);
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(MenuWindowTest, AddingDishesBuildsSectionsAndLocksThePointOfSale)
+{
+    frmMenu* w = open();
+    add(w, "blu00010001", "mmn0001");      // Борщ at its own output
+    add(w, "blu00020001", "mmn0001", "150"); // Жаркое from the other base, recalculated
+    add(w, "pro000100020001", "mmn0001");  // a product line selected: its dish (Каша)
+    EXPECT_EQ(menuTexts(w), (QStringList{"mmn0001 Основное меню", "smn00010001 Сборник рецептур", "blu00010001 Борщ [40,00] [260]",
+                                         "smn00010002 Фирменные блюда", "blu00010002 Жаркое [15,00] [150]",
+                                         "blu00010003 Каша [8,00] [200]", "mmn0002 Диетическое меню", "mmn0003 Банкетное меню"}));
+    EXPECT_EQ(TreeView::Key(w->trvMenu->SelectedItem()), "blu00010003");
+    EXPECT_FALSE(w->cboReal->isEnabled());
+    EXPECT_EQ(w->txtOut->text(), ""); // the last add had an empty box
+
+    // The messages of the add command.
+    w->trvMenu->clearSelection();
+    w->cmdAdd->click();
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0002"));
+    w->trvBl->Select(w->trvBl->NodeByKey("bbl00010001"));
+    w->cmdAdd->click();
+    w->trvBl->Select(w->trvBl->NodeByKey("mbl0001"));
+    w->cmdAdd->click();
+    w->trvBl->Select(w->trvBl->NodeByKey("blu00010002"));
+    w->txtOut->setText("двести");
+    w->cmdAdd->click();
+    const auto b = boxes->take();
+    ASSERT_EQ(b.size(), 4);
+    EXPECT_EQ(b[0].text, "Необходимо выделить область вставки");
+    EXPECT_EQ(b[0].title, "Меню");
+    EXPECT_EQ(b[0].icon, prompts::Icon::Information);
+    EXPECT_EQ(b[1].text, "Добавлять можно только отдельные рецептуры");
+    EXPECT_EQ(b[1].icon, prompts::Icon::None);
+    EXPECT_EQ(b[2].text, b[1].text);
+    EXPECT_EQ(b[3].text, "Выход для пересчета должен быть числом: двести");
+    EXPECT_EQ(Menu_Lines().size(), 3);
+}
+
+TEST_F(MenuWindowTest, RemovingRenumbersAcrossVariants)
+{
+    frmMenu* w = open();
+    add(w, "blu00010001", "mmn0001"); // ID 1
+    add(w, "blu00010002", "mmn0002"); // ID 2
+    add(w, "blu00010003", "mmn0001"); // ID 3
+    add(w, "blu00020001", "mmn0002"); // ID 4
+
+    // The highest one: only the last element goes.
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00020004"));
+    w->cmdDel->click();
+    EXPECT_EQ(Menu_Lines().size(), 3);
+    EXPECT_EQ(w->trvMenu->NodeByKey("blu00020004"), nullptr);
+
+    // One in the middle: every later dish moves down, in whichever variant it is.
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00020002"));
+    w->cmdDel->click();
+    EXPECT_EQ(Menu_Lines().size(), 2);
+    EXPECT_EQ(dishes(1).Item(2)->prods().ID, "2");
+    EXPECT_EQ(dishes(1).Item(2)->prods().FullName, "Щи");
+    EXPECT_EQ(Menu_Lines().at(2).Item(1)->prods().NameND, "Щи");
+    ASSERT_NE(w->trvMenu->NodeByKey("blu00010002"), nullptr);
+    EXPECT_EQ(w->trvMenu->NodeByKey("blu00010002")->text(0), "Щи [5,00] [250]");
+    EXPECT_EQ(dishes(2).Count(), 0);
+
+    // Not a dish, then all of them: the numbering starts again.
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0001"));
+    w->cmdDel->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Удалить можно только блюдо"});
+    for (const char* k : {"blu00010002", "blu00010001"}) {
+        w->trvMenu->Select(w->trvMenu->NodeByKey(k));
+        w->cmdDel->click();
+    }
+    EXPECT_TRUE(Menu_Lines().isFresh());
+    EXPECT_TRUE(w->cboReal->isEnabled());
+    add(w, "blu00010002", "mmn0003");
+    EXPECT_EQ(dishes(3).Item(1)->prods().ID, "1");
+}
+
+TEST_F(MenuWindowTest, PriceCorrectionSetsTheExtraMarkup)
+{
+    frmMenu* w = open();
+    add(w, "blu00010001", "mmn0001"); // raw cost 40
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010001"));
+
+    boxes->type(QString("50"));
+    w->CorPrice();
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].kind, Box::Input);
+    EXPECT_EQ(b[0].text, "Введите стоимость готового изделия:");
+    EXPECT_EQ(b[0].title, "Корректировка цены");
+    EXPECT_EQ(b[0].defaultText, "40,00");
+    EXPECT_DOUBLE_EQ(dishes().Item(1)->prods().SV, 25);
+    EXPECT_EQ(w->trvMenu->NodeByKey("blu00010001")->text(0), "Борщ [50,00] [260]");
+    EXPECT_EQ(TreeView::Key(w->trvMenu->SelectedItem()), "blu00010001");
+
+    // By Enter in the tree, with a comma; then by double-click, with a text that is no number.
+    boxes->type(QString("30,0"));
+    QTest::keyClick(w->trvMenu, Qt::Key_Return);
+    EXPECT_EQ(boxes->take()[0].defaultText, "50,00");
+    EXPECT_DOUBLE_EQ(dishes().Item(1)->prods().SV, -25);
+    boxes->type(QString("дорого"));
+    w->trvMenu->onDblClick();
+    b = boxes->take();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[1].text, crLines({"Цена может быть указана только числом!", "", "", "Код: 0"}));
+    EXPECT_DOUBLE_EQ(dishes().Item(1)->prods().SV, -25);
+    boxes->type(std::nullopt); // Cancel changes nothing
+    w->CorPrice();
+    boxes->take();
+    EXPECT_DOUBLE_EQ(dishes().Item(1)->prods().SV, -25);
+
+    // A dish without any price cannot be given one.
+    execOn(baseFile(paths().NameBase), {"DELETE FROM dt102"});
+    add(w, "blu00010002", "mmn0001");
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010002"));
+    w->CorPrice();
+    b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].title, "Корректировка цены");
+    EXPECT_TRUE(b[0].text.startsWith("Стоимость сырья блюда равна нулю"));
+    // Not a dish selected: nothing at all.
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0002"));
+    w->CorPrice();
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(MenuWindowTest, SavedMenusComeBackAsTheyWere)
+{
+    frmMenu* w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    add(w, "blu00010001", "mmn0001");
+    add(w, "blu00010001", "mmn0001", "130"); // the same dish twice, at another output
+    add(w, "blu00020001", "mmn0001");
+    add(w, "blu00010002", "mmn0002");
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010001"));
+    boxes->type(QString("44"));
+    w->CorPrice();
+    boxes->take();
+    const QStringList before = menuTexts(w);
+    const double sv = dishes(1).Item(1)->prods().SV;
+
+    w->cPMenu_Click(1); // Сохранить
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"В меню: Банкетное меню", "нет рецептур"})});
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM Menu").toInt(), 2 + 2 + 1 + 1);
+
+    boxes->answer(prompts::Yes);
+    w->cPMenu_Click(5); // Очистить
+    EXPECT_EQ(boxes->take()[0].text, crLines({"Активное меню удалится,", "продолжить?"}));
+    EXPECT_EQ(menuTexts(w).size(), 3);
+    EXPECT_TRUE(w->cboReal->isEnabled());
+
+    w->Load_Menu_Dates();
+    ASSERT_EQ(w->cboMenu->count(), 1);
+    EXPECT_EQ(w->cboMenu->currentText(), "15.01.2024");
+    w->dtpDate->setDate(QDate(2030, 1, 1));
+    w->cmdReadMenu->click();
+    // Only the variants saved come back, each entry with its own lines.
+    QStringList expected = before;
+    expected.removeAll("mmn0003 Банкетное меню");
+    EXPECT_EQ(menuTexts(w), expected);
+    EXPECT_EQ(dishes(1).Count(), 3);
+    EXPECT_EQ(Menu_Lines().at(1).Count(), 2);
+    EXPECT_EQ(Menu_Lines().at(2).Count(), 2);
+    EXPECT_EQ(dishes(1).Item(1)->prods().SV, sv);
+    EXPECT_NEAR(sv, 10, 1e-9);
+    EXPECT_EQ(w->dtpDate->date(), QDate(2024, 1, 15));
+    EXPECT_EQ(Menu_Lines().at(2).Item(1)->prods().ID_MB, 2); // the register rows stay with their lines
+    EXPECT_EQ(Menu_Lines().at(2).Item(1)->prods().Num_In_Base, 2);
+
+    // Saved again: asked once per variant; No keeps the stored rows, Yes replaces them.
+    boxes->answer(prompts::No);
+    boxes->answer(prompts::Yes);
+    w->cPMenu_Click(1);
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[0].text, crLines({"Основное меню на 15.01.2024", " уже существует в базе.", " Удалить его?"}));
+    EXPECT_EQ(b[0].title, "Удаление меню");
+    EXPECT_EQ(b[0].icon, prompts::Icon::Question);
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM Menu").toInt(), 6);
+
+    // Another point of sale has nothing for that date: the menu stays.
+    w->cboReal->setEnabled(true);
+    w->cboReal->setCurrentIndex(1);
+    w->cmdReadMenu->click();
+    EXPECT_EQ(menuTexts(w), expected);
+}
+
+TEST_F(MenuWindowTest, IncrementalSearchFollowsTheTyping)
+{
+    frmMenu* w = open();
+    w->trvBl->setFocus();
+    auto type = [&](const QString& s) {
+        for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w->trvBl, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    };
+    // On the root: among the bases.
+    w->trvBl->Select(w->trvBl->NodeByKey("mbl0001"));
+    type("фир");
+    EXPECT_EQ(w->LblBuff->text(), "фир");
+    EXPECT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "bbl00010002");
+    // On a collapsed base: among its siblings from itself; nothing found leaves it.
+    QTest::keyClick(w->trvBl, Qt::Key_Escape);
+    EXPECT_EQ(w->LblBuff->text(), "");
+    w->trvBl->Select(w->trvBl->NodeByKey("bbl00010001"));
+    w->trvBl->NodeByKey("bbl00010001")->setExpanded(true);
+    type("щи");
+    EXPECT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "blu00010003"); // among the expanded base's dishes
+    type("x");
+    EXPECT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "blu00010003");
+    for (int i = 0; i < 4; ++i) QTest::keyClick(w->trvBl, Qt::Key_Backspace); // one more than there is
+    EXPECT_EQ(w->LblBuff->text(), "");
+    // Up with a search text: the nearest sibling above that holds it.
+    type("ш");
+    EXPECT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "blu00010003");
+    QTest::keyClick(w->trvBl, Qt::Key_Up);
+    EXPECT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "blu00010002"); // Каша
+    QTest::keyClick(w->trvBl, Qt::Key_Left);
+    EXPECT_EQ(w->LblBuff->text(), "");
+    // Enter goes to the output box.
+    w->trvBl->setFocus();
+    QTest::keyClick(w->trvBl, Qt::Key_Return);
+    EXPECT_TRUE(w->txtOut->hasFocus());
+}
+
+TEST_F(MenuWindowTest, TheWindowRemembersItsGeometry)
+{
+    frmMenu* w = open();
+    w->showNormal();
+    w->setGeometry(10, 20, 700, 500);
+    EXPECT_EQ(settings::Reg_Get("Меню", "Width", ""), QString::number(Px_To_Twips(700, w)));
+    EXPECT_EQ(settings::Reg_Get("Меню", "WindowState", ""), "0");
+    // Both trees equally wide with the buttons between them.
+    EXPECT_EQ(w->trvBl->width(), w->trvMenu->width());
+    EXPECT_GT(w->cmdAdd->x(), w->trvBl->x() + w->trvBl->width());
+    EXPECT_LT(w->cmdAdd->x() + w->cmdAdd->width(), w->trvMenu->x());
+    w->close();
+    QCoreApplication::processEvents();
+    w = open();
+    EXPECT_EQ(w->size(), QSize(700, 500));
+    w->showMaximized();
+    EXPECT_EQ(settings::Reg_Get("Меню", "WindowState", ""), "2");
+    w->close();
+    QCoreApplication::processEvents();
+    w = open();
+    EXPECT_TRUE(w->isMaximized());
+}
+
+TEST_F(MenuWindowTest, ThePopupOffersThePriceCorrectionOnADishOnly)
+{
+    frmMenu* w = open();
+    add(w, "blu00010001", "mmn0001");
+    auto rightClick = [&](const QString& key) {
+        Node* n = w->trvMenu->NodeByKey(key);
+        w->trvMenu->Select(n);
+        const QPoint at = w->trvMenu->visualItemRect(n).center();
+        QTest::mousePress(w->trvMenu->viewport(), Qt::RightButton, {}, at);
+        const bool on = w->cPMenu->Enabled(14);
+        w->cPMenu->Menu()->hide();
+        QTest::mouseRelease(w->trvMenu->viewport(), Qt::RightButton, {}, at);
+        w->cPMenu->Menu()->hide();
+        return on;
+    };
+    w->trvMenu->expandAll();
+    EXPECT_FALSE(rightClick("mmn0001"));
+    EXPECT_TRUE(rightClick("blu00010001"));
+    EXPECT_FALSE(rightClick("smn00010001"));
+    // The context-menu key shows it too.
+    QTest::keyClick(w->trvMenu, Qt::Key_Menu);
+    EXPECT_TRUE(w->cPMenu->Menu()->isVisible());
+    w->cPMenu->Menu()->hide();
+}
+
+TEST_F(MenuWindowTest, ExpansionIsRememberedAcrossRebuilds)
+{
+    frmMenu* w = open();
+    add(w, "blu00010001", "mmn0001");
+    // A new section is shown collapsed: only what the user expanded is restored.
+    EXPECT_FALSE(w->trvMenu->NodeByKey("mmn0001")->isExpanded());
+    w->trvMenu->NodeByKey("mmn0001")->setExpanded(true);
+    w->trvMenu->NodeByKey("smn00010001")->setExpanded(true);
+    add(w, "blu00020001", "mmn0001");
+    EXPECT_TRUE(w->trvMenu->NodeByKey("mmn0001")->isExpanded());
+    EXPECT_TRUE(w->trvMenu->NodeByKey("smn00010001")->isExpanded());
+    EXPECT_FALSE(w->trvMenu->NodeByKey("smn00010002")->isExpanded());
+    EXPECT_EQ(frmMenu::GetIndexByKey("blu00010002", w->trvMenu), 5);
+    EXPECT_EQ(frmMenu::GetIndexByKey("nope", w->trvMenu), -1);
+    EXPECT_EQ(w->GetIDMenuGromName("диетическое МЕНЮ"), 2);
+    EXPECT_EQ(w->Sum_En(7), 0);
+}
+
+namespace {
+class DemoMenuTest : public WindowBases {};
+} // namespace
+
+TEST_F(DemoMenuTest, AUserComposesAMenuByKeyboard)
+{
+    openDemoBases();
+    recipe::Load_Code_Offset();
+    settings::keys::GlobalNac.save("0");
+    setCostingMonth(3);
+    mdiMain main;
+    main.resize(1200, 900);
+    main.show();
+    QApplication::setActiveWindow(&main);
+
+    QTest::keyClick(&main, Qt::Key_F5);
+    frmMenu* w = nullptr;
+    for (QMdiSubWindow* s : main.workspace()->subWindowList()) w = w ? w : qobject_cast<frmMenu*>(s);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->cboReal->itemText(3), ""); // the point without a name
+    EXPECT_EQ(w->cboMenu->itemText(0), "15.01.2024");
+
+    // Into the dish bases, down to the first base, open it, and look for the cutlets.
+    w->trvBl->setFocus();
+    QTest::keyClick(w->trvBl, Qt::Key_Down);
+    ASSERT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "bbl00010001");
+    QTest::keyClick(w->trvBl, Qt::Key_Right);
+    for (QChar c : QString("котл"))
+        QTest::sendKeyEvent(QTest::Click, w->trvBl, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    ASSERT_EQ(w->trvBl->SelectedItem()->text(0), "Котлеты рубленые     [100]");
+    QTest::keyClick(w->trvBl, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), w->txtOut);
+    QTest::keyClicks(w->txtOut, "200");
+    QTest::keyClick(w->txtOut, Qt::Key_Return);
+
+    // On the menu, at twice its recipe's output: 2 × 52.0287.
+    EXPECT_EQ(QApplication::focusWidget(), w->trvBl);
+    ASSERT_NE(w->trvMenu->NodeByKey("blu00010001"), nullptr);
+    EXPECT_EQ(w->trvMenu->NodeByKey("blu00010001")->text(0), "Котлеты рубленые [104,06] [200]");
+    EXPECT_EQ(w->trvMenu->NodeByKey("smn00010001")->text(0), "Сборник рецептур блюд");
+    EXPECT_NEAR(w->Sum_En(1), 2 * 52.0287, 1e-9);
+    EXPECT_TRUE(boxes->take().isEmpty());
+
+    // The saved menu of the demo bases loads with its two variants.
+    w->cboMenu->setCurrentIndex(0);
+    w->cmdReadMenu->click();
+    EXPECT_EQ(Menu_Variants().names, (QStringList{"Основное меню", "Диетическое меню"}));
+    EXPECT_EQ(dishes(1).Count(), 5);
+    EXPECT_EQ(w->trvMenu->NodeByKey("blu00010002")->text(0), "Котлеты рубленые [57,23] [100]");
+    EXPECT_EQ(w->trvMenu->NodeByKey("smn00010002")->text(0), "Фирменные блюда");
+}
+
+TEST_F(MenuWindowTest, AFailedReplaceKeepsTheStoredMenu)
+{
+    frmMenu* w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    add(w, "blu00010001", "mmn0001");
+    w->cPMenu_Click(1);
+    boxes->take();
+    const QString costing = baseFile(paths().NameBase);
+    ASSERT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
+
+    // The disk gives out in the middle of writing the new rows.
+    execOn(costing, {"CREATE TRIGGER full_disk BEFORE INSERT ON Menu WHEN NEW.NameBl = 'Каша' "
+                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"});
+    add(w, "blu00010002", "mmn0001");
+    boxes->answer(prompts::Yes);
+    w->cPMenu_Click(1);
+    const QStringList texts = boxes->takeTexts();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_TRUE(texts.contains("database or disk is full")) << texts.join("|").toStdString();
+    const qsizetype told = texts.indexOf("database or disk is full");
+    ASSERT_GE(told, 0);
+    EXPECT_EQ(texts.value(told + 1).section(QChar(13), 0, 0), "Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее");
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 1);
+}
+
+TEST_F(MenuWindowTest, SavedDatesAreListedInTheOrderOfTime)
+{
+    frmMenu* w = open();
+    add(w, "blu00010001", "mmn0001");
+    for (const QDate& d : {QDate(2024, 1, 15), QDate(2023, 2, 2), QDate(2024, 1, 3)}) {
+        w->dtpDate->setDate(d);
+        w->cPMenu_Click(1);
+    }
+    w->cboReal->setEnabled(true);
+    w->cboReal->setCurrentIndex(1); // the same day for another point of sale is listed again
+    w->dtpDate->setDate(QDate(2024, 1, 3));
+    w->cPMenu_Click(1);
+    boxes->take();
+    w->Load_Menu_Dates();
+    QStringList dates;
+    for (int i = 0; i < w->cboMenu->count(); ++i) dates.append(w->cboMenu->itemText(i));
+    EXPECT_EQ(dates, (QStringList{"02.02.2023", "03.01.2024", "03.01.2024", "15.01.2024"}));
+}
+
+namespace {
+class NoPointsTest : public WindowBases {};
+} // namespace
+
+TEST_F(NoPointsTest, PointsOfSaleAreNeededAndMatchedByPosition)
+{
+    openSmallBases();
+    frmMenu w;
+    w.Form_Load();
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].text, crLines({"Нет точек реализации", "Перед работой необходимо их добавить"}));
+    EXPECT_EQ(b[0].title, "Точки реализации");
+    EXPECT_EQ(b[0].icon, prompts::Icon::Critical);
+    EXPECT_EQ(w.cboReal->count(), 0);
+
+    // Codes with a gap: list positions are matched to the table's natural order.
+    for (const char* n : {"Столовая", "Буфет", "Кафе"}) pointOfSale(n);
+    execOn(baseFile(paths().NameBase), {"DELETE FROM dt103 WHERE ID = 2"});
+    w.ShowSel(w.cboReal, &w);
+    EXPECT_EQ(w.cboReal->count(), 2);
+    EXPECT_EQ(w.ShowKodReal(2), 3);
+    EXPECT_EQ(w.ShowKodReal(3), -1);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Ошибка, точка реализации отсутствует в списке"});
+}

@@ -1,0 +1,403 @@
+// The product window, driven offscreen on small bases made for each case.
+#include "support/window_bases.h"
+
+#include "core/data/connection_layer.h"
+#include "ui/products/frm_prod_new.h"
+#include "ui/products/frm_spis_prod.h"
+#include "ui/shell/main_window.h"
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class ProductWindowTest : public WindowBases {
+protected:
+    void SetUp() override
+    {
+        WindowBases::SetUp();
+        openSmallBases();
+        showMain();
+    }
+    void products(const QStringList& values)
+    {
+        for (const QString& v : values)
+            execOn(baseFile(paths().dbProd), {"INSERT INTO dt010 (\"Код\", \"Имя\", \"Имя2\", l72, Out) VALUES (" + v + ")"});
+    }
+    frmProdNew* open()
+    {
+        db::Init_DB();
+        openAll(); // the products recordset as start-up leaves it
+        main->base_prod_Click();
+        for (QMdiSubWindow* s : main->workspace()->subWindowList())
+            if (auto* w = qobject_cast<frmProdNew*>(s)) return w;
+        return nullptr;
+    }
+    QString costing() const { return baseFile(paths().NameBase); }
+    // Ends an edit of a grid cell as a user does: the editor shown, a text, Enter.
+    void editCell(frmProdNew* w, Grid* g, QWidget* editor, int row, int col, const QString& text)
+    {
+        g->SetSelected(row, col);
+        g->RequestEdit(row, col);
+        ASSERT_TRUE(editor->isVisible());
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(text);
+        else static_cast<QComboBox*>(editor)->setCurrentText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        (void)w;
+    }
+};
+
+} // namespace
+
+TEST_F(ProductWindowTest, AnEmptyTableAndTheFirstProducts)
+{
+    frmProdNew* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Продукты");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Продукт не обнаружен"});
+    EXPECT_EQ(w->txtFN->text(), "");
+    // Nothing to move to, nothing fails.
+    for (QPushButton* b : {w->cmdFirst, w->cmdBack, w->cmdForw, w->cmdEnd}) b->click();
+    w->Nac_Add();
+    w->Meh_Obr_Add();
+    boxes->take();
+
+    // The first product ever gets code 1, Out 100.
+    w->cmdAdd->click();
+    EXPECT_FALSE(w->cmdDel->isEnabled());
+    EXPECT_FALSE(w->sgrPrice->isEnabled());
+    w->txtFN->setText("Картофель продовольственный");
+    w->txtSN->setText("Картофель");
+    w->cmdUpdate->click();
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Код\" || '/' || Out FROM dt010").toString(), "1/100.0");
+    EXPECT_EQ(w->lblCodeActProd->text(), "1");
+    EXPECT_TRUE(w->cmdDel->isEnabled());
+    EXPECT_EQ(w->sgrMeh->CellText(1, 1), "(стандартн.)");
+
+    // A later one: the largest code + 1, lower free codes or not.
+    execOn(baseFile(paths().dbProd), {"UPDATE dt010 SET \"Код\" = 7"});
+    w->cmdAdd->click();
+    w->txtFN->setText("Морковь столовая");
+    w->cmdUpdate->click();
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT max(\"Код\") FROM dt010").toInt(), 8);
+    EXPECT_EQ(w->lblCodeActProd->text(), "8");
+
+    // A new product not saved is dropped by moving.
+    w->cmdAdd->click();
+    w->txtFN->setText("Не сохранено");
+    w->cmdFirst->click();
+    EXPECT_TRUE(w->cmdDel->isEnabled());
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(), 2);
+    EXPECT_EQ(w->txtFN->text(), "Картофель продовольственный");
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(ProductWindowTest, NavigationAndDeletePositions)
+{
+    products({"1, 'А', 'Продукт А', 0, 100", "2, 'Б', 'Продукт Б', NULL, 90", "3, 'В', NULL, 1, 80", "4, 'Г', 'Продукт Г', 0, 70"});
+    frmProdNew* w = open();
+    EXPECT_EQ(w->txtFN->text(), "Продукт А");
+    EXPECT_FALSE(w->cmdFirst->isEnabled());
+    EXPECT_FALSE(w->cmdBack->isEnabled());
+    EXPECT_FALSE(w->cPMe->Enabled(2));
+    EXPECT_TRUE(w->cmdEnd->isEnabled());
+    EXPECT_FALSE(w->cmdUpdate->isEnabled());
+    w->cmdEnd->click();
+    EXPECT_EQ(w->txtFN->text(), "Продукт Г");
+    EXPECT_FALSE(w->cmdForw->isEnabled());
+    EXPECT_FALSE(w->cPMe->Enabled(5));
+    w->cmdBack->click();
+    EXPECT_EQ(w->txtFN->text(), ""); // a Null full name
+    EXPECT_TRUE(w->chkSez->isChecked());
+
+    // Rename: both names written.
+    w->txtSN->setText("Вэ");
+    EXPECT_TRUE(w->cmdUpdate->isEnabled());
+    w->cmdUpdate->click();
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Имя\" || '|' || \"Имя2\" FROM dt010 WHERE \"Код\" = 3").toString(), "Вэ|");
+
+    // Delete at position 3 shows position 2; the first shows the new first; the only one leaves none.
+    boxes->answer(prompts::Yes);
+    w->cmdDel->click();
+    auto b = boxes->take();
+    EXPECT_EQ(b[0].text, "Удалить продукт - '' ?");
+    EXPECT_EQ(b[0].icon, prompts::Icon::Question);
+    EXPECT_EQ(w->txtFN->text(), "Продукт Б");
+    w->cmdFirst->click();
+    boxes->answer(prompts::No);
+    w->cmdDel->click();
+    boxes->take();
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(), 3);
+    boxes->answer(prompts::Yes);
+    w->cmdDel->click();
+    boxes->take();
+    EXPECT_EQ(w->txtFN->text(), "Продукт Б");
+    for (int i = 0; i < 2; ++i) {
+        boxes->answer(prompts::Yes);
+        w->cmdDel->click();
+    }
+    EXPECT_EQ(boxes->takeTexts().last(), "Продукт не обнаружен");
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(), 0);
+
+    // The popup: ten items, an item without action says so.
+    EXPECT_EQ(w->cPMe->Count(), 10);
+    EXPECT_EQ(w->cPMe->Caption(10), "&Запомнить");
+    w->cPMe_Click(6);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Для данной функции нет ассоциаций"});
+}
+
+TEST_F(ProductWindowTest, PricesAreEditedAndWrittenBackWhole)
+{
+    unit(1, "кг", 1);
+    unit(2, "г", 0.001);
+    execOn(costing(), {"INSERT INTO dt101 (ID, l1) VALUES (1, 'Овощебаза'), (2, 'Петров')"});
+    products({"1, 'Картофель', 'Картофель', 0, 75"});
+    execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, Kol, Price, Nac, Date, EdI) VALUES "
+                       "(1, 1, 500, 28.5, 10, '2024-01-09 00:00:00', 1), (1, 2, 10, 30, NULL, NULL, 9)"});
+    frmProdNew* w = open();
+    ASSERT_EQ(w->sgrPrice->Rows(), 1); // the row of a unit that does not exist is not listed
+    EXPECT_EQ(w->sgrPrice->CellText(1, 1), "Овощебаза");
+    EXPECT_EQ(w->sgrPrice->CellText(1, 3), "28,50");
+    EXPECT_EQ(w->sgrPrice->CellText(1, 5), "09.01.2024");
+    EXPECT_TRUE(w->sgrPrice->isColumnHidden(5));
+    EXPECT_TRUE(w->sgrPrice->isColumnHidden(6));
+    EXPECT_EQ(w->sgrPrice->ColumnKey(8), "edi01");
+
+    // Twelve comma five: the number 12.5, shown 12,50 after the refill.
+    editCell(w, w->sgrPrice, w->txtEditPrice, 1, 3, "12,5");
+    EXPECT_EQ(scalarOn(costing(), "SELECT Price FROM dt102 WHERE ID = 1").toDouble(), 12.5);
+    w->Show_Price(1);
+    EXPECT_EQ(w->sgrPrice->CellText(1, 3), "12,50");
+    // The filter keeps letters out of the price editor.
+    w->sgrPrice->RequestEdit(1, 4);
+    w->txtEditPrice->clear();
+    QTest::keyClicks(w->txtEditPrice, "1a5,x");
+    EXPECT_EQ(w->txtEditPrice->text(), "15,");
+    QTest::keyClick(w->txtEditPrice, Qt::Key_Escape);
+    EXPECT_FALSE(w->txtEditPrice->isVisible());
+
+    // Another unit: its ID into EdI, the price unconverted; empty cells as 0.
+    editCell(w, w->sgrPrice, w->cboEDI, 1, 8, "г");
+    EXPECT_EQ(scalarOn(costing(), "SELECT EdI || '/' || Price FROM dt102 WHERE ID = 1").toString(), "2/12.5");
+    editCell(w, w->sgrPrice, w->txtEditPrice, 1, 4, "");
+    EXPECT_EQ(scalarOn(costing(), "SELECT quote(Nac) FROM dt102 WHERE ID = 1").toString(), "0.0");
+    // Columns without an editor refuse.
+    w->sgrPrice->RequestEdit(1, 1);
+    EXPECT_FALSE(w->txtEditPrice->isVisible());
+    EXPECT_FALSE(w->cboEDI->isVisible());
+    // A unit that vanished meanwhile.
+    w->sgrPrice->SetCellText(1, 8, "ящик");
+    w->Rec_Postav();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Ошибка поиска ключа системы коэффициентов", "frmProdNew", "Rec_Postav", "Код: 0"})});
+}
+
+TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
+{
+    unit(1, "кг", 1);
+    execOn(costing(), {"INSERT INTO dt101 (ID, l1) VALUES (1, 'Овощебаза'), (3, 'Молочный двор')"});
+    for (const char* p : {"Столовая", "Буфет", "Кафе", "Ресторан"}) pointOfSale(p);
+    products({"1, 'Картофель', 'Картофель', 0, 75", "9, 'Сметана', 'Сметана 20%', 0, 100"});
+    execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, ID_Real, Kol, Price, Nac, EdI) VALUES "
+                       "(1, 1, NULL, 500, 100, 10, 1), (1, NULL, 1, NULL, NULL, 20, NULL), (1, NULL, 2, NULL, NULL, NULL, NULL),"
+                       "(9, 3, NULL, 30, 240, 12.5, 1), (9, 1, NULL, 10, 255, 10, 1), (9, NULL, 1, NULL, NULL, 10, NULL)"});
+    frmProdNew* w = open();
+    ASSERT_EQ(w->sgrNac->Rows(), 2);
+    EXPECT_EQ(w->sgrNac->CellText(1, 1), "Столовая");
+    EXPECT_EQ(w->sgrNac->CellText(1, 3), "132,00"); // 100 × 1.1 × 1.2
+    EXPECT_EQ(w->sgrNac->CellText(2, 2), "");
+    EXPECT_EQ(w->sgrNac->CellText(2, 3), "110,00");
+
+    // The list of a new row: the points without a rule; of Столовая's row: those, then Столовая.
+    w->Nac_Add();
+    w->sgrNac->RequestEdit(3, 1);
+    QStringList items;
+    for (int i = 0; i < w->cboEdit->count(); ++i) items.append(w->cboEdit->itemText(i));
+    EXPECT_EQ(items, (QStringList{"Кафе", "Ресторан"}));
+    QTest::keyClick(w->cboEdit, Qt::Key_Escape);
+    w->sgrNac->RequestEdit(1, 1);
+    items.clear();
+    for (int i = 0; i < w->cboEdit->count(); ++i) items.append(w->cboEdit->itemText(i));
+    EXPECT_EQ(items, (QStringList{"Кафе", "Ресторан", "Столовая"}));
+    EXPECT_EQ(w->cboEdit->currentText(), "Столовая");
+    QTest::keyClick(w->cboEdit, Qt::Key_Escape);
+
+    // A new rule for Кафе, then its markup given as a sale price: equal to the base, below it.
+    w->Nac_Add();
+    editCell(w, w->sgrNac, w->cboEdit, 3, 1, "Кафе");
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toInt(), 1);
+    editCell(w, w->sgrNac, w->txtEdit, 3, 3, "110");
+    EXPECT_EQ(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), 0);
+    editCell(w, w->sgrNac, w->txtEdit, 3, 3, "99");
+    EXPECT_NEAR(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), -10, 1e-9);
+    EXPECT_EQ(w->sgrNac->SelectedRow(), 3); // the selection kept across the refill
+    editCell(w, w->sgrNac, w->txtEdit, 3, 2, "-");
+    EXPECT_EQ(boxes->take().size(), 1); // a lone minus stores nothing
+    EXPECT_NEAR(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), -10, 1e-9);
+
+    // All points used: the fourth and last, then no more.
+    w->Nac_Add();
+    editCell(w, w->sgrNac, w->cboEdit, 4, 1, "Ресторан");
+    w->Nac_Add();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Все точки реализации уже использованы"});
+
+    // Delete by key asks nothing; by the popup it asks.
+    w->sgrNac->SetSelected(4, 1);
+    QTest::keyClick(w->sgrNac, Qt::Key_Delete);
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE KodProd = 1 AND ID_Real = 4").toInt(), 0);
+    w->sgrNac->SetSelected(3, 1);
+    boxes->answer(prompts::Yes);
+    w->cPNac_Click(2);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Удалить правило реализации для 'Кафе' ?"});
+    EXPECT_EQ(w->sgrNac->Rows(), 2);
+
+    // A header click keeps the columns' sort orders (it sorts nothing itself).
+    w->sgrNac->onColumnClick(2);
+    EXPECT_EQ(settings::Reg_Get("Продукты", "sgrNacCol3Order", "none"), "0");
+
+    // Two supply rows of the selected supplier? No: one each, so each gives its base price.
+    w->cmdEnd->click();
+    ASSERT_EQ(w->sgrPrice->Rows(), 2);
+    EXPECT_EQ(w->sgrNac->CellText(1, 3), "297,00"); // 240 × 1.125 × 1.1
+    execOn(costing(), {"UPDATE dt102 SET ID_Sel = 3 WHERE KodProd = 9 AND ID_Sel = 1"});
+    w->Show_Act_Prod();
+    EXPECT_EQ(w->sgrNac->CellText(1, 3), "0,00"); // two rows of that supplier
+}
+
+TEST_F(ProductWindowTest, LossesInBothModesAndTheVariantsCommands)
+{
+    products({"5, 'Лук', 'Лук репчатый', 0, 90", "4, 'Капуста', 'Капуста', 1, 80"});
+    execOn(baseFile(paths().dbProd), {"UPDATE dt010 SET \"Потери1\" = 75, \"Потери7\" = NULL WHERE \"Код\" = 4"});
+    settings::keys::boolProcUseInBase.save("False");
+    frmProdNew* w = open();
+    EXPECT_EQ(w->sgrMeh->horizontalHeaderItem(1)->text(), "Выход, г");
+    EXPECT_EQ(w->sgrMeh->CellText(1, 2), "111,11"); // 10000 / 90
+
+    // The standard row becomes "потери" with the add; in brutto mode 125 stores 80.
+    w->Meh_Obr_Add();
+    ASSERT_EQ(w->sgrMeh->Rows(), 2);
+    EXPECT_EQ(w->sgrMeh->CellText(1, 1), "потери");
+    EXPECT_EQ(w->sgrMeh->CellText(2, 1), "очистка");
+    editCell(w, w->sgrMeh, w->txtEdit2, 2, 2, "125");
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Потери2\" FROM dt010 WHERE \"Код\" = 5").toDouble(), 80);
+    editCell(w, w->sgrMeh, w->txtEdit2, 2, 2, "0");
+    EXPECT_EQ(boxes->take().size(), 1); // no reciprocal of zero
+    settings::keys::boolProcUseInBase.save("True");
+    w->Show_Meh();
+    EXPECT_EQ(w->sgrMeh->CellText(2, 2), "80,00");
+
+    // Five variants, the second deleted: the others move up.
+    for (int i = 0; i < 3; ++i) w->Meh_Obr_Add();
+    editCell(w, w->sgrMeh, w->txtEdit2, 3, 1, "нарезка");
+    w->sgrMeh->SetSelected(2, 1);
+    w->Del_Meh_Obr();
+    EXPECT_EQ(w->sgrMeh->Rows(), 4);
+    EXPECT_EQ(w->sgrMeh->CellText(2, 1), "нарезка");
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT quote(\"Список5\") FROM dt010 WHERE \"Код\" = 5").toString(), "''");
+    // The default, then two left and one deleted: back to the standard row.
+    w->sgrMeh->SetSelected(1, 1);
+    w->Def_Meh_Obr();
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT Out FROM dt010 WHERE \"Код\" = 5").toDouble(), 90);
+    for (int i = 0; i < 2; ++i) {
+        w->sgrMeh->SetSelected(w->sgrMeh->Rows(), 1);
+        w->Del_Meh_Obr();
+    }
+    w->sgrMeh->SetSelected(1, 1);
+    w->Del_Meh_Obr();
+    ASSERT_EQ(w->sgrMeh->Rows(), 1);
+    EXPECT_EQ(w->sgrMeh->CellText(1, 1), "(стандартн.)");
+    w->Del_Meh_Obr();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Удалить единственную обработку невозможно", ""})});
+    for (int i = 0; i < 11; ++i) w->Meh_Obr_Add(); // the standard row and eleven more: twelve
+    EXPECT_EQ(w->sgrMeh->Rows(), 12);
+    w->Meh_Obr_Add();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Максимально может быть 12 вариантов.", "Удалите предыдующие варианты"})});
+
+    // A seasonal product: twelve months, names fixed, no popup, no Delete key.
+    w->cmdForw->click();
+    ASSERT_EQ(w->sgrMeh->Rows(), 12);
+    EXPECT_EQ(w->sgrMeh->CellText(1, 1), "январь");
+    EXPECT_EQ(w->sgrMeh->CellText(7, 2), "");
+    w->sgrMeh->RequestEdit(1, 1);
+    EXPECT_FALSE(w->txtEdit2->isVisible());
+    w->sgrMeh->SetSelected(3, 1);
+    QTest::keyClick(w->sgrMeh, Qt::Key_Delete);
+    EXPECT_EQ(w->sgrMeh->Rows(), 12);
+    QTest::mouseRelease(w->sgrMeh->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(w->cPMeh->Menu()->isVisible()); // no commands for the months
+    editCell(w, w->sgrMeh, w->txtEdit2, 7, 2, "85");
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Потери7\" FROM dt010 WHERE \"Код\" = 4").toDouble(), 85);
+    // The seasonal flag switched off shows the variants view again.
+    w->chkSez->click();
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT l72 FROM dt010 WHERE \"Код\" = 4").toInt(), 0);
+    EXPECT_EQ(w->sgrMeh->CellText(1, 1), "(стандартн.)");
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(ProductWindowTest, TheQuickSearchList)
+{
+    products({"1, 'Картофель', 'Картофель продовольственный', 0, 75", "2, 'Морковь', 'Морковь столовая', 0, 80",
+              "3, 'Уксус', NULL, 0, 100", "4, 'Свёкла', 'Свёкла столовая', 0, 80"});
+    frmProdNew* w = open();
+    w->cmdSpis_Click();
+    frmSpisProd* s = w->spisProd();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->cboProd->count(), 4);
+    EXPECT_EQ(s->cboProd->item(2)->text(), "[без имени]");
+    auto type = [&](const QString& text) {
+        for (QChar c : text) QTest::sendKeyEvent(QTest::Click, s->cboProd, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    };
+    type("сто");
+    EXPECT_EQ(s->lblBuff->text(), "Сто");
+    EXPECT_EQ(s->cboProd->currentRow(), 1);
+    // Down moves to the next match.
+    QTest::keyClick(s->cboProd, Qt::Key_Down);
+    EXPECT_EQ(s->cboProd->currentRow(), 3);
+    QTest::keyClick(s->cboProd, Qt::Key_Escape);
+    EXPECT_EQ(s->lblBuff->text(), "");
+    EXPECT_EQ(s->cboProd->currentRow(), 0);
+    type("без");
+    EXPECT_EQ(s->cboProd->currentRow(), 2);
+    QTest::keyClick(s->cboProd, Qt::Key_Return);
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_EQ(w->lblCodeActProd->text(), "3");
+    // Esc twice: the first product, and the list closes.
+    w->cmdSpis_Click();
+    type("м");
+    QTest::keyClick(s->cboProd, Qt::Key_Escape);
+    QTest::keyClick(s->cboProd, Qt::Key_Escape);
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_EQ(w->lblCodeActProd->text(), "1");
+    // Leaving the list chooses what is selected.
+    w->cmdSpis_Click();
+    type("свё");
+    s->Choose(s->cboProd->currentRow());
+    EXPECT_EQ(w->lblCodeActProd->text(), "4");
+}
+
+TEST_F(ProductWindowTest, GeometryAndColumnWidthsAreKept)
+{
+    products({"1, 'Картофель', 'Картофель', 0, 75"});
+    frmProdNew* w = open();
+    EXPECT_EQ(w->height(), Twips_To_Px(4755, w));
+    EXPECT_EQ(w->width(), Twips_To_Px(5655, w));
+    w->setGeometry(0, 0, 900, 600);
+    EXPECT_EQ(settings::Reg_Get("Продукты", "Width", ""), QString::number(Px_To_Twips(900, w)));
+    EXPECT_EQ(w->txtFN->width(), w->txtSN->width());
+    w->sgrPrice->setColumnWidth(0, 240);
+    EXPECT_FALSE(settings::Reg_Get("Продукты", "col1", "").isEmpty());
+    w->close();
+    QCoreApplication::processEvents();
+    w = open();
+    EXPECT_EQ(w->size(), QSize(900, 600));
+    EXPECT_NEAR(w->sgrPrice->columnWidth(0), 240, 2);
+}

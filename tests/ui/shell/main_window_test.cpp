@@ -1,0 +1,186 @@
+#include "support/test_env.h"
+
+#include "ui/shell/child_window.h"
+#include "ui/shell/main_window.h"
+#include "core/app/settings_store.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+// A working window as the real ones are: a caption, the geometry rule and a layout.
+class TestWindow : public ChildWindow {
+public:
+    TestWindow(const QString& caption, bool keepState) : ChildWindow(caption, keepState) {}
+    int layouts = 0;
+
+protected:
+    void Layout_Controls() override { ++layouts; }
+};
+} // namespace
+
+class MainWindowTest : public TestEnv {
+protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        w = std::make_unique<mdiMain>();
+        w->resize(1200, 900);
+        w->show();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        TestEnv::TearDown();
+    }
+    TestWindow* open(const QString& caption, bool keepState)
+    {
+        auto* c = static_cast<TestWindow*>(w->Show_Child(caption, [&] { return new TestWindow(caption, keepState); }));
+        QApplication::processEvents();
+        return c;
+    }
+    void closeAll()
+    {
+        w->workspace()->closeAllSubWindows();
+        QApplication::processEvents();
+    }
+    std::unique_ptr<mdiMain> w;
+};
+
+TEST_F(MainWindowTest, FrameAndMenuBar)
+{
+    EXPECT_EQ(w->windowTitle(), "Ведорис");
+    EXPECT_EQ(w->Picture1()->height(), Twips_To_Px(255, w.get()));
+    EXPECT_EQ(w->Picture1()->y() + w->Picture1()->height(), w->centralWidget()->height());
+    const auto menus = w->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 4);
+    EXPECT_EQ(menus[0]->text(), "&Базы");
+    const auto bases = menus[0]->menu()->actions();
+    ASSERT_EQ(bases.size(), 4);
+    EXPECT_EQ(bases[0]->text(), "&Продукты");
+    EXPECT_EQ(bases[0]->shortcut(), QKeySequence(Qt::Key_F2));
+    for (int i : {1, 2}) {
+        EXPECT_FALSE(bases[i]->isVisible()) << i;
+        EXPECT_FALSE(bases[i]->isEnabled()) << i;
+    }
+    EXPECT_EQ(bases[1]->text(), "&Клиенты");
+    EXPECT_EQ(bases[2]->text(), "&Накладные");
+    EXPECT_EQ(bases[3]->text(), "Постав&щики");
+    EXPECT_EQ(bases[3]->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_EQ(menus[1]->text(), "&Действия");
+    const auto actions = menus[1]->menu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "&Поставка");
+    EXPECT_FALSE(actions[0]->isVisible()); // hidden, and so out of reach of its accelerator
+    EXPECT_FALSE(actions[0]->isEnabled());
+    EXPECT_TRUE(actions[0]->shortcut().isEmpty());
+    EXPECT_EQ(actions[1]->text(), "&Меню");
+    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(menus[2]->text(), "&Настройки");
+    const auto feat = menus[2]->menu()->actions();
+    ASSERT_EQ(feat.size(), 3);
+    EXPECT_EQ(feat[0]->text(), "&Настройки");
+    EXPECT_EQ(feat[0]->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(feat[1]->text(), "Варианты меню");
+    EXPECT_EQ(feat[2]->text(), "Точки реализации");
+    EXPECT_EQ(menus[3]->text(), "С&правка");
+    const auto items = menus[3]->menu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), "&О программе");
+
+    QString shownName;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        if (auto* name = dlg->findChild<QLabel*>("lblName")) shownName = name->text();
+        dlg->accept();
+    });
+    items[0]->trigger();
+    EXPECT_TRUE(shownName.contains("Ведорис"));
+}
+
+TEST_F(MainWindowTest, EachWorkingWindowExistsOnce)
+{
+    TestWindow* a = open("Продукты", false);
+    TestWindow* b = open("Меню", true);
+    EXPECT_EQ(open("Продукты", false), a);
+    EXPECT_EQ(w->workspace()->subWindowList().size(), 2);
+    EXPECT_EQ(w->workspace()->activeSubWindow(), a);
+    a->close();
+    QApplication::processEvents();
+    TestWindow* again = open("Продукты", false);
+    EXPECT_EQ(w->workspace()->subWindowList().size(), 2);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(open("Меню", true), b);
+}
+
+TEST_F(MainWindowTest, FirstOpeningUsesTheDefaultGeometry)
+{
+    TestWindow* c = open("Продукты", false);
+    EXPECT_EQ(c->height(), Twips_To_Px(4755, c));
+    EXPECT_EQ(c->width(), Twips_To_Px(5655, c));
+    EXPECT_EQ(c->pos(), QPoint(0, 0));
+    EXPECT_GT(c->layouts, 0);
+    EXPECT_FALSE(Window_Loading());
+}
+
+TEST_F(MainWindowTest, SizeAndPositionAreKeptBetweenOpenings)
+{
+    TestWindow* c = open("Продукты", false);
+    c->move(30, 45);
+    c->resize(300, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(settings::Reg_Get("Продукты", "Width", ""), QString::number(Px_To_Twips(300, c)));
+    EXPECT_EQ(settings::Reg_Get("Продукты", "Height", ""), QString::number(Px_To_Twips(200, c)));
+    EXPECT_EQ(settings::Reg_Get("Продукты", "Left", ""), QString::number(Px_To_Twips(30, c)));
+    EXPECT_EQ(settings::Reg_Get("Продукты", "WindowState", "none"), "none");
+    closeAll();
+    c = open("Продукты", false);
+    EXPECT_EQ(c->size(), QSize(300, 200));
+    EXPECT_EQ(c->pos(), QPoint(30, 45));
+}
+
+TEST_F(MainWindowTest, MenuWindowKeepsItsState)
+{
+    TestWindow* c = open("Меню", true);
+    c->resize(320, 240);
+    QApplication::processEvents();
+    EXPECT_EQ(settings::Reg_Get("Меню", "WindowState", ""), "0");
+    c->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(settings::Reg_Get("Меню", "WindowState", ""), "2");
+    closeAll();
+    c = open("Меню", true);
+    EXPECT_TRUE(c->isMaximized());
+
+    c->showNormal();
+    c->resize(330, 250);
+    QApplication::processEvents();
+    EXPECT_EQ(settings::Reg_Get("Меню", "WindowState", ""), "0");
+    closeAll();
+    c = open("Меню", true);
+    EXPECT_FALSE(c->isMaximized());
+    EXPECT_EQ(c->size(), QSize(330, 250));
+}
+
+TEST_F(MainWindowTest, RestoringStoresNothingOfItsOwn)
+{
+    // Geometry restored at load is not written back while Window_Loading holds.
+    settings::Reg_Save("Продукты", "Width", 6000);
+    Window_Loading() = true;
+    TestWindow c("Продукты", false);
+    c.resize(100, 100);
+    c.show();
+    QApplication::processEvents();
+    Window_Loading() = false;
+    EXPECT_EQ(settings::Reg_Get("Продукты", "Width", ""), "6000");
+    EXPECT_EQ(settings::Reg_Get("Продукты", "Height", "none"), "none");
+    // Once loading is over, the next resize is stored.
+    c.resize(120, 110);
+    QApplication::processEvents();
+    EXPECT_EQ(settings::Reg_Get("Продукты", "Height", "none"), QString::number(Px_To_Twips(110, &c)));
+}

@@ -1,0 +1,182 @@
+// A bases folder copied over from the older program: Jet files only.
+#include "support/test_env.h"
+
+#include "core/data/connection_layer.h"
+#include "core/data/jet_migration.h"
+#include "core/model/menu_structures.h"
+#include "ui/shell/main_window.h"
+#include "core/app/paths.h"
+#include "core/app/startup.h"
+#include "ui/shell/app_start.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+using namespace startup;
+
+namespace {
+
+const QString JetDir = QStringLiteral(TEST_DATA_DIR "/jet");
+
+QByteArray hashOf(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class OldBasesTest : public TestEnv {
+protected:
+    // The three files of the older program, under the names given (as a Windows folder may hold them).
+    void copyJetFiles(const QString& costing = QStringLiteral("db101.mdb"), const QString& products = QStringLiteral("db011.MDB"),
+                      const QString& dishes = QStringLiteral("bl_base.mdb"))
+    {
+        const QList<QPair<QString, QString>> files{
+            {QStringLiteral("db101.mdb"), costing}, {QStringLiteral("db011.MDB"), products}, {QStringLiteral("bl_base.mdb"), dishes}};
+        for (const auto& f : files) {
+            ASSERT_TRUE(QFile::copy(JetDir + QLatin1Char('/') + f.first, dbDir() + QLatin1Char('/') + f.second));
+            QFile(dbDir() + QLatin1Char('/') + f.second).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    QStringList dbFiles() const { return QDir(dbDir()).entryList(QDir::Files, QDir::Name); }
+    // A stand-in importer: a shell script that behaves as the real one must be survived.
+    QString script(const QString& name, const QByteArray& body)
+    {
+        QFile s(tempPath(name));
+        EXPECT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write("#!/bin/sh\n" + body);
+        s.close();
+        s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return s.fileName();
+    }
+    db::migration::Pending costingJob() const { return {dbDir() + "/db101.mdb", dbDir() + "/db101.sqlite"}; }
+};
+
+} // namespace
+
+TEST_F(OldBasesTest, TheProgramStartsOnJetFilesAndCarriesThemOverOnce)
+{
+    copyJetFiles();
+    const QByteArray costingHash = hashOf(dbDir() + "/db101.mdb");
+    EXPECT_TRUE(Check_Bases());
+
+    int code = -1;
+    std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(code, 0);
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].title, "Трапезар");
+    EXPECT_EQ(b[0].icon, prompts::Icon::Information);
+    const QString d = dbDir();
+    EXPECT_EQ(b[0].text, crLines({"Базы прежней версии перенесены:", d + "/db101.mdb → " + d + "/db101.sqlite",
+                                  d + "/db011.MDB → " + d + "/db011.sqlite", d + "/bl_base.mdb → " + d + "/bl_base.sqlite",
+                                  "Дальше программа работает с новыми файлами; файлы .mdb не изменены."}));
+    EXPECT_EQ(dbFiles(), (QStringList{"bl_base.mdb", "bl_base.sqlite", "db011.MDB", "db011.sqlite", "db101.mdb", "db101.sqlite"}));
+    EXPECT_EQ(hashOf(dbDir() + "/db101.mdb"), costingHash);
+
+    // The three connections are open on the new files, and the old saved-menu table was upgraded.
+    EXPECT_EQ(db::Layer::global().connectionCount(), 3);
+    const QString costing = baseFile(paths().NameBase);
+    for (const char* column : {"Code_Dish", "Реестр_Код", "Код_Карты", "Код_Калькуляции"})
+        EXPECT_EQ(scalarOn(costing, QStringLiteral("SELECT count(*) FROM pragma_table_info('Menu') WHERE name = '%1'")
+                                        .arg(QString::fromUtf8(column)))
+                      .toInt(),
+                  1)
+            << column;
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Code_Dish IS NULL").toInt(), 37);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
+    // Saved menus are looked up by date, point of sale and variant: indexed from now on.
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'Menu_Date_ID_Real_NameMenu'").toInt(), 1);
+    EXPECT_EQ(scalarOn(costing, "SELECT l1 FROM dt103 WHERE ID = 4").toString(), "Кафе «Лето»");
+    w.reset();
+    db::Init_DB();
+    Release_Copy_Lock();
+
+    // The second start finds our bases and asks nothing, whatever the .mdb files do meanwhile.
+    QFile::remove(dbDir() + "/db011.MDB");
+    w.reset(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(), 33);
+}
+
+TEST_F(OldBasesTest, JetNamesAreFoundWhateverTheirCase)
+{
+    copyJetFiles(QStringLiteral("DB101.MDB"), QStringLiteral("db011.mdb"), QStringLiteral("Bl_Base.MDB"));
+    EXPECT_TRUE(Check_Bases());
+    const auto jobs = db::migration::pendingImports({paths().baseFile(paths().NameBase), paths().baseFile(paths().dbProd),
+                                                     paths().baseFile(paths().NameBlBase)});
+    ASSERT_EQ(jobs.size(), 3);
+    EXPECT_EQ(jobs[0].jetFile, dbDir() + "/DB101.MDB");
+    EXPECT_EQ(jobs[0].baseFile, dbDir() + "/db101.sqlite"); // under the configured name
+    EXPECT_EQ(jobs[1].jetFile, dbDir() + "/db011.mdb");
+    EXPECT_EQ(jobs[2].jetFile, dbDir() + "/Bl_Base.MDB");
+
+    QFile::remove(dbDir() + "/db011.mdb");
+    EXPECT_FALSE(Check_Bases());
+}
+
+TEST_F(OldBasesTest, AFileThatCannotBeCarriedOverEndsTheStartAsAMissingBase)
+{
+    copyJetFiles();
+    // The product base cut short, as a failed copy from a flash drive leaves it.
+    QFile f(dbDir() + "/db011.MDB");
+    ASSERT_TRUE(f.resize(50000));
+
+    int code = -1;
+    EXPECT_EQ(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code), nullptr);
+    EXPECT_EQ(code, 1);
+    const auto b = boxes->take();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[0].icon, prompts::Icon::Critical);
+    EXPECT_EQ(b[0].text.section(QChar(13), 0, 0), "Не удалось перенести базу " + dbDir() + "/db011.MDB");
+    EXPECT_TRUE(b[0].text.section(QChar(13), 1).contains("файл усечён")) << b[0].text.toStdString();
+    EXPECT_EQ(b[1].text.section(QChar(13), 0, 0), "Нет полного комплекта баз");
+    // The base that went well stays; the broken one has no half-made base beside it.
+    EXPECT_TRUE(QFile::exists(dbDir() + "/db101.sqlite"));
+    EXPECT_FALSE(QFile::exists(dbDir() + "/db011.sqlite"));
+    EXPECT_EQ(dbFiles(), (QStringList{"bl_base.mdb", "db011.MDB", "db101.mdb", "db101.sqlite"}));
+    EXPECT_EQ(db::Layer::global().connectionCount(), 0);
+}
+
+TEST_F(OldBasesTest, AnImporterThatDiesIsReportedAndLeavesTheProgramRunning)
+{
+    copyJetFiles();
+    // An importer that crashes the way a reader library may on a malformed file.
+    const QString crashing = script("crashing-import", "echo '@progress 0 97'\nkill -SEGV $$\n");
+    const auto job = costingJob();
+    qint64 lastTotal = 0;
+    const auto outcome = db::migration::runImport(crashing, job, [&](qint64, qint64 total, const QString&) {
+        lastTotal = total;
+        return true;
+    });
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.reason, "программа переноса завершилась аварийно на этом файле");
+    EXPECT_EQ(lastTotal, 97);
+    EXPECT_FALSE(QFile::exists(job.baseFile));
+
+    const auto missing = db::migration::runImport(tempPath("no-such-program"), job, {});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.reason.startsWith("не запускается программа переноса")) << missing.reason.toStdString();
+}
+
+TEST_F(OldBasesTest, StoppingTheImportStopsTheImporter)
+{
+    copyJetFiles();
+    // An importer on a file so big it would take minutes.
+    const QString slow = script("slow-import", "echo '@progress 10 1000000 dt102'\nexec sleep 60\n");
+    const auto job = costingJob();
+    QElapsedTimer took;
+    took.start();
+    int calls = 0;
+    const auto outcome = db::migration::runImport(slow, job, [&](qint64 done, qint64, const QString& table) {
+        return ++calls < 3 || done == 0 || table.isEmpty(); // the user presses Cancel once it is under way
+    });
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.reason, "перенос прерван");
+    EXPECT_LT(took.elapsed(), 20000);
+    EXPECT_EQ(dbFiles(), (QStringList{"bl_base.mdb", "db011.MDB", "db101.mdb"}));
+}

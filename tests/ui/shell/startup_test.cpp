@@ -1,0 +1,261 @@
+#include "support/test_env.h"
+
+#include "core/data/connection_layer.h"
+#include "core/model/menu_structures.h"
+#include "ui/shell/main_window.h"
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/app/startup.h"
+#include "ui/shell/app_start.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+
+using namespace startup;
+
+class StartupTest : public TestEnv {
+protected:
+    QString menuColumns()
+    {
+        return scalarOn(baseFile(paths().NameBase), "SELECT group_concat(name || ' ' || type, ', ') FROM pragma_table_info('Menu')")
+            .toString();
+    }
+    // A costing base as older versions left it: the saved-menu table without the four
+    // columns and no register table.
+    void makeOldCostingBase(const QStringList& keep = {})
+    {
+        QStringList sql{"DROP TABLE Menu", "DROP TABLE \"Реестр_Калькуляций\"",
+                        "CREATE TABLE Menu (ID INTEGER PRIMARY KEY AUTOINCREMENT, KodProd INTEGER, Out REAL, NameBl TEXT, "
+                        "Kol REAL, Price REAL, Brutto REAL, Netto REAL, SN TEXT, FN TEXT, BaseName TEXT, Date TEXT, "
+                        "ID_Real INTEGER, NameMenu TEXT)",
+                        "INSERT INTO Menu (KodProd, NameBl, Date) VALUES (6, 'Котлеты рубленые', '15.01.2024')"};
+        for (const QString& k : keep) sql.append("ALTER TABLE Menu ADD COLUMN " + k);
+        execOn(baseFile(paths().NameBase), sql);
+    }
+    void openThree()
+    {
+        db::Init_DB();
+        const Paths& p = paths();
+        db::Open_DB(p.NameBase, p.tbNakl);
+        db::Open_DB(p.dbProd, p.tbProd);
+        db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
+    }
+};
+
+TEST_F(StartupTest, LoadPathsReadsEveryNameWithItsDefault)
+{
+    startup::Load_Paths("/opt/trapezar");
+    const Paths& p = paths();
+    EXPECT_EQ(p.Bases_Dir, "/opt/trapezar/TP_Bases");
+    EXPECT_EQ(p.baseFile(p.NameBase), "/opt/trapezar/TP_Bases/DB/db101.mdb");
+    EXPECT_EQ(p.templateFile("calc.xlt"), "/opt/trapezar/TP_Bases/Шаблоны/calc.xlt");
+    EXPECT_EQ(QStringList({p.dbProd, p.NameBlBase, p.Table_Bl_Bases, p.Table_Client, p.tbProd, p.tbProdCalc, p.tbReal,
+                           p.tbNakl, p.tbMenu, p.tbEDI}),
+              QStringList({"db011.MDB", "bl_base.mdb", "Base_ID", "dt101", "dt010", "dt102", "dt103", "dt104", "Menu", "dt105"}));
+    startup::Load_Paths("/");
+    EXPECT_EQ(paths().Bases_Dir, "/TP_Bases");
+    settings::Reg_Save(settings::Data, "Dir_book", QStringLiteral("/srv/Базы"));
+    settings::keys::tbProdCalc.save(QStringLiteral("Цены"));
+    startup::Load_Paths("/opt/trapezar");
+    EXPECT_EQ(paths().Bases_Dir, "/srv/Базы");
+    EXPECT_EQ(paths().tbProdCalc, "Цены");
+    EXPECT_EQ(paths().tbReal, "Цены");
+}
+
+TEST_F(StartupTest, CommandLineSetsTheBasesFolder)
+{
+    const struct {
+        QStringList args;
+        const char* bases;
+    } cases[] = {
+        {{}, "/from/settings"},
+        {{"/DIR:"}, "/from/settings"},
+        {{"/dir:Bases"}, "/opt/prog/Bases"},
+        {{"/DIR:/data/Bases/"}, "/data/Bases"},
+        {{"/DIR:/data/Bases//"}, "/data/Bases/"},
+        {{"/Dir:my bases"}, "/opt/prog/my bases"},
+        {{"/DIR:/a", "-x", "/DIR:/b"}, "/b"},
+        {{"DIR:/a", "/DIRX/a", "/DIR"}, "/from/settings"},
+        {{"/DIR:Кухня/Базы"}, "/opt/prog/Кухня/Базы"},
+    };
+    for (const auto& c : cases) {
+        paths().Bases_Dir = "/from/settings";
+        Parse_Cmd(c.args, "/opt/prog");
+        EXPECT_EQ(paths().Bases_Dir, c.bases) << c.args.join(' ').toStdString();
+    }
+    paths().Bases_Dir = "/from/settings";
+    Parse_Cmd({"/DIR:rel/"}, "/opt/prog/");
+    EXPECT_EQ(paths().Bases_Dir, "/opt/prog/rel");
+}
+
+TEST_F(StartupTest, MenuNamesFromTheSettings)
+{
+    using settings::Calc;
+    const auto setMenus = [](const QMap<int, QString>& m) {
+        for (int n = 1; n <= 100; ++n) settings::Reg_Del(Calc, settings::keys::menuKey(n));
+        for (auto it = m.begin(); it != m.end(); ++it) settings::Reg_Save(Calc, settings::keys::menuKey(it.key()), it.value());
+    };
+    const QStringList defaults{"Основное меню", "Диетическое меню", "Банкетное меню"};
+    const struct {
+        const char* what;
+        QMap<int, QString> stored;
+        QStringList names;
+    } cases[] = {
+        {"nothing stored", {}, defaults},
+        {"Menu1 empty, Menu2 and Menu5 set", {{1, ""}, {2, "Детское"}, {5, "Постное"}}, defaults + QStringList{"Постное"}},
+        {"gaps are skipped", {{1, "Обед"}, {2, ""}, {5, "Ужин"}}, {"Обед", "Ужин"}},
+        {"the hundredth counts", {{1, "Обед"}, {100, "Последнее"}}, {"Обед", "Последнее"}},
+        {"one name", {{1, "Обед"}}, {"Обед"}},
+    };
+    for (const auto& c : cases) {
+        setMenus(c.stored);
+        Init_Menu_Names();
+        EXPECT_EQ(Menu_Names(), c.names) << c.what;
+    }
+    // The defaults were written where Menu1 was empty.
+    setMenus({});
+    Init_Menu_Names();
+    EXPECT_EQ(settings::Reg_Get(Calc, "Menu3", ""), "Банкетное меню");
+    EXPECT_FALSE(settings::Reg_Exists(Calc, "Menu4"));
+}
+
+TEST_F(StartupTest, MissingBasesEndTheStartWithTheCommonBox)
+{
+    makeBases();
+    QFile::remove(baseFile(paths().dbProd));
+    int code = 0;
+    mdiMain* w = Main({"/DIR:" + basesDir()}, tempPath("prog"), &code);
+    EXPECT_EQ(w, nullptr);
+    EXPECT_EQ(code, 1);
+    const auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].text, crLines({"Нет полного комплекта баз", "Start_UP", "Main", "Код: 0"}));
+    EXPECT_EQ(b[0].title, "Трапезар");
+    EXPECT_EQ(b[0].icon, prompts::Icon::Critical);
+    EXPECT_EQ(b[0].buttons, prompts::Ok);
+    EXPECT_EQ(db::Layer::global().connectionCount(), 0);
+}
+
+TEST_F(StartupTest, CheckBasesLooksForTheThreeFiles)
+{
+    EXPECT_FALSE(Check_Bases());
+    makeBases();
+    EXPECT_TRUE(Check_Bases());
+    // The configured Jet names are found as the files of the same stem.
+    EXPECT_TRUE(QFile::exists(dbDir() + "/db011.sqlite"));
+    paths().Bases_Dir = "/nonexistent/Базы";
+    EXPECT_FALSE(Check_Bases());
+}
+
+TEST_F(StartupTest, SecondCopyIsAskedAbout)
+{
+    QDir().mkpath(QFileInfo(lockFile()).absolutePath());
+    QLockFile other(lockFile());
+    ASSERT_TRUE(other.tryLock(0));
+
+    boxes->answer(prompts::No);
+    int code = -1;
+    EXPECT_EQ(Main({}, tempPath("prog"), &code), nullptr);
+    EXPECT_EQ(code, 0);
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].text, "Программа уже запущена! Продолжить загрузку дополнительнй копии?");
+    EXPECT_EQ(b[0].title, "Ошибка");
+    EXPECT_EQ(b[0].icon, prompts::Icon::Critical);
+    EXPECT_EQ(b[0].buttons, prompts::Yes | prompts::No);
+
+    // Yes goes on with the start (here to the missing bases).
+    boxes->answer(prompts::Yes);
+    EXPECT_EQ(Main({"/DIR:" + tempPath("none")}, tempPath("prog"), &code), nullptr);
+    EXPECT_EQ(code, 1);
+    b = boxes->take();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[1].text.section(QChar(13), 0, 0), "Нет полного комплекта баз");
+}
+
+TEST_F(StartupTest, UpgradeAddsWhatOlderBasesLackOnce)
+{
+    makeBases();
+    makeOldCostingBase();
+    openThree();
+    Upgrade_Menu_Table();
+    EXPECT_TRUE(boxes->take().isEmpty());
+    const QString upgraded = menuColumns();
+    EXPECT_TRUE(upgraded.endsWith("NameMenu TEXT, Code_Dish TEXT, Реестр_Код INTEGER, Код_Карты INTEGER, Код_Калькуляции INTEGER"))
+        << upgraded.toStdString();
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
+    EXPECT_TRUE(scalarOn(baseFile(paths().NameBase), "SELECT Code_Dish FROM Menu").isNull());
+
+    // The next start changes nothing.
+    const QString before = scalarOn(baseFile(paths().NameBase), "SELECT group_concat(sql, ';') FROM sqlite_master").toString();
+    openThree();
+    Upgrade_Menu_Table();
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT group_concat(sql, ';') FROM sqlite_master").toString(), before);
+}
+
+TEST_F(StartupTest, UpgradeOfAPartlyUpgradedBaseAddsOnlyTheMissing)
+{
+    makeBases();
+    makeOldCostingBase({"Code_Dish TEXT", "\"Код_Карты\" INTEGER"});
+    execOn(baseFile(paths().NameBase), {"CREATE TABLE \"Реестр_Калькуляций\" (\"Код\" INTEGER PRIMARY KEY AUTOINCREMENT)"});
+    openThree();
+    Upgrade_Menu_Table();
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_TRUE(menuColumns().endsWith("Code_Dish TEXT, Код_Карты INTEGER, Реестр_Код INTEGER, Код_Калькуляции INTEGER"));
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM pragma_table_info('Реестр_Калькуляций')").toInt(), 1);
+}
+
+TEST_F(StartupTest, FullStartOpensTheThreeBasesInOrderAndShowsTheMainWindow)
+{
+    makeBases();
+    makeOldCostingBase();
+    settings::Reg_Save(settings::Data, "Dir_book", basesDir());
+    int code = -1;
+    std::unique_ptr<mdiMain> w(Main({}, tempPath("prog"), &code));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(w->windowTitle(), "Ведорис");
+    auto& layer = db::Layer::global();
+    EXPECT_EQ(layer.connectionCount(), 3);
+    const QStringList files{"db101.sqlite", "db011.sqlite", "bl_base.sqlite"};
+    for (int n = 1; n <= 3; ++n) {
+        db::Select_DB(QString::number(n));
+        EXPECT_EQ(QFileInfo(layer.Cur_DB()).fileName(), files[n - 1]);
+    }
+    EXPECT_TRUE(menuColumns().contains("Код_Калькуляции"));
+    EXPECT_EQ(Menu_Names().size(), 3);
+}
+
+TEST_F(StartupTest, ABrokenBaseIsReportedAndTheProgramGoesOn)
+{
+    makeBases();
+    {
+        QFile f(baseFile(paths().dbProd));
+        QFile::remove(f.fileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    execOn(baseFile(paths().NameBase), {"DROP TABLE dt104"});
+    int code = -1;
+    std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(boxes->takeTexts(), QStringList({"no such table: dt104", "file is not a database"}));
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(StartupTest, MenuTemplateOptions)
+{
+    Load_Menu_Template();
+    EXPECT_EQ(menuTemplate().firstRow, 10);
+    EXPECT_EQ(menuTemplate().priceCol, 10);
+    EXPECT_TRUE(menuTemplate().boldGroups);
+    settings::keys::FirstRow.save(12);
+    settings::keys::BoldGroups.save(false);
+    Load_Menu_Template();
+    EXPECT_EQ(menuTemplate().firstRow, 12);
+    EXPECT_FALSE(menuTemplate().boldGroups);
+}
