@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DATA_HOME := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)
 DEMO_DIR ?= $(DATA_HOME)/Трапезар/TP_Bases
 
-.PHONY: all setup configure build run test demo bench clean
+.PHONY: all setup configure build run test demo bench fuzz clean
 
 all: build
 
@@ -33,6 +33,14 @@ bench: build
 	@sh bench/import_bench.sh
 	@if [ -x $(BUILD_DIR)/bin/costing_bench ]; then $(BUILD_DIR)/bin/costing_bench; fi
 	@if [ -x $(BUILD_DIR)/bin/office_bench ]; then $(BUILD_DIR)/bin/office_bench; fi
+
+# A longer run of the importer's fuzz test than `make test` makes, from a seed of its own;
+# the mutants that fail are kept in $(BUILD_DIR)/fuzz-failures.
+FUZZ_MUTANTS ?= 1500
+FUZZ_SEED ?= $(shell date +%s)
+fuzz: build
+	@TRAPEZAR_FUZZ_MUTANTS=$(FUZZ_MUTANTS) TRAPEZAR_FUZZ_SEED=$(FUZZ_SEED) TRAPEZAR_FUZZ_KEEP=$(CURDIR)/$(BUILD_DIR)/fuzz-failures \
+	  $(BUILD_DIR)/bin/import_tests --gtest_filter='*Fuzz*'
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+
+#include <sys/resource.h>
 
 namespace db::migration {
 
@@ -52,21 +56,37 @@ QString importerPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/trapezar-import");
 }
 
-Outcome runImport(const QString& importer, const Pending& job, const Progress& progress)
+Outcome runImport(const QString& importer, const Pending& job, const Progress& progress, const Limits& limits)
 {
     QProcess p;
     p.setProgram(importer);
     p.setArguments({job.jetFile, job.baseFile, QStringLiteral("--progress")});
+    // A damaged file must not make the importer eat the machine: its address space is the
+    // source (which it maps) and a bounded amount besides.
+    const rlim_t memory = rlim_t(QFileInfo(job.jetFile).size() + limits.memoryBytes);
+    const rlim_t cpu = rlim_t(limits.totalMs / 1000 + 1);
+    p.setChildProcessModifier([memory, cpu] {
+        const rlimit as{memory, memory};
+        ::setrlimit(RLIMIT_AS, &as);
+        const rlimit c{cpu, cpu + 5};
+        ::setrlimit(RLIMIT_CPU, &c);
+    });
     p.start(QIODevice::ReadOnly);
     if (!p.waitForStarted(10000))
         return {false, QStringLiteral("не запускается программа переноса %1: %2").arg(importer, p.errorString())};
 
-    QByteArray pending;
-    bool cancelled = false;
+    QByteArray pending, errPending;
+    QString lastMessage;
+    bool cancelled = false, stalled = false, overtime = false;
     qint64 done = 0, total = 0;
     QString table;
+    QElapsedTimer sinceNews, running;
+    sinceNews.start();
+    running.start();
     auto readLines = [&] {
-        pending += p.readAllStandardOutput();
+        const QByteArray out = p.readAllStandardOutput();
+        if (!out.isEmpty()) sinceNews.restart();
+        pending += out;
         qsizetype nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(pending.left(nl));
@@ -78,14 +98,27 @@ Outcome runImport(const QString& importer, const Pending& job, const Progress& p
             total = parts[1].toLongLong();
             table = parts.size() > 2 ? QStringList(parts.mid(2)).join(QLatin1Char(' ')) : QString();
         }
+        if (pending.size() > 65536) pending.clear(); // no line of ours is that long
+        // What it says on stderr is read as it comes; only its own last message is kept.
+        errPending += p.readAllStandardError();
+        while ((nl = errPending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(errPending.left(nl));
+            errPending.remove(0, nl + 1);
+            if (line.startsWith(MessagePrefix) && !line.mid(MessagePrefix.size()).startsWith(QLatin1String("предупреждение")))
+                lastMessage = line.mid(MessagePrefix.size()).trimmed();
+        }
+        if (errPending.size() > 65536) errPending.clear();
     };
     // Reported at least every tenth of a second, news or not, so a window showing it stays alive.
-    while (p.state() != QProcess::NotRunning && !cancelled) {
+    while (p.state() != QProcess::NotRunning) {
         p.waitForReadyRead(100);
         readLines();
         if (progress && !progress(done, total, table)) cancelled = true;
+        else if (sinceNews.elapsed() > limits.stallMs) stalled = true;
+        else if (running.elapsed() > limits.totalMs) overtime = true;
+        if (cancelled || stalled || overtime) break;
     }
-    if (cancelled) {
+    if (cancelled || stalled || overtime) {
         p.terminate(); // the importer removes its half-written file on SIGTERM
         if (!p.waitForFinished(5000)) {
             p.kill();
@@ -94,6 +127,9 @@ Outcome runImport(const QString& importer, const Pending& job, const Progress& p
         // It may have finished before the request to stop reached it: then the base is whole.
         const bool finished = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         if (finished && QFileInfo::exists(job.baseFile)) return {true, {}};
+        if (stalled)
+            return {false, QStringLiteral("программа переноса не сообщала о ходе работы %1 с и была остановлена").arg(limits.stallMs / 1000)};
+        if (overtime) return {false, QStringLiteral("перенос длился дольше %1 мин и был остановлен").arg(limits.totalMs / 60000)};
         return {false, QStringLiteral("перенос прерван")};
     }
     p.waitForFinished(-1);
@@ -102,12 +138,7 @@ Outcome runImport(const QString& importer, const Pending& job, const Progress& p
     if (p.exitStatus() == QProcess::CrashExit)
         return {false, QStringLiteral("программа переноса завершилась аварийно на этом файле")};
     if (p.exitCode() != 0) {
-        QString reason;
-        const QStringList lines = QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n'));
-        for (const QString& l : lines) {
-            if (l.startsWith(MessagePrefix) && !l.mid(MessagePrefix.size()).startsWith(QLatin1String("предупреждение")))
-                reason = l.mid(MessagePrefix.size()).trimmed();
-        }
+        QString reason = lastMessage;
         if (reason.isEmpty()) reason = QStringLiteral("программа переноса завершилась с кодом %1").arg(p.exitCode());
         return {false, reason};
     }

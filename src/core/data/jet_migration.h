@@ -31,8 +31,16 @@ struct Outcome {
     QString reason; // why not, in words for the user
 };
 
+// What the importer may take: it is ended when it says nothing new for stallMs, runs
+// longer than totalMs, or wants more memory than the source file's size and memoryBytes.
+struct Limits {
+    int stallMs = 120000;
+    qint64 totalMs = 4LL * 3600 * 1000;
+    qint64 memoryBytes = 2LL << 30;
+};
+
 // The importer program: beside the running program.
 QString importerPath();
-Outcome runImport(const QString& importer, const Pending& job, const Progress& progress);
+Outcome runImport(const QString& importer, const Pending& job, const Progress& progress, const Limits& limits = {});
 
 } // namespace db::migration

@@ -1,5 +1,6 @@
 // The importer run as users and the program run it: a separate process on real Jet files,
 // the result read back with SQLite itself.
+#include "support/import_support.h"
 #include "support/printers.h"
 
 #include <gtest/gtest.h>
@@ -21,77 +22,6 @@
 
 namespace {
 
-const QString JetDir = QStringLiteral(TEST_DATA_DIR "/jet");
-
-struct Outcome {
-    int code = -1;
-    bool crashed = false;
-    QString out, err;
-};
-
-Outcome importer(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(TOOLS_DIR "/trapezar-import"), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), p.exitStatus() == QProcess::CrashExit, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
-// A cell as SQLite holds it: its storage class and value.
-struct Cell {
-    int type = SQLITE_NULL;
-    qint64 i = 0;
-    double d = 0;
-    QString text;
-};
-
-class Base {
-public:
-    explicit Base(const QString& file)
-    {
-        EXPECT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    }
-    ~Base() { sqlite3_close(m_db); }
-    // Every row of a query, each cell with its class.
-    QList<QList<Cell>> rows(const QString& sql)
-    {
-        QList<QList<Cell>> out;
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << sql.toStdString() << ": " << sqlite3_errmsg(m_db);
-            return out;
-        }
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            QList<Cell> row;
-            for (int c = 0; c < sqlite3_column_count(s); ++c) {
-                Cell cell;
-                cell.type = sqlite3_column_type(s, c);
-                if (cell.type == SQLITE_INTEGER) cell.i = sqlite3_column_int64(s, c);
-                if (cell.type == SQLITE_FLOAT) cell.d = sqlite3_column_double(s, c);
-                if (cell.type == SQLITE_TEXT)
-                    cell.text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                                  sqlite3_column_bytes(s, c));
-                row.append(cell);
-            }
-            out.append(row);
-        }
-        sqlite3_finalize(s);
-        return out;
-    }
-    QStringList column(const QString& sql)
-    {
-        QStringList out;
-        for (const auto& r : rows(sql)) out.append(r.value(0).text);
-        return out;
-    }
-    bool exec(const QString& sql) { return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK; }
-    qint64 lastId() { return sqlite3_last_insert_rowid(m_db); }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
 QJsonObject contents()
 {
     QFile f(JetDir + QStringLiteral("/contents.json"));
@@ -105,35 +35,6 @@ QByteArray hashOf(const QString& file)
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
-
-class ImportTest : public testing::Test {
-protected:
-    QString path(const QString& name) const { return m_dir.filePath(name); }
-    QString copyIn(const QString& from, const QString& name)
-    {
-        const QString to = path(name);
-        QFile::remove(to);
-        EXPECT_TRUE(QFile::copy(from, to));
-        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        return to;
-    }
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        QFile f(path(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    }
-    QByteArray demoBytes(const QString& file) const
-    {
-        QFile f(JetDir + QLatin1Char('/') + file);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        return f.readAll();
-    }
-    QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
-
-    QTemporaryDir m_dir;
-};
 
 // The storage class a Jet column type must land in.
 QString declaredFor(const QString& jetType)
@@ -317,7 +218,7 @@ TEST_F(ImportTest, FilesThatCannotBeImportedGiveAClearErrorAndNoFile)
         {"notes.mdb", QByteArray("Накладная №15 от 09.01.2024\n"), "не является базой Jet"},
         {"sqlite.mdb", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0'), "не является базой Jet"},
         {"cut.mdb", costing.left(100000), "файл усечён"},
-        {"cut-at-page.mdb", costing.left(65536), "повреждено"},
+        {"cut-at-page.mdb", costing.left(65536), "повреждён каталог"},
         {"header-only.mdb", costing.left(8192), "повреждён"},
         {"scrambled.mdb", scrambled, "повреждён"},
         {"bad-rows.mdb", badRows, "повреждена"},
