@@ -33,6 +33,8 @@ bench: build
 	@sh bench/import_bench.sh
 	@if [ -x $(BUILD_DIR)/bin/costing_bench ]; then $(BUILD_DIR)/bin/costing_bench; fi
 	@if [ -x $(BUILD_DIR)/bin/office_bench ]; then $(BUILD_DIR)/bin/office_bench; fi
+	@echo "Card register under contention:"
+	@TRAPEZAR_RACE_WORKERS=32 TRAPEZAR_RACE_ROUNDS=20 $(BUILD_DIR)/bin/costing_tests --gtest_filter=EngineTest.RegisterRace | grep -E "processes|OK|FAILED"
 
 # A longer run of the importer's fuzz test than `make test` makes, from a seed of its own;
 # the mutants that fail are kept in $(BUILD_DIR)/fuzz-failures.

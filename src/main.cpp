@@ -1,5 +1,7 @@
 // The program entry: the application object, the Russian texts of Qt's own boxes,
 // then the start-up sequence.
+#include "core/app/startup.h"
+#include "core/data/connection_layer.h"
 #include "core/documents/spreadsheet.h"
 #include "ui/shell/app_start.h"
 #include "ui/shell/main_window.h"
@@ -34,5 +36,8 @@ int main(int argc, char** argv)
     if (!w) return exitCode;
     const int rc = app.exec();
     docs::Excel_Stop();
+    // Everything that holds a base or the second-copy lock lets it go while Qt still runs.
+    db::Init_DB();
+    startup::Release_Copy_Lock();
     return rc;
 }

@@ -206,6 +206,52 @@ void Init_Menu_Names()
     if (!scanMenuNames()) Menu_Names() = defaults;
 }
 
+int& Base_Wait_Ms()
+{
+    static int ms = 10000;
+    return ms;
+}
+
+bool Check_Base_Files()
+{
+    using db::engine::BaseState;
+    for (const QString& configured : configuredBases()) {
+        const QString file = db::engine::baseFileFor(configured);
+        QString detail;
+        const BaseState state = db::engine::checkBase(file, Base_Wait_Ms(), &detail);
+        const QString name = QDir::toNativeSeparators(file);
+        const QChar cr(13);
+        QString text;
+        switch (state) {
+        case BaseState::Usable: continue;
+        case BaseState::Missing: text = QStringLiteral("Нет базы ") + name + QLatin1Char('.') + cr + QStringLiteral("Проверьте папку баз в настройках или параметр /DIR:."); break;
+        case BaseState::Empty:
+            text = QStringLiteral("База ") + name + QStringLiteral(" пуста (0 байт): в ней нет ни одной таблицы.") + cr +
+                   QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
+            break;
+        case BaseState::NotADatabase:
+            text = QStringLiteral("Файл ") + name + QStringLiteral(" не является базой программы.") + cr +
+                   QStringLiteral("Проверьте, тот ли это файл, или восстановите базу из резервной копии. Файл не изменён.");
+            break;
+        case BaseState::Damaged:
+            text = QStringLiteral("База ") + name + QStringLiteral(" повреждена") + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')')) +
+                   QLatin1Char('.') + cr + QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
+            break;
+        case BaseState::Locked:
+            text = QStringLiteral("База ") + name + QStringLiteral(" занята другой программой: за %1 с она её не освободила.").arg(Base_Wait_Ms() / 1000) + cr +
+                   QStringLiteral("Закройте программу, которая с ней работает, и запустите Трапезар снова.");
+            break;
+        case BaseState::ReadOnly:
+            text = QStringLiteral("База ") + name + QStringLiteral(" доступна только для чтения.") + cr +
+                   QStringLiteral("Дайте право на запись в файл и в его папку и запустите Трапезар снова.");
+            break;
+        }
+        prompts::report(text, QString::fromUtf8(texts::ProgramTitle), prompts::Icon::Critical, prompts::Ok);
+        return false;
+    }
+    return true;
+}
+
 void Open_Bases()
 {
     const Paths& p = paths();

@@ -35,6 +35,13 @@ void Load_Menu_Template();
 void Upgrade_Menu_Table();
 void Init_Menu_Names();
 
+// Every configured base can be worked in: not empty, a base that reads whole, writable,
+// not held by another program beyond a bounded wait. The first that is not is named in one
+// message, with its cause and what to do (also on standard error); false ends start-up.
+bool Check_Base_Files();
+// How long start-up waits for a base another program holds, in milliseconds.
+int& Base_Wait_Ms();
+
 // Opens the three bases as connections 1 (costing), 2 (products) and 3 (dish bases),
 // and brings the costing base up to the columns and tables this version keeps.
 void Open_Bases();

@@ -7,6 +7,7 @@
 #include "core/app/prompts.h"
 #include "core/app/texts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
@@ -335,6 +336,13 @@ Layer::~Layer()
 Layer& Layer::global()
 {
     static Layer layer;
+    // The connections close with the application object, while Qt's registry of them still
+    // exists: closing them later, from the static's destructor, would use it after its end.
+    static const bool closesWithTheApplication = [] {
+        if (QCoreApplication::instance()) qAddPostRoutine([] { Layer::global().Init_DB(); });
+        return true;
+    }();
+    Q_UNUSED(closesWithTheApplication);
     return layer;
 }
 

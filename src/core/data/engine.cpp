@@ -1,6 +1,7 @@
 #include "core/data/engine.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -60,6 +61,58 @@ QString baseFileFor(const QString& configuredPath)
     if (suffix != QLatin1String("mdb") && suffix != QLatin1String("accdb")) return configuredPath;
     const QString dir = configuredPath.left(configuredPath.size() - fi.fileName().size());
     return dir + fi.completeBaseName() + QLatin1Char('.') + QLatin1String(BaseSuffix);
+}
+
+BaseState checkBase(const QString& path, int waitMs, QString* detail)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile()) return BaseState::Missing;
+    if (fi.size() == 0) return BaseState::Empty;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (detail) *detail = f.errorString();
+        return BaseState::ReadOnly;
+    }
+    if (f.read(16) != QByteArray("SQLite format 3\0", 16)) return BaseState::NotADatabase;
+    f.close();
+    // A base takes a journal beside it on every write: the folder must be writable too.
+    if (!fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable()) return BaseState::ReadOnly;
+
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (detail) *detail = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_close(h);
+        return BaseState::Damaged;
+    }
+    sqlite3_busy_timeout(h, waitMs);
+    BaseState state = BaseState::Usable;
+    auto failed = [&](int rc) {
+        if (detail) *detail = QString::fromUtf8(sqlite3_errmsg(h));
+        const int primary = rc & 0xff;
+        return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? BaseState::Locked
+               : primary == SQLITE_READONLY                      ? BaseState::ReadOnly
+                                                                 : BaseState::Damaged;
+    };
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (answer != QLatin1String("ok")) {
+            if (detail) *detail = answer;
+            state = BaseState::Damaged;
+        }
+    } else {
+        state = failed(rc);
+    }
+    sqlite3_finalize(st);
+    // The write lock, taken and given back at once: another program holding it is waited for.
+    if (state == BaseState::Usable && (rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        state = failed(rc);
+    else if (state == BaseState::Usable)
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    return state;
 }
 
 QSqlDatabase open(const QString& path, const QString& connectionName, EngineError* err)

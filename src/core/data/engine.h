@@ -32,6 +32,12 @@ inline constexpr const char* BaseSuffix = "sqlite";
 // The file a base configured under a Jet name lives in: db101.mdb -> db101.sqlite beside it.
 QString baseFileFor(const QString& configuredPath);
 
+// What keeps a base file from being worked in, found without writing a byte to it.
+enum class BaseState { Usable, Missing, Empty, NotADatabase, Damaged, Locked, ReadOnly };
+// Checks a base file: there, not empty, a database of ours that reads whole, writable,
+// and not held by another program for longer than waitMs. detail: the engine's words.
+BaseState checkBase(const QString& path, int waitMs, QString* detail);
+
 // Opens a connection to an existing database file and makes sure it is one.
 QSqlDatabase open(const QString& path, const QString& connectionName, EngineError* err);
 // Creates a new, empty database file (it must not exist) and opens it.

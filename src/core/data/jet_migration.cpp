@@ -83,31 +83,35 @@ Outcome runImport(const QString& importer, const Pending& job, const Progress& p
     QElapsedTimer sinceNews, running;
     sinceNews.start();
     running.start();
+    // Complete lines of a stream's buffer, the rest kept for the next read.
+    auto eachLine = [](QByteArray& buffer, const auto& use) {
+        qsizetype from = 0, nl;
+        while ((nl = buffer.indexOf('\n', from)) >= 0) {
+            use(QByteArrayView(buffer).sliced(from, nl - from));
+            from = nl + 1;
+        }
+        buffer.remove(0, from);
+        if (buffer.size() > 65536) buffer.clear(); // no line of ours is that long
+    };
     auto readLines = [&] {
         const QByteArray out = p.readAllStandardOutput();
         if (!out.isEmpty()) sinceNews.restart();
         pending += out;
-        qsizetype nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(pending.left(nl));
-            pending.remove(0, nl + 1);
-            if (!line.startsWith(QLatin1String("@progress "))) continue;
-            const QStringList parts = line.mid(10).split(QLatin1Char(' '));
-            if (parts.size() < 2) continue;
+        eachLine(pending, [&](QByteArrayView bytes) {
+            if (!bytes.startsWith("@progress ")) return;
+            const QStringList parts = QString::fromUtf8(bytes.sliced(10)).split(QLatin1Char(' '));
+            if (parts.size() < 2) return;
             done = parts[0].toLongLong();
             total = parts[1].toLongLong();
             table = parts.size() > 2 ? QStringList(parts.mid(2)).join(QLatin1Char(' ')) : QString();
-        }
-        if (pending.size() > 65536) pending.clear(); // no line of ours is that long
+        });
         // What it says on stderr is read as it comes; only its own last message is kept.
         errPending += p.readAllStandardError();
-        while ((nl = errPending.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(errPending.left(nl));
-            errPending.remove(0, nl + 1);
-            if (line.startsWith(MessagePrefix) && !line.mid(MessagePrefix.size()).startsWith(QLatin1String("предупреждение")))
-                lastMessage = line.mid(MessagePrefix.size()).trimmed();
-        }
-        if (errPending.size() > 65536) errPending.clear();
+        eachLine(errPending, [&](QByteArrayView bytes) {
+            if (!bytes.startsWith(MessagePrefix.latin1())) return;
+            const QString line = QString::fromUtf8(bytes.sliced(MessagePrefix.size()));
+            if (!line.startsWith(QLatin1String("предупреждение"))) lastMessage = line.trimmed();
+        });
     };
     // Reported at least every tenth of a second, news or not, so a window showing it stays alive.
     while (p.state() != QProcess::NotRunning) {

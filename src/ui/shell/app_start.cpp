@@ -20,6 +20,10 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
         *exitCode = 1;
         return nullptr;
     }
+    if (!Check_Base_Files()) {
+        *exitCode = 1;
+        return nullptr;
+    }
     Load_Menu_Template();
     Open_Bases();
     Init_Menu_Names();

@@ -3,6 +3,7 @@
 #include "support/menu_bases.h"
 
 #include "core/data/connection_layer.h"
+#include "core/data/transaction.h"
 #include "core/data/jet_migration.h"
 #include "core/costing/card_register.h"
 #include "core/costing/costing.h"
@@ -17,7 +18,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <sqlite3.h>
+
+#include <iostream>
 
 #include <cmath>
 
@@ -283,45 +289,87 @@ TEST_F(EngineTest, TheRegisterNumbersCardsAndCostings)
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
-// Run by RegisterRace below in processes of their own: many costings of the same new names.
+// Run by RegisterRace below in processes of their own: each round costs the names every
+// process costs and one name of its own, and says what each costing was numbered.
 TEST_F(EngineTest, RegisterRaceWorker)
 {
     const QString dir = qEnvironmentVariable("TRAPEZAR_RACE_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "runs only inside RegisterRace";
+    const int rounds = qEnvironmentVariableIntValue("TRAPEZAR_RACE_ROUNDS");
+    const QString me = qEnvironmentVariable("TRAPEZAR_RACE_WORKER");
     paths().Bases_Dir = dir;
     db::Init_DB();
     db::Open_DB(paths().NameBase, paths().tbNakl);
-    for (int i = 0; i < 40; ++i) Save_Dishes_In_Reg(QString("Блюдо %1").arg(i));
+    for (int r = 0; r < rounds; ++r) {
+        for (const QString& name : {QString("Борщ"), QString("Каша"), QString("Чай"), QString("Блюдо %1-%2").arg(me).arg(r)}) {
+            const QString numbers = Save_Dishes_In_Reg(name);
+            EXPECT_FALSE(numbers.isEmpty()) << name.toStdString();
+            std::cout << "@" << name.toStdString() << "|" << numbers.toStdString() << "\n";
+        }
+    }
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 TEST_F(EngineTest, RegisterRace)
 {
+    const int workers = qEnvironmentVariableIsSet("TRAPEZAR_RACE_WORKERS") ? qEnvironmentVariableIntValue("TRAPEZAR_RACE_WORKERS") : 8;
+    const int rounds = qEnvironmentVariableIsSet("TRAPEZAR_RACE_ROUNDS") ? qEnvironmentVariableIntValue("TRAPEZAR_RACE_ROUNDS") : 6;
     openSmallBases();
     db::Init_DB();
-    QList<QProcess*> workers;
-    for (int w = 0; w < 3; ++w) {
+    QElapsedTimer took;
+    took.start();
+    QList<QProcess*> procs;
+    for (int w = 0; w < workers; ++w) {
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TRAPEZAR_RACE_DIR", basesDir());
+        env.insert("TRAPEZAR_RACE_ROUNDS", QString::number(rounds));
+        env.insert("TRAPEZAR_RACE_WORKER", QString::number(w));
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineTest.RegisterRaceWorker"});
-        workers.append(p);
+        procs.append(p);
     }
-    for (QProcess* p : workers) {
-        ASSERT_TRUE(p->waitForFinished(60000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
+    int told = 0;
+    for (QProcess* p : procs) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        const QString out = QString::fromUtf8(p->readAllStandardOutput());
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        told += int(out.count(QStringLiteral("\n@")));
         delete p;
     }
-    // Each name one card, cards never shared, costings 1 to 3 under each.
-    const QString costing = baseFile(paths().NameBase);
-    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 120);
-    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT \"Код_Карты\") FROM \"Реестр_Калькуляций\"").toInt(), 40);
-    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM (SELECT 1 FROM \"Реестр_Калькуляций\" GROUP BY \"Имя_Карты\" "
-                                "HAVING count(DISTINCT \"Код_Карты\") = 1 AND min(\"Код_Калькуляции\") = 1 "
-                                "AND max(\"Код_Калькуляции\") = 3 AND count(DISTINCT \"Код_Калькуляции\") = 3)")
+    const int costings = workers * rounds * 4;
+    std::cout << workers << " processes x " << rounds << " rounds: " << costings << " costings in " << took.elapsed() << " ms\n";
+    // Every costing recorded; one card per name and never shared; costings 1..n of each card.
+    const QString reg = baseFile(paths().NameBase);
+    EXPECT_EQ(told, costings);
+    EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), costings);
+    const int names = 3 + workers * rounds;
+    EXPECT_EQ(scalarOn(reg, "SELECT count(DISTINCT \"Код_Карты\") FROM \"Реестр_Калькуляций\"").toInt(), names);
+    EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM (SELECT 1 FROM \"Реестр_Калькуляций\" GROUP BY \"Имя_Карты\" "
+                            "HAVING count(DISTINCT \"Код_Карты\") = 1 AND min(\"Код_Калькуляции\") = 1 "
+                            "AND max(\"Код_Калькуляции\") = count(*) AND count(DISTINCT \"Код_Калькуляции\") = count(*))")
                   .toInt(),
-              40);
+              names);
+    EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM \"Реестр_Калькуляций\" WHERE \"Имя_Карты\" = 'Борщ'").toInt(), workers * rounds);
+}
+
+TEST_F(EngineTest, AWriteThatCannotTakeTheLockIsNotMadeAndSaysWhy)
+{
+    openSmallBases();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(baseFile(paths().NameBase).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    db::Transaction::setWriteWait(300);
+    EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "");
+    db::Transaction::setWriteWait(30000);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Калькуляция блюда «Борщ» не записана в реестр.",
+                                                        "База занята другой программой или рабочим местом, запись не выполнена.",
+                                                        "Повторите действие позже."})});
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
+    // Once free, the same costing is numbered as the first.
+    EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "1<Str>1<Str>1");
 }
 
 // ------------------------------------------------------------------ costing

@@ -10,6 +10,7 @@
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/app/startup.h"
+#include "core/app/prompts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -555,4 +557,51 @@ TEST_F(NoPointsTest, PointsOfSaleAreNeededAndMatchedByPosition)
     EXPECT_EQ(w.ShowKodReal(2), 3);
     EXPECT_EQ(w.ShowKodReal(3), -1);
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Ошибка, точка реализации отсутствует в списке"});
+}
+
+// Run by TwoCopiesSavingOneMenuStoreItOnce in processes of their own: each copy composes
+// the same variant and saves it over and over, answering Yes to replacing it.
+TEST_F(MenuWindowTest, SaveRaceWorker)
+{
+    const QString dir = qEnvironmentVariable("TRAPEZAR_SAVE_RACE_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "runs only inside TwoCopiesSavingOneMenuStoreItOnce";
+    struct AlwaysReplace : prompts::Prompts {
+        prompts::Button message(const QString&, const QString&, prompts::Icon, prompts::Buttons b) override
+        {
+            return (b & prompts::Yes) ? prompts::Yes : prompts::Ok;
+        }
+        std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    } replace;
+    prompts::Prompts* before = prompts::install(&replace);
+    paths().Bases_Dir = dir;
+    startup::Open_Bases();
+    frmMenu* w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    add(w, "blu00010001", "mmn0001");
+    add(w, "blu00010003", "mmn0001");
+    for (int i = 0; i < 15; ++i) w->Save_Menu();
+    prompts::install(before);
+}
+
+TEST_F(MenuWindowTest, TwoCopiesSavingOneMenuStoreItOnce)
+{
+    db::Init_DB();
+    QList<QProcess*> copies;
+    for (int c = 0; c < 2; ++c) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TRAPEZAR_SAVE_RACE_DIR", basesDir());
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MenuWindowTest.SaveRaceWorker"});
+        copies.append(p);
+    }
+    for (QProcess* p : copies) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
+        delete p;
+    }
+    // Борщ has two lines and Каша one: the variant is there once, whoever saved it last.
+    const QString costing = baseFile(paths().NameBase);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Date = '15.01.2024'").toInt(), 3);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 2);
 }

@@ -180,3 +180,43 @@ TEST_F(OldBasesTest, StoppingTheImportStopsTheImporter)
     EXPECT_LT(took.elapsed(), 20000);
     EXPECT_EQ(dbFiles(), (QStringList{"bl_base.mdb", "db011.MDB", "db101.mdb"}));
 }
+
+namespace {
+qint64 residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+} // namespace
+
+TEST_F(OldBasesTest, AnImporterThatRunsOnIsStoppedAndItsChatterIsNotHoarded)
+{
+    copyJetFiles();
+    // An importer lost on a damaged file: it says the same thing for ever and gets nowhere.
+    const QString lost = script("lost-import", "echo '@progress 0 97'\nexec yes 'reading page 12 failed' >&2\n");
+    const auto job = costingJob();
+    const qint64 before = residentKb();
+    QElapsedTimer took;
+    took.start();
+    db::migration::Limits limits;
+    limits.stallMs = 1500;
+    int calls = 0;
+    const auto outcome = db::migration::runImport(lost, job, [&](qint64, qint64, const QString&) { return ++calls > 0; }, limits);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.reason, "программа переноса не сообщала о ходе работы 1 с и была остановлена");
+    EXPECT_LT(took.elapsed(), 10000);
+    EXPECT_GT(calls, 5); // the window showing it stayed alive meanwhile
+    EXPECT_LT(residentKb() - before, 64 * 1024) << "kB kept of what it said";
+    EXPECT_EQ(dbFiles(), (QStringList{"bl_base.mdb", "db011.MDB", "db101.mdb"}));
+
+    // One that runs out of memory is ended by its bound and reported.
+    const QString greedy = script("greedy-import", "echo '@progress 0 97'\nexec python3 -c 'x = bytearray(3 << 30)'\n");
+    limits = {};
+    limits.memoryBytes = 256LL << 20;
+    const auto ended = db::migration::runImport(greedy, job, {}, limits);
+    EXPECT_FALSE(ended.ok);
+    EXPECT_FALSE(QFile::exists(job.baseFile));
+}

@@ -9,6 +9,13 @@
 #include "ui/shell/app_start.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
 #include <QFile>
 #include <QLockFile>
 
@@ -230,21 +237,108 @@ TEST_F(StartupTest, FullStartOpensTheThreeBasesInOrderAndShowsTheMainWindow)
     EXPECT_EQ(Menu_Names().size(), 3);
 }
 
-TEST_F(StartupTest, ABrokenBaseIsReportedAndTheProgramGoesOn)
+TEST_F(StartupTest, ATableMissingFromABaseIsReportedAndTheProgramGoesOn)
 {
     makeBases();
-    {
-        QFile f(baseFile(paths().dbProd));
-        QFile::remove(f.fileName());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
-    }
     execOn(baseFile(paths().NameBase), {"DROP TABLE dt104"});
     int code = -1;
     std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(boxes->takeTexts(), QStringList({"no such table: dt104", "file is not a database"}));
+    EXPECT_EQ(boxes->takeTexts(), QStringList({"no such table: dt104"}));
     EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(StartupTest, AnUnusableBaseEndsStartUpWithOneMessageAndIsNotWritten)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString& file)> damage;
+        const char* says;
+    } cases[] = {
+        {"cut short", [](const QString& f) { QFile(f).resize(QFile(f).size() / 2); }, "повреждена"},
+        {"zero bytes", [](const QString& f) { QFile(f).resize(0); }, "пуста (0 байт)"},
+        {"not a database", [](const QString& f) {
+             QFile x(f);
+             x.open(QIODevice::WriteOnly);
+             x.write(QByteArray(8192, 'x'));
+         }, "не является базой программы"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dbDir()).removeRecursively();
+        QDir().mkpath(dbDir());
+        makeBases();
+        const QString costing = baseFile(paths().NameBase);
+        // Enough tables that half the file is a real loss.
+        QStringList many;
+        for (int i = 0; i < 40; ++i) many << QStringLiteral("CREATE TABLE filler%1 (a TEXT)").arg(i);
+        execOn(costing, many);
+        c.damage(costing);
+        const QByteArray before = [&] {
+            QFile f(costing);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        int code = -1;
+        EXPECT_EQ(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code), nullptr);
+        EXPECT_EQ(code, 1);
+        const auto b = boxes->take();
+        ASSERT_EQ(b.size(), 1);
+        EXPECT_TRUE(b[0].text.contains(costing)) << b[0].text.toStdString();
+        EXPECT_TRUE(b[0].text.contains(QString::fromUtf8(c.says))) << b[0].text.toStdString();
+        EXPECT_EQ(b[0].title, "Трапезар");
+        EXPECT_EQ(b[0].icon, prompts::Icon::Critical);
+        QFile after(costing);
+        after.open(QIODevice::ReadOnly);
+        EXPECT_EQ(after.readAll(), before) << "the file was written";
+        Release_Copy_Lock();
+    }
+}
+
+TEST_F(StartupTest, ABaseAnotherProgramHoldsIsWaitedForThenReported)
+{
+    makeBases();
+    const QString costing = baseFile(paths().NameBase);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(costing.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Base_Wait_Ms() = 700;
+    QElapsedTimer took;
+    took.start();
+    int code = -1;
+    EXPECT_EQ(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code), nullptr);
+    EXPECT_GE(took.elapsed(), 600);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"База " + costing + " занята другой программой: за 0 с она её не освободила.",
+                                                        "Закройте программу, которая с ней работает, и запустите Трапезар снова."})});
+    // Released within the wait, it is simply used.
+    Release_Copy_Lock();
+    Base_Wait_Ms() = 5000;
+    std::thread release([&] {
+        QThread::msleep(300);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    release.join();
+    sqlite3_close(other);
+    Base_Wait_Ms() = 10000;
+    EXPECT_NE(w, nullptr);
+}
+
+TEST_F(StartupTest, AReadOnlyBaseEndsStartUp)
+{
+    makeBases();
+    const QString costing = baseFile(paths().NameBase);
+    QFile::setPermissions(costing, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    // Root may write anything: an immutable file stands for a read-only disk then.
+    const bool root = ::geteuid() == 0;
+    if (root && QProcess::execute("chattr", {"+i", costing}) != 0) GTEST_SKIP() << "root, and no chattr here";
+    int code = -1;
+    const auto w = Main({"/DIR:" + basesDir()}, tempPath("prog"), &code);
+    if (root) QProcess::execute("chattr", {"-i", costing});
+    QFile::setPermissions(costing, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(w, nullptr);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"База " + costing + " доступна только для чтения.",
+                                                        "Дайте право на запись в файл и в его папку и запустите Трапезар снова."})});
 }
 
 TEST_F(StartupTest, MenuTemplateOptions)

@@ -1,0 +1,196 @@
+"""The real program on a real X server, driven as a user drives it.
+
+Xvfb and a window manager are started for each test case; the program runs with its
+accessibility bridge on, so that every window, menu, tree row and text box it shows can be
+read back over AT-SPI; keys and clicks go through xdotool to the X server, as a user's do.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import pyatspi
+
+TOOLS = os.environ.get("TRAPEZAR_TOOLS", "")
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEMO = os.path.join(HERE, "..", "..", "data", "demo", "contents.json")
+
+
+def free_display():
+    for n in range(90, 200):
+        if not os.path.exists("/tmp/.X%d-lock" % n) and not os.path.exists("/tmp/.X11-unix/X%d" % n):
+            return ":%d" % n
+    raise RuntimeError("no free X display")
+
+
+class Desktop:
+    """An X server with a window manager, for one test case."""
+
+    def __init__(self, width=1280, height=1024):
+        self.display = free_display()
+        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-ac", "-nolisten", "tcp", "-screen", "0", "%dx%dx24" % (width, height)],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = dict(os.environ, DISPLAY=self.display)
+        deadline = time.time() + 10
+        while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True).returncode != 0:
+            if time.time() > deadline:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.05)
+        self.wm = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.2)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout
+
+    def close(self):
+        for p in (self.wm, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+class App:
+    """The program, started on bases of its own, with a settings folder of its own."""
+
+    def __init__(self, desktop, bases=None, settings=None, args=None, env=None):
+        self.desktop = desktop
+        self.home = tempfile.mkdtemp(prefix="trapezar-x11-")
+        self.bases = bases or self.make_demo_bases()
+        self.settings = settings or os.path.join(self.home, "config")
+        run_env = dict(desktop.env)
+        run_env.pop("QT_QPA_PLATFORM", None)
+        run_env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_CONFIG_HOME=self.settings,
+                       XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=self.home, LANG="C.UTF-8")
+        run_env.update(env or {})
+        self.process = subprocess.Popen([os.path.join(TOOLS, "trapezar"), "/DIR:" + self.bases] + (args or []), env=run_env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.accessible = None
+
+    def make_demo_bases(self):
+        bases = os.path.join(self.home, "TP_Bases")
+        subprocess.run([os.path.join(TOOLS, "trapezar-mkdemo"), DEMO, bases, "--code-offset", "100"], check=True,
+                       stdout=subprocess.DEVNULL)
+        return bases
+
+    # ---------------------------------------------------------------- reading back
+
+    def root(self, timeout=20):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError("the program ended with %s: %s" % (self.process.returncode, self.process.stderr.read().decode()))
+            for a in pyatspi.Registry.getDesktop(0):
+                try:
+                    if a is not None and a.name == "Трапезар" and a.get_process_id() == self.process.pid:
+                        self.accessible = a
+                        return a
+                except Exception:
+                    pass
+            time.sleep(0.1)
+        raise AssertionError("the program did not show itself")
+
+    def find_all(self, role=None, name=None, under=None, showing=True):
+        found = []
+
+        def walk(node, depth):
+            if node is None or depth > 40:
+                return
+            try:
+                ok = (role is None or node.getRoleName() == role) and (name is None or node.name == name)
+                if ok and showing:
+                    ok = node.getState().contains(pyatspi.STATE_SHOWING)
+                if ok:
+                    found.append(node)
+                for child in node:
+                    walk(child, depth + 1)
+            except Exception:
+                pass
+
+        walk(under or self.accessible or self.root(), 0)
+        return found
+
+    def find(self, role=None, name=None, under=None, timeout=10, showing=True):
+        deadline = time.time() + timeout
+        while True:
+            nodes = self.find_all(role, name, under, showing)
+            if nodes:
+                return nodes[0]
+            if time.time() > deadline:
+                raise AssertionError("nothing shown as %s %r" % (role, name))
+            time.sleep(0.1)
+
+    def gone(self, role=None, name=None, timeout=10):
+        deadline = time.time() + timeout
+        while self.find_all(role, name):
+            if time.time() > deadline:
+                raise AssertionError("still shown: %s %r" % (role, name))
+            time.sleep(0.1)
+
+    @staticmethod
+    def text(node):
+        try:
+            t = node.queryText()
+            return t.getText(0, t.characterCount)
+        except NotImplementedError:
+            return node.name
+
+    @staticmethod
+    def center(node):
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.x + e.width // 2, e.y + e.height // 2
+
+    # ---------------------------------------------------------------- acting
+
+    def click(self, node, button=1, double=False):
+        x, y = self.center(node)
+        self.desktop.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.05)
+        self.desktop.xdotool("click", "--repeat", "2" if double else "1", str(button))
+        time.sleep(0.2)
+
+    def key(self, *keys):
+        for k in keys:
+            self.desktop.xdotool("key", "--clearmodifiers", k)
+            time.sleep(0.08)
+
+    def type(self, text):
+        self.desktop.xdotool("type", "--delay", "30", text)
+        time.sleep(0.1)
+
+    def close_main(self):
+        # As a window manager closes a window: WM_DELETE_WINDOW, not a destroyed window.
+        subprocess.run(["wmctrl", "-c", "Ведорис"], env=self.desktop.env)
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise AssertionError("the program did not end")
+
+    def quit(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(5)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class UserTest(unittest.TestCase):
+    """A desktop and the program for every case."""
+
+    app_args = {}
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+
+    def start(self, **kw):
+        app = App(self.desktop, **kw)
+        self.addCleanup(app.quit)
+        app.root()
+        return app
