@@ -4,6 +4,7 @@
 #include "core/data/engine.h"
 #include "core/data/jet_migration.h"
 #include "core/data/schema.h"
+#include "core/data/transaction.h"
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
@@ -173,8 +174,41 @@ void Upgrade_Menu_Table()
         if (present[i]) continue;
         db::Add_Field(added[i].qname(), p.tbMenu, schema::daoTypeOf(added[i].type), added[i].allowZeroLength);
     }
-    if (!db::tbExist(QString::fromUtf8(schema::RegisterTable))) db::Create_Table_Reg();
+    const QString reg = QString::fromUtf8(schema::RegisterTable), key = QString::fromUtf8(schema::RegisterKey);
+    if (!db::tbExist(reg)) {
+        db::Create_Table_Reg();
+    } else {
+        db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(reg) + QStringLiteral(" LIMIT 0"));
+        const bool keyed = db::flExist(key);
+        db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.tbReal) + QStringLiteral(" LIMIT 0"));
+        if (!keyed) db::Add_Field(key, reg, db::dbText, true);
+        // Rows written before the key existed get theirs, once.
+        db::Open_Query(QStringLiteral("SELECT ") + db::Q(QStringLiteral("Код")) + QStringLiteral(", ") + db::Q(QStringLiteral("Имя_Карты")) +
+                       QStringLiteral(" FROM ") + db::Q(reg) + QStringLiteral(" WHERE ") + db::Q(key) + QStringLiteral(" IS NULL"));
+        QList<QPair<QVariant, QString>> unkeyed;
+        for (int i = 0, n = db::Rec_Count(); i < n; ++i) {
+            db::Move_To(i + 1, 1);
+            unkeyed.append({db::Fld(QStringLiteral("Код")), db::Fld(QStringLiteral("Имя_Карты")).toString()});
+        }
+        db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.tbReal) + QStringLiteral(" LIMIT 0"));
+        if (!unkeyed.isEmpty()) {
+            db::Transaction tx(QStringLiteral("1"), db::Transaction::Write);
+            db::EngineError e;
+            for (const auto& row : unkeyed)
+                if (tx.active() && !db::engine::exec(*db::Layer::global().currentDatabase(),
+                                                     QStringLiteral("UPDATE ") + db::Q(reg) + QStringLiteral(" SET ") + db::Q(key) +
+                                                         QStringLiteral(" = ? WHERE ") + db::Q(QStringLiteral("Код")) + QStringLiteral(" = ?"),
+                                                     {schema::foldedName(row.second), row.first}, &e))
+                    break;
+            if (!e.isError()) tx.commit();
+        }
+    }
+    // Where lookups go: saved menus by day, point and variant; the register by name and
+    // card; prices by product.
+    db::Select_DB(QStringLiteral("1"));
     db::Add_Index(p.tbMenu, schema::savedMenuKey());
+    for (const QStringList& cols : schema::registerIndexes()) db::Add_Index(reg, cols);
+    db::Add_Index(p.tbProdCalc, {QStringLiteral("KodProd")});
 }
 
 namespace {
@@ -260,6 +294,17 @@ void Open_Bases()
     db::Open_DB(p.dbProd, p.tbProd);
     db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
     Upgrade_Menu_Table();
+    // The recipe tables are read by dish name.
+    db::Select_DB(QStringLiteral("3"));
+    db::Open_Query(QStringLiteral("SELECT ") + db::Q(QStringLiteral("BD_Table")) + QStringLiteral(" FROM ") + db::Q(p.Table_Bl_Bases));
+    QStringList recipes;
+    for (int i = 0, n = db::Rec_Count(); i < n; ++i) {
+        db::Move_To(i + 1, 1);
+        recipes.append(db::Fld(QStringLiteral("BD_Table")).toString());
+    }
+    db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.Table_Bl_Bases) + QStringLiteral(" LIMIT 0"));
+    for (const QString& table : recipes)
+        if (!table.isEmpty() && db::tbExist(table)) db::Add_Index(table, schema::recipeKey());
 }
 
 } // namespace startup

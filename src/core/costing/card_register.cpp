@@ -16,6 +16,7 @@ namespace {
 const QString Register = QString::fromUtf8(schema::RegisterTable);
 const QString NameColumn = QStringLiteral("Имя_Карты");
 const QString CardColumn = QStringLiteral("Код_Карты");
+const QString KeyColumn = QString::fromUtf8(schema::RegisterKey);
 
 qint64 scalar(const QString& sql, const QVariantList& binds)
 {
@@ -48,19 +49,21 @@ QString Save_Dishes_In_Reg(const QString& sNameD)
         notRecorded(sNameD, lock.error());
         return {};
     }
-    const QString byName = QStringLiteral(" FROM ") + Q(Register) + QStringLiteral(" WHERE ") + engine::equalsNoCaseBound(Q(NameColumn));
-    const qint64 rows = scalar(QStringLiteral("SELECT count(*) AS v") + byName, {sNameD});
+    // Found by the folded name through its index, whatever the case the name was typed in.
+    const QString key = schema::foldedName(sNameD);
+    const QString byName = QStringLiteral(" FROM ") + Q(Register) + QStringLiteral(" WHERE ") + Q(KeyColumn) + QStringLiteral(" = ?");
+    const qint64 rows = scalar(QStringLiteral("SELECT count(*) AS v") + byName, {key});
     const qint64 costing = rows + 1;
     // A known name keeps the card of its latest costing; a new one takes the next card.
     const qint64 card = rows > 0 ? scalar(QStringLiteral("SELECT ") + Q(CardColumn) + QStringLiteral(" AS v") + byName +
                                               engine::orderNatural() + QStringLiteral(" DESC LIMIT 1"),
-                                          {sNameD})
+                                          {key})
                                  : Max_Card_Number() + 1;
 
     // The register grows for ever: the row is stored without reading it or any other back.
     Select_DB(QStringLiteral("1"));
-    const qint64 row = Insert_Row(Register, {NameColumn, QStringLiteral("Дата"), CardColumn, QStringLiteral("Код_Калькуляции")},
-                                  {sNameD, QDateTime::currentDateTime(), card, costing}, QStringLiteral("Код"));
+    const qint64 row = Insert_Row(Register, {NameColumn, QStringLiteral("Дата"), CardColumn, QStringLiteral("Код_Калькуляции"), KeyColumn},
+                                  {sNameD, QDateTime::currentDateTime(), card, costing, key}, QStringLiteral("Код"));
     if (row < 0) return {}; // the layer has said why; the guard rolls back
     if (!lock.commit()) {
         notRecorded(sNameD, lock.error());

@@ -10,6 +10,7 @@
 #include "core/costing/pricing.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
+#include "core/app/settings_store.h"
 #include "core/app/prompts.h"
 
 #include <QDate>
@@ -147,10 +148,11 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
 
     // 7. Prices for the point of sale.
     {
+        const double globalNac = settings::Global_Nac();
         const Transaction prices(QStringLiteral("1"), Transaction::Read);
         for (const BludoRef& b : lines) {
             clsProds& line = b->prods();
-            line.En = Prod_Price(0, line.Kod.toString().trimmed().toInt(), true, lngKodReal, true) * line.Brutto;
+            line.En = Prod_Price(0, line.Kod.toString().trimmed().toInt(), true, lngKodReal, true, globalNac) * line.Brutto;
         }
     }
 

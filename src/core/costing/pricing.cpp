@@ -27,6 +27,11 @@ std::optional<double> Unit_Factor(qint32 id)
 
 double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor)
 {
+    return Prod_Price(idSel, kod, withSupplierMarkup, idReal, withUnitFactor, settings::Global_Nac());
+}
+
+double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac)
+{
     if (kod == 0) kod = 1;
     const QString table = Q(paths().tbProdCalc);
     Select_DB(QStringLiteral("1"));
@@ -54,5 +59,5 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
             if (!pointNac.isNull()) price = (100 + pointNac.toDouble()) * price / 100;
         }
     }
-    return (settings::Global_Nac() + 100) * (withUnitFactor ? factor * price : price) / 100;
+    return (globalNac + 100) * (withUnitFactor ? factor * price : price) / 100;
 }

@@ -10,6 +10,8 @@
 // idSel is 0), with the supplier's markup, the rule of point of sale idReal and the unit
 // factor as asked, and the global markup. 0 unless exactly one supply row matches.
 double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor);
+// The same with the global markup given (a costing reads it once for all its lines).
+double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac);
 
 // The factor of unit id; 1 when the unit is missing, doubled or has no factor.
 double EdI_Koef(qint32 id);

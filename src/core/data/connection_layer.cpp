@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlError>
@@ -306,8 +307,20 @@ struct Layer::Connection {
         statements.clear();
         columns.clear();
         columnsVersion = -1;
+        knownVersion = -1;
     }
+    // Asked at most every half second: another copy changes the structure only when it
+    // upgrades a base at its start, and a statement prepared before that is prepared again.
+    QElapsedTimer versionAsked;
+    qint64 knownVersion = -1;
     qint64 schemaVersion()
+    {
+        if (versionAsked.isValid() && versionAsked.elapsed() < 500 && knownVersion != -1) return knownVersion;
+        versionAsked.start();
+        knownVersion = askSchemaVersion();
+        return knownVersion;
+    }
+    qint64 askSchemaVersion()
     {
         if (!versionQuery) {
             versionQuery = std::make_unique<QSqlQuery>(db);

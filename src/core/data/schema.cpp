@@ -149,19 +149,31 @@ Columns savedMenuUpgrade()
     return added;
 }
 
+QStringList recipeKey() { return {QStringLiteral("l1")}; }
+
 QStringList savedMenuKey() { return {QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu")}; }
 
 QString indexName(const QString& table, const QStringList& columns) { return table + QLatin1Char('_') + columns.join(QLatin1Char('_')); }
 
 const Columns& calcRegister()
 {
+    // The name's folded form is ours: an indexed key that finds a card whatever the case
+    // of its name, Cyrillic included, without a collation in the file.
     static const Columns c{{"Код", Type::Counter, 0, false, true},
                            {"Код_Карты", Type::Long},
                            {"Дата", Type::Date},
                            {"Имя_Карты", Type::Text},
-                           {"Код_Калькуляции", Type::Long}};
+                           {"Код_Калькуляции", Type::Long},
+                           {RegisterKey, Type::Text, 255, true, false, true}};
     return c;
 }
+
+QList<QStringList> registerIndexes()
+{
+    return {{QString::fromUtf8(RegisterKey)}, {QStringLiteral("Код_Карты")}};
+}
+
+QString foldedName(const QString& name) { return name.toCaseFolded(); }
 
 const Columns& products()
 {
@@ -212,12 +224,15 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
              {p.Table_Client, suppliers(), {}},
              {p.tbEDI, units(), {QStringLiteral("ID")}},
              {p.tbMenu, savedMenu(), {}, {savedMenuKey()}},
-             {QString::fromUtf8(RegisterTable), calcRegister(), {}}};
+             {QString::fromUtf8(RegisterTable), calcRegister(), {}, registerIndexes()}};
+        // Prices are looked up by product on every line of every costing.
+        for (Table& table : t)
+            if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});
         break;
     case Base::Products: t = {{p.tbProd, products(), {QStringLiteral("Код")}}}; break;
     case Base::DishCatalogue:
         t = {{p.Table_Bl_Bases, dishBases(), {}}};
-        for (const QString& r : recipeTables) t.append({r, recipe(), {}});
+        for (const QString& r : recipeTables) t.append({r, recipe(), {}, {recipeKey()}});
         break;
     }
     return t;

@@ -43,6 +43,13 @@ QString columnSql(const Column& c);
 QString createTableSql(const QString& name, const Columns& columns);
 
 inline constexpr const char* RegisterTable = "Реестр_Калькуляций";
+inline constexpr const char* RegisterKey = "Ключ_Имени";
+// The register's indexes: by the folded name, by card number.
+QList<QStringList> registerIndexes();
+// The folded form of a dish name that the register finds its card by.
+QString foldedName(const QString& name);
+// The column a recipe table's rows are found by (the coded dish name).
+QStringList recipeKey();
 
 // Costing base (connection 1).
 const Columns& invoices();

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 
 using namespace db;
@@ -529,6 +530,35 @@ void frmMenu::Generate_Tree_Menu()
     }
 }
 
+void frmMenu::Add_Dish_Node(int v)
+{
+    const colBludo& entries = Menu_Rations().ration(v).bludo();
+    Node* vn = trvMenu->NodeByKey(Node_Key(recipe::VariantKey, v));
+    if (!vn || entries.Count() == 0) return Generate_Tree_Menu();
+    // Everything of this variant comes before the next one in the order of the tree.
+    const Node* next = trvMenu->NodeByKey(Node_Key(recipe::VariantKey, v + 1));
+    Tree_Building = true;
+    const clsProds& d = entries.Item(entries.Count())->prods();
+    const int id = d.ID.toInt();
+    const colBludo& lines = Menu_Lines().at(id);
+    const QString section = lines.Count() > 0 ? lines.Item(1)->prods().ID : QString();
+    Node* sn = nullptr;
+    for (int i = 0; i < vn->childCount(); ++i) {
+        if (recipe::isSMenu(TreeView::Key(vn->child(i))) && vn->child(i)->text(0) == section) {
+            sn = vn->child(i);
+            break;
+        }
+    }
+    if (!sn) sn = trvMenu->Insert(vn, Node_Key(recipe::SectionKey, v, vn->childCount() + 1), section, 28, next);
+    const double price = Sum_En(id) * (100 + d.SV) / 100;
+    const QString text = d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(price, 2) + QStringLiteral("] [") + d.out + QLatin1Char(']');
+    const QString key = Node_Key(recipe::DishKey, v, id);
+    trvMenu->Insert(sn, key, text, 23, next);
+    if (id == Menu_Lines().size()) Last_Dish_Node = key;
+    Tree_Building = false;
+    for (Node* n : {vn, sn}) n->setExpanded(ShowExpandByKey(TreeView::Key(n)));
+}
+
 void frmMenu::Button()
 {
     Node* first = trvMenu->NodeAt(1);
@@ -587,8 +617,10 @@ void frmMenu::cmdAdd_Click()
         return;
     }
     const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
+    const int before = Menu_Rations().ration(variant).bludo().Count();
     Add_Bludo_To_Menu(name, table, out, variant, point, dish->text(0));
-    Generate_Tree_Menu();
+    // Only the new dish joins the tree: a menu of a thousand dishes is not built a thousand times.
+    if (Menu_Rations().ration(variant).bludo().Count() > before) Add_Dish_Node(variant);
     if (Node* last = trvMenu->NodeByKey(Last_Dish_Node)) trvMenu->Select(last);
     cboReal->setEnabled(false);
 }
@@ -836,83 +868,91 @@ void frmMenu::cmdReadMenu_Click()
 void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QString& strName)
 {
     const int v = GetIDMenuGromName(strName);
-    const QString table = Q(paths().tbMenu);
-    const QString where = QStringLiteral(" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?");
+    // The variant's rows in one read, in the order they were saved; grouped here into dish
+    // bases (in the order they first appear), their entries (likewise) and each entry's lines.
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT BaseName FROM ") + table + where + QStringLiteral(" ORDER BY ID, BaseName"), {date, lngKodReal, strName});
-    QStringList titles;
-    for (int i = 0, n = Rec_Count(); i < n; ++i) {
-        Move_To(i + 1, 1);
-        const QString t = Fld(QStringLiteral("BaseName")).toString();
-        if (!titles.contains(t)) titles.append(t);
-    }
-    if (titles.isEmpty()) return;
-    Open_Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" LIMIT 0"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbMenu) + QStringLiteral(" WHERE Date = ? AND ID_Real = ? AND NameMenu = ? ORDER BY ID"),
+               {date, lngKodReal, strName});
+    const int n = Rec_Count();
+    if (n < 1) return;
     const bool withCard = flExist(QStringLiteral("Код_Карты"));
     const bool withCosting = flExist(QStringLiteral("Код_Калькуляции"));
     const bool withRow = flExist(QStringLiteral("Реестр_Код"));
-    // A dish put on a variant twice has a register row of its own for each costing: the
-    // row number keeps the two entries and their lines apart.
-    const QString entryKey = withRow ? QStringLiteral(", \"Реестр_Код\"") : QString();
-    LinesArray& all = Menu_Lines();
-
-    for (const QString& title : titles) {
-        struct Entry {
-            QVariant name, code, out, kol, row;
-        };
+    struct Line {
+        QVariant kod, price, brutto, netto, sn, fn, card, costing, row;
+    };
+    struct Entry {
+        QVariant name, code, out, kol;
+        QList<Line> lines;
+    };
+    struct Title {
+        QString name;
         QList<Entry> entries;
-        Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT NameBl, Code_Dish, Out, Kol") + entryKey + QStringLiteral(" FROM ") + table + where +
-                       QStringLiteral(" AND BaseName = ? GROUP BY NameBl, Code_Dish, Out, Kol") + entryKey +
-                       QStringLiteral(" ORDER BY min(ID)"),
-                   {date, lngKodReal, strName, title});
-        for (int i = 0, n = Rec_Count(); i < n; ++i) {
-            Move_To(i + 1, 1);
-            entries.append({Fld(QStringLiteral("NameBl")), Fld(QStringLiteral("Code_Dish")), Fld(QStringLiteral("Out")),
-                            Fld(QStringLiteral("Kol")), withRow ? Fld(QStringLiteral("Реестр_Код")) : QVariant()});
+        QHash<QString, int> byKey;
+    };
+    QList<Title> titles;
+    auto valueKey = [](const QVariant& x) { return x.isNull() ? QStringLiteral("\x01") : QStringLiteral("\x02") + x.toString(); };
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) {
+        const QString title = Fld(QStringLiteral("BaseName")).toString();
+        auto t = std::find_if(titles.begin(), titles.end(), [&](const Title& x) { return x.name == title; });
+        if (t == titles.end()) {
+            titles.append({title, {}, {}});
+            t = titles.end() - 1;
         }
-        if (entries.isEmpty()) continue;
-        QList<QPair<int, Entry>> made;
-        for (const Entry& e : entries) {
+        Entry e{Fld(QStringLiteral("NameBl")), Fld(QStringLiteral("Code_Dish")), Fld(QStringLiteral("Out")), Fld(QStringLiteral("Kol")), {}};
+        const Line line{Fld(QStringLiteral("KodProd")),
+                        Fld(QStringLiteral("Price")),
+                        Fld(QStringLiteral("Brutto")),
+                        Fld(QStringLiteral("Netto")),
+                        Fld(QStringLiteral("SN")),
+                        Fld(QStringLiteral("FN")),
+                        withCard ? Fld(QStringLiteral("Код_Карты")) : QVariant(),
+                        withCosting ? Fld(QStringLiteral("Код_Калькуляции")) : QVariant(),
+                        withRow ? Fld(QStringLiteral("Реестр_Код")) : QVariant()};
+        // A dish put on a variant twice has a register row of its own for each costing: the
+        // row number keeps the two entries and their lines apart.
+        const QString key = valueKey(e.name) + valueKey(e.code) + valueKey(e.out) + valueKey(e.kol) + valueKey(line.row);
+        auto at = t->byKey.constFind(key);
+        if (at == t->byKey.constEnd()) {
+            at = t->byKey.insert(key, int(t->entries.size()));
+            t->entries.append(e);
+        }
+        t->entries[*at].lines.append(line);
+    }
+
+    LinesArray& all = Menu_Lines();
+    for (const Title& t : titles) {
+        QList<int> ids;
+        for (const Entry& e : t.entries) {
             clsProds& d = Menu_Rations().ration(v).bludo().Add()->prods();
             d.FullName = d.ShortName = e.name.toString();
             d.out = helpers::Num_Text(e.out.toDouble());
             d.SV = e.kol.toDouble();
             d.ID_Price = e.code.toString();
-            d.ID_Prod = title;
+            d.ID_Prod = t.name;
             const int id = all.isFresh() && !m_lineOneTaken ? 1 : all.grow();
             m_lineOneTaken = true;
             d.ID = QString::number(id);
-            made.append({id, e});
+            ids.append(id);
         }
-        for (const auto& m : made) {
-            QString sql = QStringLiteral("SELECT * FROM ") + table + where + QStringLiteral(" AND BaseName = ? AND NameBl = ?");
-            QVariantList binds{date, lngKodReal, strName, title, m.second.name};
-            if (withRow) {
-                sql += m.second.row.isNull() ? QStringLiteral(" AND \"Реестр_Код\" IS NULL") : QStringLiteral(" AND \"Реестр_Код\" = ?");
-                if (!m.second.row.isNull()) binds.append(m.second.row);
-                sql += QStringLiteral(" AND Code_Dish IS ? AND Out IS ? AND Kol IS ?");
-                binds << m.second.code << m.second.out << m.second.kol;
-            }
-            Select_DB(QStringLiteral("1"));
-            Open_Query(sql + QStringLiteral(" ORDER BY ID"), binds);
-            colBludo& lines = all.at(m.first);
-            for (int i = 0, n = Rec_Count(); i < n; ++i) {
-                Move_To(i + 1, 1);
+        for (int k = 0; k < t.entries.size(); ++k) {
+            const Entry& e = t.entries[k];
+            colBludo& lines = all.at(ids[k]);
+            for (const Line& l : e.lines) {
                 clsProds& line = lines.Add()->prods();
-                line.ID = Fld(QStringLiteral("BaseName")).toString();
-                line.out = helpers::Num_Text(Fld(QStringLiteral("Out")).toDouble());
-                line.Kod = Fld(QStringLiteral("KodProd"));
-                line.En = Fld(QStringLiteral("Price")).toDouble();
-                line.Brutto = Fld(QStringLiteral("Brutto")).toDouble();
-                line.Netto = Fld(QStringLiteral("Netto")).toDouble();
-                line.ShortName = Fld(QStringLiteral("SN")).toString();
-                line.FullName = Fld(QStringLiteral("FN")).toString();
-                line.NameND = Fld(QStringLiteral("NameBl")).toString();
-                if (withCosting && !Fld(QStringLiteral("Код_Калькуляции")).isNull())
-                    line.Num_In_Base = Fld(QStringLiteral("Код_Калькуляции")).toInt();
-                if (withCard && !Fld(QStringLiteral("Код_Карты")).isNull()) line.Num_Norm = Fld(QStringLiteral("Код_Карты")).toString();
-                if (withRow && !Fld(QStringLiteral("Реестр_Код")).isNull()) line.ID_MB = Fld(QStringLiteral("Реестр_Код")).toInt();
+                line.ID = t.name;
+                line.out = helpers::Num_Text(e.out.toDouble());
+                line.Kod = l.kod;
+                line.En = l.price.toDouble();
+                line.Brutto = l.brutto.toDouble();
+                line.Netto = l.netto.toDouble();
+                line.ShortName = l.sn.toString();
+                line.FullName = l.fn.toString();
+                line.NameND = e.name.toString();
+                if (withCosting && !l.costing.isNull()) line.Num_In_Base = l.costing.toInt();
+                if (withCard && !l.card.isNull()) line.Num_Norm = l.card.toString();
+                if (withRow && !l.row.isNull()) line.ID_MB = l.row.toInt();
             }
         }
     }

@@ -52,6 +52,8 @@ public:
     // Menu tree and editing.
     void Prepare_Tree_Menu();
     void Generate_Tree_Menu();
+    // The newest dish of a variant added to the tree as the whole rebuild would place it.
+    void Add_Dish_Node(int variant);
     double Sum_En(int index) const;
     static int GetIndexByKey(const QString& strKey, const TreeView* tree);
     bool ShowExpandByKey(const QString& strKey) const;

@@ -79,6 +79,14 @@ Node* TreeView::Add(Node* parent, const QString& key, const QString& text, int i
     return n;
 }
 
+Node* TreeView::Insert(Node* parent, const QString& key, const QString& text, int image, const Node* before)
+{
+    Node* n = Add(parent, key, text, image);
+    const qsizetype at = before ? m_order.indexOf(const_cast<Node*>(before)) : -1;
+    if (at >= 0) m_order.move(m_order.size() - 1, at);
+    return n;
+}
+
 Node* TreeView::NodeAt(int position) const { return position >= 1 && position <= m_order.size() ? m_order[position - 1] : nullptr; }
 
 int TreeView::PositionOf(const Node* n) const

@@ -27,6 +27,9 @@ public:
     void Clear();
     // A root node (parent nullptr) or the last child of parent. image 0: none.
     Node* Add(Node* parent, const QString& key, const QString& text, int image = 0);
+    // The same, but placed before node before in the order of adding (at its end when null),
+    // as if it had been added earlier.
+    Node* Insert(Node* parent, const QString& key, const QString& text, int image, const Node* before);
     int Count() const { return int(m_order.size()); }
     // By 1-based position in the order the nodes were added, or by key; nullptr when missing.
     Node* NodeAt(int position) const;

@@ -357,7 +357,7 @@ TEST_F(LayerTest, RegisterTableHasItsColumnsAndAFailureIsReported)
     EXPECT_EQ(scalarOn(costing(), "SELECT group_concat(name || ':' || type || ':' || pk, ',') "
                                   "FROM pragma_table_info('Реестр_Калькуляций')")
                   .toString(),
-              "Код:INTEGER:1,Код_Карты:INTEGER:0,Дата:DATETIME:0,Имя_Карты:TEXT:0,Код_Калькуляции:INTEGER:0");
+              "Код:INTEGER:1,Код_Карты:INTEGER:0,Дата:DATETIME:0,Имя_Карты:TEXT:0,Код_Калькуляции:INTEGER:0,Ключ_Имени:TEXT:0");
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' "
                                   "AND tbl_name = 'Реестр_Калькуляций'")
                   .toInt(),

@@ -605,3 +605,35 @@ TEST_F(MenuWindowTest, TwoCopiesSavingOneMenuStoreItOnce)
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Date = '15.01.2024'").toInt(), 3);
     EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 2);
 }
+
+TEST_F(MenuWindowTest, TheTreeAfterEachAddIsTheTreeARebuildGives)
+{
+    frmMenu* w = open();
+    // The order the tree keeps its nodes in, and each node's key, text, expansion and place.
+    auto snapshot = [&] {
+        QStringList out;
+        for (int i = 1; i <= w->trvMenu->Count(); ++i) {
+            Node* n = w->trvMenu->NodeAt(i);
+            out.append(QStringLiteral("%1|%2|%3|%4|%5").arg(TreeView::Key(n), n->text(0)).arg(n->isExpanded()).arg(TreeView::Key(n->parent())).arg(
+                n->parent() ? n->parent()->indexOfChild(n) : w->trvMenu->indexOfTopLevelItem(n)));
+        }
+        return out;
+    };
+    const struct {
+        const char* dish;
+        const char* into;
+    } adds[] = {{"blu00010001", "mmn0001"}, {"blu00020001", "mmn0001"}, {"blu00010002", "mmn0002"}, {"blu00010003", "mmn0001"},
+                {"blu00020001", "mmn0003"}, {"blu00010001", "mmn0002"}, {"blu00010001", "mmn0001"}};
+    int step = 0;
+    for (const auto& a : adds) {
+        SCOPED_TRACE(++step);
+        add(w, a.dish, a.into);
+        if (step == 3) w->trvMenu->NodeByKey("smn00010001")->setExpanded(false); // the user folds a section
+        const QStringList incremental = snapshot();
+        const QString selected = TreeView::Key(w->trvMenu->SelectedItem());
+        w->Generate_Tree_Menu();
+        EXPECT_EQ(incremental, snapshot());
+        EXPECT_EQ(selected, w->Last_Dish_Node);
+    }
+    EXPECT_TRUE(boxes->take().isEmpty());
+}

@@ -6,6 +6,7 @@
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/app/startup.h"
+#include "core/costing/card_register.h"
 #include "ui/shell/app_start.h"
 
 #include <QDir>
@@ -211,7 +212,28 @@ TEST_F(StartupTest, UpgradeOfAPartlyUpgradedBaseAddsOnlyTheMissing)
     Upgrade_Menu_Table();
     EXPECT_TRUE(boxes->take().isEmpty());
     EXPECT_TRUE(menuColumns().endsWith("Code_Dish TEXT, Код_Карты INTEGER, Реестр_Код INTEGER, Код_Калькуляции INTEGER"));
-    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM pragma_table_info('Реестр_Калькуляций')").toInt(), 1);
+    // The register keeps what it has and gains the key its names are found by.
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT group_concat(name, ',') FROM pragma_table_info('Реестр_Калькуляций')").toString(),
+              "Код,Ключ_Имени");
+}
+
+TEST_F(StartupTest, RegisterRowsOfOlderBasesGetTheirKeyAndAreFound)
+{
+    makeBases();
+    const QString costing = baseFile(paths().NameBase);
+    execOn(costing, {"DROP TABLE \"Реестр_Калькуляций\"",
+                     "CREATE TABLE \"Реестр_Калькуляций\" (\"Код\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Код_Карты\" INTEGER, "
+                     "\"Дата\" DATETIME, \"Имя_Карты\" TEXT, \"Код_Калькуляции\" INTEGER)",
+                     "INSERT INTO \"Реестр_Калькуляций\" (\"Код_Карты\", \"Имя_Карты\", \"Код_Калькуляции\") VALUES "
+                     "(7, 'Борщ Украинский', 1), (7, 'Борщ Украинский', 2), (9, 'Ёжики', 1)"});
+    openThree();
+    Upgrade_Menu_Table();
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_EQ(scalarOn(costing, "SELECT group_concat(\"Ключ_Имени\", '|') FROM \"Реестр_Калькуляций\"").toString(),
+              "борщ украинский|борщ украинский|ёжики");
+    EXPECT_EQ(Save_Dishes_In_Reg("БОРЩ украинский"), "7<Str>3<Str>4");
+    EXPECT_EQ(Save_Dishes_In_Reg("ЁЖИКИ"), "9<Str>2<Str>5");
+    EXPECT_EQ(Save_Dishes_In_Reg("Щи"), "10<Str>1<Str>6");
 }
 
 TEST_F(StartupTest, FullStartOpensTheThreeBasesInOrderAndShowsTheMainWindow)
