@@ -1,298 +1,513 @@
-// Costing a dish of 30 product lines on file bases of realistic size, against the floor:
-// the same lookups as bare prepared statements on the same files plus the register insert.
+// The program's everyday work at a kitchen's sizes, each beside a floor: the same work done
+// well (the same lookups through indexes, in one read transaction, prepared once; the same
+// rows written in one transaction), on the same files, with the state reset before every
+// timed run. Prints ours, the floor and their ratio, and how the work grows with the data.
 #include "bench_support.h"
+
+#include "core/app/paths.h"
+#include "core/app/startup.h"
+#include "core/costing/costing.h"
+#include "core/costing/recipe_coding.h"
 #include "core/data/connection_layer.h"
 #include "core/data/schema.h"
-#include "core/costing/costing.h"
-#include "ui/menu/frm_menu.h"
-#include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
-#include "core/app/paths.h"
-#include "core/app/prompts.h"
-#include "core/app/startup.h"
+#include "ui/menu/frm_menu.h"
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
-#include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <map>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
 constexpr int Lines = 30;
+const QString Dish = QStringLiteral("Рагу овощное");
 
-void exec(const QString& file, const QStringList& sql)
+double ms(qint64 ns) { return double(ns) / 1e6; }
+
+// The median of runs of work, each after reset (not timed).
+double median(int runs, const std::function<void()>& reset, const std::function<void()>& work)
 {
-    db::EngineError e;
-    {
-        QSqlDatabase d = db::engine::open(file, "bench", &e);
-        QSqlQuery q(d);
-        q.exec("BEGIN");
-        for (const QString& s : sql)
-            if (!q.exec(s)) qFatal("%s", qPrintable(s));
-        q.exec("COMMIT");
-        d.close();
+    std::vector<qint64> t;
+    for (int i = 0; i < runs; ++i) {
+        if (reset) reset();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        t.push_back(timer.nsecsElapsed());
     }
-    db::engine::close("bench");
+    std::sort(t.begin(), t.end());
+    return ms(t[t.size() / 2]);
 }
 
-// A bases folder with the given number of products, one supply row and one point rule each.
+void row(const char* work, double ours, double floor, const char* goal)
+{
+    std::printf("| %-58s | %10.2f ms | %10.2f ms | %6.2f | %-8s |\n", work, ours, floor, ours / floor, goal);
+    std::fflush(stdout);
+}
+
+QString file(const QString& configured) { return db::engine::baseFileFor(paths().baseFile(configured)); }
+
+// Many rows in one transaction, straight into a file: the set-up of a case, not measured.
+void fill(const QString& base, const QString& sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind)
+{
+    sqlite3* d = nullptr;
+    sqlite3_open(base.toUtf8().constData(), &d);
+    sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(d, sql.toUtf8().constData(), -1, &s, nullptr) != SQLITE_OK) qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(d));
+    for (int i = 0; i < count; ++i) {
+        bind(s, i);
+        if (sqlite3_step(s) != SQLITE_DONE) qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(d));
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(d);
+}
+
+void text(sqlite3_stmt* s, int i, const QString& v)
+{
+    const QByteArray b = v.toUtf8();
+    sqlite3_bind_text(s, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+// A bases folder: products, a supply row and a point rule for each, a recipe table of 200
+// dishes of 30 lines, a register with earlier costings, saved menus of many days.
 struct Bases {
     QTemporaryDir dir;
-    int products;
-    explicit Bases(int n) : products(n)
+    explicit Bases(int products, int earlierCostings = 0, int savedRows = 0)
     {
         startup::Load_Paths(dir.path());
         Paths& p = paths();
         p.Bases_Dir = dir.path();
         QDir().mkpath(dir.filePath("DB"));
         db::EngineError e;
-        schema::createBase(db::engine::baseFileFor(p.baseFile(p.NameBase)), schema::Base::Costing, p, {}, &e);
-        schema::createBase(db::engine::baseFileFor(p.baseFile(p.dbProd)), schema::Base::Products, p, {}, &e);
-        schema::createBase(db::engine::baseFileFor(p.baseFile(p.NameBlBase)), schema::Base::DishCatalogue, p, {"bl_001"}, &e);
-        QStringList costing{"INSERT INTO dt105 (ID, Pref, Koef) VALUES (1, 'кг', 1), (2, 'г', 0.001)"};
-        QStringList prods;
-        for (int k = 1; k <= n; ++k) {
-            costing << QString("INSERT INTO dt102 (KodProd, ID_Sel, Price, Nac, EdI) VALUES (%1, %2, %3, 10, %4)")
-                           .arg(k).arg(1 + k % 3).arg(10 + k % 500).arg(1 + k % 2)
-                    << QString("INSERT INTO dt102 (KodProd, ID_Sel, ID_Real, Nac) VALUES (%1, NULL, 1, 15)").arg(k);
-            prods << QString("INSERT INTO dt010 (\"Код\", \"Имя\", \"Имя2\", l72, Out, \"Потери1\", \"Потери7\") "
-                             "VALUES (%1, 'Продукт %1', 'Продукт номер %1', %2, 90, 75, 80)")
-                         .arg(k).arg(k % 4 == 0 ? 1 : 0);
-        }
-        exec(db::engine::baseFileFor(p.baseFile(p.NameBase)), costing);
-        exec(db::engine::baseFileFor(p.baseFile(p.dbProd)), prods);
+        schema::createBase(file(p.NameBase), schema::Base::Costing, p, {}, &e);
+        schema::createBase(file(p.dbProd), schema::Base::Products, p, {}, &e);
+        schema::createBase(file(p.NameBlBase), schema::Base::DishCatalogue, p, {"bl_001"}, &e);
         using recipe::Code_Str;
-        QStringList recipes{"INSERT INTO Base_ID (BD_Name, BD_Table) VALUES ('Сборник', 'bl_001')"};
+        fill(file(p.NameBase), "INSERT INTO dt105 (ID, Pref, Koef) VALUES (?, ?, ?)", 2, [](sqlite3_stmt* s, int i) {
+            sqlite3_bind_int(s, 1, i + 1);
+            text(s, 2, i ? "г" : "кг");
+            sqlite3_bind_double(s, 3, i ? 0.001 : 1);
+        });
+        fill(file(p.NameBase), "INSERT INTO dt103 (l1) VALUES ('Столовая')", 1, [](sqlite3_stmt*, int) {});
+        fill(file(p.NameBase), "INSERT INTO dt102 (KodProd, ID_Sel, ID_Real, Price, Nac, EdI) VALUES (?, ?, ?, ?, ?, ?)", 2 * products,
+             [](sqlite3_stmt* s, int i) {
+                 const int k = 1 + i / 2;
+                 sqlite3_bind_int(s, 1, k);
+                 if (i % 2) {
+                     sqlite3_bind_null(s, 2);
+                     sqlite3_bind_int(s, 3, 1);
+                     sqlite3_bind_null(s, 4);
+                     sqlite3_bind_double(s, 5, 15);
+                     sqlite3_bind_null(s, 6);
+                 } else {
+                     sqlite3_bind_int(s, 2, 1 + k % 3);
+                     sqlite3_bind_null(s, 3);
+                     sqlite3_bind_double(s, 4, 10 + k % 500);
+                     sqlite3_bind_double(s, 5, 10);
+                     sqlite3_bind_int(s, 6, 1 + k % 2);
+                 }
+             });
+        fill(file(p.dbProd), "INSERT INTO dt010 (\"Код\", \"Имя\", \"Имя2\", l72, Out, \"Потери1\", \"Потери12\") VALUES (?, ?, ?, ?, 90, 75, 80)",
+             products, [](sqlite3_stmt* s, int i) {
+                 sqlite3_bind_int(s, 1, i + 1);
+                 text(s, 2, QString("Продукт %1").arg(i + 1));
+                 text(s, 3, QString("Продукт номер %1").arg(i + 1));
+                 sqlite3_bind_int(s, 4, (i + 1) % 4 == 0 ? 1 : 0);
+             });
+        fill(file(p.NameBlBase), "INSERT INTO Base_ID (BD_Name, BD_Table) VALUES ('Сборник', 'bl_001')", 1, [](sqlite3_stmt*, int) {});
         std::mt19937 gen(1);
-        // Some other dishes around the one costed, as a real base has.
-        for (int d = 0; d < 200; ++d) {
-            const QString name = Code_Str(d == 100 ? QString("Рагу овощное") : QString("Блюдо %1").arg(d));
-            recipes << QString("INSERT INTO bl_001 (l1, l2, l13, l15) VALUES ('%1', '%2', '%3', '%4')")
-                           .arg(name, Code_Str("250/50"), Code_Str("0"), Code_Str("bld"));
-            for (int l = 0; l < Lines; ++l)
-                recipes << QString("INSERT INTO bl_001 (l1, l14, l15, l17, l18, l20, l21) VALUES ('%1', '%2', '%3', '%4', '%5', '%6', '%7')")
-                               .arg(name, Code_Str(QString::number(1 + gen() % n)), Code_Str("pro"), Code_Str("0,12"),
-                                    Code_Str("0.1"), Code_Str("Прод."), Code_Str("Продукт"));
-        }
-        exec(db::engine::baseFileFor(p.baseFile(p.NameBlBase)), recipes);
+        const QString bld = Code_Str("bld"), pro = Code_Str("pro"), zero = Code_Str("0"), out = Code_Str("250/50");
+        fill(file(p.NameBlBase), "INSERT INTO bl_001 (l1, l2, l13, l14, l15, l17, l18, l20, l21) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             200 * (Lines + 1), [&](sqlite3_stmt* s, int i) {
+                 const int d = i / (Lines + 1), line = i % (Lines + 1);
+                 text(s, 1, Code_Str(d == 100 ? Dish : QString("Блюдо %1").arg(d, 3, 10, QChar('0'))));
+                 for (int c = 2; c <= 9; ++c) sqlite3_bind_null(s, c);
+                 if (line == 0) {
+                     text(s, 2, out);
+                     text(s, 3, zero);
+                     text(s, 5, bld);
+                 } else {
+                     text(s, 4, Code_Str(QString::number(1 + gen() % uint32_t(products))));
+                     text(s, 5, pro);
+                     text(s, 6, Code_Str("0,12"));
+                     text(s, 7, Code_Str("0.1"));
+                     text(s, 8, Code_Str("Прод."));
+                     text(s, 9, Code_Str("Продукт"));
+                 }
+             });
+        fill(file(p.NameBase),
+             "INSERT INTO \"Реестр_Калькуляций\" (\"Код_Карты\", \"Дата\", \"Имя_Карты\", \"Код_Калькуляции\", \"Ключ_Имени\") VALUES (?, ?, ?, ?, ?)",
+             earlierCostings, [](sqlite3_stmt* s, int i) {
+                 sqlite3_bind_int(s, 1, 1);
+                 text(s, 2, "2025-01-01 10:00:00");
+                 text(s, 3, Dish);
+                 sqlite3_bind_int(s, 4, i + 1);
+                 text(s, 5, Dish.toCaseFolded());
+             });
+        // A year of saved menus: every day, five points of sale, three variants.
+        fill(file(p.NameBase),
+             "INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, NameMenu, Code_Dish) "
+             "VALUES (?, 250, ?, 0, 1.5, 0.12, 0.1, 'Прод.', 'Продукт', 'Сборник', ?, ?, ?, '')",
+             savedRows, [](sqlite3_stmt* s, int i) {
+                 sqlite3_bind_int(s, 1, 1 + i % 1000);
+                 text(s, 2, QString("Блюдо %1").arg(i / 30 % 20));
+                 const QDate day = QDate(2024, 1, 1).addDays(i / (30 * 20 * 15) % 366);
+                 text(s, 3, day.toString("dd.MM.yyyy"));
+                 sqlite3_bind_int(s, 4, 1 + i / (30 * 20 * 3) % 5);
+                 text(s, 5, QString("Меню %1").arg(1 + i / (30 * 20) % 3));
+             });
         startup::Open_Bases();
+        recipe::setCodingOffset(0);
     }
     ~Bases() { db::Init_DB(); }
+
+    // The register back to the earlier costings alone.
+    void resetRegister(int earlier)
+    {
+        sqlite3* d = nullptr;
+        sqlite3_open(file(paths().NameBase).toUtf8().constData(), &d);
+        sqlite3_busy_timeout(d, 5000);
+        const QByteArray sql = QByteArray("DELETE FROM \"Реестр_Калькуляций\" WHERE \"Код\" > ") + QByteArray::number(earlier);
+        sqlite3_exec(d, sql.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(d);
+    }
 };
 
-std::map<int, std::unique_ptr<Bases>>& bases()
-{
-    static std::map<int, std::unique_ptr<Bases>> b;
-    return b;
-}
-Bases& basesOf(int n)
-{
-    auto it = bases().find(n);
-    if (it != bases().end()) return *it->second;
-    bases().clear(); // one set of bases open at a time
-    return *bases().emplace(n, std::make_unique<Bases>(n)).first->second;
-}
-
-void BM_Costing(benchmark::State& state)
-{
-    basesOf(int(state.range(0)));
-    recipe::setCodingOffset(0);
-    Menu_Names() = {"Основное меню"};
-    Reset_Menu();
-    int added = 0;
-    for (auto _ : state) {
-        double out = 100;
-        Add_Bludo_To_Menu("Рагу овощное", "bl_001", out, 1, 1, "");
-        if (++added % 500 == 0) Reset_Menu();
-    }
-}
-
-// The same reads and the one insert, straight through SQLite.
-void BM_Floor(benchmark::State& state)
-{
-    basesOf(int(state.range(0)));
-    const Paths& p = paths();
-    sqlite3 *costing = nullptr, *products = nullptr, *dishes = nullptr;
-    sqlite3_open(db::engine::baseFileFor(p.baseFile(p.NameBase)).toUtf8(), &costing);
-    sqlite3_open(db::engine::baseFileFor(p.baseFile(p.dbProd)).toUtf8(), &products);
-    sqlite3_open(db::engine::baseFileFor(p.baseFile(p.NameBlBase)).toUtf8(), &dishes);
-    auto prep = [](sqlite3* d, const char* sql) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(d, sql, -1, &s, nullptr) != SQLITE_OK) qFatal("%s: %s", sql, sqlite3_errmsg(d));
-        return s;
-    };
-    sqlite3_stmt* header = prep(dishes, "SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ?");
-    sqlite3_stmt* rows = prep(dishes, "SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM bl_001 WHERE l1 = ? AND substr(l15, 1, 12) = ?");
-    sqlite3_stmt* base = prep(dishes, "SELECT BD_Name FROM Base_ID WHERE BD_Table = ?");
-    sqlite3_stmt* supply = prep(costing, "SELECT Price, Nac, EdI FROM dt102 WHERE KodProd = ? AND ID_Sel > 0");
-    sqlite3_stmt* unit = prep(costing, "SELECT Koef FROM dt105 WHERE ID = ?");
-    sqlite3_stmt* rule = prep(costing, "SELECT Nac FROM dt102 WHERE ID_Real = ? AND KodProd = ?");
-    sqlite3_stmt* season = prep(products, "SELECT l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ? LIMIT 1");
-    sqlite3_stmt* regRows = prep(costing, "SELECT * FROM \"Реестр_Калькуляций\" WHERE \"Имя_Карты\" = ? COLLATE NOCASE");
-    sqlite3_stmt* regAdd = prep(costing, "INSERT INTO \"Реестр_Калькуляций\" (\"Имя_Карты\", \"Дата\", \"Код_Карты\", \"Код_Калькуляции\") VALUES (?, ?, 1, 1)");
-    const QByteArray name = recipe::Code_Str("Рагу овощное").toUtf8(), zero = recipe::Code_Str("0").toUtf8(),
-                     pro = recipe::Code_Str("pro").toUtf8();
-    auto run = [](sqlite3_stmt* s) {
-        while (sqlite3_step(s) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_double(s, 0));
-        sqlite3_reset(s);
-    };
-    for (auto _ : state) {
-        sqlite3_bind_text(header, 1, name, -1, SQLITE_STATIC);
-        sqlite3_bind_text(header, 2, zero, -1, SQLITE_STATIC);
-        run(header);
-        sqlite3_bind_text(rows, 1, name, -1, SQLITE_STATIC);
-        sqlite3_bind_text(rows, 2, pro, -1, SQLITE_STATIC);
-        std::vector<int> codes;
-        while (sqlite3_step(rows) == SQLITE_ROW)
-            codes.push_back(recipe::Set_Str(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, 2)))).toInt());
-        sqlite3_reset(rows);
-        sqlite3_bind_text(base, 1, "bl_001", -1, SQLITE_STATIC);
-        run(base);
-        for (int kod : codes) {
-            sqlite3_bind_int(supply, 1, kod);
-            run(supply);
-            sqlite3_bind_int(unit, 1, 1);
-            run(unit);
-            sqlite3_bind_int(rule, 1, 1);
-            sqlite3_bind_int(rule, 2, kod);
-            run(rule);
-            sqlite3_bind_int(season, 1, kod);
-            run(season);
-        }
-        sqlite3_bind_text(regRows, 1, "Рагу овощное", -1, SQLITE_STATIC);
-        run(regRows);
-        sqlite3_bind_text(regAdd, 1, "Рагу овощное", -1, SQLITE_STATIC);
-        sqlite3_bind_text(regAdd, 2, "2026-12-22 10:00:00", -1, SQLITE_STATIC);
-        run(regAdd);
-    }
-    for (sqlite3_stmt* s : {header, rows, base, supply, unit, rule, season, regRows, regAdd}) sqlite3_finalize(s);
-    for (sqlite3* d : {costing, products, dishes}) sqlite3_close(d);
-}
-
-// A menu of 200 dishes over three variants, composed in the window as a user does it
-// (the tree rebuilt after every add), then saved and loaded back.
-struct MenuRun {
-    std::unique_ptr<frmMenu> w;
-    MenuRun()
+// The costing of one dish done well: the same queries, prepared once, through the same
+// driver, in one read transaction per base, and the register row written under its lock.
+class CostingFloor {
+public:
+    CostingFloor()
     {
-        basesOf(1000);
-        recipe::setCodingOffset(0);
-        exec(db::engine::baseFileFor(paths().baseFile(paths().NameBase)), {"INSERT INTO dt103 (l1) VALUES ('Столовая')"});
+        const Paths& p = paths();
+        for (auto [name, base] : {std::pair{"f1", p.NameBase}, std::pair{"f2", p.dbProd}, std::pair{"f3", p.NameBlBase}}) {
+            db::EngineError e;
+            m_db.push_back(db::engine::open(file(base), name, &e));
+            m_db.back().setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+        }
+        prep(m_header, 2, "SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ? ORDER BY rowid");
+        prep(m_rows, 2, "SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM bl_001 WHERE l1 = ? AND substr(l15, 1, ?) = ? ORDER BY rowid");
+        prep(m_base, 2, "SELECT BD_Name FROM Base_ID WHERE BD_Table = ?");
+        prep(m_supply, 0, "SELECT Price, Nac, EdI FROM dt102 WHERE KodProd = ? AND ID_Sel > 0");
+        prep(m_unit, 0, "SELECT Koef FROM dt105 WHERE ID = ?");
+        prep(m_rule, 0, "SELECT Nac FROM dt102 WHERE ID_Real = ? AND KodProd = ?");
+        prep(m_season, 1, "SELECT l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ? ORDER BY rowid LIMIT 1");
+        prep(m_count, 0, "SELECT count(*) FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?");
+        prep(m_last, 0, "SELECT \"Код_Карты\" FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ? ORDER BY rowid DESC LIMIT 1");
+        prep(m_max, 0, "SELECT MAX(\"Код_Карты\") FROM \"Реестр_Калькуляций\"");
+        prep(m_insert, 0,
+             "INSERT INTO \"Реестр_Калькуляций\" (\"Имя_Карты\", \"Дата\", \"Код_Карты\", \"Код_Калькуляции\", \"Ключ_Имени\") "
+             "VALUES (?, ?, ?, ?, ?) RETURNING \"Код\"");
+    }
+    ~CostingFloor()
+    {
+        m_db.clear();
+        for (const char* n : {"f1", "f2", "f3"}) db::engine::close(n);
+    }
+
+    double cost(const QString& dish)
+    {
+        using recipe::Code_Str;
+        using recipe::Set_Str;
+        const QString coded = Code_Str(dish), pro = Code_Str("pro");
+        QSqlQuery(m_db[2]).exec("BEGIN");
+        bindRun(m_header, {coded, Code_Str("0")});
+        const double out = m_header.next() ? Set_Str(m_header.value(2).toString()).section('/', 0, 0).toDouble() + 50 : 0;
+        m_header.finish();
+        bindRun(m_rows, {coded, pro.size(), pro});
+        std::vector<std::pair<int, double>> lines;
+        while (m_rows.next()) lines.push_back({Set_Str(m_rows.value(2).toString()).toInt(), Set_Str(m_rows.value(4).toString()).replace(',', '.').toDouble()});
+        m_rows.finish();
+        bindRun(m_base, {QStringLiteral("bl_001")});
+        m_base.finish();
+        QSqlQuery(m_db[2]).exec("COMMIT");
+        double sum = 0;
+        QSqlQuery(m_db[0]).exec("BEGIN");
+        for (const auto& [kod, brutto] : lines) {
+            bindRun(m_supply, {kod});
+            double price = 0;
+            int edi = 0;
+            if (m_supply.next()) {
+                price = m_supply.value(0).toDouble() * (100 + m_supply.value(1).toDouble()) / 100;
+                edi = m_supply.value(2).toInt();
+            }
+            m_supply.finish();
+            bindRun(m_unit, {edi});
+            const double k = m_unit.next() ? m_unit.value(0).toDouble() : 1;
+            m_unit.finish();
+            bindRun(m_rule, {1, kod});
+            if (m_rule.next()) price = price * (100 + m_rule.value(0).toDouble()) / 100;
+            m_rule.finish();
+            sum += price * k * brutto * 100 / out;
+        }
+        QSqlQuery(m_db[0]).exec("COMMIT");
+        QSqlQuery(m_db[1]).exec("BEGIN");
+        for (const auto& line : lines) {
+            bindRun(m_season, {line.first});
+            m_season.next();
+            m_season.finish();
+        }
+        QSqlQuery(m_db[1]).exec("COMMIT");
+        QSqlQuery(m_db[0]).exec("BEGIN IMMEDIATE");
+        const QString key = dish.toCaseFolded();
+        bindRun(m_count, {key});
+        const qint64 rows = m_count.next() ? m_count.value(0).toLongLong() : 0;
+        m_count.finish();
+        qint64 card = 0;
+        if (rows > 0) {
+            bindRun(m_last, {key});
+            card = m_last.next() ? m_last.value(0).toLongLong() : 0;
+            m_last.finish();
+        } else {
+            bindRun(m_max, {});
+            card = (m_max.next() ? m_max.value(0).toLongLong() : 0) + 1;
+            m_max.finish();
+        }
+        bindRun(m_insert, {dish, QStringLiteral("2026-12-22 10:00:00"), card, rows + 1, key});
+        m_insert.next();
+        m_insert.finish();
+        QSqlQuery(m_db[0]).exec("COMMIT");
+        return sum;
+    }
+
+private:
+    void prep(QSqlQuery& q, int base, const char* sql)
+    {
+        q = QSqlQuery(m_db[size_t(base)]);
+        q.setForwardOnly(true);
+        if (!q.prepare(QString::fromUtf8(sql))) qFatal("%s", sql);
+    }
+    static void bindRun(QSqlQuery& q, const QVariantList& values)
+    {
+        for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+        q.exec();
+    }
+    std::vector<QSqlDatabase> m_db;
+    QSqlQuery m_header, m_rows, m_base, m_supply, m_unit, m_rule, m_season, m_count, m_last, m_max, m_insert;
+};
+
+double costingOurs(Bases& b, int earlier)
+{
+    Menu_Names() = {"Основное меню"};
+    int n = 0;
+    return median(15, [&] {
+        b.resetRegister(earlier);
+        if (++n % 50 == 0) Reset_Menu();
+    },
+                  [] {
+                      double out = 100;
+                      Add_Bludo_To_Menu(Dish, "bl_001", out, 1, 1, "");
+                  });
+}
+
+double costingFloor(Bases& b, int earlier)
+{
+    CostingFloor f;
+    return median(15, [&] { b.resetRegister(earlier); }, [&] { f.cost(Dish); });
+}
+
+// The menu window as a user composes in it: a dish picked in the dish-base tree, a variant
+// in the menu tree, the add button.
+struct Window {
+    std::unique_ptr<frmMenu> w;
+    Window()
+    {
         Menu_Names() = {"Основное меню", "Диетическое меню", "Банкетное меню"};
         w = std::make_unique<frmMenu>();
         w->Form_Load();
+        w->dtpDate->setDate(QDate(2000, 1, 1));
         w->trvBl->Select(w->trvBl->NodeByKey("bbl00010001"));
     }
-    void compose()
+    void compose(int dishes)
     {
         w->Clear_Menu(false);
-        for (int d = 1; d <= 200; ++d) {
-            w->trvBl->Select(w->trvBl->NodeByKey(QString("blu0001%1").arg(d, 4, 10, QChar('0'))));
+        for (int d = 0; d < dishes; ++d) {
+            w->trvBl->Select(w->trvBl->NodeByKey(QString("blu0001%1").arg(1 + d % 200, 4, 10, QChar('0'))));
             w->trvMenu->Select(w->trvMenu->NodeByKey(QString("mmn000%1").arg(1 + d % 3)));
             w->cmdAdd_Click();
         }
     }
 };
 
-void BM_MenuCompose(benchmark::State& state)
-{
-    MenuRun run;
-    for (auto _ : state) run.compose();
-    state.counters["dishes"] = 200;
-}
-
-void BM_MenuSave(benchmark::State& state)
-{
-    MenuRun run;
-    run.compose();
-    for (auto _ : state) run.w->Save_Menu();
-    state.counters["rows"] = 200 * Lines;
-}
-
-// The floor of saving: the same rows as bare prepared inserts in one transaction.
-void BM_MenuSaveFloor(benchmark::State& state)
-{
-    MenuRun run;
-    run.compose();
-    sqlite3* d = nullptr;
-    sqlite3_open(db::engine::baseFileFor(paths().baseFile(paths().NameBase)).toUtf8(), &d);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(d,
-                       "INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, "
-                       "Code_Dish, NameMenu, \"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &ins, nullptr);
-    for (auto _ : state) {
-        sqlite3_exec(d, "BEGIN IMMEDIATE; DELETE FROM Menu WHERE Date = '01.01.2000'", nullptr, nullptr, nullptr);
-        for (int v = 1; v <= 3; ++v)
-            for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
-                const clsProds& dish = b->prods();
-                const QByteArray name = dish.FullName.toUtf8();
-                for (const BludoRef& l : Menu_Lines().at(dish.ID.toInt())) {
-                    const clsProds& line = l->prods();
-                    const QByteArray sn = line.ShortName.toUtf8(), fn = line.FullName.toUtf8(), base = line.ID.toUtf8();
-                    int i = 1;
-                    sqlite3_bind_int(ins, i++, line.Kod.toInt());
-                    sqlite3_bind_double(ins, i++, dish.out.toDouble());
-                    sqlite3_bind_text(ins, i++, name, -1, SQLITE_STATIC);
-                    sqlite3_bind_double(ins, i++, dish.SV);
-                    sqlite3_bind_double(ins, i++, line.En);
-                    sqlite3_bind_double(ins, i++, line.Brutto);
-                    sqlite3_bind_double(ins, i++, line.Netto);
-                    sqlite3_bind_text(ins, i++, sn, -1, SQLITE_STATIC);
-                    sqlite3_bind_text(ins, i++, fn, -1, SQLITE_STATIC);
-                    sqlite3_bind_text(ins, i++, base, -1, SQLITE_STATIC);
-                    sqlite3_bind_text(ins, i++, "01.01.2000", -1, SQLITE_STATIC);
-                    sqlite3_bind_int(ins, i++, 1);
-                    sqlite3_bind_null(ins, i++);
-                    sqlite3_bind_text(ins, i++, "Основное меню", -1, SQLITE_STATIC);
-                    sqlite3_bind_int(ins, i++, line.ID_MB);
-                    sqlite3_bind_int(ins, i++, line.Num_Norm.toInt());
-                    sqlite3_bind_int(ins, i++, line.Num_In_Base);
-                    sqlite3_step(ins);
-                    sqlite3_reset(ins);
-                }
-            }
-        sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_close(d);
-    state.counters["rows"] = 200 * Lines;
-}
-
-void BM_MenuLoad(benchmark::State& state)
-{
-    MenuRun run;
-    run.compose();
-    run.w->Save_Menu();
-    run.w->Load_Menu_Dates();
-    run.w->cboMenu->setCurrentIndex(0);
-    for (auto _ : state) run.w->cmdReadMenu_Click();
-    state.counters["dishes"] = double(Menu_Rations().ration(1).bludo().Count() + Menu_Rations().ration(2).bludo().Count() +
-                                      Menu_Rations().ration(3).bludo().Count());
-}
-
-BENCHMARK(BM_MenuCompose)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MenuSave)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MenuSaveFloor)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MenuLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Costing)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Floor)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     BenchApp app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    bases().clear();
+    std::printf("| %-58s | %13s | %13s | %6s | %-8s |\n", "work", "ours", "floor", "ratio", "goal");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(15, '-').c_str(), std::string(15, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(10, '-').c_str());
+    std::vector<std::pair<QString, double>> growth;
+
+    {
+        Bases b(1000);
+        const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
+        row("cost a 30-line dish, 1,000 products", ours, floor, "<= 2");
+        growth.push_back({"costing, 1,000 products", ours});
+    }
+    {
+        Bases b(1000, 10000);
+        const double ours = costingOurs(b, 10000), floor = costingFloor(b, 10000);
+        row("the same, 10,000 earlier costings of the dish", ours, floor, "<= 2");
+        growth.push_back({"costing, 10,000 earlier costings", ours});
+    }
+    {
+        Bases b(100000);
+        const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
+        row("the same, 100,000 products, 200,000 price rows", ours, floor, "<= 2");
+        growth.push_back({"costing, 100,000 products", ours});
+    }
+    {
+        Bases b(1000);
+        Window win;
+        for (int n : {250, 500, 1000}) {
+            const double ours = median(1, [&] { b.resetRegister(0); }, [&] { win.compose(n); });
+            growth.push_back({QString("compose %1 dishes, per dish").arg(n), ours / n});
+            if (n == 1000) {
+                CostingFloor f;
+                const double floor = median(1, [&] { b.resetRegister(0); }, [&] {
+                    for (int d = 0; d < 1000; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d % 200, 3, 10, QChar('0')));
+                });
+                row("compose 1,000 dishes in the window", ours, floor, "<= 2");
+            }
+        }
+
+        // Saving: the window's save, replacing, against the same statements in one transaction.
+        win.compose(200);
+        struct Yes : prompts::Prompts {
+            prompts::Button message(const QString&, const QString&, prompts::Icon, prompts::Buttons b) override
+            {
+                return (b & prompts::Yes) ? prompts::Yes : prompts::Ok;
+            }
+            std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+        } yes;
+        prompts::Prompts* quiet = prompts::install(&yes);
+        win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); // there is something to replace
+        const double save = median(5, {}, [&] { win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); });
+        prompts::install(quiet);
+        int rows = 0;
+        for (const BludoRef& d : Menu_Rations().ration(1).bludo()) rows += Menu_Lines().at(d->prods().ID.toInt()).Count();
+        QList<QVariantList> values;
+        for (const BludoRef& d : Menu_Rations().ration(1).bludo())
+            for (const BludoRef& l : Menu_Lines().at(d->prods().ID.toInt())) {
+                const clsProds& line = l->prods();
+                values.append({line.Kod.toInt(), 250.0, d->prods().FullName, d->prods().SV, line.En, line.Brutto, line.Netto, line.ShortName,
+                               line.FullName, line.ID, QStringLiteral("01.01.2000"), 1, d->prods().ID_Price, QStringLiteral("Основное меню"),
+                               line.ID_MB, line.Num_Norm.toInt(), line.Num_In_Base});
+            }
+        const double saveFloor = [&] {
+            db::EngineError e;
+            QSqlDatabase d = db::engine::open(file(paths().NameBase), "save-floor", &e);
+            QSqlQuery exists(d), del(d), ins(d), count(d);
+            exists.prepare("SELECT ID FROM Menu WHERE ID_Real = ? AND Date = ? AND NameMenu = ? LIMIT 1");
+            del.prepare("DELETE FROM Menu WHERE ID_Real = ? AND Date = ? AND NameMenu = ?");
+            ins.prepare("INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, Code_Dish, NameMenu, "
+                        "\"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            count.prepare("SELECT count(*) FROM Menu WHERE ID_Real = ? AND Date = ? AND NameMenu = ?");
+            const QVariantList key{1, QStringLiteral("01.01.2000"), QStringLiteral("Основное меню")};
+            auto run = [](QSqlQuery& q, const QVariantList& v) {
+                for (int i = 0; i < v.size(); ++i) q.bindValue(i, v[i]);
+                q.exec();
+                while (q.next()) {
+                }
+            };
+            const double t = median(5, {}, [&] {
+                run(exists, key);
+                QSqlQuery(d).exec("BEGIN IMMEDIATE");
+                run(exists, key);
+                run(del, key);
+                for (const QVariantList& v : values) run(ins, v);
+                run(count, key);
+                QSqlQuery(d).exec("COMMIT");
+            });
+            exists = del = ins = count = QSqlQuery();
+            d.close();
+            return t;
+        }();
+        db::engine::close("save-floor");
+        row(qPrintable(QString("save a variant of %1 rows, replacing it").arg(rows)), save, saveFloor, "<= 1.2");
+
+        // Loading a menu of 1,000 dishes against a plain read of its rows.
+        win.compose(1000);
+        prompts::install(&yes);
+        win.w->dtpDate->setDate(QDate(2000, 1, 2));
+        win.w->Save_Menu();
+        prompts::install(quiet);
+        win.w->Load_Menu_Dates();
+        win.w->cboMenu->setCurrentIndex(win.w->cboMenu->findText("02.01.2000"));
+        const double load = median(3, {}, [&] { win.w->cmdReadMenu_Click(); });
+        const double plain = [&] {
+            db::EngineError e;
+            QSqlDatabase d = db::engine::open(file(paths().NameBase), "load-floor", &e);
+            double t;
+            {
+                QSqlQuery q(d);
+                q.setForwardOnly(true);
+                q.prepare("SELECT * FROM Menu WHERE Date = ? AND ID_Real = ? ORDER BY ID");
+                t = median(3, {}, [&] {
+                    q.bindValue(0, QStringLiteral("02.01.2000"));
+                    q.bindValue(1, 1);
+                    q.exec();
+                    while (q.next())
+                        for (int c = 0; c < 18; ++c) q.value(c);
+                });
+            }
+            d.close();
+            return t;
+        }();
+        db::engine::close("load-floor");
+        row("load a menu of 1,000 dishes", load, plain, "<= 2");
+        if (qEnvironmentVariableIsSet("TRAPEZAR_BENCH_DETAIL"))
+            std::printf("  of which the tree: %.2f ms\n", median(3, {}, [&] { win.w->Generate_Tree_Menu(); }));
+    }
+    {
+        // Start-up without its window: the bases opened and brought up to date, against the
+        // same with no saved menus at all.
+        auto startUp = [] {
+            startup::Open_Bases();
+            startup::Init_Menu_Names();
+            recipe::Load_Code_Offset();
+        };
+        auto rssKb = [] {
+            QFile f("/proc/self/status");
+            f.open(QIODevice::ReadOnly);
+            for (const QByteArray& l : f.readAll().split('\n'))
+                if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
+            return 0LL;
+        };
+        double empty, year;
+        {
+            Bases b(1000);
+            empty = median(5, [] { db::Init_DB(); }, startUp);
+        }
+        qint64 grown;
+        {
+            Bases b(1000, 0, 1100000);
+            const qint64 before = rssKb();
+            year = median(5, [] { db::Init_DB(); }, startUp);
+            grown = rssKb() - before;
+        }
+        row("start-up with 1.1 million saved-menu rows (floor: none)", year, empty, "+50 ms");
+        std::printf("  memory while starting on them: %+lld kB\n", static_cast<long long>(grown));
+    }
+
+    std::printf("\nHow it grows:\n");
+    for (const auto& [what, t] : growth) std::printf("  %-40s %10.3f ms\n", qPrintable(what), t);
     return 0;
 }

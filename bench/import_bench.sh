@@ -5,7 +5,7 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 importer=${IMPORTER:-$here/build/bin/trapezar-import}
-data=$here/tests/data/jet
+data=$here/tests/fixtures/jet
 rounds=${ROUNDS:-30}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM

@@ -173,8 +173,14 @@ struct Layer::Recordset {
     int count() const { return rows.size(); }
     int column(const QString& name) const { return names.indexOf(name, 0); }
 
+    std::shared_ptr<const QHash<QString, int>> lookup; // folded names to places, shared by the statement's recordsets
+
     int columnCI(const QString& name) const
     {
+        if (lookup) {
+            const int exact = lookup->value(QLatin1Char('\x01') + name, -1);
+            return exact >= 0 ? exact : lookup->value(name.toCaseFolded(), -1);
+        }
         for (int i = 0; i < names.size(); ++i)
             if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
         return -1;
@@ -268,6 +274,33 @@ struct Layer::Recordset {
     }
 };
 
+// How the rows of one statement look, worked out on its first run.
+struct Shape {
+    QStringList names, declTypes;
+    QVector<bool> isDate;
+    QVector<int> visible; // the record's columns shown, in order
+    QSet<QString> sources;
+    QString keyColumn, table;
+    int keyIndex = -1, keyVisible = -1;
+    qint64 version = -1;
+    // Column names, folded, to their places.
+    std::shared_ptr<const QHash<QString, int>> lookup() const
+    {
+        if (!m_lookup) {
+            auto h = std::make_shared<QHash<QString, int>>();
+            for (int i = int(names.size()) - 1; i >= 0; --i) {
+                h->insert(names[i].toCaseFolded(), i);
+                h->insert(QLatin1Char('\x01') + names[i], i); // as written, found without folding
+            }
+            m_lookup = h;
+        }
+        return m_lookup;
+    }
+
+private:
+    mutable std::shared_ptr<const QHash<QString, int>> m_lookup;
+};
+
 struct Layer::Connection {
     QString name;
     QSqlDatabase db;
@@ -277,6 +310,7 @@ struct Layer::Connection {
     // the structure made here; declared after db so they go before it.
     QHash<QString, QList<engine::ColumnInfo>> columns;
     QHash<QString, std::shared_ptr<QSqlQuery>> statements;
+    QHash<QString, std::shared_ptr<Shape>> shapes;
 
     qint64 columnsVersion = -1;
     std::unique_ptr<QSqlQuery> versionQuery;
@@ -289,6 +323,7 @@ struct Layer::Connection {
         if (slot) return slot;
         if (statements.size() > 256) {
             statements.clear(); // a program builds few distinct texts; this bounds the odd one
+            shapes.clear();
             return prepared(sql, e);
         }
         auto fresh = std::make_shared<QSqlQuery>(db);
@@ -305,6 +340,7 @@ struct Layer::Connection {
     void structureChanged()
     {
         statements.clear();
+        shapes.clear();
         columns.clear();
         columnsVersion = -1;
         knownVersion = -1;
@@ -378,6 +414,7 @@ void Layer::Init_DB()
         engine::close(name);
     }
     m_slots.clear();
+    ++m_slotsVersion;
     m_entries = {Entry{}};
     m_curDb.clear();
     m_lastPos = -1;
@@ -401,7 +438,11 @@ Layer::Connection* Layer::findByPath(const QString& path)
 
 Layer::Connection* Layer::current(bool reportMissing)
 {
+    // The connection of the current path, remembered until either changes.
+    if (m_curConn.second && m_curConn.first == m_curDb && m_slotsVersion == m_curSlotsVersion) return m_curConn.second;
     Connection* c = findByPath(m_curDb);
+    m_curConn = {m_curDb, c};
+    m_curSlotsVersion = m_slotsVersion;
     if (!c && reportMissing) DB_Err(QStringLiteral("Нет такого подключения к базе"));
     return c;
 }
@@ -446,6 +487,7 @@ void Layer::Open_DB(const QString& file, const QString& table)
         m_entries.append({full, QString::number(m_entries.size() + 1)});
     }
     m_slots.resize(m_entries.size());
+    ++m_slotsVersion;
 
     int n = 0;
     for (const Entry& e : m_entries) {
@@ -465,6 +507,7 @@ void Layer::Open_DB(const QString& file, const QString& table)
     c->db = engine::open(full, c->name, &e);
     Connection& conn = *c;
     m_slots[n - 1] = std::move(c);
+    ++m_slotsVersion;
     if (e.isError()) {
         report(e);
         return;
@@ -527,62 +570,81 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
         return false;
     }
 
+    // What the rows of this text look like is worked out once and kept with its statement:
+    // names, declared types, the key, and whether one table's rows can be written back.
+    std::shared_ptr<Shape>& shape = c.shapes[sql];
+    // A table another copy changed is seen within half a second (the version is asked no oftener).
+    if (shape && !shape->table.isEmpty() && c.schemaVersion() != c.columnsVersion) shape.reset();
+    if (!shape || shape->version != c.columnsVersion) {
+        auto fresh = std::make_shared<Shape>();
+        const QSqlRecord rec = q.record();
+        QString single;
+        bool oneTable = rec.count() > 0;
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString t = rec.field(i).tableName();
+            if (!t.isEmpty()) fresh->sources.insert(t.toLower());
+            if (t.isEmpty() || (!single.isEmpty() && t.compare(single, Qt::CaseInsensitive) != 0)) oneTable = false;
+            if (single.isEmpty()) single = t;
+        }
+        // Declared types and the key of the one table the rows come from.
+        QHash<QString, engine::ColumnInfo> info;
+        if (oneTable) {
+            // Someone else (another copy of the program) may have changed the structure meanwhile.
+            const qint64 version = c.schemaVersion();
+            if (version != c.columnsVersion) {
+                c.columns.clear();
+                c.statements.clear(); // prepared against the old structure (this one is held until it is read)
+                c.columnsVersion = version;
+            }
+            QList<engine::ColumnInfo>* known = &c.columns[single.toLower()];
+            if (known->isEmpty()) {
+                EngineError ignored;
+                *known = engine::tableColumns(c.db, single, &ignored);
+            }
+            for (const engine::ColumnInfo& ci : *known) {
+                info.insert(ci.name.toLower(), ci);
+                if (ci.primaryKey && ci.declType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    fresh->keyColumn = ci.name;
+            }
+        }
+        for (int i = 0; i < rec.count(); ++i) {
+            const QString name = rec.fieldName(i);
+            const bool isKey = !fresh->keyColumn.isEmpty() && name.compare(fresh->keyColumn, Qt::CaseInsensitive) == 0;
+            if (isKey) fresh->keyIndex = i;
+            if (name == QLatin1String(engine::HiddenKey)) continue;
+            if (oneTable && !info.contains(name.toLower())) oneTable = false; // an alias or an expression
+            if (isKey) fresh->keyVisible = int(fresh->visible.size());
+            fresh->visible.append(i);
+            fresh->names.append(name);
+            fresh->declTypes.append(info.value(name.toLower()).declType);
+            fresh->isDate.append(engine::isDateType(fresh->declTypes.last()));
+        }
+        fresh->table = oneTable && fresh->keyIndex >= 0 ? single : QString();
+        fresh->version = c.columnsVersion;
+        shape = fresh;
+    }
+    const std::shared_ptr<Shape> held2 = shape;
+    const Shape& sh = *held2;
     auto rs = std::make_unique<Recordset>();
     rs->sql = sql;
-    const QSqlRecord rec = q.record();
-    QString single;
-    bool oneTable = rec.count() > 0;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString t = rec.field(i).tableName();
-        if (!t.isEmpty()) rs->sources.insert(t.toLower());
-        if (t.isEmpty() || (!single.isEmpty() && t.compare(single, Qt::CaseInsensitive) != 0)) oneTable = false;
-        if (single.isEmpty()) single = t;
-    }
-
-    // Declared types and the key of the one table the rows come from.
-    QHash<QString, engine::ColumnInfo> info;
-    if (oneTable) {
-        // Someone else (another copy of the program) may have changed the structure meanwhile.
-        const qint64 version = c.schemaVersion();
-        if (version != c.columnsVersion) {
-            c.columns.clear();
-            c.statements.clear(); // prepared against the old structure (this one is held until it is read)
-            c.columnsVersion = version;
-        }
-        QList<engine::ColumnInfo>* known = &c.columns[single.toLower()];
-        if (known->isEmpty()) {
-            EngineError ignored;
-            *known = engine::tableColumns(c.db, single, &ignored);
-        }
-        for (const engine::ColumnInfo& ci : *known) {
-            info.insert(ci.name.toLower(), ci);
-            if (ci.primaryKey && ci.declType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                rs->keyColumn = ci.name;
-        }
-    }
-    int keyIndex = -1;
-    bool hiddenKey = false;
-    QVector<int> visible;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
-        const bool isKey = !rs->keyColumn.isEmpty() && name.compare(rs->keyColumn, Qt::CaseInsensitive) == 0;
-        if (isKey) keyIndex = i;
-        if (name == QLatin1String(engine::HiddenKey)) {
-            hiddenKey = hiddenKey || isKey;
-            continue;
-        }
-        if (oneTable && !info.contains(name.toLower())) oneTable = false; // an alias or an expression
-        if (isKey) rs->keyVisible = visible.size();
-        visible.append(i);
-        rs->names.append(name);
-        rs->declTypes.append(info.value(name.toLower()).declType);
-    }
+    rs->sources = sh.sources;
+    rs->keyColumn = sh.keyColumn;
+    rs->keyVisible = sh.keyVisible;
+    rs->names = sh.names;
+    rs->declTypes = sh.declTypes;
+    rs->lookup = sh.lookup();
+    const QVector<int>& visible = sh.visible;
+    const int keyIndex = sh.keyIndex;
+    const QString single = sh.table;
+    const bool oneTable = !single.isEmpty();
 
     while (q.next()) {
         QVector<QVariant> row;
         row.reserve(visible.size());
-        for (int k = 0; k < visible.size(); ++k)
-            row.append(engine::fromStorage(q.value(visible[k]), rs->declTypes[k]));
+        for (int k = 0; k < visible.size(); ++k) {
+            const QVariant v = q.value(visible[k]);
+            row.append(sh.isDate[k] ? engine::fromStorage(v, rs->declTypes[k]) : v);
+        }
         rs->rows.append(row);
         if (keyIndex >= 0) rs->keys.append(q.value(keyIndex).toLongLong());
     }
@@ -725,9 +787,26 @@ QVariant Layer::Fld(const QString& column)
 {
     Recordset* r = currentRecordset();
     if (!r) return {};
-    Recordset& rs = *r;
-    const int col = rs.columnCI(column);
+    const int col = r->columnCI(column);
     if (col < 0) {
+        report(err(ErrItemNotFound));
+        return {};
+    }
+    return Fld(col);
+}
+
+int Layer::Fld_Index(const QString& column)
+{
+    Recordset* r = currentRecordset();
+    return r ? r->columnCI(column) : -1;
+}
+
+QVariant Layer::Fld(int col)
+{
+    Recordset* r = currentRecordset();
+    if (!r) return {};
+    Recordset& rs = *r;
+    if (col < 0 || col >= rs.names.size()) {
         report(err(ErrItemNotFound));
         return {};
     }

@@ -75,6 +75,9 @@ public:
     // The value of a column of the current record (of the edit buffer while editing);
     // an invalid QVariant when it cannot be read, a null one for NULL.
     QVariant Fld(const QString& column);
+    // The same by the column's place (Fld_Index: -1 when there is none), for reading many rows.
+    int Fld_Index(const QString& column);
+    QVariant Fld(int column);
     void Set_Fld(const QString& column, const QVariant& value);
     void Add_Rec();
     void Edit_Rec();
@@ -128,6 +131,8 @@ private:
     QVector<Entry> m_entries;
     std::vector<std::unique_ptr<Connection>> m_slots;
     QString m_curDb;
+    std::pair<QString, Connection*> m_curConn{QString(), nullptr};
+    quint64 m_slotsVersion = 0, m_curSlotsVersion = 0;
     int m_lastPos = -1;
     int m_id;
 };
@@ -149,6 +154,8 @@ inline void Move_Prev() { Layer::global().Move_Prev(); }
 inline void Move_To(int position, int mode) { Layer::global().Move_To(position, mode); }
 inline bool Find_First(const QString& column, const QVariant& value) { return Layer::global().Find_First(column, value); }
 inline QVariant Fld(const QString& column) { return Layer::global().Fld(column); }
+inline QVariant Fld(int column) { return Layer::global().Fld(column); }
+inline int Fld_Index(const QString& column) { return Layer::global().Fld_Index(column); }
 inline void Set_Fld(const QString& column, const QVariant& value) { Layer::global().Set_Fld(column, value); }
 inline void Add_Rec() { Layer::global().Add_Rec(); }
 inline void Edit_Rec() { Layer::global().Edit_Rec(); }

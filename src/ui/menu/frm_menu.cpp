@@ -888,37 +888,48 @@ void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QSt
     struct Title {
         QString name;
         QList<Entry> entries;
-        QHash<QString, int> byKey;
+        QHash<QByteArray, int> byKey;
     };
     QList<Title> titles;
-    auto valueKey = [](const QVariant& x) { return x.isNull() ? QStringLiteral("\x01") : QStringLiteral("\x02") + x.toString(); };
+    // The place of every column, once, for the thousands of rows read.
+    auto at = [](const char* name) { return Fld_Index(QString::fromUtf8(name)); };
+    const int cBase = at("BaseName"), cName = at("NameBl"), cCode = at("Code_Dish"), cOut = at("Out"), cKol = at("Kol"),
+              cKod = at("KodProd"), cPrice = at("Price"), cBrutto = at("Brutto"), cNetto = at("Netto"), cSn = at("SN"), cFn = at("FN"),
+              cCard = withCard ? at("Код_Карты") : -1, cCosting = withCosting ? at("Код_Калькуляции") : -1,
+              cRow = withRow ? at("Реестр_Код") : -1;
+    auto value = [](int c) { return c < 0 ? QVariant() : Fld(c); };
+    // Entries told apart by name, code, output, markup and register row, NULL apart from "".
+    auto keyOf = [](QByteArray& key, const QVariant& x) {
+        if (x.isNull()) return void(key.append('\x01'));
+        key.append('\x02');
+        if (x.typeId() == QMetaType::Double) {
+            const double d = x.toDouble();
+            key.append(reinterpret_cast<const char*>(&d), sizeof d);
+        } else {
+            key.append(x.toString().toUtf8());
+        }
+        key.append('\x03');
+    };
     Move_First();
     for (int i = 0; i < n; ++i, Move_Next()) {
-        const QString title = Fld(QStringLiteral("BaseName")).toString();
+        const QString title = Fld(cBase).toString();
         auto t = std::find_if(titles.begin(), titles.end(), [&](const Title& x) { return x.name == title; });
         if (t == titles.end()) {
             titles.append({title, {}, {}});
             t = titles.end() - 1;
         }
-        Entry e{Fld(QStringLiteral("NameBl")), Fld(QStringLiteral("Code_Dish")), Fld(QStringLiteral("Out")), Fld(QStringLiteral("Kol")), {}};
-        const Line line{Fld(QStringLiteral("KodProd")),
-                        Fld(QStringLiteral("Price")),
-                        Fld(QStringLiteral("Brutto")),
-                        Fld(QStringLiteral("Netto")),
-                        Fld(QStringLiteral("SN")),
-                        Fld(QStringLiteral("FN")),
-                        withCard ? Fld(QStringLiteral("Код_Карты")) : QVariant(),
-                        withCosting ? Fld(QStringLiteral("Код_Калькуляции")) : QVariant(),
-                        withRow ? Fld(QStringLiteral("Реестр_Код")) : QVariant()};
+        Entry e{Fld(cName), Fld(cCode), Fld(cOut), Fld(cKol), {}};
+        const Line line{Fld(cKod), Fld(cPrice), Fld(cBrutto), Fld(cNetto), Fld(cSn), Fld(cFn), value(cCard), value(cCosting), value(cRow)};
         // A dish put on a variant twice has a register row of its own for each costing: the
         // row number keeps the two entries and their lines apart.
-        const QString key = valueKey(e.name) + valueKey(e.code) + valueKey(e.out) + valueKey(e.kol) + valueKey(line.row);
-        auto at = t->byKey.constFind(key);
-        if (at == t->byKey.constEnd()) {
-            at = t->byKey.insert(key, int(t->entries.size()));
+        QByteArray key;
+        for (const QVariant* x : std::initializer_list<const QVariant*>{&e.name, &e.code, &e.out, &e.kol, &line.row}) keyOf(key, *x);
+        auto found = t->byKey.constFind(key);
+        if (found == t->byKey.constEnd()) {
+            found = t->byKey.insert(key, int(t->entries.size()));
             t->entries.append(e);
         }
-        t->entries[*at].lines.append(line);
+        t->entries[*found].lines.append(line);
     }
 
     LinesArray& all = Menu_Lines();
@@ -939,17 +950,19 @@ void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QSt
         for (int k = 0; k < t.entries.size(); ++k) {
             const Entry& e = t.entries[k];
             colBludo& lines = all.at(ids[k]);
+            const QString out = helpers::Num_Text(e.out.toDouble());
+            const QString dishName = e.name.toString();
             for (const Line& l : e.lines) {
                 clsProds& line = lines.Add()->prods();
                 line.ID = t.name;
-                line.out = helpers::Num_Text(e.out.toDouble());
+                line.out = out;
                 line.Kod = l.kod;
                 line.En = l.price.toDouble();
                 line.Brutto = l.brutto.toDouble();
                 line.Netto = l.netto.toDouble();
                 line.ShortName = l.sn.toString();
                 line.FullName = l.fn.toString();
-                line.NameND = e.name.toString();
+                line.NameND = dishName;
                 if (withCosting && !l.costing.isNull()) line.Num_In_Base = l.costing.toInt();
                 if (withCard && !l.card.isNull()) line.Num_Norm = l.card.toString();
                 if (withRow && !l.row.isNull()) line.ID_MB = l.row.toInt();
