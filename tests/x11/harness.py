@@ -12,6 +12,7 @@ import time
 import unittest
 
 import pyatspi
+from gi.repository import Atspi, GLib
 
 TOOLS = os.environ.get("TRAPEZAR_TOOLS", "")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -70,6 +71,28 @@ class App:
         self.process = subprocess.Popen([os.path.join(TOOLS, "trapezar"), "/DIR:" + self.bases] + (args or []), env=run_env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.accessible = None
+        # Popup menus are windows of their own that the tree of windows does not list: they
+        # are found as the accessibility bus announces them.
+        self.popups = []
+        self.listener = Atspi.EventListener.new(self._shown)
+        self.listener.register("object:state-changed:showing")
+
+    def _shown(self, event):
+        try:
+            if event.source.getRoleName() in ("popup menu", "menu") and event.detail1:
+                self.popups = [p for p in self.popups if p != event.source][-10:] + [event.source]
+        except Exception:
+            pass
+
+    @staticmethod
+    def pump(seconds=0.0):
+        deadline = time.time() + seconds
+        while True:
+            while GLib.MainContext.default().iteration(False):
+                pass
+            if time.time() >= deadline:
+                return
+            time.sleep(0.02)
 
     def make_demo_bases(self):
         bases = os.path.join(self.home, "TP_Bases")
@@ -111,7 +134,11 @@ class App:
             except Exception:
                 pass
 
+        self.pump()
         walk(under or self.accessible or self.root(), 0)
+        if under is None:
+            for popup in list(self.popups):
+                walk(popup, 0)
         return found
 
     def find(self, role=None, name=None, under=None, timeout=10, showing=True):
@@ -174,6 +201,10 @@ class App:
             raise AssertionError("the program did not end")
 
     def quit(self):
+        try:
+            self.listener.deregister("object:state-changed:showing")
+        except Exception:
+            pass
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait(5)

@@ -1,5 +1,9 @@
 #include "ui/lists/frm_feat.h"
 
+#include "ui/shell/number_keys.h"
+
+#include <QTimer>
+
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/model/menu_structures.h"
@@ -239,11 +243,14 @@ bool frmFeat::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == GlobalNac) {
         if (event->type() == QEvent::FocusIn) {
+            // A click places the cursor after the focus arrives: select once it has.
             GlobalNac->selectAll();
+            QTimer::singleShot(0, GlobalNac, &QLineEdit::selectAll);
         } else if (event->type() == QEvent::FocusOut) {
             GlobalNac_Validate();
         } else if (event->type() == QEvent::KeyPress) {
             const QString t = static_cast<QKeyEvent*>(event)->text();
+            if (helpers::Decimal_Key(GlobalNac, t)) return true;
             if (!t.isEmpty() && !helpers::Key_Num(t.at(0).unicode())) return true;
         }
     }

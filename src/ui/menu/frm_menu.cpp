@@ -59,6 +59,34 @@ bool typedNumber(const QString& text, double* v)
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
+// Saved menus keep their day as the text dd.mm.yyyy; bases of some older installations keep
+// it in a date column. Conditions and values go in the column's own kind.
+struct SavedDay {
+    bool dateColumn = false;
+    QString condition() const
+    {
+        return dateColumn ? QStringLiteral("Date >= ? AND Date < ?") : QStringLiteral("Date = ?");
+    }
+    QVariantList binds(const QDate& d) const
+    {
+        if (dateColumn) return {d.startOfDay(Qt::UTC), d.addDays(1).startOfDay(Qt::UTC)};
+        return {dateText(d)};
+    }
+    QVariant stored(const QDate& d) const { return dateColumn ? QVariant(d.startOfDay(Qt::UTC)) : QVariant(dateText(d)); }
+};
+
+SavedDay savedDay()
+{
+    db::EngineError e;
+    Select_DB(QStringLiteral("1"));
+    QSqlDatabase* d = Layer::global().currentDatabase();
+    SavedDay day;
+    if (!d) return day;
+    for (const engine::ColumnInfo& c : engine::tableColumns(*d, paths().tbMenu, &e))
+        if (c.name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) day.dateColumn = engine::isDateType(c.declType);
+    return day;
+}
+
 
 } // namespace
 
@@ -704,9 +732,11 @@ void frmMenu::CorPrice()
         return;
     }
     const double current = (d->SV + 100) * cost / 100;
-    const auto answer =
-        prompts::input(QStringLiteral("Введите стоимость готового изделия:"), QStringLiteral("Корректировка цены"), helpers::Fixed_Text(current, 2));
+    const QString proposed = helpers::Fixed_Text(current, 2);
+    const auto answer = prompts::input(QStringLiteral("Введите стоимость готового изделия:"), QStringLiteral("Корректировка цены"), proposed);
     if (!answer || answer->trimmed().isEmpty()) return;
+    // The proposal taken as it is changes nothing: its rounding is no new markup.
+    if (answer->trimmed() == proposed) return;
     double price = 0;
     if (!typedNumber(*answer, &price)) {
         prompts::Err_Msg(QStringLiteral("Цена может быть указана только числом!"), QString(), QString(), 0);
@@ -741,8 +771,9 @@ void frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
     const QString date = dateText(datDate);
     const QString name = Menu_Variants().names.value(lngKodMenu - 1);
     const QString table = Q(paths().tbMenu);
-    const QString where = QStringLiteral(" WHERE ID_Real = ? AND Date = ? AND NameMenu = ?");
-    const QVariantList key{lngKodReal, date, name};
+    const SavedDay day = savedDay();
+    const QString where = QStringLiteral(" WHERE ID_Real = ? AND ") + day.condition() + QStringLiteral(" AND NameMenu = ?");
+    const QVariantList key = QVariantList{lngKodReal} + day.binds(datDate) + QVariantList{name};
     auto storedNow = [&] {
         Select_DB(QStringLiteral("1"));
         Open_Query(QStringLiteral("SELECT ID FROM ") + table + where + QStringLiteral(" LIMIT 1"), key);
@@ -803,7 +834,8 @@ void frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
         for (const BludoRef& l : lines) {
             const clsProds& line = l->prods();
             QVariantList row{line.Kod.toString().trimmed().toInt(), out, d.FullName, d.SV, line.En, line.Brutto, line.Netto,
-                             line.ShortName, line.FullName, line.ID, date, lngKodReal, d.ID_Price, name};
+                             line.ShortName, line.FullName, line.ID, day.stored(datDate), lngKodReal,
+                             d.ID_Price.isNull() ? QStringLiteral("") : d.ID_Price, name}; // a dish without a code has the empty one
             if (withRegister) row << line.ID_MB << line.Num_Norm.toInt() << line.Num_In_Base;
             rows.append(row);
         }
@@ -820,13 +852,21 @@ void frmMenu::Load_Menu_Dates()
 {
     Select_DB(QStringLiteral("1"));
     // Dates are kept as dd.mm.yyyy; listed in the order of time.
-    Open_Query(QStringLiteral("SELECT Date, ID_Real FROM ") + Q(paths().tbMenu) +
-               QStringLiteral(" GROUP BY Date, ID_Real ORDER BY substr(Date, 7, 4), substr(Date, 4, 2), substr(Date, 1, 2), ID_Real"));
+    const bool dateColumn = savedDay().dateColumn;
+    if (dateColumn)
+        Open_Query(QStringLiteral("SELECT substr(Date, 1, 10) AS Day, ID_Real FROM ") + Q(paths().tbMenu) +
+                   QStringLiteral(" WHERE Date IS NOT NULL GROUP BY Day, ID_Real ORDER BY Day, ID_Real"));
+    else
+        Open_Query(QStringLiteral("SELECT Date AS Day, ID_Real FROM ") + Q(paths().tbMenu) +
+                   QStringLiteral(" GROUP BY Date, ID_Real ORDER BY substr(Date, 7, 4), substr(Date, 4, 2), substr(Date, 1, 2), ID_Real"));
     const int n = Rec_Count();
     if (n < 1) return;
     cboMenu->clear();
     Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) cboMenu->addItem(Fld(QStringLiteral("Date")).toString());
+    for (int i = 0; i < n; ++i, Move_Next()) {
+        const QString day = Fld(QStringLiteral("Day")).toString();
+        cboMenu->addItem(dateColumn ? dateText(QDate::fromString(day, QStringLiteral("yyyy-MM-dd"))) : day);
+    }
 }
 
 void frmMenu::MenuReadNames(const QString& date, qint32 lngKodReal)
@@ -834,8 +874,8 @@ void frmMenu::MenuReadNames(const QString& date, qint32 lngKodReal)
     Read_Names = {QString()};
     Select_DB(QStringLiteral("1"));
     Open_Query(QStringLiteral("SELECT NameMenu FROM ") + Q(paths().tbMenu) +
-                   QStringLiteral(" WHERE Date = ? AND ID_Real = ? GROUP BY NameMenu ORDER BY min(ID)"),
-               {date, lngKodReal});
+                   QStringLiteral(" WHERE ") + savedDay().condition() + QStringLiteral(" AND ID_Real = ? GROUP BY NameMenu ORDER BY min(ID)"),
+               savedDay().binds(QDate::fromString(date, QStringLiteral("dd.MM.yyyy"))) + QVariantList{lngKodReal});
     const int n = Rec_Count();
     if (n < 1) return;
     Read_Names.clear();
@@ -871,8 +911,11 @@ void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QSt
     // The variant's rows in one read, in the order they were saved; grouped here into dish
     // bases (in the order they first appear), their entries (likewise) and each entry's lines.
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbMenu) + QStringLiteral(" WHERE Date = ? AND ID_Real = ? AND NameMenu = ? ORDER BY ID"),
-               {date, lngKodReal, strName});
+    const SavedDay day = savedDay();
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbMenu) + QStringLiteral(" WHERE ") + day.condition() +
+                   QStringLiteral(" AND ID_Real = ? AND NameMenu = ? ORDER BY ID"),
+               day.binds(QDate::fromString(date, QStringLiteral("dd.MM.yyyy"))) + QVariantList{lngKodReal, strName});
     const int n = Rec_Count();
     if (n < 1) return;
     const bool withCard = flExist(QStringLiteral("Код_Карты"));

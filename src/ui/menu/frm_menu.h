@@ -85,6 +85,8 @@ public:
 
 protected:
     void Layout_Controls() override;
+    QSize Opening_Size() const override { return {1000, 640}; }
+    QSize Least_Size() const override { return {760, 460}; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,4 +1,6 @@
 #include "ui/products/frm_prod_new.h"
+
+#include "ui/shell/number_keys.h"
 #include "core/app/texts.h"
 
 #include "core/data/connection_layer.h"
@@ -588,6 +590,7 @@ bool frmProdNew::eventFilter(QObject* watched, QEvent* event)
     else if (watched == txtEdit) allowed = QStringLiteral("-0123456789,");
     else if (watched == txtEdit2 && grid->EditCol() == 2) allowed = QStringLiteral("0123456789,");
     const QString t = k->text();
+    if (!allowed.isEmpty() && helpers::Decimal_Key(static_cast<QLineEdit*>(watched), t)) return true;
     if (!allowed.isEmpty() && !t.isEmpty() && t.at(0).unicode() > 26 && !allowed.contains(t.at(0))) return true;
     return ChildWindow::eventFilter(watched, event);
 }

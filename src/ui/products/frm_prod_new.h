@@ -68,6 +68,8 @@ public:
 
 protected:
     void Layout_Controls() override;
+    QSize Opening_Size() const override { return {1040, 660}; }
+    QSize Least_Size() const override { return {820, 520}; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 

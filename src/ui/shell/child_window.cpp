@@ -38,20 +38,32 @@ void ChildWindow::Restore_Geometry()
     using namespace settings::named;
     if (!m_keepGeometry) return;
     Window_Loading() = true;
+    if (!Least_Size().isEmpty()) setMinimumSize(Least_Size());
     bool maximised = false;
     if (m_keepState) {
-        maximised = settings::Reg_Get(m_section, QLatin1String(WindowState), QStringLiteral("0")) != QLatin1String("0");
+        maximised = settings::Reg_Get(m_section, QLatin1String(WindowState), QStringLiteral("0")) == QLatin1String("2");
         if (maximised) showMaximized();
     }
     if (!maximised) {
+        const bool stored = !settings::Reg_Get(m_section, QLatin1String(Height), QString()).isEmpty() &&
+                            !settings::Reg_Get(m_section, QLatin1String(Width), QString()).isEmpty();
         const int h = settings::Reg_Get_Int(m_section, QLatin1String(Height), DefHeight);
         const int wd = settings::Reg_Get_Int(m_section, QLatin1String(Width), DefWidth);
         const int top = settings::Reg_Get_Int(m_section, QLatin1String(Top), DefTop);
         const int left = settings::Reg_Get_Int(m_section, QLatin1String(Left), DefLeft);
-        resize(width(), Twips_To_Px(h, this));
-        resize(Twips_To_Px(wd, this), height());
-        move(x(), Twips_To_Px(top, this));
-        move(Twips_To_Px(left, this), y());
+        QRect r(Twips_To_Px(left, this), Twips_To_Px(top, this), Twips_To_Px(wd, this), Twips_To_Px(h, this));
+        // Nothing stored, a sliver, or a place where the window cannot be seen: a usable one.
+        const QWidget* area = parentWidget();
+        const QRect room = area ? QRect(QPoint(0, 0), area->size()) : QRect();
+        const bool tooSmall = !Least_Size().isEmpty() && (r.width() < Least_Size().width() || r.height() < Least_Size().height());
+        const bool offScreen = room.isValid() && room.width() > 0 && !room.intersects(r.adjusted(0, 0, 0, -r.height() + 20));
+        if ((!stored || tooSmall || offScreen) && !Opening_Size().isEmpty()) {
+            QSize size = Opening_Size();
+            if (room.isValid() && room.width() > 0) size = size.boundedTo(room.size()).expandedTo(Least_Size());
+            r = QRect(QPoint(0, 0), size);
+        }
+        resize(r.size());
+        move(r.topLeft());
     }
     Window_Loading() = false;
 }
@@ -60,10 +72,13 @@ void ChildWindow::Store_Geometry()
 {
     using namespace settings::named;
     if (Window_Loading() || !m_keepGeometry) return;
-    settings::Reg_Save(m_section, QLatin1String(Height), Px_To_Twips(height(), this));
-    settings::Reg_Save(m_section, QLatin1String(Width), Px_To_Twips(width(), this));
-    settings::Reg_Save(m_section, QLatin1String(Top), Px_To_Twips(y(), this));
-    settings::Reg_Save(m_section, QLatin1String(Left), Px_To_Twips(x(), this));
+    // The normal frame only: a maximised or minimised one is no size to come back at.
+    if (!isMaximized() && !isMinimized()) {
+        settings::Reg_Save(m_section, QLatin1String(Height), Px_To_Twips(height(), this));
+        settings::Reg_Save(m_section, QLatin1String(Width), Px_To_Twips(width(), this));
+        settings::Reg_Save(m_section, QLatin1String(Top), Px_To_Twips(y(), this));
+        settings::Reg_Save(m_section, QLatin1String(Left), Px_To_Twips(x(), this));
+    }
     if (m_keepState) {
         const int state = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
         settings::Reg_Save(m_section, QLatin1String(WindowState), state);

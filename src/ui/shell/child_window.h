@@ -34,6 +34,10 @@ protected:
     void Store_Geometry();
     // Lays the window's controls out for its new size; each window has its own rule.
     virtual void Layout_Controls() {}
+    // The size a window first opens at, and the least at which all its controls can be seen
+    // (a stored geometry smaller than that is not used); in pixels. Empty: the size it has.
+    virtual QSize Opening_Size() const { return {}; }
+    virtual QSize Least_Size() const { return {}; }
 
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;

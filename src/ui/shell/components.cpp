@@ -1,6 +1,7 @@
 #include "ui/shell/components.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -378,3 +379,7 @@ void SGrid_Sort(const Grid* grid, const QString& section)
         settings::Reg_Save(section, grid->objectName() + QStringLiteral("Col") + QString::number(i) + QStringLiteral("Order"),
                            grid->SortOrder(i));
 }
+
+void TreeView::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+void Grid::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }

@@ -66,6 +66,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    // The control's own popup opens from its mouse and key handlers; the window's must not
+    // take the right button's press (on X11 it comes first) or the menu key from it.
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     QList<Node*> m_order;
@@ -126,6 +129,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override; // as the tree's
 
 private:
     QStringList m_keys;

@@ -2,6 +2,8 @@
 #include "support/window_bases.h"
 
 #include "core/data/connection_layer.h"
+#include "core/data/transaction.h"
+#include "core/app/helpers.h"
 #include "core/costing/costing.h"
 #include "ui/menu/frm_menu.h"
 #include "core/costing/recipe_coding.h"
@@ -21,6 +23,10 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QTest>
+
+#include <tuple>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -373,9 +379,13 @@ TEST_F(MenuWindowTest, IncrementalSearchFollowsTheTyping)
 TEST_F(MenuWindowTest, TheWindowRemembersItsGeometry)
 {
     frmMenu* w = open();
+    // Nothing stored: a size that shows every control.
+    EXPECT_GE(w->width(), 1000);
+    EXPECT_GE(w->height(), 640);
+    EXPECT_LE(w->cboMenu->x() + w->cboMenu->width(), w->widget()->width());
     w->showNormal();
-    w->setGeometry(10, 20, 700, 500);
-    EXPECT_EQ(settings::Reg_Get("Меню", "Width", ""), QString::number(Px_To_Twips(700, w)));
+    w->setGeometry(10, 20, 800, 520);
+    EXPECT_EQ(settings::Reg_Get("Меню", "Width", ""), QString::number(Px_To_Twips(800, w)));
     EXPECT_EQ(settings::Reg_Get("Меню", "WindowState", ""), "0");
     // Both trees equally wide with the buttons between them.
     EXPECT_EQ(w->trvBl->width(), w->trvMenu->width());
@@ -384,13 +394,31 @@ TEST_F(MenuWindowTest, TheWindowRemembersItsGeometry)
     w->close();
     QCoreApplication::processEvents();
     w = open();
-    EXPECT_EQ(w->size(), QSize(700, 500));
+    EXPECT_EQ(w->size(), QSize(800, 520));
+    // Maximised, its normal frame is not overwritten with the whole workspace.
     w->showMaximized();
     EXPECT_EQ(settings::Reg_Get("Меню", "WindowState", ""), "2");
+    EXPECT_EQ(settings::Reg_Get("Меню", "Width", ""), QString::number(Px_To_Twips(800, w)));
     w->close();
     QCoreApplication::processEvents();
     w = open();
     EXPECT_TRUE(w->isMaximized());
+    w->close();
+    QCoreApplication::processEvents();
+    // A sliver or a place off the workspace stored by an older version: a usable window.
+    for (const auto& [h, wd, top, left] : {std::tuple{420, 1800, 300, 300}, std::tuple{9000, 12000, 90000, 90000}}) {
+        settings::Reg_Save("Меню", "WindowState", 0);
+        settings::Reg_Save("Меню", "Height", h);
+        settings::Reg_Save("Меню", "Width", wd);
+        settings::Reg_Save("Меню", "Top", top);
+        settings::Reg_Save("Меню", "Left", left);
+        w = open();
+        EXPECT_GE(w->width(), 760);
+        EXPECT_GE(w->height(), 460);
+        EXPECT_TRUE(QRect(QPoint(0, 0), main->workspace()->size()).contains(w->geometry().topLeft()));
+        w->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(MenuWindowTest, ThePopupOffersThePriceCorrectionOnADishOnly)
@@ -636,4 +664,116 @@ TEST_F(MenuWindowTest, TheTreeAfterEachAddIsTheTreeARebuildGives)
         EXPECT_EQ(selected, w->Last_Dish_Node);
     }
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(MenuWindowTest, SavedMenusKeptInADateColumnBehaveAsTextOnes)
+{
+    // Text dates as this program writes them, and a Jet date column as the importer carries it.
+    for (const bool dateColumn : {false, true}) {
+        SCOPED_TRACE(dateColumn ? "date column" : "text column");
+        const QString costing = baseFile(paths().NameBase);
+        db::Init_DB();
+        const QString kind = dateColumn ? "DATETIME" : "TEXT";
+        const auto day = [&](int y, int m, int d) {
+            const QDate date(y, m, d);
+            return dateColumn ? date.toString("yyyy-MM-dd") + " 00:00:00" : date.toString("dd.MM.yyyy");
+        };
+        execOn(costing, {"DROP TABLE Menu",
+                         "CREATE TABLE Menu (ID INTEGER PRIMARY KEY AUTOINCREMENT, KodProd INTEGER, Out REAL, NameBl TEXT, Kol REAL, Price REAL, "
+                         "Brutto REAL, Netto REAL, SN TEXT, FN TEXT, BaseName TEXT, Date " + kind + ", ID_Real INTEGER, NameMenu TEXT, "
+                         "Code_Dish TEXT, \"Реестр_Код\" INTEGER, \"Код_Карты\" INTEGER, \"Код_Калькуляции\" INTEGER)",
+                         "INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, NameMenu, Code_Dish) VALUES "
+                         "(1, 250, 'Щи', 0, 2, 0.1, 0.08, 'Капуста', 'Капуста свежая', 'Сборник рецептур', '" + day(2024, 1, 15) +
+                             "', 1, 'Основное меню', ''), "
+                         "(1, 250, 'Щи', 0, 2, 0.1, 0.08, 'Капуста', 'Капуста свежая', 'Сборник рецептур', '" + day(2023, 12, 31) +
+                             "', 1, 'Основное меню', ''), "
+                         "(1, 250, 'Щи', 0, 2, 0.1, 0.08, 'Капуста', 'Капуста свежая', 'Сборник рецептур', '" + day(2024, 2, 3) +
+                             "', 1, 'Основное меню', '')"});
+        openAll();
+        frmMenu* w = open();
+        // Listed as dd.mm.yyyy in the order of time.
+        w->Load_Menu_Dates();
+        QStringList dates;
+        for (int i = 0; i < w->cboMenu->count(); ++i) dates.append(w->cboMenu->itemText(i));
+        EXPECT_EQ(dates, (QStringList{"31.12.2023", "15.01.2024", "03.02.2024"}));
+        // Loaded.
+        w->cboMenu->setCurrentIndex(1);
+        w->cmdReadMenu->click();
+        ASSERT_EQ(dishes(1).Count(), 1);
+        EXPECT_EQ(dishes(1).Item(1)->prods().FullName, "Щи");
+        // Saved again: asked about, replaced, in the column's own kind.
+        add(w, "blu00010003", "mmn0001");
+        boxes->answer(prompts::Yes);
+        w->Save_Menu();
+        const QStringList texts = boxes->takeTexts();
+        EXPECT_EQ(texts.value(0), crLines({"Основное меню на 15.01.2024", " уже существует в базе.", " Удалить его?"}));
+        EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Date = '" + day(2024, 1, 15) + "'").toInt(), 2);
+        EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 4);
+        // A dish without a recipe code is saved with the empty code, never NULL.
+        EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Code_Dish IS NULL").toInt(), 0);
+        w->close();
+        delete w;
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(MenuWindowTest, TakingTheProposedPriceKeepsTheMarkup)
+{
+    frmMenu* w = open();
+    // Щи: 50 × 0.1 = 5,00 exactly; Борщ at an output that makes its cost a long fraction.
+    add(w, "blu00010001", "mmn0001", "333");
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010001"));
+    const double cost = rawCost(1);
+    ASSERT_NE(helpers::Fixed_Text(cost, 2).toDouble(), cost);
+    boxes->type(helpers::Fixed_Text(cost, 2)); // OK on the proposal as shown
+    w->CorPrice();
+    boxes->take();
+    EXPECT_EQ(dishes().Item(1)->prods().SV, 0);
+    // A markup set before stays as it was too.
+    boxes->type(QString("60"));
+    w->CorPrice();
+    const double sv = dishes().Item(1)->prods().SV;
+    boxes->type(QString("60,00"));
+    w->CorPrice();
+    boxes->take();
+    EXPECT_EQ(dishes().Item(1)->prods().SV, sv);
+}
+
+TEST_F(MenuWindowTest, AReplaceThatCannotBeginOrDeleteKeepsTheStoredMenuAndSaysSo)
+{
+    frmMenu* w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    add(w, "blu00010001", "mmn0001");
+    w->cPMenu_Click(1);
+    boxes->take();
+    const QString costing = baseFile(paths().NameBase);
+    add(w, "blu00010002", "mmn0001");
+
+    // Another program holds the write lock throughout.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(costing.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    db::Transaction::setWriteWait(200);
+    boxes->answer(prompts::Yes);
+    w->cPMenu_Click(1);
+    db::Transaction::setWriteWait(30000);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QStringList texts = boxes->takeTexts();
+    ASSERT_EQ(texts.size(), 4) << texts.join(QLatin1Char(0x7c)).toStdString(); // and the two empty variants
+    EXPECT_TRUE(texts[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее",
+                                             "База занята другой программой или рабочим местом, запись не выполнена."})))
+        << texts[1].toStdString();
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
+
+    // The old rows cannot be deleted.
+    execOn(costing, {"CREATE TRIGGER keep BEFORE DELETE ON Menu BEGIN SELECT RAISE(ABORT, 'deleting is refused'); END"});
+    boxes->answer(prompts::Yes);
+    w->cPMenu_Click(1);
+    texts = boxes->takeTexts();
+    ASSERT_EQ(texts.size(), 4) << texts.join(QLatin1Char(0x7c)).toStdString(); // and the two empty variants
+    EXPECT_TRUE(texts[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее", "deleting is refused"})))
+        << texts[1].toStdString();
+    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 1);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
 }

@@ -388,8 +388,9 @@ TEST_F(ProductWindowTest, GeometryAndColumnWidthsAreKept)
 {
     products({"1, 'Картофель', 'Картофель', 0, 75"});
     frmProdNew* w = open();
-    EXPECT_EQ(w->height(), Twips_To_Px(4755, w));
-    EXPECT_EQ(w->width(), Twips_To_Px(5655, w));
+    // Nothing stored: a size at which every label and grid can be read.
+    EXPECT_GE(w->width(), 1040);
+    EXPECT_GE(w->height(), 660);
     w->setGeometry(0, 0, 900, 600);
     EXPECT_EQ(settings::Reg_Get("Продукты", "Width", ""), QString::number(Px_To_Twips(900, w)));
     EXPECT_EQ(w->txtFN->width(), w->txtSN->width());
