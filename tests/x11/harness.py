@@ -19,20 +19,24 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO = os.path.join(HERE, "..", "..", "data", "demo", "contents.json")
 
 
-def free_display():
-    for n in range(90, 200):
-        if not os.path.exists("/tmp/.X%d-lock" % n) and not os.path.exists("/tmp/.X11-unix/X%d" % n):
-            return ":%d" % n
-    raise RuntimeError("no free X display")
-
-
 class Desktop:
     """An X server with a window manager, for one test case."""
 
     def __init__(self, width=1280, height=1024):
-        self.display = free_display()
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-ac", "-nolisten", "tcp", "-screen", "0", "%dx%dx24" % (width, height)],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Xvfb picks a free display itself and says which: tests running at once never meet.
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-ac", "-nolisten", "tcp", "-screen", "0",
+                                      "%dx%dx24" % (width, height)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     pass_fds=(write,))
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read)
+        self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display)
         deadline = time.time() + 10
         while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True).returncode != 0:
@@ -124,7 +128,8 @@ class App:
             if node is None or depth > 40:
                 return
             try:
-                ok = (role is None or node.getRoleName() == role) and (name is None or node.name == name)
+                roles = role if isinstance(role, tuple) else (role,)
+                ok = (role is None or node.getRoleName() in roles) and (name is None or node.name == name)
                 if ok and showing:
                     ok = node.getState().contains(pyatspi.STATE_SHOWING)
                 if ok:

@@ -15,6 +15,8 @@
 
 namespace recipe {
 
+using settings::Key;
+
 namespace {
 
 constexpr char16_t Upper1251[128] = {
@@ -175,6 +177,53 @@ int Detect_Code_Offset()
         first = false;
     }
     return candidates.size() == 1 ? *candidates.begin() : -1;
+}
+
+bool Offset_Reads_Dishes(int offset)
+{
+    const Paths& p = paths();
+    const int kept = g_offset;
+    g_offset = offset;
+    const QString zero = Code_Str(QStringLiteral("0")), bld = Code_Str(QStringLiteral("bld"));
+    g_offset = kept;
+    db::Select_DB(QStringLiteral("3"));
+    db::Open_Query(QStringLiteral("SELECT BD_Table FROM ") + db::Q(p.Table_Bl_Bases) + db::engine::orderNatural());
+    QStringList tables;
+    for (int i = 1, n = db::Rec_Count(); i <= n; ++i) {
+        db::Move_To(i, 1);
+        tables.append(db::Fld(QStringLiteral("BD_Table")).toString());
+    }
+    for (const QString& table : tables) {
+        if (table.isEmpty() || !db::tbExist(table)) continue;
+        db::Select_DB(QStringLiteral("3"));
+        db::Open_Query(QStringLiteral("SELECT l1 FROM ") + db::Q(table) + QStringLiteral(" WHERE l13 = ? AND ") +
+                           db::engine::containsBound(QStringLiteral("l15")) + QStringLiteral(" LIMIT 1"),
+                       {zero, bld});
+        if (db::Rec_Count() > 0) return true;
+    }
+    return false;
+}
+
+void Check_Code_Offset()
+{
+    if (db::Layer::global().connectionCount() < 3) return;
+    const int found = Detect_Code_Offset();
+    if (found < 0 || found == g_offset || Offset_Reads_Dishes(g_offset)) return;
+    // Asked once for this pair: a No is remembered.
+    const Key& k = settings::keys::Code_Offset;
+    const QString pair = QStringLiteral("%1:%2").arg(g_offset).arg(found);
+    if (settings::Reg_Get(k.section, QStringLiteral("Code_Offset_Kept"), QString()) == pair) return;
+    const QChar cr(13);
+    const auto answer = prompts::message(
+        QStringLiteral("При смещении кодировки рецептур %1 (настройка «Code_Offset») в базах рецептур не читается ни одно блюдо,").arg(g_offset) +
+            cr + QStringLiteral("а их метки читаются при смещении %1.").arg(found) + cr + QStringLiteral("Использовать смещение %1?").arg(found),
+        QString::fromUtf8(texts::ProgramTitle), prompts::Icon::Question, prompts::Yes | prompts::No);
+    if (answer == prompts::Yes) {
+        g_offset = found;
+        k.save(found);
+    } else {
+        settings::Reg_Save(k.section, QStringLiteral("Code_Offset_Kept"), pair);
+    }
 }
 
 void Load_Code_Offset()

@@ -18,6 +18,11 @@ void Load_Code_Offset();
 // The single offset under which the recipe tables' header and row-kind markers read as
 // they must, or -1 when the tables tell none or more than one.
 int Detect_Code_Offset();
+// True when some dish of the dish bases reads under offset.
+bool Offset_Reads_Dishes(int offset);
+// The offset in force decodes no dish while the bases' markers fit another one: says so
+// once, naming both, and offers the one found (the answer is stored either way).
+void Check_Code_Offset();
 
 // The coded form of text. A character without a Windows-1251 code becomes the group
 // "9999", which no stored text holds (so a lookup finds nothing); ok tells.

@@ -185,15 +185,16 @@ void frmFeat::Show_EDI(QComboBox* cTarget, bool bTestDef)
     if (n < 1) return;
     Move_First();
     const int wanted = cTarget->property("tag").toString().toInt();
+    int chosen = -1;
     for (int i = 0; i < n; ++i, Move_Next()) {
         cTarget->addItem(Fld(QStringLiteral("Pref")).toString());
-        if (bTestDef && Fld(QStringLiteral("ID")).toInt() == wanted) {
-            const bool was = loading;
-            loading = true;
-            cTarget->setCurrentIndex(cTarget->count() - 1);
-            loading = was;
-        }
+        if (bTestDef && Fld(QStringLiteral("ID")).toInt() == wanted) chosen = cTarget->count() - 1;
     }
+    // No unit stored, or one no unit has: none shown as chosen (a box shows its first otherwise).
+    const bool was = loading;
+    loading = true;
+    cTarget->setCurrentIndex(chosen);
+    loading = was;
 }
 
 void frmFeat::cEDI_Click()

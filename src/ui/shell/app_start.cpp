@@ -28,6 +28,7 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
     Open_Bases();
     Init_Menu_Names();
     recipe::Load_Code_Offset();
+    recipe::Check_Code_Offset();
     Menu_Lines().makeFresh();
 
     auto* w = new mdiMain;

@@ -7,6 +7,7 @@
 #include "core/app/settings_store.h"
 #include "core/app/startup.h"
 #include "core/costing/card_register.h"
+#include "core/costing/recipe_coding.h"
 #include "ui/shell/app_start.h"
 
 #include <QDir>
@@ -374,4 +375,41 @@ TEST_F(StartupTest, MenuTemplateOptions)
     Load_Menu_Template();
     EXPECT_EQ(menuTemplate().firstRow, 12);
     EXPECT_FALSE(menuTemplate().boldGroups);
+}
+
+TEST_F(StartupTest, AnOffsetThatReadsNoDishIsSaidOnceWithTheOneThatFits)
+{
+    makeBases();
+    // Recipes coded at offset 100, the setting saying 0.
+    const QString dishes = baseFile(paths().NameBlBase);
+    execOn(dishes, {"CREATE TABLE bl_001 (l1 TEXT, l2 TEXT, l3 TEXT, l13 TEXT, l14 TEXT, l15 TEXT, l17 TEXT, l18 TEXT, l20 TEXT, l21 TEXT)",
+                    "INSERT INTO Base_ID (BD_Name, BD_Table) VALUES ('Сборник', 'bl_001')"});
+    recipe::setCodingOffset(100);
+    const QString name = recipe::Code_Str("Щи"), zero = recipe::Code_Str("0"), bld = recipe::Code_Str("bld"), pro = recipe::Code_Str("pro");
+    recipe::setCodingOffset(0);
+    execOn(dishes, {QString("INSERT INTO bl_001 (l1, l2, l13, l15) VALUES ('%1', '%2', '%3', '%4')").arg(name, name, zero, bld),
+                    QString("INSERT INTO bl_001 (l1, l14, l15) VALUES ('%1', '%1', '%2')").arg(name, pro)});
+    settings::keys::Code_Offset.save(0);
+    const QString question = crLines({"При смещении кодировки рецептур 0 (настройка «Code_Offset») в базах рецептур не читается ни одно блюдо,",
+                                      "а их метки читаются при смещении 100.", "Использовать смещение 100?"});
+    // No: kept, and not asked again.
+    boxes->answer(prompts::No);
+    int code = -1;
+    std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    EXPECT_EQ(boxes->takeTexts(), QStringList{question});
+    EXPECT_EQ(recipe::codingOffset(), 0);
+    w.reset();
+    Release_Copy_Lock();
+    w.reset(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    EXPECT_TRUE(boxes->take().isEmpty());
+    w.reset();
+    Release_Copy_Lock();
+    // Yes, once the choice is asked again: the offset found is used and stored.
+    settings::Reg_Del(settings::keys::Code_Offset.section, "Code_Offset_Kept");
+    boxes->answer(prompts::Yes);
+    w.reset(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    EXPECT_EQ(boxes->takeTexts(), QStringList{question});
+    EXPECT_EQ(recipe::codingOffset(), 100);
+    EXPECT_EQ(settings::keys::Code_Offset.get(), "100");
+    recipe::setCodingOffset(0);
 }

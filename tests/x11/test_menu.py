@@ -1,0 +1,75 @@
+"""The menu window as a kitchen uses it: compose by keyboard, correct a price, save, clear, load."""
+import time
+
+from harness import UserTest
+
+# A message box shows as an alert, an input box as a dialog.
+BOX = ("alert", "dialog")
+
+
+class MenuTest(UserTest):
+    def dish_nodes(self, app, tree):
+        return [n.name for n in app.find_all("table cell", under=tree, showing=False) if n.name.count("[") == 2]
+
+    def wait_dish(self, app, tree, text):
+        deadline = time.time() + 10
+        while text not in self.dish_nodes(app, tree):
+            self.assertLess(time.time(), deadline, self.dish_nodes(app, tree))
+            time.sleep(0.1)
+
+    def cell(self, app, tree, start):
+        return next(n for n in app.find_all("table cell", under=tree, showing=False) if n.name.startswith(start))
+
+    def test_compose_correct_save_clear_and_load(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        bases, composed = app.find_all("tree", under=menu)[:2]
+        # Into the dish bases by keyboard: down to the first base, open it, type to find.
+        app.click(bases)
+        app.key("Home", "Down", "Right")
+        app.type("котл")
+        app.key("Return")
+        app.type("200")
+        app.key("Return")
+        # Down to it in the menu tree by keyboard: the variant and its section opened.
+        app.click(app.find("table cell", "Основное меню", under=composed))
+        app.key("Right", "Down", "Right", "Down")
+        dish = app.find("table cell", under=composed, name=None) and self.wait_dish(app, composed, "Котлеты рубленые [104,06] [200]")
+
+        # The price corrected from the keyboard: Enter on the dish, a new price, Enter.
+        app.key("Return")
+        app.find("dialog", "Корректировка цены")
+        app.key("ctrl+a")
+        app.type("150")
+        app.key("Return")
+        app.gone("dialog", "Корректировка цены")
+        dish = self.cell(app, composed, "Котлеты рубленые [")
+        self.assertEqual(dish.name, "Котлеты рубленые [150,00] [200]")
+
+        # Saved through the tree's popup; the empty variants are named, each box closed.
+        app.click(dish, button=3)
+        app.click(app.find("menu item", "Сохранить"))
+        for _ in range(2):
+            app.find(BOX, "Меню")
+            app.key("Return")
+        app.gone(BOX, "Меню")
+
+        # Cleared, answering Yes.
+        app.click(composed, button=3)
+        app.click(app.find("menu item", "Очистить"))
+        app.find(BOX, "Разработка меню")
+        app.key("Return")
+        app.gone(BOX, "Разработка меню")
+        self.assertEqual(self.dish_nodes(app, composed), [])
+
+        # Loaded back from the list of saved dates: the dish at its corrected price.
+        dates = app.find_all("combo box", under=menu)[-1]
+        app.click(dates)
+        app.key("ctrl+a")
+        app.type(time.strftime("%d.%m.%Y"))
+        app.click(app.find("push button", "Загрузить меню", under=menu))
+        app.click(app.find("table cell", "Основное меню", under=composed))
+        app.key("Right", "Down", "Right")
+        self.wait_dish(app, composed, "Котлеты рубленые [150,00] [200]")

@@ -1,0 +1,55 @@
+"""Numbers typed as a user types them: a decimal point or comma, a click into a box."""
+import configparser
+import os
+import time
+
+import pyatspi
+
+from harness import UserTest
+
+
+def stored(app, section, key):
+    # The settings file as any program reads it: QSettings writes Cyrillic sections escaped.
+    path = os.path.join(app.settings, "Трапезар", "settings.ini")
+    for _ in range(50):
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for line in text.splitlines():
+                if line.startswith(key + "="):
+                    return line.split("=", 1)[1].strip("\"")
+        time.sleep(0.1)
+    return None
+
+
+class NumbersTest(UserTest):
+    def test_the_global_markup_takes_a_point_and_a_click_selects_it_whole(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F6")
+        prefs = app.find("frame", "Настройки")
+        box = app.find("text", "Общая наценка", under=prefs)
+        # A click into the box, then typing: the typed number replaces "0,00".
+        app.click(box)
+        app.type("12.5")
+        self.assertEqual(app.text(box), "12,5")
+        app.type(".")  # a second separator is refused
+        self.assertEqual(app.text(box), "12,5")
+        app.key("Tab")
+        self.assertEqual(stored(app, "Calc", "GlobalNac"), "12,50")
+        app.click(box)
+        app.type("10")
+        self.assertEqual(app.text(box), "10")
+        app.key("Tab")
+        self.assertEqual(app.text(box), "10,00")
+
+    def test_with_no_unit_stored_the_unit_list_shows_none(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F6")
+        prefs = app.find("frame", "Настройки")
+        recalc = app.find("check box", "Пересчитывать стоимость", under=prefs)
+        if not recalc.getState().contains(pyatspi.STATE_CHECKED):
+            app.click(recalc)
+        units = app.find_all("combo box", under=prefs)[-1]
+        self.assertEqual(units.name, "")
