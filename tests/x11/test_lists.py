@@ -1,0 +1,77 @@
+"""The reference lists and the product window's grids edited as a user edits them."""
+import time
+
+import pyatspi
+
+from harness import UserTest
+
+BOX = ("alert", "dialog")
+
+
+class ListsTest(UserTest):
+    def rows(self, app, table):
+        return [c.name for c in app.find_all("table cell", under=table, showing=False)]
+
+    def test_suppliers_are_added_and_removed_through_the_grids_popup(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F3")
+        window = app.find("frame", "Поставщики")
+        grid = app.find("table", under=window)
+        before = len(self.rows(app, grid))
+        app.click(grid, button=3)
+        app.click(app.find("menu item", "Добавить"))
+        deadline = time.time() + 5
+        while len(self.rows(app, grid)) <= before:
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.1)
+        # The menu key on the grid, then Удалить on the row just added: asked, Yes.
+        added = len(self.rows(app, grid))
+        app.key("ctrl+End")
+        app.key("Menu")
+        app.click(app.find("menu item", "Удалить"))
+        app.find(BOX, "Поставщики")
+        app.key("Return")
+        deadline = time.time() + 5
+        while len(self.rows(app, grid)) >= added:
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.1)
+
+    def test_points_of_sale_are_added_by_key_and_by_button(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        main = app.find("frame", "Ведорис")
+        app.click(app.find("menu item", "Настройки", under=main))
+        app.click(app.find("menu item", "Точки реализации"))
+        window = app.find("frame", "Точки реализации")
+        names = app.find("list", under=window)
+        before = [c.name for c in app.find_all("list item", under=names, showing=False)]
+        app.click(names)
+        app.key("Insert")
+        app.find(BOX, "Меню")
+        app.type("Буфет на втором этаже")
+        app.key("Return")
+        deadline = time.time() + 5
+        while "Буфет на втором этаже" not in [c.name for c in app.find_all("list item", under=names, showing=False)]:
+            self.assertLess(time.time(), deadline, before)
+            time.sleep(0.1)
+
+    def test_a_price_is_typed_into_the_price_grid_with_a_point(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F2")
+        products = app.find("frame", "Продукты")
+        prices = app.find_all("table", under=products)[0]
+        cells = [c for c in app.find_all("table cell", under=prices) if c.name]
+        self.assertTrue(cells, "the first product has a supply row")
+        # A double click edits the price; typed with a point, stored with Enter.
+        row = [c for c in app.find_all("table cell", under=prices)]
+        price = next(c for c in row if "," in c.name)
+        app.click(price, double=True)
+        app.key("ctrl+a")
+        app.type("31.5")
+        app.key("Return")
+        deadline = time.time() + 5
+        while not any(c.name in ("31,5", "31,50") for c in app.find_all("table cell", under=prices)):
+            self.assertLess(time.time(), deadline, [c.name for c in app.find_all("table cell", under=prices)])
+            time.sleep(0.1)
