@@ -89,6 +89,11 @@ std::optional<QString> input(const QString& prompt, const QString& title, const 
 
 std::unique_ptr<Progress> progress(const QString& title, const QString& label) { return current().progress(title, label); }
 
+bool asked(const QString& text, const QString& title)
+{
+    return message(text, title, Icon::Question, Yes | No) == Yes;
+}
+
 Button report(const QString& text, const QString& title, Icon icon, Buttons buttons)
 {
     if (&current() != &console()) toStderr(title, text);

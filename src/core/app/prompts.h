@@ -68,6 +68,9 @@ Button message(const QString& text, const QString& title, Icon icon = Icon::None
 std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText = {});
 std::unique_ptr<Progress> progress(const QString& title, const QString& label);
 
+// A question with Yes and No: true for Yes.
+bool asked(const QString& text, const QString& title);
+
 // A message that also goes to standard error, for what must be seen even where no
 // box can be (start-up failing on a base, say).
 Button report(const QString& text, const QString& title, Icon icon, Buttons buttons = Ok);

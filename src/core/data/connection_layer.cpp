@@ -147,6 +147,18 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 int g_layerIds = 0;
 
+// INSERT INTO table (columns) VALUES (?, ...), every name quoted.
+QString insertSql(const QString& table, const QStringList& columns)
+{
+    QStringList cols, marks;
+    for (const QString& col : columns) {
+        cols.append(engine::quoteId(col));
+        marks.append(QStringLiteral("?"));
+    }
+    return QStringLiteral("INSERT INTO ") + engine::quoteId(table) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 } // namespace
 
 // The rows of one query, with the position and edit state of the old recordsets.
@@ -1012,16 +1024,8 @@ int Layer::Append_Rows(const QString& table, const QStringList& columns, const Q
         report(err(ErrObjectInvalid));
         return 0;
     }
-    QStringList cols, marks;
-    for (const QString& col : columns) {
-        cols.append(Q(col));
-        marks.append(QStringLiteral("?"));
-    }
     EngineError e;
-    const std::shared_ptr<QSqlQuery> q = c->prepared(QStringLiteral("INSERT INTO ") + Q(table) + QStringLiteral(" (") +
-                                                         cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                                         marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                                     &e);
+    const std::shared_ptr<QSqlQuery> q = c->prepared(insertSql(table, columns), &e);
     if (!q) {
         report(e);
         return 0;
@@ -1049,17 +1053,8 @@ qint64 Layer::Insert_Row(const QString& table, const QStringList& columns, const
         report(err(ErrObjectInvalid));
         return -1;
     }
-    QStringList cols, marks;
-    for (const QString& col : columns) {
-        cols.append(Q(col));
-        marks.append(QStringLiteral("?"));
-    }
     EngineError e;
-    const std::shared_ptr<QSqlQuery> q = c->prepared(QStringLiteral("INSERT INTO ") + Q(table) + QStringLiteral(" (") +
-                                                         cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                                         marks.join(QStringLiteral(", ")) + QStringLiteral(") RETURNING ") +
-                                                         Q(keyColumn),
-                                                     &e);
+    const std::shared_ptr<QSqlQuery> q = c->prepared(insertSql(table, columns) + QStringLiteral(" RETURNING ") + Q(keyColumn), &e);
     if (!q) {
         report(e);
         return -1;

@@ -2,24 +2,14 @@
 
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
-#include "core/model/menu_structures.h"
-#include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
 
 #include <QListWidget>
 
 using namespace db;
 using namespace settings;
-
-namespace {
-bool yes(const QString& text, const QString& title)
-{
-    return prompts::message(text, title, prompts::Icon::Question, prompts::Yes | prompts::No) == prompts::Yes;
-}
-} // namespace
 
 fReal::fReal(QWidget* parent) : NameListWindow(QStringLiteral("Точки реализации"), parent)
 {
@@ -60,7 +50,7 @@ void fReal::Rename(int row)
 
 void fReal::Remove(int row)
 {
-    if (!yes(QStringLiteral("Удалить - '") + list->item(row)->text() + QStringLiteral("' ?"), QString())) return;
+    if (!prompts::asked(QStringLiteral("Удалить - '") + list->item(row)->text() + QStringLiteral("' ?"), QString())) return;
     Activate_Base();
     Move_To(row + 1, 1);
     Del_Rec();

@@ -3,21 +3,12 @@
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/model/menu_structures.h"
-#include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
 
 using namespace db;
 using namespace settings;
-
-namespace {
-bool yes(const QString& text, const QString& title)
-{
-    return prompts::message(text, title, prompts::Icon::Question, prompts::Yes | prompts::No) == prompts::Yes;
-}
-} // namespace
 
 frmPostavshiki::frmPostavshiki(QWidget* parent) : ChildWindow(QStringLiteral("Поставщики"), false, parent, false)
 {
@@ -118,7 +109,7 @@ void frmPostavshiki::cPPostav_Click(int itemNumber)
     } else if (itemNumber == 2) {
         const int r = sgrPostav->SelectedRow();
         if (r < 1 || sgrPostav->Rows() < 1) return;
-        if (!yes(QStringLiteral("Удалить поставщика '") + sgrPostav->CellText(r, 1) + QStringLiteral("'?"), QStringLiteral("Поставщики")))
+        if (!prompts::asked(QStringLiteral("Удалить поставщика '") + sgrPostav->CellText(r, 1) + QStringLiteral("'?"), QStringLiteral("Поставщики")))
             return;
         Select_DB(QStringLiteral("1"));
         Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + engine::orderNatural());

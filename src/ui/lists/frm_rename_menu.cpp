@@ -2,7 +2,6 @@
 
 #include "core/data/connection_layer.h"
 #include "core/model/menu_structures.h"
-#include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
@@ -12,13 +11,6 @@
 
 using namespace db;
 using namespace settings;
-
-namespace {
-bool yes(const QString& text, const QString& title)
-{
-    return prompts::message(text, title, prompts::Icon::Question, prompts::Yes | prompts::No) == prompts::Yes;
-}
-} // namespace
 
 frmRenameMenu::frmRenameMenu(QWidget* parent) : NameListWindow(QStringLiteral("Варианты меню"), parent)
 {
@@ -61,7 +53,7 @@ void frmRenameMenu::Rename(int row)
 
 void frmRenameMenu::Remove(int row)
 {
-    if (!yes(QStringLiteral("Удалить - '") + list->item(row)->text() + QStringLiteral("' ?"), QString())) return;
+    if (!prompts::asked(QStringLiteral("Удалить - '") + list->item(row)->text() + QStringLiteral("' ?"), QString())) return;
     delete list->takeItem(row);
     Save_Params();
 }

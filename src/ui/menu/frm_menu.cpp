@@ -534,20 +534,11 @@ void frmMenu::Generate_Tree_Menu()
             const int id = d.ID.toInt();
             const colBludo& lines = all.at(id);
             const QString section = lines.Count() > 0 ? lines.Item(1)->prods().ID : QString();
-            Node* sn = nullptr;
-            for (int i = 0; i < vn->childCount(); ++i) {
-                if (recipe::isSMenu(TreeView::Key(vn->child(i))) && vn->child(i)->text(0) == section) {
-                    sn = vn->child(i);
-                    break;
-                }
-            }
+            Node* sn = sectionNode(vn, section);
             if (!sn)
                 sn = trvMenu->Add(vn, Node_Key(recipe::SectionKey, v, vn->childCount() + 1), section, 28);
-            const double price = Sum_En(id) * (100 + d.SV) / 100;
-            const QString text = d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(price, 2) + QStringLiteral("] [") + d.out +
-                                 QLatin1Char(']');
             const QString key = Node_Key(recipe::DishKey, v, id);
-            trvMenu->Add(sn, key, text, 23);
+            trvMenu->Add(sn, key, dishText(d), 23);
             if (id == all.size()) Last_Dish_Node = key;
         }
     }
@@ -556,6 +547,19 @@ void frmMenu::Generate_Tree_Menu()
         Node* n = trvMenu->NodeAt(i);
         if (n->childCount() > 0) n->setExpanded(ShowExpandByKey(TreeView::Key(n)));
     }
+}
+
+Node* frmMenu::sectionNode(Node* variant, const QString& section) const
+{
+    for (int i = 0; i < variant->childCount(); ++i)
+        if (recipe::isSMenu(TreeView::Key(variant->child(i))) && variant->child(i)->text(0) == section) return variant->child(i);
+    return nullptr;
+}
+
+QString frmMenu::dishText(const clsProds& d) const
+{
+    const double price = Sum_En(d.ID.toInt()) * (100 + d.SV) / 100;
+    return d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(price, 2) + QStringLiteral("] [") + d.out + QLatin1Char(']');
 }
 
 void frmMenu::Add_Dish_Node(int v)
@@ -570,18 +574,10 @@ void frmMenu::Add_Dish_Node(int v)
     const int id = d.ID.toInt();
     const colBludo& lines = Menu_Lines().at(id);
     const QString section = lines.Count() > 0 ? lines.Item(1)->prods().ID : QString();
-    Node* sn = nullptr;
-    for (int i = 0; i < vn->childCount(); ++i) {
-        if (recipe::isSMenu(TreeView::Key(vn->child(i))) && vn->child(i)->text(0) == section) {
-            sn = vn->child(i);
-            break;
-        }
-    }
+    Node* sn = sectionNode(vn, section);
     if (!sn) sn = trvMenu->Insert(vn, Node_Key(recipe::SectionKey, v, vn->childCount() + 1), section, 28, next);
-    const double price = Sum_En(id) * (100 + d.SV) / 100;
-    const QString text = d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(price, 2) + QStringLiteral("] [") + d.out + QLatin1Char(']');
     const QString key = Node_Key(recipe::DishKey, v, id);
-    trvMenu->Insert(sn, key, text, 23, next);
+    trvMenu->Insert(sn, key, dishText(d), 23, next);
     if (id == Menu_Lines().size()) Last_Dish_Node = key;
     Tree_Building = false;
     for (Node* n : {vn, sn}) n->setExpanded(ShowExpandByKey(TreeView::Key(n)));

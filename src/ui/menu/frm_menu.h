@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class QComboBox;
+struct clsProds;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -96,6 +97,9 @@ private:
     void trvMenu_Key(int& key, bool down);
     void txtOut_Enter();
     void remember(Node* node, bool expanded);
+    // The section of a variant's node that shows a dish base, or nullptr; a dish's text.
+    Node* sectionNode(Node* variant, const QString& section) const;
+    QString dishText(const clsProds& d) const;
     QWidget* m_body;
     bool m_lineOneTaken = false; // while a saved menu is read: the first entry has taken element 1
 };

@@ -1,6 +1,7 @@
 // Calculation cards written into a spreadsheet that records every cell, compared with the
 // cell maps they must give.
 #include "support/menu_bases.h"
+#include "support/card_bases.h"
 
 #include "core/documents/spreadsheet.h"
 #include "core/documents/calc_card.h"
@@ -17,93 +18,8 @@ using Cell = RecordingSheet::Cell;
 
 namespace {
 
-class CardTest : public MenuBases {
-protected:
-    void SetUp() override
-    {
-        MenuBases::SetUp();
-        openSmallBases();
-        pointOfSale("Столовая №1");
-        unit(2, "г", 0.001);
-        QDir().mkpath(templates());
-        for (const char* t : {"calc.xlt", "menucalc.xlt"}) {
-            QFile f(templates() + "/" + t);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        }
-        previous = docs::setFactory([this](QString*) {
-            auto s = std::make_unique<RecordingSheet>();
-            sheet = s.get();
-            ++starts;
-            return s;
-        });
-    }
-    void TearDown() override
-    {
-        docs::Excel_Stop();
-        docs::setFactory(previous);
-        MenuBases::TearDown();
-    }
-    QString templates() const { return basesDir() + "/Шаблоны"; }
-    // A dish entry of variant v with lines {name, brutto, En}, as costing leaves it.
-    int entry(int v, const QString& name, const QList<std::tuple<QString, double, double>>& lines, double sv = 0,
-              const QString& code = {}, const QString& base = "Сборник рецептур", const QString& out = "250")
-    {
-        LinesArray& all = Menu_Lines();
-        const int id = all.isFresh() ? 1 : all.grow();
-        clsProds& d = Menu_Rations().ration(v).bludo().Add()->prods();
-        d.FullName = d.ShortName = name;
-        d.ID = QString::number(id);
-        d.SV = sv;
-        d.ID_Price = code;
-        d.out = out;
-        for (const auto& [product, brutto, en] : lines) {
-            clsProds& l = all.at(id).Add()->prods();
-            l.FullName = product;
-            l.Brutto = brutto;
-            l.En = en;
-            l.NameND = name;
-            l.ID = base;
-            l.out = out;
-            l.Num_Norm = "12";
-            l.Num_In_Base = 3;
-        }
-        return id;
-    }
-    int borsch(double sv = 20, const QString& code = "К-12")
-    {
-        return entry(1, "Борщ", {{"Свёкла", 0.05, 1.5}, {"Капуста", 0.04, 1.2}, {"Говядина", 0.03, 19.5}}, sv, code);
-    }
-    QHash<QString, Cell> cells() const { return sheet->workbooks.last().cells; }
-    static QString text(const Cell& c) { return c.value.toString(); }
-    RecordingSheet* sheet = nullptr;
-    int starts = 0;
-    docs::Factory previous;
+class CardTest : public CardBases<MenuBases> {
 };
-
-struct Want {
-    const char* at;
-    Cell::Kind kind;
-    QVariant value;
-    bool bold = false, italic = false;
-};
-
-void expectCells(const QHash<QString, Cell>& have, const QList<Want>& want)
-{
-    for (const Want& w : want) {
-        SCOPED_TRACE(w.at);
-        ASSERT_TRUE(have.contains(w.at));
-        const Cell& c = have.value(w.at);
-        EXPECT_EQ(c.kind, w.kind);
-        if (w.kind == Cell::Number) EXPECT_NEAR(c.value.toDouble(), w.value.toDouble(), 1e-9 * (1 + std::abs(w.value.toDouble())));
-        else EXPECT_EQ(c.value.toString(), w.value.toString());
-        EXPECT_EQ(c.bold, w.bold);
-        EXPECT_EQ(c.italic, w.italic);
-    }
-    QStringList extra;
-    for (auto it = have.begin(); it != have.end(); ++it)
-        if (std::none_of(want.begin(), want.end(), [&](const Want& w) { return it.key() == w.at; })) extra.append(it.key());
-    EXPECT_TRUE(extra.isEmpty()) << extra.join(' ').toStdString();
-}
 
 } // namespace
 
