@@ -10,7 +10,7 @@ PACKAGES=(
   mdbtools mdbtools-dev
   libbenchmark-dev
   libreoffice-calc libreoffice-dev python3-openpyxl
-  xvfb xdotool wmctrl matchbox-window-manager dbus-x11 at-spi2-core python3-pyatspi
+  xvfb xdotool wmctrl matchbox-window-manager dbus-daemon dbus-x11 at-spi2-core python3-pyatspi
 )
 
 missing=()
