@@ -1,6 +1,8 @@
 """The menu window as a kitchen uses it: compose by keyboard, correct a price, save, clear, load."""
 import time
 
+import pyatspi
+
 from harness import UserTest
 
 # A message box shows as an alert, an input box as a dialog.
@@ -10,6 +12,12 @@ BOX = ("alert", "dialog")
 class MenuTest(UserTest):
     def dish_nodes(self, app, tree):
         return [n.name for n in app.find_all("table cell", under=tree, showing=False) if n.name.count("[") == 2]
+
+    def wait_until(self, condition, timeout=15):
+        deadline = time.time() + timeout
+        while not condition():
+            self.assertLess(time.time(), deadline, "not in time")
+            time.sleep(0.1)
 
     def wait_dish(self, app, tree, text):
         deadline = time.time() + 10
@@ -29,7 +37,11 @@ class MenuTest(UserTest):
         # Into the dish bases by keyboard: down to the first base, open it, type to find.
         app.click(bases)
         app.key("Home", "Down", "Right")
+        self.wait_until(lambda: any(c.name.startswith("Котлеты рубленые")
+                                    for c in app.find_all("table cell", under=bases, showing=False)))
         app.type("котл")
+        self.wait_until(lambda: any(c.name.startswith("Котлеты рубленые") and c.getState().contains(pyatspi.STATE_SELECTED)
+                                    for c in app.find_all("table cell", under=bases, showing=False)))
         app.key("Return")
         app.type("200")
         app.key("Return")
