@@ -190,9 +190,22 @@ class App:
             self.desktop.xdotool("key", "--clearmodifiers", k)
             time.sleep(0.08)
 
-    def type(self, text):
-        self.desktop.xdotool("type", "--delay", "30", text)
+    def type(self, text, delay=30):
+        self.desktop.xdotool("type", "--delay", str(delay), text)
         time.sleep(0.1)
+
+    def type_into(self, box, text, tries=4):
+        """Types text into a focused box and makes sure it arrived whole: xdotool types
+        Cyrillic by remapping a key for each letter, which a busy X server may take late."""
+        for _ in range(tries):
+            self.key("ctrl+a")
+            self.type(text, delay=80)
+            deadline = time.time() + 2
+            while self.text(box) != text and time.time() < deadline:
+                time.sleep(0.1)
+            if self.text(box) == text:
+                return
+        raise AssertionError("typed %r, the box holds %r" % (text, self.text(box)))
 
     def close_main(self):
         # As a window manager closes a window: WM_DELETE_WINDOW, not a destroyed window.

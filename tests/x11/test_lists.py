@@ -48,8 +48,8 @@ class ListsTest(UserTest):
         before = [c.name for c in app.find_all("list item", under=names, showing=False)]
         app.click(names)
         app.key("Insert")
-        app.find(BOX, "Меню")
-        app.type("Буфет на втором этаже")
+        dialog = app.find(BOX, "Меню")
+        app.type_into(app.find("text", under=dialog), "Буфет на втором этаже")
         app.key("Return")
         deadline = time.time() + 5
         while "Буфет на втором этаже" not in [c.name for c in app.find_all("list item", under=names, showing=False)]:

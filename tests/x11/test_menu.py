@@ -39,9 +39,19 @@ class MenuTest(UserTest):
         app.key("Home", "Down", "Right")
         self.wait_until(lambda: any(c.name.startswith("Котлеты рубленые")
                                     for c in app.find_all("table cell", under=bases, showing=False)))
-        app.type("котл")
-        self.wait_until(lambda: any(c.name.startswith("Котлеты рубленые") and c.getState().contains(pyatspi.STATE_SELECTED)
-                                    for c in app.find_all("table cell", under=bases, showing=False)))
+        # xdotool types Cyrillic by remapping a key for each letter, which a busy X server may
+        # take late: Escape empties the search, and the word is typed again.
+        found = lambda: any(c.name.startswith("Котлеты рубленые") and c.getState().contains(pyatspi.STATE_SELECTED)
+                            for c in app.find_all("table cell", under=bases, showing=False))
+        for _ in range(4):
+            app.type("котл", delay=120)
+            deadline = time.time() + 3
+            while not found() and time.time() < deadline:
+                time.sleep(0.1)
+            if found():
+                break
+            app.key("Escape")
+        self.assertTrue(found())
         app.key("Return")
         app.type("200")
         app.key("Return")
