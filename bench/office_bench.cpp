@@ -1,6 +1,6 @@
 // Twenty calculation cards of 30 lines in one command, written into real LibreOffice
-// (headless), against the floor: the same cells by bare UNO calls, one call per value and
-// per flag, into the same template.
+// (headless), against the floor: the same cells by bare UNO calls into the same template,
+// plain values a rectangle at a time.
 #include "bench_support.h"
 #include "core/documents/spreadsheet.h"
 #include "ui/menu/frm_menu.h"
@@ -11,6 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +22,8 @@
 #include <QTemporaryDir>
 
 namespace {
+
+double g_ours = 1e300, g_floor = 1e300; // ms
 
 struct trapezar_lo_cell {
     int row, col, kind;
@@ -63,7 +68,12 @@ void cards()
 void BM_Cards(benchmark::State& state)
 {
     docs::Excel_Start(); // a fresh office each time, as the floor gets
-    for (auto _ : state) cards();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        cards();
+        g_ours = std::min(g_ours, double(t.nsecsElapsed()) / 1e6);
+    }
     state.counters["cards"] = Cards;
 }
 
@@ -125,11 +135,14 @@ void BM_CardsFloor(benchmark::State& state)
     auto replay = reinterpret_cast<Replay>(lib.resolve("trapezar_lo_replay"));
     const QByteArray templ = paths().templateFile("calc.xlt").toUtf8();
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         for (int c = 0; c < all.size(); ++c) {
             std::vector<const char*> r;
             for (const QByteArray& b : ranges[c]) r.push_back(b.constData());
             replay(docs::Application(), templ.constData(), all[c].constData(), int(all[c].size()), r.data(), int(r.size()));
         }
+        g_floor = std::min(g_floor, double(t.nsecsElapsed()) / 1e6);
     }
     state.counters["cards"] = Cards;
     state.counters["cells"] = double(all.value(0).size());
@@ -165,6 +178,10 @@ int main(int argc, char** argv)
     g_window = std::make_unique<frmMenu>();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // The best of the repetitions on both sides.
+    std::printf("| %-40s | %9s | %9s | %6s | %-6s |\n", "work", "ours", "floor", "ratio", "goal");
+    std::printf("| %-40s | %6.0f ms | %6.0f ms | %6.2f | %-6s |\n", "20 cards of 30 lines in LibreOffice", g_ours, g_floor,
+                g_ours / g_floor, "<= 1.2");
     g_window.reset();
     docs::Excel_Stop();
     return 0;

@@ -21,6 +21,7 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
@@ -91,6 +92,7 @@ public:
     bool Cells_Value(int row, const QString& column, const QVariant& value, docs::Failure* f) override;
     bool Cells_Bold(int row, const QString& column, bool on, docs::Failure* f) override;
     bool Cells_Italic(int row, const QString& column, bool on, docs::Failure* f) override;
+    bool Cells_Block(int row, int column, const QList<QVariantList>& rows, docs::Failure* f) override;
     QString Cells_Address(int row, const QString& column, docs::Failure* f) override;
     bool Select(const QString& range, docs::Failure* f) override;
     bool Border_Outline(docs::Failure* f) override;
@@ -319,6 +321,44 @@ bool LoSheet::Cells_Value(int row, const QString& column, const QVariant& value,
 {
     return write(byCell(row, column, f), value, f);
 }
+bool LoSheet::Cells_Block(int row, int column, const QList<QVariantList>& rows, docs::Failure* f)
+{
+    // One remote call for the whole rectangle where every cell is a plain number or text;
+    // anything else (a hole, a formula) cell by cell.
+    int width = 0;
+    bool plain = !rows.isEmpty();
+    for (const QVariantList& r : rows) {
+        width = qMax(width, int(r.size()));
+        for (const QVariant& v : r)
+            if (!v.isValid() || (v.typeId() == QMetaType::QString && v.toString().startsWith(QLatin1Char('=')))) plain = false;
+    }
+    for (const QVariantList& r : rows)
+        if (r.size() != width) plain = false;
+    if (!plain || width == 0 || !m_sheet.is() || row < 1 || column < 1) return Spreadsheet::Cells_Block(row, column, rows, f);
+    try {
+        uno::Sequence<uno::Sequence<uno::Any>> data(rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            uno::Sequence<uno::Any> line(width);
+            for (int c = 0; c < width; ++c) {
+                const QVariant& v = rows[r][c];
+                switch (v.typeId()) {
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::Double: line.getArray()[c] = uno::Any(v.toDouble()); break;
+                default: line.getArray()[c] = uno::Any(ou(v.toString())); // a text, never parsed
+                }
+            }
+            data.getArray()[r] = line;
+        }
+        Reference<table::XCellRange> range = m_sheet->getCellRangeByPosition(column - 1, row - 1, column - 2 + width, row - 2 + int(rows.size()));
+        Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+        return true;
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
+}
+
 bool LoSheet::Range_Bold(const QString& ref, bool on, docs::Failure* f)
 {
     return setProp(byRef(ref, f), "CharWeight", uno::Any(on ? awt::FontWeight::BOLD : awt::FontWeight::NORMAL), f);
@@ -430,20 +470,57 @@ struct trapezar_lo_cell {
 int LoSheet::replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges)
 {
     int done = 0;
+    const auto text = [](const trapezar_lo_cell& c) {
+        return OUString(c.text ? c.text : "", c.text ? rtl_str_getLength(c.text) : 0, RTL_TEXTENCODING_UTF8);
+    };
     try {
+        // Plain numbers and texts a rectangle at a time: a column's run of rows, joined with
+        // the next columns that run over the same rows; formulas and flags cell by cell.
+        QMap<QPair<int, int>, int> plain; // (column, row) -> cell
         for (int i = 0; i < count; ++i) {
             const trapezar_lo_cell& c = cells[i];
+            if ((c.kind == 1 || c.kind == 2) && !c.bold && !c.italic) {
+                plain.insert({c.col, c.row}, i);
+                continue;
+            }
             Reference<table::XCell> cell = m_sheet->getCellByPosition(c.col - 1, c.row - 1);
-            const OUString text(c.text ? c.text : "", c.text ? rtl_str_getLength(c.text) : 0, RTL_TEXTENCODING_UTF8);
             if (c.kind == 1) cell->setValue(c.number);
-            else if (c.kind == 3) cell->setFormula(text);
-            else if (c.kind == 2) Reference<text::XText>(cell, UNO_QUERY_THROW)->setString(text);
+            else if (c.kind == 3) cell->setFormula(text(c));
+            else if (c.kind == 2) Reference<text::XText>(cell, UNO_QUERY_THROW)->setString(text(c));
             if (c.bold || c.italic) {
                 Reference<beans::XPropertySet> p(cell, UNO_QUERY_THROW);
                 if (c.bold) p->setPropertyValue(OUString::createFromAscii("CharWeight"), uno::Any(awt::FontWeight::BOLD));
                 if (c.italic) p->setPropertyValue(OUString::createFromAscii("CharPosture"), uno::Any(awt::FontSlant_ITALIC));
             }
             ++done;
+        }
+        struct Run { int col, top, bottom; };
+        QList<Run> runs;
+        for (auto it = plain.begin(); it != plain.end(); ++it) {
+            const int col = it.key().first, row = it.key().second;
+            if (!runs.isEmpty() && runs.last().col == col && runs.last().bottom + 1 == row) runs.last().bottom = row;
+            else runs.append({col, row, row});
+        }
+        for (int a = 0; a < runs.size();) {
+            int b = a;
+            while (b + 1 < runs.size() && runs[b + 1].col == runs[b].col + 1 && runs[b + 1].top == runs[a].top &&
+                   runs[b + 1].bottom == runs[a].bottom)
+                ++b;
+            const int height = runs[a].bottom - runs[a].top + 1, width = runs[b].col - runs[a].col + 1;
+            uno::Sequence<uno::Sequence<uno::Any>> data(height);
+            for (int r = 0; r < height; ++r) {
+                uno::Sequence<uno::Any> line(width);
+                for (int k = 0; k < width; ++k) {
+                    const trapezar_lo_cell& c = cells[plain.value({runs[a].col + k, runs[a].top + r})];
+                    line.getArray()[k] = c.kind == 1 ? uno::Any(c.number) : uno::Any(text(c));
+                }
+                data.getArray()[r] = line;
+            }
+            Reference<table::XCellRange> range =
+                m_sheet->getCellRangeByPosition(runs[a].col - 1, runs[a].top - 1, runs[b].col - 1, runs[a].bottom - 1);
+            Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
+            done += height * width;
+            a = b + 1;
         }
         for (int r = 0; r < ranges; ++r) {
             m_selection = QString::fromUtf8(outlined[r]);
@@ -463,8 +540,9 @@ extern "C" __attribute__((visibility("default"))) docs::Spreadsheet* trapezar_ma
     return s.release();
 }
 
-// The floor for measurements: cells written by bare UNO calls, one call per value and one
-// per flag, into a new workbook from the template; ranges given their borders likewise.
+// The floor for measurements: cells written by bare UNO calls into a new workbook from the
+// template, plain values a rectangle at a time, the rest one call per value and per flag;
+// ranges given their borders likewise.
 extern "C" __attribute__((visibility("default"))) int trapezar_lo_replay(docs::Spreadsheet* office, const char* templ,
                                                                          const trapezar_lo_cell* cells, int count,
                                                                          const char* const* outlined, int ranges)

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace docs {
@@ -158,15 +159,20 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
     if (!l.organisation.isEmpty() && !app->Range_Value(l.nameOrgCell, l.organisation, &f)) told(f);
     if (!app->Range_Value(l.recipeCell, card.recipeNumber, &f)) told(f);
 
-    // 9. The lines.
+    // 9. The lines. Values are gathered first and written a run of neighbouring columns at
+    // a time: one call to the office per run instead of one per cell.
     double sum = l.startSum;
+    const int numCol = columnNumber(num), nameCol = columnNumber(name), normCol = columnNumber(norm),
+              priceCol = columnNumber(l.priceColumn), sumCol = columnNumber(l.sumColumn);
+    QList<QMap<int, QVariant>> cells; // per line: column -> value, the later field winning
+    cells.reserve(n);
     for (int i = 1; i <= n; ++i) {
         const clsProds& line = lines.Item(i)->prods();
-        const int row = firstRow + i;
-        if (!app->Cells_Value(row, num, i, &f)) told(f);
-        if (!app->Cells_Value(row, name, line.FullName, &f)) told(f);
+        QMap<int, QVariant> row;
+        row[numCol] = i;
+        row[nameCol] = line.FullName;
         if (l.normScale == 0) told(QStringLiteral("деление на ноль: коэффициент нормы равен нулю"));
-        else if (!app->Cells_Value(row, norm, line.Brutto * 100 / l.normScale, &f)) told(f);
+        else row[normCol] = line.Brutto * 100 / l.normScale;
         // The price of a unit of gross weight, rescaled once: recalculated to another unit
         // it is that price divided by the unit's factor, with the scale applied once.
         double price = 0;
@@ -181,9 +187,31 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
                 price = line.En / line.Brutto / l.unitFactor * l.priceScale;
             }
         }
-        if (priced && !app->Cells_Value(row, l.priceColumn, price, &f)) told(f);
-        if (!app->Range_Value(l.sumColumn + QString::number(row), line.En * 100, &f)) told(f);
+        if (priced) row[priceCol] = price;
+        row[sumCol] = line.En * 100;
+        cells.append(row);
         sum += line.En;
+    }
+    if (n > 0) {
+        QList<int> columns;
+        for (int c : {numCol, nameCol, normCol, priceCol, sumCol})
+            if (c > 0 && !columns.contains(c)) columns.append(c);
+        std::sort(columns.begin(), columns.end());
+        for (int a = 0; a < columns.size();) {
+            int b = a;
+            while (b + 1 < columns.size() && columns[b + 1] == columns[b] + 1) ++b;
+            QList<QVariantList> block;
+            block.reserve(n);
+            for (const QMap<int, QVariant>& row : cells) {
+                QVariantList values;
+                for (int c = columns[a]; c <= columns[b]; ++c) values.append(row.value(c)); // a hole stays as the template has it
+                block.append(values);
+            }
+            if (!app->Cells_Block(firstRow + 1, columns[a], block, &f)) told(f);
+            a = b + 1;
+        }
+        for (const QString& c : {num, name, norm, l.priceColumn, l.sumColumn})
+            if (columnNumber(c) < 1) told(QStringLiteral("Неверный номер столбца: ") + c);
     }
 
     // 10. The lines' frame.

@@ -33,6 +33,18 @@ public:
     virtual bool Cells_Value(int row, const QString& column, const QVariant& value, Failure* f) = 0;
     virtual bool Cells_Bold(int row, const QString& column, bool on, Failure* f) = 0;
     virtual bool Cells_Italic(int row, const QString& column, bool on, Failure* f) = 0;
+    // A rectangle of values from (row, column) on, a list of values per row: numbers go as
+    // numbers, texts as texts, a text beginning with "=" as a formula; an invalid QVariant
+    // leaves its cell as the template has it. Meant for the lines of a document, written at
+    // once where the application can; the default writes cell by cell.
+    virtual bool Cells_Block(int row, int column, const QList<QVariantList>& rows, Failure* f)
+    {
+        bool ok = true;
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                if (rows[r][c].isValid() && !Cells_Value(row + r, QString::number(column + c), rows[r][c], f)) ok = false;
+        return ok;
+    }
     // The absolute address of a cell, such as $A$8.
     virtual QString Cells_Address(int row, const QString& column, Failure* f) = 0;
     // Selects "first:last"; then the outline of the selection medium, its inner
