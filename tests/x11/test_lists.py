@@ -12,7 +12,7 @@ class ListsTest(UserTest):
     def rows(self, app, table):
         return [c.name for c in app.find_all("table cell", under=table, showing=False)]
 
-    def test_suppliers_are_added_and_removed_through_the_grids_popup(self):
+    def test_suppliers_are_added_named_and_removed_through_the_grids_popup(self):
         app = self.start()
         app.find("frame", "Ведорис")
         app.key("F3")
@@ -21,21 +21,25 @@ class ListsTest(UserTest):
         before = len(self.rows(app, grid))
         app.click(grid, button=3)
         app.click(app.find("menu item", "Добавить"))
+        # The new row's name is typed in place; Enter stores it.
+        box = app.find("text", under=window)
+        app.type_into(box, "Хлебозавод")
+        app.key("Return")
         deadline = time.time() + 5
-        while len(self.rows(app, grid)) <= before:
-            self.assertLess(time.time(), deadline)
+        while "Хлебозавод" not in self.rows(app, grid):
+            self.assertLess(time.time(), deadline, "the named supplier is shown")
             time.sleep(0.1)
         # The menu key on the grid, then Удалить on the row just added: asked, Yes.
-        added = len(self.rows(app, grid))
         app.key("ctrl+End")
         app.key("Menu")
         app.click(app.find("menu item", "Удалить"))
         app.find(BOX, "Поставщики")
         app.key("Return")
         deadline = time.time() + 5
-        while len(self.rows(app, grid)) >= added:
+        while "Хлебозавод" in self.rows(app, grid):
             self.assertLess(time.time(), deadline)
             time.sleep(0.1)
+        self.assertEqual(len(self.rows(app, grid)), before)
 
     def test_points_of_sale_are_added_by_key_and_by_button(self):
         app = self.start()

@@ -6,6 +6,10 @@
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
+#include "core/data/transaction.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
 
 using namespace db;
 using namespace settings;
@@ -26,8 +30,96 @@ frmPostavshiki::frmPostavshiki(QWidget* parent) : ChildWindow(QStringLiteral("П
         if (key == Qt::Key_Menu) {
             if (sgrPostav->SelectedRow() >= 1 && sgrPostav->SelectionCount() > 0) popup(true);
             key = 0;
+        } else if (key == 13 && sgrPostav->SelectedRow() >= 1) { // Enter, as the grid reports it
+            sgrPostav->RequestEdit(sgrPostav->SelectedRow(), qBound(1, sgrPostav->SelectedCol(), 2));
+            key = 0;
         }
     };
+    sgrPostav->onRequestEdit = [this](int r, int c, bool& refuse) { requestEdit(r, c, refuse); };
+    sgrPostav->onCommitEdit = [this](int r, int c) { commitEdit(r, c); };
+    sgrPostav->onCancelEdit = [this] {
+        txtEdit->hide();
+        dropUnnamed();
+        sgrPostav->setFocus();
+    };
+    txtEdit = new QLineEdit(body);
+    txtEdit->setObjectName(QStringLiteral("txtEdit"));
+    txtEdit->hide();
+    txtEdit->installEventFilter(this);
+}
+
+bool frmPostavshiki::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            txtEdit->hide();
+            sgrPostav->EndEdit();
+            sgrPostav->setFocus();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            sgrPostav->CancelEdit();
+            return true;
+        }
+    }
+    return ChildWindow::eventFilter(watched, event);
+}
+
+void frmPostavshiki::requestEdit(int row, int col, bool& refuse)
+{
+    refuse = true;
+    if (col != 1 && col != 2) return;
+    if (col == 2 && sgrPostav->CellText(row, 3).isEmpty()) return sgrPostav->RequestEdit(row, 1); // the name comes first
+    refuse = false;
+    sgrPostav->SetSelected(row, col);
+    const QRect cell = sgrPostav->CellRect(row, col);
+    const QPoint at = sgrPostav->viewport()->mapTo(txtEdit->parentWidget(), cell.topLeft());
+    txtEdit->setGeometry(at.x(), at.y(), cell.width() + 1, cell.height() + 1);
+    txtEdit->setText(sgrPostav->CellText(row, col));
+    txtEdit->selectAll();
+    txtEdit->raise();
+    txtEdit->show();
+    txtEdit->setFocus();
+}
+
+void frmPostavshiki::commitEdit(int row, int col)
+{
+    const QString text = txtEdit->text();
+    const QString id = sgrPostav->CellText(row, 3);
+    if (col == 1 && text.trimmed().isEmpty()) {
+        if (id.isEmpty()) return dropUnnamed();
+        prompts::message(QStringLiteral("У поставщика должно быть название; прежнее оставлено."), QStringLiteral("Поставщики"),
+                         prompts::Icon::Warning);
+        return;
+    }
+    const QString column = col == 1 ? QStringLiteral("l1") : QStringLiteral("l2");
+    Select_DB(QStringLiteral("1"));
+    if (id.isEmpty()) {
+        const qint64 made = Insert_Row(paths().Table_Client, {QStringLiteral("l1")}, {text.trimmed()}, QStringLiteral("ID"));
+        if (made < 0) return dropUnnamed();
+        sgrPostav->SetCellText(row, 3, QString::number(made));
+        sgrPostav->SetCellText(row, 1, text.trimmed());
+        return;
+    }
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE ID = ?"), {id.toLongLong()});
+    if (Rec_Count() < 1) {
+        prompts::message(QStringLiteral("Поставщика уже нет в базе: его удалили с другого рабочего места."),
+                         QStringLiteral("Поставщики"), prompts::Icon::Warning);
+        sgrPostav->RemoveRow(row);
+        return;
+    }
+    Edit_Rec();
+    Set_Fld(column, col == 1 ? text.trimmed() : text);
+    Update_Rec();
+    sgrPostav->SetCellText(row, col, col == 1 ? text.trimmed() : text);
+}
+
+// A row added and never named is not kept.
+void frmPostavshiki::dropUnnamed()
+{
+    for (int r = sgrPostav->Rows(); r >= 1; --r)
+        if (sgrPostav->CellText(r, 3).isEmpty()) sgrPostav->RemoveRow(r);
 }
 
 void frmPostavshiki::Form_Load()
@@ -97,23 +189,44 @@ void frmPostavshiki::popup(bool atGrid)
 void frmPostavshiki::cPPostav_Click(int itemNumber)
 {
     if (itemNumber == 1) {
-        Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + engine::orderNatural());
-        Add_Rec();
-        Update_Rec();
-        Move_Last();
-        const QString id = Fld(QStringLiteral("ID")).toString();
+        // The row is stored when its name is typed (Enter); Esc or an empty name drops it.
+        if (sgrPostav->Editing()) sgrPostav->CancelEdit();
         const int r = sgrPostav->AddRow();
-        sgrPostav->SetCellText(r, 3, id);
         sgrPostav->SetSelected(r, 1);
+        sgrPostav->RequestEdit(r, 1);
     } else if (itemNumber == 2) {
         const int r = sgrPostav->SelectedRow();
         if (r < 1 || sgrPostav->Rows() < 1) return;
-        if (!prompts::asked(QStringLiteral("Удалить поставщика '") + sgrPostav->CellText(r, 1) + QStringLiteral("'?"), QStringLiteral("Поставщики")))
-            return;
+        if (sgrPostav->Editing()) sgrPostav->CancelEdit();
+        const QString id = sgrPostav->CellText(r, 3);
+        if (id.isEmpty()) return sgrPostav->RemoveRow(r);
         Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + engine::orderNatural());
-        if (Rec_Count() > 0 && Find_First(QStringLiteral("ID"), sgrPostav->CellText(r, 3).toLongLong())) Del_Rec();
+        Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE ID_Sel = ?"),
+                   {id.toLongLong()});
+        const int supplies = Rec_Count() > 0 ? Fld(QStringLiteral("n")).toInt() : 0;
+        QString question = QStringLiteral("Удалить поставщика '") + sgrPostav->CellText(r, 1) + QStringLiteral("'?");
+        if (supplies > 0)
+            question += QStringLiteral("\nЕго поставки (строк: %1) будут удалены вместе с ним; продукт, у которого других "
+                                       "поставок нет, останется без цены.")
+                            .arg(supplies);
+        if (!prompts::asked(question, QStringLiteral("Поставщики"))) return;
+        // The supplier and its supply rows go together or not at all.
+        Transaction tx(QStringLiteral("1"), Transaction::Write);
+        EngineError e;
+        QSqlDatabase* base = Layer::global().currentDatabase();
+        const bool done = tx.active() &&
+                          engine::exec(*base, QStringLiteral("DELETE FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE ID_Sel = ?"),
+                                       {id.toLongLong()}, &e) &&
+                          engine::exec(*base, QStringLiteral("DELETE FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE ID = ?"),
+                                       {id.toLongLong()}, &e) &&
+                          tx.commit();
+        if (!done) {
+            const QString why = !tx.active() && engine::isBusy(tx.error()) ? busyMessage()
+                                : !e.description.isEmpty()                ? e.description
+                                                                          : tx.error().description;
+            prompts::message(QStringLiteral("Поставщик не удалён: ") + why, QStringLiteral("Поставщики"), prompts::Icon::Critical);
+            return;
+        }
         sgrPostav->RemoveRow(r);
     }
 }

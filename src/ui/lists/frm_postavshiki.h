@@ -1,8 +1,11 @@
 #pragma once
-// The suppliers list: a grid of names and comments with its popup. Every change is stored at once.
+// The suppliers list: a grid of names and comments with its popup, typed in place (Enter
+// stores, Esc cancels). A supplier is stored once it has a name.
 
 #include "ui/shell/child_window.h"
 #include "ui/shell/components.h"
+
+class QLineEdit;
 
 class frmPostavshiki : public ChildWindow {
     Q_OBJECT
@@ -15,10 +18,15 @@ public:
     void Load_Menu_Poastav();
     void Load_Data();
     void cPPostav_Click(int itemNumber);
+    QLineEdit* txtEdit;
 
 protected:
     void Layout_Controls() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void popup(bool atGrid);
+    void requestEdit(int row, int col, bool& refuse);
+    void commitEdit(int row, int col);
+    void dropUnnamed();
 };

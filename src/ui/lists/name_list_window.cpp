@@ -12,10 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include <QKeyEvent>
-#include <QListWidget>
-#include <QPushButton>
-
 using namespace db;
 using namespace settings;
 

@@ -77,33 +77,74 @@ TEST_F(ListsTest, EveryCommandOpensItsWindowOnce)
 
 TEST_F(ListsTest, Suppliers)
 {
-    execOn(costing(), {"INSERT INTO dt101 (l1, l2) VALUES ('Овощебаза', 'овощи'), ('Петров', NULL)"});
+    execOn(costing(), {"INSERT INTO dt101 (l1, l2) VALUES ('Овощебаза', 'овощи'), ('Петров', NULL)",
+                       "INSERT INTO dt102 (KodProd, ID_Sel, Price, EdI) VALUES (1, 2, 100, 1), (2, 2, 50, 1), (1, 1, 90, 1)"});
     action("Поставщики")->trigger();
     auto* w = opened<frmPostavshiki>();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->sgrPostav->Rows(), 2);
     EXPECT_EQ(w->sgrPostav->CellText(1, 2), "овощи");
     EXPECT_TRUE(w->sgrPostav->isColumnHidden(2));
+    const auto stored = [this] { return scalarOn(costing(), "SELECT count(*) FROM dt101").toInt(); };
+    const auto type = [w](const QString& text, Qt::Key end) {
+        EXPECT_TRUE(w->txtEdit->isVisible()) << text.toStdString();
+        w->txtEdit->selectAll();
+        w->txtEdit->insert(text); // typed; the test library cannot synthesise Cyrillic keys
+        QTest::keyClick(w->txtEdit, end);
+    };
 
-    w->cPPostav_Click(1); // a row with only its code, selected
+    // Added: a row to name, nothing stored until the name is typed; Esc or no name drops it.
+    for (Qt::Key end : {Qt::Key_Escape, Qt::Key_Return}) {
+        w->cPPostav_Click(1);
+        ASSERT_EQ(w->sgrPostav->Rows(), 3);
+        type(QString("  "), end);
+        EXPECT_EQ(w->sgrPostav->Rows(), 2);
+        EXPECT_EQ(stored(), 2);
+    }
+    w->cPPostav_Click(1);
+    type(QString("Молокозавод «Ёлочка» №2"), Qt::Key_Return);
     ASSERT_EQ(w->sgrPostav->Rows(), 3);
-    EXPECT_EQ(w->sgrPostav->SelectedRow(), 3);
-    EXPECT_EQ(w->sgrPostav->CellText(3, 1), "");
+    EXPECT_FALSE(w->txtEdit->isVisible());
+    EXPECT_EQ(scalarOn(costing(), "SELECT l1 FROM dt101 WHERE ID = 3").toString(), "Молокозавод «Ёлочка» №2");
     EXPECT_EQ(w->sgrPostav->CellText(3, 3), "3");
-    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt101 WHERE ID = 3 AND l1 IS NULL").toInt(), 1);
 
+    // The comment in place by Enter on its cell; Esc keeps what was there; an empty name is refused.
+    w->sgrPostav->SetSelected(2, 2);
+    QTest::keyClick(w->sgrPostav, Qt::Key_Return);
+    type(QString("по вторникам"), Qt::Key_Return);
+    EXPECT_EQ(scalarOn(costing(), "SELECT l2 FROM dt101 WHERE ID = 2").toString(), "по вторникам");
+    w->sgrPostav->SetSelected(1, 1);
+    QTest::keyClick(w->sgrPostav, Qt::Key_Return);
+    type(QString("Другая"), Qt::Key_Escape);
+    EXPECT_EQ(w->sgrPostav->CellText(1, 1), "Овощебаза");
+    QTest::keyClick(w->sgrPostav, Qt::Key_Return);
+    type(QString(""), Qt::Key_Return);
+    EXPECT_EQ(boxes->take().value(0).text, "У поставщика должно быть название; прежнее оставлено.");
+    EXPECT_EQ(scalarOn(costing(), "SELECT l1 FROM dt101 WHERE ID = 1").toString(), "Овощебаза");
+
+    // Deleting a supplier that supplies: told how many rows go with it; No keeps everything.
     w->sgrPostav->SetSelected(2, 1);
     boxes->answer(prompts::No);
     w->cPPostav_Click(2);
     auto b = boxes->take();
-    EXPECT_EQ(b[0].text, "Удалить поставщика 'Петров'?");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].text, "Удалить поставщика 'Петров'?\nЕго поставки (строк: 2) будут удалены вместе с ним; продукт, у "
+                         "которого других поставок нет, останется без цены.");
     EXPECT_EQ(b[0].title, "Поставщики");
-    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt101").toInt(), 3);
+    EXPECT_EQ(stored(), 3);
     boxes->answer(prompts::Yes);
     w->cPPostav_Click(2);
     boxes->take();
     EXPECT_EQ(w->sgrPostav->Rows(), 2);
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt101 WHERE l1 = 'Петров'").toInt(), 0);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE ID_Sel = 2").toInt(), 0);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE ID_Sel = 1").toInt(), 1);
+    // One that supplies nothing is asked about plainly.
+    w->sgrPostav->SetSelected(2, 1);
+    boxes->answer(prompts::Yes);
+    w->cPPostav_Click(2);
+    EXPECT_EQ(boxes->take().value(0).text, "Удалить поставщика 'Молокозавод «Ёлочка» №2'?");
+    EXPECT_EQ(stored(), 1);
 }
 
 TEST_F(ListsTest, PointsOfSale)
