@@ -191,7 +191,7 @@ class App:
             time.sleep(0.08)
 
     def type(self, text, delay=30):
-        self.desktop.xdotool("type", "--delay", str(delay), text)
+        self.desktop.xdotool("type", "--delay", str(delay), "--", text)  # a text may begin with "-"
         time.sleep(0.1)
 
     def type_into(self, box, text, tries=4):

@@ -28,13 +28,8 @@ class MenuTest(UserTest):
     def cell(self, app, tree, start):
         return next(n for n in app.find_all("table cell", under=tree, showing=False) if n.name.startswith(start))
 
-    def test_compose_correct_save_clear_and_load(self):
-        app = self.start()
-        app.find("frame", "Ведорис")
-        app.key("F5")
-        menu = app.find("frame", "Меню")
-        bases, composed = app.find_all("tree", under=menu)[:2]
-        # Into the dish bases by keyboard: down to the first base, open it, type to find.
+    def find_in_bases(self, app, bases):
+        """Into the dish bases by keyboard: down to the first base, open it, type to find."""
         app.click(bases)
         app.key("Home", "Down", "Right")
         self.wait_until(lambda: any(c.name.startswith("Котлеты рубленые")
@@ -52,6 +47,14 @@ class MenuTest(UserTest):
                 break
             app.key("Escape")
         self.assertTrue(found())
+
+    def test_compose_correct_save_clear_and_load(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        bases, composed = app.find_all("tree", under=menu)[:2]
+        self.find_in_bases(app, bases)
         app.key("Return")
         app.type("200")
         app.key("Return")
@@ -95,3 +98,21 @@ class MenuTest(UserTest):
         app.click(app.find("table cell", "Основное меню", under=composed))
         app.key("Right", "Down", "Right")
         self.wait_dish(app, composed, "Котлеты рубленые [150,00] [200]")
+
+    def test_a_negative_output_is_refused_and_nothing_is_added(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        bases, composed = app.find_all("tree", under=menu)[:2]
+        self.find_in_bases(app, bases)
+        out = app.find("text", "Пересчет на выход", under=menu)
+        app.click(out)
+        app.type_into(out, "-200")
+        app.key("Return")
+        box = app.find(BOX, "Меню")
+        texts = [app.text(n) or n.name for n in app.find_all("label", under=box)]
+        self.assertIn("Выход не может быть меньше нуля: -200", texts)
+        app.key("Return")
+        app.gone(BOX, "Меню")
+        self.assertEqual(self.dish_nodes(app, composed), [])

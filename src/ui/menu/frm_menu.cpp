@@ -640,6 +640,11 @@ void frmMenu::cmdAdd_Click()
                          prompts::Icon::Warning, prompts::Ok);
         return;
     }
+    if (out < 0) {
+        prompts::message(QStringLiteral("Выход не может быть меньше нуля: ") + txtOut->text(), QStringLiteral("Меню"),
+                         prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
     const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
     const int before = Menu_Rations().ration(variant).bludo().Count();
     Add_Bludo_To_Menu(name, table, out, variant, point, dish->text(0));

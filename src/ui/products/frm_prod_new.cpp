@@ -810,6 +810,14 @@ void frmProdNew::nacCommit(int row, int col)
         }
         v = (v - g) / g * 100;
         text = helpers::Num_Text(v);
+        if (v < 0 && v >= -100 && !prompts::asked(QStringLiteral("Цена продажи ниже закупочной цены. Сохранить её?"), Title))
+            return Show_Nac(lblCodeActProd->text().toInt());
+    }
+    if (v < -100) {
+        prompts::message(col == 3 ? QStringLiteral("Цена продажи не может быть меньше нуля: «") + txtEdit->text() + QStringLiteral("»")
+                                  : QStringLiteral("Наценка не может быть меньше −100 %: «") + txtEdit->text() + QStringLiteral("»"),
+                         Title, prompts::Icon::Warning, prompts::Ok);
+        return Show_Nac(lblCodeActProd->text().toInt());
     }
     sgrNac->SetCellText(row, col, text);
     Select_DB(QStringLiteral("1"));
@@ -1024,6 +1032,14 @@ void frmProdNew::mehCommit(int row, int col)
             return Show_Meh();
         }
         value = retentionMode() ? x : 10000 / x;
+        // No processing yields more than it was given, nor less than nothing.
+        if (value.toDouble() < 0 || value.toDouble() > 100) {
+            prompts::message(retentionMode() ? QStringLiteral("Выход после обработки указывается от 0 до 100 %: «") + text + QStringLiteral("»")
+                                             : QStringLiteral("Масса брутто на 100 г нетто не может быть меньше 100: «") + text +
+                                                   QStringLiteral("»"),
+                             QStringLiteral("Механическая обработка"), prompts::Icon::Warning, prompts::Ok);
+            return Show_Meh();
+        }
     }
     sgrMeh->SetCellText(row, col, text);
     Products();

@@ -179,8 +179,10 @@ TEST_F(MenuWindowTest, AddingDishesBuildsSectionsAndLocksThePointOfSale)
     w->trvBl->Select(w->trvBl->NodeByKey("blu00010002"));
     w->txtOut->setText("двести");
     w->cmdAdd->click();
+    w->txtOut->setText("-150");
+    w->cmdAdd->click();
     const auto b = boxes->take();
-    ASSERT_EQ(b.size(), 4);
+    ASSERT_EQ(b.size(), 5);
     EXPECT_EQ(b[0].text, "Необходимо выделить область вставки");
     EXPECT_EQ(b[0].title, "Меню");
     EXPECT_EQ(b[0].icon, prompts::Icon::Information);
@@ -188,6 +190,7 @@ TEST_F(MenuWindowTest, AddingDishesBuildsSectionsAndLocksThePointOfSale)
     EXPECT_EQ(b[1].icon, prompts::Icon::None);
     EXPECT_EQ(b[2].text, b[1].text);
     EXPECT_EQ(b[3].text, "Выход для пересчета должен быть числом: двести");
+    EXPECT_EQ(b[4].text, "Выход не может быть меньше нуля: -150");
     EXPECT_EQ(Menu_Lines().size(), 3);
 }
 

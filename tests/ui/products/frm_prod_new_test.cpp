@@ -236,8 +236,32 @@ TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toInt(), 1);
     editCell(w, w->sgrNac, w->txtEdit, 3, 3, "110");
     EXPECT_EQ(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), 0);
+    // A sale price below cost is asked about first: No keeps the markup, Yes stores it.
+    boxes->answer(prompts::No);
     editCell(w, w->sgrNac, w->txtEdit, 3, 3, "99");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Цена продажи ниже закупочной цены. Сохранить её?"});
+    EXPECT_EQ(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), 0);
+    boxes->answer(prompts::Yes);
+    editCell(w, w->sgrNac, w->txtEdit, 3, 3, "99");
+    EXPECT_EQ(boxes->take().size(), 1);
     EXPECT_NEAR(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), -10, 1e-9);
+    // Values no kitchen has are refused and change nothing.
+    const struct {
+        int col;
+        const char* text;
+        const char* told;
+    } refused[] = {{2, "-100,5", "Наценка не может быть меньше −100 %: «-100,5»"},
+                   {3, "-1", "Цена продажи не может быть меньше нуля: «-1»"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        editCell(w, w->sgrNac, w->txtEdit, 3, c.col, QString::fromUtf8(c.text));
+        EXPECT_EQ(boxes->takeTexts(), QStringList{QString::fromUtf8(c.told)});
+        EXPECT_NEAR(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), -10, 1e-9);
+    }
+    editCell(w, w->sgrNac, w->txtEdit, 3, 2, "-100");
+    EXPECT_TRUE(boxes->take().isEmpty()); // given away is still a markup
+    EXPECT_EQ(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), -100);
+    editCell(w, w->sgrNac, w->txtEdit, 3, 2, "-10");
     EXPECT_EQ(w->sgrNac->SelectedRow(), 3); // the selection kept across the refill
     editCell(w, w->sgrNac, w->txtEdit, 3, 2, "-");
     EXPECT_EQ(boxes->take().size(), 1); // a lone minus stores nothing
@@ -291,8 +315,14 @@ TEST_F(ProductWindowTest, LossesInBothModesAndTheVariantsCommands)
     EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Потери2\" FROM dt010 WHERE \"Код\" = 5").toDouble(), 80);
     editCell(w, w->sgrMeh, w->txtEdit2, 2, 2, "0");
     EXPECT_EQ(boxes->take().size(), 1); // no reciprocal of zero
+    editCell(w, w->sgrMeh, w->txtEdit2, 2, 2, "90"); // less gross than net
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Масса брутто на 100 г нетто не может быть меньше 100: «90»"});
     settings::keys::boolProcUseInBase.save("True");
     w->Show_Meh();
+    EXPECT_EQ(w->sgrMeh->CellText(2, 2), "80,00");
+    editCell(w, w->sgrMeh, w->txtEdit2, 2, 2, "100,5");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Выход после обработки указывается от 0 до 100 %: «100,5»"});
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Потери2\" FROM dt010 WHERE \"Код\" = 5").toDouble(), 80);
     EXPECT_EQ(w->sgrMeh->CellText(2, 2), "80,00");
 
     // Five variants, the second deleted: the others move up.
