@@ -73,13 +73,18 @@ class MenuTest(UserTest):
         dish = self.cell(app, composed, "Котлеты рубленые [")
         self.assertEqual(dish.name, "Котлеты рубленые [150,00] [200]")
 
-        # Saved through the tree's popup; the empty variants are named, each box closed.
+        # Saved through the tree's popup: one box says what was saved and what had nothing,
+        # and the saved dates list has the date at once.
+        today = time.strftime("%d.%m.%Y")
         app.click(dish, button=3)
         app.click(app.find("menu item", "Сохранить"))
-        for _ in range(2):
-            app.find(BOX, "Меню")
-            app.key("Return")
+        box = app.find(BOX, "Меню")
+        texts = " ".join(app.text(n) or n.name for n in app.find_all("label", under=box))
+        self.assertIn("Сохранено на %s: Основное меню" % today, texts)
+        self.assertIn("Нет рецептур: ", texts)
+        app.key("Return")
         app.gone(BOX, "Меню")
+        self.assertEqual(app.text(app.find_all("combo box", under=menu)[-1]), today)
 
         # Cleared, answering Yes.
         app.click(composed, button=3)

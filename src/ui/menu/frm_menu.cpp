@@ -754,19 +754,30 @@ void frmMenu::CorPrice()
 
 void frmMenu::Save_Menu()
 {
+    // Every variant is tried; one message then says what became of each.
     const MenuVariants& v = Menu_Variants();
+    QStringList saved, kept, empty;
     for (int i = 1; i <= v.count(); ++i) {
         Node* n = trvMenu->NodeByKey(Node_Key(recipe::VariantKey, i));
-        if (n && n->childCount() > 0)
-            SaveMenuToBase(dtpDate->date(), ShowKodReal(cboReal->currentIndex() + 1), i);
-        else
-            prompts::message(QStringLiteral("В меню: ") + v.names[i - 1] + CR + QStringLiteral("нет рецептур"), QStringLiteral("Меню"),
-                             prompts::Icon::Information, prompts::Ok);
+        if (!n || n->childCount() == 0) empty.append(v.names[i - 1]);
+        else if (SaveMenuToBase(dtpDate->date(), ShowKodReal(cboReal->currentIndex() + 1), i)) saved.append(v.names[i - 1]);
+        else kept.append(v.names[i - 1]);
     }
+    if (!saved.isEmpty()) {
+        // The date saved is listed at once, and shown.
+        Load_Menu_Dates();
+        const int at = cboMenu->findText(dateText(dtpDate->date()));
+        if (at >= 0) cboMenu->setCurrentIndex(at);
+    }
+    QStringList told;
+    if (!saved.isEmpty()) told.append(QStringLiteral("Сохранено на ") + dateText(dtpDate->date()) + QStringLiteral(": ") + saved.join(QStringLiteral(", ")));
+    if (!kept.isEmpty()) told.append(QStringLiteral("Не сохранено: ") + kept.join(QStringLiteral(", ")));
+    if (!empty.isEmpty()) told.append(QStringLiteral("Нет рецептур: ") + empty.join(QStringLiteral(", ")));
+    prompts::message(told.join(CR), QStringLiteral("Меню"), saved.isEmpty() ? prompts::Icon::Warning : prompts::Icon::Information, prompts::Ok);
     Button();
 }
 
-void frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
+bool frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString date = dateText(datDate);
@@ -796,7 +807,10 @@ void frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
 
     bool replace = false;
     if (storedNow()) {
-        if (!ask()) return QApplication::restoreOverrideCursor();
+        if (!ask()) {
+            QApplication::restoreOverrideCursor();
+            return false;
+        }
         replace = true;
     }
     // The old rows go only when the new ones are all written, and nobody else writes the
@@ -806,18 +820,23 @@ void frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
         tx = std::make_unique<Transaction>(QStringLiteral("1"), Transaction::Write);
         if (!tx->active()) {
             notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
-            return QApplication::restoreOverrideCursor();
+            QApplication::restoreOverrideCursor();
+            return false;
         }
         if (!storedNow() || replace) break;
         tx.reset();
-        if (!ask()) return QApplication::restoreOverrideCursor();
+        if (!ask()) {
+            QApplication::restoreOverrideCursor();
+            return false;
+        }
         replace = true;
     }
     if (replace) {
         EngineError e;
         if (!engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + table + where, key, &e)) {
             notSaved(e.description);
-            return QApplication::restoreOverrideCursor();
+            QApplication::restoreOverrideCursor();
+            return false;
         }
     }
     Select_DB(QStringLiteral("1"));
@@ -844,9 +863,12 @@ void frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
     const int written = Append_Rows(paths().tbMenu, columns, rows);
     Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + table + where, key);
     const bool complete = written == rows.size() && Rec_Count() == 1 && Fld(QStringLiteral("n")).toInt() == written;
+    bool stored = false;
     if (!complete) notSaved({});
     else if (!tx->commit()) notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
+    else stored = true;
     QApplication::restoreOverrideCursor();
+    return stored;
 }
 
 void frmMenu::Load_Menu_Dates()

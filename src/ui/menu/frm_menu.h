@@ -65,7 +65,8 @@ public:
     void cmdDel_Click();
     // Saving and loading.
     void Save_Menu();
-    void SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKodMenu);
+    // True when the variant is stored; false when it is not (refused, declined or failed: told).
+    bool SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKodMenu);
     void Load_Menu_Dates();
     void cmdReadMenu_Click();
     void MenuReadNames(const QString& date, qint32 lngKodReal);

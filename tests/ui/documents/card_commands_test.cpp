@@ -160,5 +160,5 @@ TEST_F(CardCommandsTest, AMissingModuleOrOfficeIsNamed)
     // The window goes on working.
     w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0002"));
     w->Save_Menu();
-    EXPECT_EQ(boxes->takeTexts().size(), 2);
+    EXPECT_EQ(boxes->takeTexts().size(), 1); // what was saved and what had nothing, at once
 }

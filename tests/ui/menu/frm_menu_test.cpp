@@ -297,9 +297,12 @@ TEST_F(MenuWindowTest, SavedMenusComeBackAsTheyWere)
     const QStringList before = menuTexts(w);
     const double sv = dishes(1).Item(1)->prods().SV;
 
-    w->cPMenu_Click(1); // Сохранить
-    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"В меню: Банкетное меню", "нет рецептур"})});
+    w->cboMenu->clear();
+    w->cPMenu_Click(1); // Сохранить: one message for all the variants
+    EXPECT_EQ(boxes->takeTexts(),
+              QStringList{crLines({"Сохранено на 15.01.2024: Основное меню, Диетическое меню", "Нет рецептур: Банкетное меню"})});
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM Menu").toInt(), 2 + 2 + 1 + 1);
+    EXPECT_EQ(w->cboMenu->currentText(), "15.01.2024"); // listed at once
 
     boxes->answer(prompts::Yes);
     w->cPMenu_Click(5); // Очистить
@@ -330,10 +333,11 @@ TEST_F(MenuWindowTest, SavedMenusComeBackAsTheyWere)
     boxes->answer(prompts::Yes);
     w->cPMenu_Click(1);
     auto b = boxes->take();
-    ASSERT_EQ(b.size(), 2);
+    ASSERT_EQ(b.size(), 3);
     EXPECT_EQ(b[0].text, crLines({"Основное меню на 15.01.2024", " уже существует в базе.", " Удалить его?"}));
     EXPECT_EQ(b[0].title, "Удаление меню");
     EXPECT_EQ(b[0].icon, prompts::Icon::Question);
+    EXPECT_EQ(b[2].text, crLines({"Сохранено на 15.01.2024: Диетическое меню", "Не сохранено: Основное меню"}));
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM Menu").toInt(), 6);
 
     // Another point of sale has nothing for that date: the menu stays.
@@ -763,7 +767,8 @@ TEST_F(MenuWindowTest, AReplaceThatCannotBeginOrDeleteKeepsTheStoredMenuAndSaysS
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     QStringList texts = boxes->takeTexts();
-    ASSERT_EQ(texts.size(), 4) << texts.join(QLatin1Char(0x7c)).toStdString(); // and the two empty variants
+    ASSERT_EQ(texts.size(), 3) << texts.join(QLatin1Char(0x7c)).toStdString(); // and what became of each variant
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Не сохранено: Основное меню"))) << texts[2].toStdString();
     EXPECT_TRUE(texts[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее",
                                              "База занята другой программой или рабочим местом, запись не выполнена."})))
         << texts[1].toStdString();
@@ -774,7 +779,8 @@ TEST_F(MenuWindowTest, AReplaceThatCannotBeginOrDeleteKeepsTheStoredMenuAndSaysS
     boxes->answer(prompts::Yes);
     w->cPMenu_Click(1);
     texts = boxes->takeTexts();
-    ASSERT_EQ(texts.size(), 4) << texts.join(QLatin1Char(0x7c)).toStdString(); // and the two empty variants
+    ASSERT_EQ(texts.size(), 3) << texts.join(QLatin1Char(0x7c)).toStdString(); // and what became of each variant
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Не сохранено: Основное меню"))) << texts[2].toStdString();
     EXPECT_TRUE(texts[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее", "deleting is refused"})))
         << texts[1].toStdString();
     EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 1);
