@@ -120,4 +120,36 @@ class MenuTest(UserTest):
         self.assertIn("Выход не может быть меньше нуля: -200", texts)
         app.key("Return")
         app.gone(BOX, "Меню")
+        # Opened down to where the dish would be: nothing there.
+        app.click(app.find("table cell", "Основное меню", under=composed))
+        app.key("Right", "Down", "Right")
+        time.sleep(0.5)
         self.assertEqual(self.dish_nodes(app, composed), [])
+
+    def test_closing_with_a_menu_not_saved_asks_first(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        bases, composed = app.find_all("tree", under=menu)[:2]
+        self.find_in_bases(app, bases)
+        app.key("Return", "Return")  # to the output box, then added at the recipe's own
+        app.click(app.find("table cell", "Основное меню", under=composed))
+        app.key("Right", "Down", "Right")
+        self.wait_until(lambda: self.dish_nodes(app, composed))
+        # Closing the main window asks; Cancel (Escape) keeps the program and the menu.
+        app.close_main()
+        box = app.find(BOX, "Меню")
+        texts = [app.text(n) or n.name for n in app.find_all("label", under=box)]
+        self.assertIn("Сохранить меню?", texts)
+        app.key("Escape")
+        app.gone(BOX, "Меню")
+        time.sleep(0.5)
+        self.assertIsNone(app.process.poll())
+        self.assertTrue(self.dish_nodes(app, composed))
+        # Asked again, No: the program ends, nothing stored.
+        app.close_main()
+        box = app.find(BOX, "Меню")
+        no = next(b for b in app.find_all("push button", under=box) if b.name.replace("&", "") in ("Нет", "No"))
+        app.click(no)
+        self.assertEqual(app.wait_exit(), 0)

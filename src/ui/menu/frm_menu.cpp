@@ -16,7 +16,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QCloseEvent>
 #include <QKeyEvent>
+#include <QShortcut>
+#include <QTreeWidgetItemIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -197,6 +200,35 @@ void frmMenu::Form_Load()
     Prepare_Tree_Menu();
     Expand_State = {{QString(), false}};
     Layout_Controls();
+    m_savedState = composedState();
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this, &frmMenu::Save_Menu);
+}
+
+QString frmMenu::composedState() const
+{
+    QString state;
+    for (QTreeWidgetItemIterator it(trvMenu); *it; ++it) {
+        const QString key = TreeView::Key(*it);
+        if (isBl(key)) state += key + QLatin1Char(' ') + (*it)->text(0) + QLatin1Char('\n');
+    }
+    return state;
+}
+
+void frmMenu::closeEvent(QCloseEvent* e)
+{
+    const QString now = composedState();
+    if (!now.isEmpty() && now != m_savedState) {
+        const prompts::Button answer = prompts::message(QStringLiteral("Сохранить меню?"), QStringLiteral("Меню"), prompts::Icon::Question,
+                                                        prompts::Yes | prompts::No | prompts::Cancel);
+        if (answer == prompts::Cancel) return e->ignore();
+        if (answer == prompts::Yes) {
+            Save_Menu();
+            if (composedState() != m_savedState) return e->ignore(); // not all of it was stored
+        }
+    }
+    ChildWindow::closeEvent(e);
 }
 
 void frmMenu::ShowSel(QComboBox* conTo, QWidget*)
@@ -600,6 +632,7 @@ void frmMenu::Clear_Menu(bool ask)
     Generate_Tree_Menu();
     if (trvMenu->Count() > 0) trvMenu->Select(trvMenu->NodeAt(1));
     Button();
+    m_savedState = composedState();
 }
 
 void frmMenu::cmdAdd_Click()
@@ -774,6 +807,7 @@ void frmMenu::Save_Menu()
     if (!kept.isEmpty()) told.append(QStringLiteral("Не сохранено: ") + kept.join(QStringLiteral(", ")));
     if (!empty.isEmpty()) told.append(QStringLiteral("Нет рецептур: ") + empty.join(QStringLiteral(", ")));
     prompts::message(told.join(CR), QStringLiteral("Меню"), saved.isEmpty() ? prompts::Icon::Warning : prompts::Icon::Information, prompts::Ok);
+    if (kept.isEmpty() && !saved.isEmpty()) m_savedState = composedState();
     Button();
 }
 
@@ -926,6 +960,7 @@ void frmMenu::cmdReadMenu_Click()
     const QDate d = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
     if (d.isValid()) dtpDate->setDate(d);
     Button();
+    m_savedState = composedState();
 }
 
 void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QString& strName)

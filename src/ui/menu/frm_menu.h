@@ -90,8 +90,14 @@ protected:
     QSize Opening_Size() const override { return {1000, 640}; }
     QSize Least_Size() const override { return {760, 460}; }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A composed menu not saved as it stands is asked about: saved, left, or kept open.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
+    // The menu as the tree shows it (dishes, prices, outputs), to tell whether it changed
+    // since it was last saved, loaded or cleared.
+    QString composedState() const;
+    QString m_savedState;
     void trvBl_NodeClick(Node* node);
     void trvBl_KeyDown(int& key);
     void trvMenu_Mouse(Qt::MouseButton button, bool press);

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -85,6 +86,13 @@ void mdiMain::Build_Menu()
 
     QMenu* help = menu("help", "С&правка");
     command(help, "about", "&О программе", 0, [this] { about_Click(); });
+}
+
+void mdiMain::closeEvent(QCloseEvent* e)
+{
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (!w->close()) return e->ignore();
+    QMainWindow::closeEvent(e);
 }
 
 ChildWindow* mdiMain::Show_Child(const QString& name, const std::function<ChildWindow*()>& create)

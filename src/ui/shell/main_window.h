@@ -27,6 +27,11 @@ public slots:
     void menu_Click();
     void about_Click();
 
+protected:
+    // Each working window is closed first; one that stays open (work not to be lost)
+    // keeps the program running.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void Build_Menu();
 

@@ -786,3 +786,62 @@ TEST_F(MenuWindowTest, AReplaceThatCannotBeginOrDeleteKeepsTheStoredMenuAndSaysS
     EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 1);
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
 }
+
+TEST_F(MenuWindowTest, AnUnsavedMenuIsAskedAboutOnClosing)
+{
+    const QString costing = baseFile(paths().NameBase);
+    const auto saved = [&] { return scalarOn(costing, "SELECT count(*) FROM Menu").toInt(); };
+    frmMenu* w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    // Nothing composed: closed without a word.
+    w->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes->take().isEmpty());
+
+    w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    add(w, "blu00010001", "mmn0001");
+    boxes->take();
+    // Cancel keeps the window; the main window then stays too.
+    boxes->answer(prompts::Cancel);
+    EXPECT_FALSE(w->close());
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].text, "Сохранить меню?");
+    EXPECT_EQ(b[0].title, "Меню");
+    EXPECT_EQ(b[0].buttons, prompts::Yes | prompts::No | prompts::Cancel);
+    boxes->answer(prompts::Cancel);
+    EXPECT_FALSE(main->close());
+    boxes->take();
+    EXPECT_EQ(main->workspace()->subWindowList().size(), 1);
+
+    // Ctrl+S saves it; unchanged since, closing asks nothing.
+    QTest::keyClick(w->trvMenu, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(boxes->takeTexts().value(0).startsWith("Сохранено на 15.01.2024: Основное меню"));
+    EXPECT_EQ(saved(), 2);
+    EXPECT_TRUE(w->close());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes->take().isEmpty());
+
+    // Loaded and changed: Yes saves (replacing, asked) and closes.
+    w = open();
+    w->cboMenu->setCurrentText("15.01.2024");
+    w->cmdReadMenu->click();
+    add(w, "blu00010002", "mmn0001");
+    boxes->take();
+    boxes->answer(prompts::Yes);
+    boxes->answer(prompts::Yes);
+    EXPECT_TRUE(w->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes->take().size(), 3); // the question, the replacement, what was saved
+    EXPECT_EQ(saved(), 2 + 1);
+
+    // No closes and stores nothing.
+    w = open();
+    add(w, "blu00010003", "mmn0002");
+    boxes->take();
+    boxes->answer(prompts::No);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Сохранить меню?"});
+    EXPECT_EQ(saved(), 3);
+}
