@@ -48,13 +48,27 @@ class MenuTest(UserTest):
             app.key("Escape")
         self.assertTrue(found())
 
-    def test_compose_correct_save_clear_and_load(self):
+    def open_menu_at_a_dish(self):
+        """The program started, the menu window opened by F5, a dish found in the bases."""
         app = self.start()
         app.find("frame", "Ведорис")
         app.key("F5")
         menu = app.find("frame", "Меню")
         bases, composed = app.find_all("tree", under=menu)[:2]
         self.find_in_bases(app, bases)
+        return app, menu, bases, composed
+
+    @staticmethod
+    def box_texts(app, box):
+        return [app.text(n) or n.name for n in app.find_all("label", under=box)]
+
+    @staticmethod
+    def open_first_variant(app, composed):
+        app.click(app.find("table cell", "Основное меню", under=composed))
+        app.key("Right", "Down", "Right")
+
+    def test_compose_correct_save_clear_and_load(self):
+        app, menu, bases, composed = self.open_menu_at_a_dish()
         app.key("Return")
         app.type("200")
         app.key("Return")
@@ -79,7 +93,7 @@ class MenuTest(UserTest):
         app.click(dish, button=3)
         app.click(app.find("menu item", "Сохранить"))
         box = app.find(BOX, "Меню")
-        texts = " ".join(app.text(n) or n.name for n in app.find_all("label", under=box))
+        texts = " ".join(self.box_texts(app, box))
         self.assertIn("Сохранено на %s: Основное меню" % today, texts)
         self.assertIn("Нет рецептур: ", texts)
         app.key("Return")
@@ -100,47 +114,34 @@ class MenuTest(UserTest):
         app.key("ctrl+a")
         app.type(time.strftime("%d.%m.%Y"))
         app.click(app.find("push button", "Загрузить меню", under=menu))
-        app.click(app.find("table cell", "Основное меню", under=composed))
-        app.key("Right", "Down", "Right")
+        self.open_first_variant(app, composed)
         self.wait_dish(app, composed, "Котлеты рубленые [150,00] [200]")
 
     def test_a_negative_output_is_refused_and_nothing_is_added(self):
-        app = self.start()
-        app.find("frame", "Ведорис")
-        app.key("F5")
-        menu = app.find("frame", "Меню")
-        bases, composed = app.find_all("tree", under=menu)[:2]
-        self.find_in_bases(app, bases)
+        app, menu, bases, composed = self.open_menu_at_a_dish()
         out = app.find("text", "Пересчет на выход", under=menu)
         app.click(out)
         app.type_into(out, "-200")
         app.key("Return")
         box = app.find(BOX, "Меню")
-        texts = [app.text(n) or n.name for n in app.find_all("label", under=box)]
+        texts = self.box_texts(app, box)
         self.assertIn("Выход не может быть меньше нуля: -200", texts)
         app.key("Return")
         app.gone(BOX, "Меню")
         # Opened down to where the dish would be: nothing there.
-        app.click(app.find("table cell", "Основное меню", under=composed))
-        app.key("Right", "Down", "Right")
+        self.open_first_variant(app, composed)
         time.sleep(0.5)
         self.assertEqual(self.dish_nodes(app, composed), [])
 
     def test_closing_with_a_menu_not_saved_asks_first(self):
-        app = self.start()
-        app.find("frame", "Ведорис")
-        app.key("F5")
-        menu = app.find("frame", "Меню")
-        bases, composed = app.find_all("tree", under=menu)[:2]
-        self.find_in_bases(app, bases)
+        app, menu, bases, composed = self.open_menu_at_a_dish()
         app.key("Return", "Return")  # to the output box, then added at the recipe's own
-        app.click(app.find("table cell", "Основное меню", under=composed))
-        app.key("Right", "Down", "Right")
+        self.open_first_variant(app, composed)
         self.wait_until(lambda: self.dish_nodes(app, composed))
         # Closing the main window asks; Cancel (Escape) keeps the program and the menu.
         app.close_main()
         box = app.find(BOX, "Меню")
-        texts = [app.text(n) or n.name for n in app.find_all("label", under=box)]
+        texts = self.box_texts(app, box)
         self.assertIn("Сохранить меню?", texts)
         app.key("Escape")
         app.gone(BOX, "Меню")

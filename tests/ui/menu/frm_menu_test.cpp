@@ -75,6 +75,16 @@ protected:
         w->txtOut->setText(out);
         w->cmdAdd->click();
     }
+    // The menu window with one dish of the first variant saved for 15.01.2024.
+    frmMenu* openSaved()
+    {
+        frmMenu* w = open();
+        w->dtpDate->setDate(QDate(2024, 1, 15));
+        add(w, "blu00010001", "mmn0001");
+        w->cPMenu_Click(1);
+        boxes->take();
+        return w;
+    }
     QStringList menuTexts(frmMenu* w)
     {
         QStringList out;
@@ -525,11 +535,7 @@ TEST_F(DemoMenuTest, AUserComposesAMenuByKeyboard)
 
 TEST_F(MenuWindowTest, AFailedReplaceKeepsTheStoredMenu)
 {
-    frmMenu* w = open();
-    w->dtpDate->setDate(QDate(2024, 1, 15));
-    add(w, "blu00010001", "mmn0001");
-    w->cPMenu_Click(1);
-    boxes->take();
+    frmMenu* w = openSaved();
     const QString costing = baseFile(paths().NameBase);
     ASSERT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
 
@@ -748,11 +754,7 @@ TEST_F(MenuWindowTest, TakingTheProposedPriceKeepsTheMarkup)
 
 TEST_F(MenuWindowTest, AReplaceThatCannotBeginOrDeleteKeepsTheStoredMenuAndSaysSo)
 {
-    frmMenu* w = open();
-    w->dtpDate->setDate(QDate(2024, 1, 15));
-    add(w, "blu00010001", "mmn0001");
-    w->cPMenu_Click(1);
-    boxes->take();
+    frmMenu* w = openSaved();
     const QString costing = baseFile(paths().NameBase);
     add(w, "blu00010002", "mmn0001");
 
