@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace db;
@@ -474,6 +475,26 @@ void frmMenu::Search_Char(int key, const QString& text)
             return;
         }
     }
+    // Nothing here: the dishes inside the other folders are looked through too, from the
+    // one selected on, and the way to the dish found is opened.
+    Node* start = isBl(key0) ? sel->parent() : sel;
+    QList<Node*> bases;
+    for (Node* n : recipe::isMBase(key0) ? range : trvBl->Siblings(start))
+        if (isBB(TreeView::Key(n))) bases.append(n);
+    const int first = qMax(int(bases.indexOf(start)), 0);
+    // The folder of a selected dish was looked through from that dish on just now.
+    for (int i = isBl(key0) ? 1 : 0; i < bases.size(); ++i) {
+        Node* base = bases[(first + i) % bases.size()];
+        if (base->childCount() == 0) trvBl_NodeClick(base); // its dishes are read when first needed
+        for (int d = 0; d < base->childCount(); ++d) {
+            Node* dish = base->child(d);
+            if (!dishName(dish->text(0)).toLower().contains(wanted)) continue;
+            base->setExpanded(true);
+            trvBl->Select(dish);
+            dish->setExpanded(false);
+            return;
+        }
+    }
 }
 
 void frmMenu::trvBl_KeyDown(int& key)
@@ -579,6 +600,7 @@ void frmMenu::Generate_Tree_Menu()
         Node* n = trvMenu->NodeAt(i);
         if (n->childCount() > 0) n->setExpanded(ShowExpandByKey(TreeView::Key(n)));
     }
+    for (int v = 1; v <= variants.count(); ++v) Show_Variant_Total(v);
 }
 
 Node* frmMenu::sectionNode(Node* variant, const QString& section) const
@@ -588,10 +610,29 @@ Node* frmMenu::sectionNode(Node* variant, const QString& section) const
     return nullptr;
 }
 
+double frmMenu::dishPrice(const clsProds& d) const { return Sum_En(d.ID.toInt()) * (100 + d.SV) / 100; }
+
 QString frmMenu::dishText(const clsProds& d) const
 {
-    const double price = Sum_En(d.ID.toInt()) * (100 + d.SV) / 100;
-    return d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(price, 2) + QStringLiteral("] [") + d.out + QLatin1Char(']');
+    return d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(dishPrice(d), 2) + QStringLiteral("] [") + d.out + QLatin1Char(']');
+}
+
+double frmMenu::Variant_Total(int v) const
+{
+    double sum = 0;
+    for (const BludoRef& b : Menu_Rations().ration(v).bludo()) sum += std::round(dishPrice(b->prods()) * 100) / 100;
+    return sum;
+}
+
+void frmMenu::Show_Variant_Total(int v)
+{
+    Node* vn = trvMenu->NodeByKey(Node_Key(recipe::VariantKey, v));
+    if (!vn) return;
+    const QString name = Menu_Variants().names.value(v - 1);
+    // The total of the prices as shown, so that it is the sum a reader adds up.
+    vn->setText(0, Menu_Rations().ration(v).bludo().Count() == 0
+                       ? name
+                       : name + QStringLiteral("  [итого ") + helpers::Fixed_Text(Variant_Total(v), 2) + QLatin1Char(']'));
 }
 
 void frmMenu::Add_Dish_Node(int v)
@@ -613,6 +654,7 @@ void frmMenu::Add_Dish_Node(int v)
     if (id == Menu_Lines().size()) Last_Dish_Node = key;
     Tree_Building = false;
     for (Node* n : {vn, sn}) n->setExpanded(ShowExpandByKey(TreeView::Key(n)));
+    Show_Variant_Total(v);
 }
 
 void frmMenu::Button()
@@ -695,7 +737,8 @@ void frmMenu::cmdDel_Click()
         return Button();
     }
     Node* variantNode = sel->parent() ? sel->parent()->parent() : nullptr;
-    const int v = GetIDMenuGromName(variantNode ? variantNode->text(0) : QString());
+    // By its key: the node's text carries the variant's total beside its name.
+    const int v = variantNode && recipe::isMMenu(TreeView::Key(variantNode)) ? recipe::FIndex(TreeView::Key(variantNode)) : 0;
     const int k = Key_Num_End(TreeView::Key(sel));
     colBludo& entries = Menu_Rations().ration(qMax(v, 1)).bludo();
     int found = 0;

@@ -56,6 +56,9 @@ public:
     // The newest dish of a variant added to the tree as the whole rebuild would place it.
     void Add_Dish_Node(int variant);
     double Sum_En(int index) const;
+    // A variant's total: the sum of its dishes' prices as the tree shows them.
+    double Variant_Total(int v) const;
+    void Show_Variant_Total(int v);
     static int GetIndexByKey(const QString& strKey, const TreeView* tree);
     bool ShowExpandByKey(const QString& strKey) const;
     int GetIDMenuGromName(const QString& strNameMenu) const;
@@ -107,6 +110,7 @@ private:
     // The section of a variant's node that shows a dish base, or nullptr; a dish's text.
     Node* sectionNode(Node* variant, const QString& section) const;
     QString dishText(const clsProds& d) const;
+    double dishPrice(const clsProds& d) const;
     QWidget* m_body;
     bool m_lineOneTaken = false; // while a saved menu is read: the first entry has taken element 1
 };

@@ -171,7 +171,7 @@ TEST_F(MenuWindowTest, AddingDishesBuildsSectionsAndLocksThePointOfSale)
     add(w, "blu00010001", "mmn0001");      // Борщ at its own output
     add(w, "blu00020001", "mmn0001", "150"); // Жаркое from the other base, recalculated
     add(w, "pro000100020001", "mmn0001");  // a product line selected: its dish (Каша)
-    EXPECT_EQ(menuTexts(w), (QStringList{"mmn0001 Основное меню", "smn00010001 Сборник рецептур", "blu00010001 Борщ [40,00] [260]",
+    EXPECT_EQ(menuTexts(w), (QStringList{"mmn0001 Основное меню  [итого 63,00]", "smn00010001 Сборник рецептур", "blu00010001 Борщ [40,00] [260]",
                                          "smn00010002 Фирменные блюда", "blu00010002 Жаркое [15,00] [150]",
                                          "blu00010003 Каша [8,00] [200]", "mmn0002 Диетическое меню", "mmn0003 Банкетное меню"}));
     EXPECT_EQ(TreeView::Key(w->trvMenu->SelectedItem()), "blu00010003");
@@ -391,6 +391,60 @@ TEST_F(MenuWindowTest, IncrementalSearchFollowsTheTyping)
     w->trvBl->setFocus();
     QTest::keyClick(w->trvBl, Qt::Key_Return);
     EXPECT_TRUE(w->txtOut->hasFocus());
+}
+
+TEST_F(MenuWindowTest, TypedSearchLooksInsideFoldersNotOpenedYet)
+{
+    frmMenu* w = open();
+    w->trvBl->setFocus();
+    auto type = [&](const QString& s) {
+        for (QChar c : s) QTest::sendKeyEvent(QTest::Click, w->trvBl, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    };
+    // From the root, no folder named so: the dish of the second base, never opened before.
+    w->trvBl->Select(w->trvBl->NodeByKey("mbl0001"));
+    ASSERT_EQ(w->trvBl->NodeByKey("bbl00010002")->childCount(), 0);
+    type("жар");
+    EXPECT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "blu00020001");
+    EXPECT_TRUE(w->trvBl->NodeByKey("bbl00010002")->isExpanded());
+    // From a collapsed base: its own dishes first, then the other bases in turn.
+    QTest::keyClick(w->trvBl, Qt::Key_Escape);
+    w->trvBl->Select(w->trvBl->NodeByKey("bbl00010002"));
+    w->trvBl->NodeByKey("bbl00010002")->setExpanded(false);
+    type("к");
+    EXPECT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "blu00020001"); // Жаркое holds a "к" too
+    type("аш");
+    EXPECT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "blu00010002");
+    EXPECT_TRUE(w->trvBl->NodeByKey("bbl00010001")->isExpanded());
+    // Nothing anywhere: the selection stays.
+    type("ф");
+    EXPECT_EQ(TreeView::Key(w->trvBl->SelectedItem()), "blu00010002");
+}
+
+TEST_F(MenuWindowTest, EachVariantShowsItsTotal)
+{
+    frmMenu* w = open();
+    auto variantTexts = [&] {
+        QStringList out;
+        for (int v = 1; v <= 3; ++v) out.append(w->trvMenu->NodeByKey(recipe::Node_Key(recipe::VariantKey, v))->text(0));
+        return out;
+    };
+    add(w, "blu00010001", "mmn0001");        // 40,00
+    add(w, "blu00010002", "mmn0001", "300"); // Каша at 300: 12,00
+    add(w, "blu00010003", "mmn0002");        // Щи 2,50... as the tree rounds it
+    const QStringList after = variantTexts();
+    EXPECT_EQ(after[0], "Основное меню  [итого 52,00]");
+    EXPECT_TRUE(after[1].startsWith("Диетическое меню  [итого "));
+    EXPECT_EQ(after[2], "Банкетное меню"); // nothing on it, no total
+    // A price corrected and a dish removed: the totals follow.
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010001"));
+    boxes->type(QString("45,5"));
+    w->CorPrice();
+    boxes->take();
+    EXPECT_EQ(variantTexts()[0], "Основное меню  [итого 57,50]");
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010002"));
+    w->cmdDel->click();
+    EXPECT_EQ(variantTexts()[0], "Основное меню  [итого 45,50]");
+    EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 TEST_F(MenuWindowTest, TheWindowRemembersItsGeometry)
