@@ -62,9 +62,9 @@ class MenuTest(UserTest):
     def box_texts(app, box):
         return [app.text(n) or n.name for n in app.find_all("label", under=box)]
 
-    @staticmethod
-    def open_first_variant(app, composed):
-        app.click(app.find("table cell", "Основное меню", under=composed))
+    def open_first_variant(self, app, composed):
+        # By the start of its text: a variant with dishes shows its total beside its name.
+        app.click(self.cell(app, composed, "Основное меню"))
         app.key("Right", "Down", "Right")
 
     def test_compose_correct_save_clear_and_load(self):
@@ -73,7 +73,7 @@ class MenuTest(UserTest):
         app.type("200")
         app.key("Return")
         # Down to it in the menu tree by keyboard: the variant and its section opened.
-        app.click(app.find("table cell", "Основное меню", under=composed))
+        app.click(self.cell(app, composed, "Основное меню"))
         app.key("Right", "Down", "Right", "Down")
         dish = app.find("table cell", under=composed, name=None) and self.wait_dish(app, composed, "Котлеты рубленые [104,06] [200]")
 
@@ -86,6 +86,7 @@ class MenuTest(UserTest):
         app.gone("dialog", "Корректировка цены")
         dish = self.cell(app, composed, "Котлеты рубленые [")
         self.assertEqual(dish.name, "Котлеты рубленые [150,00] [200]")
+        self.assertEqual(self.cell(app, composed, "Основное меню").name, "Основное меню  [итого 150,00]")
 
         # Saved through the tree's popup: one box says what was saved and what had nothing,
         # and the saved dates list has the date at once.
@@ -154,3 +155,30 @@ class MenuTest(UserTest):
         no = next(b for b in app.find_all("push button", under=box) if b.name.replace("&", "") in ("Нет", "No"))
         app.click(no)
         self.assertEqual(app.wait_exit(), 0)
+
+    def test_typing_finds_a_dish_in_a_folder_not_opened_and_the_variant_shows_its_total(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        bases, composed = app.find_all("tree", under=menu)[:2]
+        app.click(app.find("table cell", "Основная база ТП", under=bases))  # the root: both folders closed
+        found = lambda: any(c.name.startswith("Плов с курицей") and c.getState().contains(pyatspi.STATE_SELECTED)
+                            for c in app.find_all("table cell", under=bases, showing=False))
+        for _ in range(4):  # see find_in_bases on typing Cyrillic
+            app.type("плов", delay=120)
+            deadline = time.time() + 3
+            while not found() and time.time() < deadline:
+                time.sleep(0.1)
+            if found():
+                break
+            app.key("Escape")
+        self.assertTrue(found(), [(c.name, c.getState().contains(pyatspi.STATE_SELECTED)) for c in app.find_all("table cell", under=bases, showing=False)])
+        # The folder was opened on the way: the dish is shown, not only selected.
+        self.assertTrue(any(c.name.startswith("Плов с курицей")
+                            for c in app.find_all("table cell", under=bases)))
+        app.key("Return", "Return")  # to the output box, added at the recipe's own
+        self.open_first_variant(app, composed)
+        self.wait_until(lambda: self.dish_nodes(app, composed))
+        price = self.dish_nodes(app, composed)[0].split("[")[1].rstrip("] ")
+        self.assertEqual(self.cell(app, composed, "Основное меню").name, "Основное меню  [итого %s]" % price)
