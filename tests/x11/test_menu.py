@@ -28,7 +28,7 @@ class MenuTest(UserTest):
     def cell(self, app, tree, start):
         return next(n for n in app.find_all("table cell", under=tree, showing=False) if n.name.startswith(start))
 
-    def find_in_bases(self, app, bases):
+    def find_in_bases(self, app, bases, word="котл", dish="Котлеты рубленые"):
         """Into the dish bases by keyboard: down to the first base, open it, type to find."""
         app.click(bases)
         app.key("Home", "Down", "Right")
@@ -36,10 +36,10 @@ class MenuTest(UserTest):
                                     for c in app.find_all("table cell", under=bases, showing=False)))
         # xdotool types Cyrillic by remapping a key for each letter, which a busy X server may
         # take late: Escape empties the search, and the word is typed again.
-        found = lambda: any(c.name.startswith("Котлеты рубленые") and c.getState().contains(pyatspi.STATE_SELECTED)
+        found = lambda: any(c.name.startswith(dish) and c.getState().contains(pyatspi.STATE_SELECTED)
                             for c in app.find_all("table cell", under=bases, showing=False))
         for _ in range(4):
-            app.type("котл", delay=120)
+            app.type(word, delay=120)
             deadline = time.time() + 3
             while not found() and time.time() < deadline:
                 time.sleep(0.1)
@@ -182,3 +182,22 @@ class MenuTest(UserTest):
         self.wait_until(lambda: self.dish_nodes(app, composed))
         price = self.dish_nodes(app, composed)[0].split("[")[1].rstrip("] ")
         self.assertEqual(self.cell(app, composed, "Основное меню").name, "Основное меню  [итого %s]" % price)
+
+    def test_a_dish_with_unpriced_lines_is_warned_about_and_marked(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        bases, composed = app.find_all("tree", under=menu)[:2]
+        self.find_in_bases(app, bases, "борщ", "Борщ")
+        app.key("Return", "Return")
+        box = app.find(BOX, "Ведорис")
+        texts = "\n".join(self.box_texts(app, box))
+        self.assertIn("Блюдо «Борщ»: без цены, посчитаны по нулю:", texts)
+        self.assertIn("Петрушка (корень) — нет поставок", texts)
+        self.assertIn("Сметана 20% — поставщиков: 2, цена не выбрана", texts)
+        app.key("Return")
+        app.gone(BOX, "Ведорис")
+        self.open_first_variant(app, composed)
+        self.wait_until(lambda: self.dish_nodes(app, composed))
+        self.assertRegex(self.dish_nodes(app, composed)[0], r"^Борщ \[\d+,\d\d\] \[\S+\]  — без цены: 2$")

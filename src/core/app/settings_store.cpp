@@ -118,6 +118,12 @@ int Reg_Get_Int(const QString& section, const QString& key, int def)
     return ok ? qRound(v) : def;
 }
 
+SeveralSuppliers Several_Suppliers()
+{
+    const int v = keys::SeveralSuppliers.get().trimmed().toInt();
+    return v == 1 ? SeveralSuppliers::Latest : v == 2 ? SeveralSuppliers::Average : SeveralSuppliers::None;
+}
+
 double Global_Nac()
 {
     const QString t = keys::GlobalNac.get();

@@ -51,6 +51,12 @@ int Reg_Get_Int(const QString& section, const QString& key, int def);
 // The global markup percentage ("Calc"/"GlobalNac"); empty or unreadable text gives 0.
 double Global_Nac();
 
+// Which price a product delivered by several suppliers is costed at, when the costing names
+// no supplier ("Calc"/"SeveralSuppliers"): none (costed at 0, the rule of old), the latest
+// supply, or the average of the suppliers' prices.
+enum class SeveralSuppliers { None = 0, Latest = 1, Average = 2 };
+SeveralSuppliers Several_Suppliers();
+
 // The text form a value is stored in: flags "True"/"False", numbers as locale decimal text.
 QString valueText(const QVariant& value);
 
@@ -92,6 +98,7 @@ inline constexpr Key NameBase{Calc, "NameBase", "db101.mdb"};
 inline constexpr Key Table_Client{Calc, "Table_Client", "dt101"};
 inline constexpr Key boolProcUseInBase{Calc, "boolProcUseInBase", "True"};
 inline constexpr Key GlobalNac{Calc, "GlobalNac", "0"};
+inline constexpr Key SeveralSuppliers{Calc, "SeveralSuppliers", "0"};
 inline constexpr Key bReCalcPrice{Calc, "bReCalcPrice", "0"};
 inline constexpr Key lCodeReCalc{Calc, "lCodeReCalc", "0"};
 inline constexpr Key summ100bl{Calc, "summ100bl", "Общая стоимость сырьевого набора на 100 блюд"};

@@ -149,10 +149,21 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
     // 7. Prices for the point of sale.
     {
         const double globalNac = settings::Global_Nac();
+        const settings::SeveralSuppliers several = settings::Several_Suppliers();
         const Transaction prices(QStringLiteral("1"), Transaction::Read);
         for (const BludoRef& b : lines) {
             clsProds& line = b->prods();
-            line.En = Prod_Price(0, line.Kod.toString().trimmed().toInt(), true, lngKodReal, true, globalNac) * line.Brutto;
+            line.En = Prod_Price(0, line.Kod.toString().trimmed().toInt(), true, lngKodReal, true, globalNac, several) * line.Brutto;
+        }
+    }
+    // A line costed at 0 is said, with why: a zero that looks like a cheap dish misleads.
+    QStringList unpriced;
+    {
+        const settings::SeveralSuppliers several = settings::Several_Suppliers();
+        for (const BludoRef& b : lines) {
+            const clsProds& line = b->prods();
+            if (line.En != 0) continue;
+            unpriced.append(line.FullName + QStringLiteral(" — ") + Line_Price_Gap(line.Kod.toString(), line.Brutto, several));
         }
     }
 
@@ -211,4 +222,7 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
         line.Num_In_Base = numbers.value(1).toInt();
         line.ID_MB = numbers.value(2).toInt();
     }
+    if (!unpriced.isEmpty())
+        prompts::message(QStringLiteral("Блюдо «") + strNameBl + QStringLiteral("»: без цены, посчитаны по нулю:") + CR + unpriced.join(CR),
+                         Title, prompts::Icon::Warning, prompts::Ok);
 }

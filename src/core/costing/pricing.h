@@ -2,6 +2,9 @@
 // The one rule that turns supply rows, markup rules, unit factors and the global markup
 // into the price of one unit of a product.
 
+#include "core/app/settings_store.h"
+
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -12,9 +15,22 @@
 double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor);
 // The same with the global markup given (a costing reads it once for all its lines).
 double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac);
+// The same with the choice among several suppliers given too: with Latest or Average, a
+// product several suppliers deliver is priced by its latest supply or by their average.
+double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac,
+                  settings::SeveralSuppliers several);
+
+// Why product kod has no price when the costing names no supplier: "нет в базе продуктов",
+// "нет поставок", "поставщиков: N, цена не выбрана", "цена поставки равна нулю"; empty when
+// it has one.
+QString Price_Gap(const QString& kod, settings::SeveralSuppliers several);
 
 // The factor of unit id; 1 when the unit is missing, doubled or has no factor.
 double EdI_Koef(qint32 id);
 
 // The factor stored for unit id (0 for none stored); nothing unless exactly one unit has the id.
 std::optional<double> Unit_Factor(qint32 id);
+
+// Why a recipe line was costed at 0: its product's price gap, or its gross weight of 0, or
+// (its product priced since) that it had no price when it was costed.
+QString Line_Price_Gap(const QString& kod, double brutto, settings::SeveralSuppliers several);

@@ -165,12 +165,14 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
     const int numCol = columnNumber(num), nameCol = columnNumber(name), normCol = columnNumber(norm),
               priceCol = columnNumber(l.priceColumn), sumCol = columnNumber(l.sumColumn);
     QList<QMap<int, QVariant>> cells; // per line: column -> value, the later field winning
+    const settings::SeveralSuppliers several = settings::Several_Suppliers();
     cells.reserve(n);
     for (int i = 1; i <= n; ++i) {
         const clsProds& line = lines.Item(i)->prods();
         QMap<int, QVariant> row;
         row[numCol] = i;
-        row[nameCol] = line.FullName;
+        // A line costed at 0 carries why beside its name: the card is what is filed.
+        row[nameCol] = line.En == 0 ? line.FullName + QStringLiteral(" (нет цены: ") + Line_Price_Gap(line.Kod.toString(), line.Brutto, several) + QLatin1Char(')') : line.FullName;
         if (l.normScale == 0) told(QStringLiteral("деление на ноль: коэффициент нормы равен нулю"));
         else row[normCol] = line.Brutto * 100 / l.normScale;
         // The price of a unit of gross weight, rescaled once: recalculated to another unit

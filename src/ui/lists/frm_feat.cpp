@@ -24,17 +24,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QSpinBox>
-#include <QVBoxLayout>
-
 using namespace db;
 using namespace settings;
 
@@ -95,6 +84,16 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     reRow->addWidget(chkReCalc);
     reRow->addWidget(cEDI);
     box->addLayout(reRow);
+    auto* severalRow = new QHBoxLayout;
+    auto* severalLabel = new QLabel(QStringLiteral("Цена продукта &нескольких поставщиков"), body);
+    cSeveral = new QComboBox(body);
+    cSeveral->setObjectName(QStringLiteral("cSeveral"));
+    // In the order of the stored values 0, 1, 2.
+    cSeveral->addItems({QStringLiteral("не выбирается (по нулю)"), QStringLiteral("последней поставки"), QStringLiteral("средняя")});
+    severalLabel->setBuddy(cSeveral);
+    severalRow->addWidget(severalLabel);
+    severalRow->addWidget(cSeveral, 1);
+    box->addLayout(severalRow);
     auto named = [&](const char* name, const char* caption) {
         box->addWidget(new QLabel(QString::fromUtf8(caption), body));
         auto* t = new QLineEdit(body);
@@ -113,6 +112,9 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     connect(chkReCalc, &QCheckBox::clicked, this, &frmFeat::chkReCalc_Click);
     connect(cEDI, qOverload<int>(&QComboBox::activated), this, &frmFeat::cEDI_Click);
     connect(GlobalNac, &QLineEdit::textChanged, this, &frmFeat::SaveParam);
+    connect(cSeveral, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        if (!loading && i >= 0) keys::SeveralSuppliers.save(QString::number(i));
+    });
     GlobalNac->installEventFilter(this);
     connect(UpDown1, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
         if (loading) return;
@@ -144,6 +146,7 @@ void frmFeat::Form_Load()
     txtName_Pop->setText(keys::Name_Pop.get());
     GlobalNac->setText(helpers::Fixed_Text(Global_Nac(), 2));
     UpDown1->setValue(int(Global_Nac()));
+    cSeveral->setCurrentIndex(int(Several_Suppliers()));
     loading = false;
     // Its click logic stores the key again, as the check box's own change does.
     chkBrutto->setChecked(!brutto);

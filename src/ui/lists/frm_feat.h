@@ -22,6 +22,7 @@ public:
     QSpinBox* UpDown1;
     QCheckBox* chkReCalc;
     QComboBox* cEDI;
+    QComboBox* cSeveral; // the price of a product several suppliers deliver
     QLineEdit* tOrgName;
     QLineEdit* txtName_Pop;
     bool loading = false;

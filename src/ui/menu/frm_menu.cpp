@@ -614,7 +614,12 @@ double frmMenu::dishPrice(const clsProds& d) const { return Sum_En(d.ID.toInt())
 
 QString frmMenu::dishText(const clsProds& d) const
 {
-    return d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(dishPrice(d), 2) + QStringLiteral("] [") + d.out + QLatin1Char(']');
+    QString text = d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(dishPrice(d), 2) + QStringLiteral("] [") + d.out + QLatin1Char(']');
+    // Marked while any line is costed at 0, so the price is not taken for the whole.
+    int unpriced = 0;
+    for (const BludoRef& b : Menu_Lines().at(d.ID.toInt())) unpriced += b->prods().En == 0 ? 1 : 0;
+    if (unpriced > 0) text += QStringLiteral("  — без цены: ") + QString::number(unpriced);
+    return text;
 }
 
 double frmMenu::Variant_Total(int v) const

@@ -152,6 +152,67 @@ TEST_F(EngineTest, PricesAreComposedFromSupplyMarkupRuleUnitAndGlobalMarkup)
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
+TEST_F(EngineTest, SeveralSuppliersArePricedAsThePreferenceSaysAndGapsAreNamed)
+{
+    openSmallBases();
+    unit(1, "кг", 1);
+    unit(2, "г", 0.001);
+    // Product 9: 240 + 12,5 % = 270 on 01.03.2024, 255 + 10 % = 280,5 on 01.02.2024.
+    // Product 10: 300 in unit 1 on 05.01.2024 (typed as dd.mm.yyyy), 200000 in unit 2 of
+    // factor 0,001 (200) undated;
+    // product 11: both supplies of one day, the one entered last wins.
+    execOn(baseFile(paths().NameBase),
+           {"INSERT INTO dt102 (KodProd, ID_Sel, Price, Nac, EdI, Date) VALUES "
+            "(9, 3, 240, 12.5, 1, '2024-03-01 00:00:00'), (9, 1, 255, 10, 1, '2024-02-01T00:00:00.000'),"
+            "(10, 1, 300, NULL, 1, '05.01.2024'), (10, 2, 200000, NULL, 2, NULL),"
+            "(11, 1, 50, NULL, 1, '2024-04-02 00:00:00'), (11, 2, 60, NULL, 1, '2024-04-02 00:00:00'),"
+            "(12, 1, 0, NULL, 1, NULL)",
+            "INSERT INTO dt102 (KodProd, ID_Sel, ID_Real, Nac) VALUES (9, 0, 1, 10)"});
+    for (int kod : {9, 10, 11, 12, 13}) product(kod, "П" + QString::number(kod), 0);
+    settings::keys::GlobalNac.save("0");
+    using S = settings::SeveralSuppliers;
+    const struct {
+        S rule;
+        qint32 kod, idReal;
+        double want;
+        const char* gap;
+    } cases[] = {
+        {S::None, 9, 0, 0, "поставщиков: 2, цена не выбрана"},
+        {S::Latest, 9, 0, 270, ""},
+        {S::Average, 9, 0, 275.25, ""},
+        {S::Latest, 9, 1, 297, ""},       // the point's rule on top
+        {S::Average, 9, 1, 302.775, ""},
+        {S::Latest, 10, 0, 300, ""},      // an undated supply is older than any dated one
+        {S::Average, 10, 0, 250, ""},     // each with its own unit's factor
+        {S::Latest, 11, 0, 60, ""},
+        {S::Latest, 12, 0, 0, "цена поставки равна нулю"},
+        {S::Average, 13, 0, 0, "нет поставок"},
+    };
+    for (const auto& c : cases) {
+        const QString what = QString("product %1, rule %2, point %3").arg(c.kod).arg(int(c.rule)).arg(c.idReal);
+        expectClose(Prod_Price(0, c.kod, true, c.idReal, true, 0, c.rule), c.want, qPrintable(what));
+        EXPECT_EQ(Price_Gap(QString::number(c.kod), c.rule), QString::fromUtf8(c.gap)) << qPrintable(what);
+    }
+    // A named supplier is its own row whatever the rule; codes the base lacks are said so.
+    expectClose(Prod_Price(1, 9, true, 0, false, 0, S::Average), 280.5, "a named supplier");
+    EXPECT_EQ(Price_Gap("77", S::Latest), "нет в базе продуктов");
+    EXPECT_EQ(Price_Gap("укроп", S::Latest), "нет в базе продуктов");
+    EXPECT_EQ(Line_Price_Gap("9", 0, S::Latest), "масса брутто равна нулю");
+    EXPECT_EQ(Line_Price_Gap("9", 0.1, S::Latest), "цены не было при калькуляции");
+
+    // The preference as stored, read by the costing of a dish.
+    dish("bl_001", "Суп", "100", {{"9", "0,1", "0,1", "П9", "Продукт девять"}});
+    for (const auto& [stored, want] : std::vector<std::pair<QString, double>>{{"0", 0}, {"1", 27}, {"2", 27.525}, {"x", 0}}) {
+        settings::keys::SeveralSuppliers.save(stored);
+        Reset_Menu();
+        double out = 0;
+        Add_Bludo_To_Menu("Суп", "bl_001", out, 1, 0, "");
+        expectClose(rawCost(1), want, qPrintable("stored " + stored));
+        const QStringList told = boxes->takeTexts();
+        EXPECT_EQ(told.size(), want == 0 ? 1 : 0) << qPrintable(stored);
+    }
+}
+
 // ------------------------------------------------------------------ recipe coding and keys
 
 TEST_F(EngineTest, RecipeTextsRoundTripUnderTheOffset)
@@ -491,6 +552,8 @@ TEST_F(EngineTest, LineFailuresAreReportedAndTheLinesKept)
                          crLines({"Для продукта: Капуста свежая", "Имеется нулевое значение выхода", "frmMenu", "Add_Bludo_To_Menu", "Код: 0"}),
                          crLines({"Для продукта: Лук репчатый", "Имеется нулевое значение выхода", "frmMenu", "Add_Bludo_To_Menu", "Код: 0"}),
                          crLines({"Для продукта: Капуста (вторая)", "Имеется нулевое значение выхода", "frmMenu", "Add_Bludo_To_Menu", "Код: 0"}),
+                         // The lines left at 0, in one box once the dish is made.
+                         crLines({"Блюдо «Салат»: без цены, посчитаны по нулю:", "Соль — нет в базе продуктов", "Укроп — нет в базе продуктов"}),
                      }));
     colBludo& lines = Menu_Lines().at(1);
     ASSERT_EQ(lines.Count(), 6); // a marker beginning with "pro" is a product row too
@@ -533,9 +596,13 @@ TEST_F(EngineTest, TheDemoBasesCostAsTheirFiguresSay)
         ++index;
         EXPECT_NEAR(rawCost(index), c.raw, 1e-9) << c.dish;
     }
-    // Салат: brutto 0 of the oil replaced by its netto, with the two boxes.
+    // The demo's two zeros said as each dish is added; Салат: brutto 0 of the oil replaced
+    // by its netto, with the two boxes.
     EXPECT_EQ(boxes->takeTexts(),
-              (QStringList{crLines({"Для компонента:Масло подсолнечное", "закладка по брутто равна нулю, калькуляция невозможна!",
+              (QStringList{crLines({"Блюдо «Сырники со сметаной»: без цены, посчитаны по нулю:", "Сметана 20% — поставщиков: 2, цена не выбрана"}),
+                           crLines({"Блюдо «Борщ»: без цены, посчитаны по нулю:", "Петрушка (корень) — нет поставок",
+                                    "Сметана 20% — поставщиков: 2, цена не выбрана"}),
+                           crLines({"Для компонента:Масло подсолнечное", "закладка по брутто равна нулю, калькуляция невозможна!",
                                     "", "", "Код: 0"}),
                            "Масса брутто приравнена к массе нетто!"}));
     const clsProds& cabbage = Menu_Lines().at(8).Item(1)->prods();
@@ -548,7 +615,9 @@ TEST_F(EngineTest, TheDemoBasesCostAsTheirFiguresSay)
     double out = 0;
     Add_Bludo_To_Menu("Борщ", "bl_001", out, 2, 1, "");
     const auto b = boxes->take();
-    ASSERT_EQ(b.size(), 1);
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[1].icon, prompts::Icon::Warning);
+    EXPECT_TRUE(b[1].text.startsWith("Блюдо «Борщ»: без цены"));
     EXPECT_EQ(b[0].text.section(QChar(13), 0, 1), "Для продукта: Капуста белокочанная свежая" + QString(QChar(13)) +
                                                        "Имеется нулевое значение выхода");
     bool found = false;

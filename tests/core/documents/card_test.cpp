@@ -175,3 +175,17 @@ TEST_F(CardTest, FailuresAreToldAndTheCardGoesOn)
     EXPECT_FALSE(cells().contains("J9"));
     EXPECT_TRUE(cells().contains("B18")); // the rest of the card is there
 }
+
+TEST_F(CardTest, ALineCostedAtZeroSaysWhyBesideItsName)
+{
+    const int id = entry(1, "Суп", {{"Свёкла", 0.05, 1.5}, {"Укроп", 0.01, 0}, {"Соль", 0, 0}});
+    Menu_Lines().at(id).Item(2)->prods().Kod = QStringLiteral("77"); // no such product
+    docs::Excel_Start();
+    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 0, "");
+    const auto c = cells();
+    EXPECT_EQ(text(c["B8"]), "Свёкла");
+    EXPECT_EQ(text(c["B9"]), "Укроп (нет цены: нет в базе продуктов)");
+    EXPECT_EQ(text(c["B10"]), "Соль (нет цены: масса брутто равна нулю)");
+    EXPECT_EQ(c["L9"].value.toDouble(), 0); // the figures stay what the costing gave
+    boxes->take();
+}

@@ -272,6 +272,15 @@ TEST_F(ListsTest, Preferences)
     execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, Price, Nac, EdI) VALUES (1, 1, 100, NULL, 1)"});
     EXPECT_NEAR(Prod_Price(0, 1, true, 0, true), 112.5, 1e-9);
 
+    // The price of a product of several suppliers: none chosen until the user picks one.
+    EXPECT_EQ(w->cSeveral->currentIndex(), 0);
+    EXPECT_EQ(w->cSeveral->currentText(), "не выбирается (по нулю)");
+    w->cSeveral->setCurrentIndex(2);
+    EXPECT_EQ(keys::SeveralSuppliers.get(), "2");
+    EXPECT_EQ(Several_Suppliers(), SeveralSuppliers::Average);
+    w->cSeveral->setCurrentIndex(1);
+    EXPECT_EQ(Several_Suppliers(), SeveralSuppliers::Latest);
+
     // The organisation names and a card text, stored as typed.
     for (QChar c : QString("ООО")) QTest::sendKeyEvent(QTest::Click, w->tOrgName, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
     EXPECT_EQ(keys::Name_Org.get(), "ООО");

@@ -280,6 +280,10 @@ TEST_F(MenuWindowTest, PriceCorrectionSetsTheExtraMarkup)
     // A dish without any price cannot be given one.
     execOn(baseFile(paths().NameBase), {"DELETE FROM dt102"});
     add(w, "blu00010002", "mmn0001");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Блюдо «Каша»: без цены, посчитаны по нулю:", "Картофель — нет поставок"})});
+    // Marked in the tree while it has a line without a price.
+    EXPECT_EQ(w->trvMenu->NodeByKey("blu00010002")->text(0), "Каша [0,00] [200]  — без цены: 1");
+    EXPECT_EQ(w->trvMenu->NodeByKey("blu00010001")->text(0), "Борщ [30,00] [260]");
     w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010002"));
     w->CorPrice();
     b = boxes->take();
