@@ -75,15 +75,6 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     nacRow->addWidget(UpDown1);
     nacRow->addWidget(new QLabel(QStringLiteral("%"), body));
     box->addLayout(nacRow);
-    auto* reRow = new QHBoxLayout;
-    chkReCalc = new QCheckBox(QStringLiteral("Пересчитывать стоимость"), body);
-    chkReCalc->setObjectName(QStringLiteral("chkReCalc"));
-    chkReCalc->setToolTip(QStringLiteral("Пересчитывать стоимость за 1 ед. в калькуляции из базовых единиц"));
-    cEDI = new QComboBox(body);
-    cEDI->setObjectName(QStringLiteral("cEDI"));
-    reRow->addWidget(chkReCalc);
-    reRow->addWidget(cEDI);
-    box->addLayout(reRow);
     auto* severalRow = new QHBoxLayout;
     auto* severalLabel = new QLabel(QStringLiteral("Цена продукта &нескольких поставщиков"), body);
     cSeveral = new QComboBox(body);
@@ -94,6 +85,15 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     severalRow->addWidget(severalLabel);
     severalRow->addWidget(cSeveral, 1);
     box->addLayout(severalRow);
+    auto* reRow = new QHBoxLayout;
+    chkReCalc = new QCheckBox(QStringLiteral("Пересчитывать стоимость"), body);
+    chkReCalc->setObjectName(QStringLiteral("chkReCalc"));
+    chkReCalc->setToolTip(QStringLiteral("Пересчитывать стоимость за 1 ед. в калькуляции из базовых единиц"));
+    cEDI = new QComboBox(body);
+    cEDI->setObjectName(QStringLiteral("cEDI"));
+    reRow->addWidget(chkReCalc);
+    reRow->addWidget(cEDI);
+    box->addLayout(reRow);
     auto named = [&](const char* name, const char* caption) {
         box->addWidget(new QLabel(QString::fromUtf8(caption), body));
         auto* t = new QLineEdit(body);

@@ -5,6 +5,8 @@
 
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
+#include "core/data/transaction.h"
+#include "core/model/product_usage.h"
 #include "ui/products/frm_spis_prod.h"
 #include "core/costing/pricing.h"
 #include "core/app/helpers.h"
@@ -14,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QKeyEvent>
@@ -21,6 +24,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+
+#include <memory>
 
 using namespace db;
 
@@ -391,6 +396,7 @@ void frmProdNew::Button()
 
 void frmProdNew::cmdFirst_Click()
 {
+    if (!Leave_New_Product()) return;
     Products();
     if (Rec_Count() < 1) return;
     Move_First();
@@ -400,6 +406,7 @@ void frmProdNew::cmdFirst_Click()
 
 void frmProdNew::cmdBack_Click()
 {
+    if (!Leave_New_Product()) return;
     Products();
     if (Cur_Pos() <= 1) return;
     Move_Prev();
@@ -409,6 +416,7 @@ void frmProdNew::cmdBack_Click()
 
 void frmProdNew::cmdForw_Click()
 {
+    if (!Leave_New_Product()) return;
     Products();
     if (Cur_Pos() < 1 || Cur_Pos() >= Rec_Count()) return;
     Move_Next();
@@ -418,6 +426,7 @@ void frmProdNew::cmdForw_Click()
 
 void frmProdNew::cmdEnd_Click()
 {
+    if (!Leave_New_Product()) return;
     Products();
     if (Rec_Count() < 1) return;
     Move_Last();
@@ -425,8 +434,26 @@ void frmProdNew::cmdEnd_Click()
     Button();
 }
 
+bool frmProdNew::Leave_New_Product()
+{
+    // Nothing typed is nothing to lose.
+    if (!New_Product_Mode() || (txtFN->text().trimmed().isEmpty() && txtSN->text().trimmed().isEmpty())) return true;
+    const prompts::Button answer = prompts::message(QStringLiteral("Сохранить новый продукт?"), Title, prompts::Icon::Question,
+                                                    prompts::Yes | prompts::No | prompts::Cancel);
+    if (answer == prompts::Cancel) return false;
+    if (answer == prompts::Yes) cmdUpdate_Click();
+    return true;
+}
+
+void frmProdNew::closeEvent(QCloseEvent* e)
+{
+    if (!Leave_New_Product()) return e->ignore();
+    ChildWindow::closeEvent(e);
+}
+
 void frmProdNew::cmdAdd_Click()
 {
+    if (!Leave_New_Product()) return;
     cmdDel->setEnabled(false);
     cPMe->SetEnabled(8, false);
     cmdUpdate->setEnabled(true);
@@ -481,14 +508,67 @@ void frmProdNew::cmdDel_Click()
 {
     Products();
     if (Cur_Pos() < 1) return;
-    if (prompts::message(QStringLiteral("Удалить продукт - '") + field("Имя2") + QStringLiteral("' ?"), Title, prompts::Icon::Question,
-                         prompts::Yes | prompts::No) != prompts::Yes)
-        return;
+    const qint32 code = Fld(QStringLiteral("Код")).toInt();
+    const QString name = field("Имя2");
+    const ProductUsage use = Product_Usage(code);
+    // What the deletion touches is said before it is asked.
+    QStringList text;
+    if (use.dishes > 0 || use.menus > 0)
+        text << QStringLiteral("Продукт входит в блюда рецептур: ") + QString::number(use.dishes) +
+                    QStringLiteral(", в сохранённые меню: ") + QString::number(use.menus) + QLatin1Char('.')
+             << QStringLiteral("Рецептуры и меню останутся как есть; новые калькуляции посчитают его строки без цены.");
+    const bool withPrices = use.priceRows > 0;
+    if (withPrices)
+        text << QStringLiteral("Его строки цен (поставки и правила реализации): ") + QString::number(use.priceRows) +
+                    QStringLiteral(" — удаляются вместе с ним.");
+    text << QStringLiteral("Удалить продукт - '") + name + QStringLiteral("' ?");
+    Products();
+    if (prompts::message(text.join(CR), Title, prompts::Icon::Question, prompts::Yes | prompts::No) != prompts::Yes) return;
+
+    // The product and its price rows go together. They live in two bases: the product's
+    // deletion is committed first, so that a failure never leaves a product without prices.
     const int p = Cur_Pos(), n = Rec_Count();
+    Transaction prices(QStringLiteral("1"), Transaction::Write);
+    EngineError e;
+    bool done = prices.active();
+    if (!done) e = prices.error();
+    if (done && withPrices)
+        done = engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE KodProd = ?"),
+                            {code}, &e);
+    std::unique_ptr<Transaction> product;
+    if (done) {
+        product = std::make_unique<Transaction>(QStringLiteral("2"), Transaction::Write);
+        done = product->active();
+        if (!done) e = product->error();
+    }
+    if (done) {
+        Open_Query(m_productsSql);
+        Move_To(p, 1);
+        Del_Rec(); // says itself why it failed
+        Open_Query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Q(paths().tbProd));
+        done = Rec_Count() > 0 && Fld(QStringLiteral("n")).toInt() == n - 1 && product->commit();
+        if (!done && product->error().description.size()) e = product->error();
+    }
+    if (!done) {
+        product.reset();
+        prices.rollback();
+        if (!e.description.isEmpty())
+            prompts::message(QStringLiteral("Продукт не удалён:") + CR + (engine::isBusy(e) ? busyMessage() : e.description), Title,
+                             prompts::Icon::Critical, prompts::Ok);
+        Open_Query(m_productsSql);
+        if (p <= Rec_Count()) Move_To(p, 1);
+        m_shownCode = Cur_Pos() > 0 ? Fld(QStringLiteral("Код")) : QVariant();
+        Show_Act_Prod();
+        Button();
+        return;
+    }
+    if (!prices.commit())
+        prompts::message(QStringLiteral("Продукт удалён, но его строки цен остались:") + CR + prices.error().description, Title,
+                         prompts::Icon::Warning, prompts::Ok);
     const int after = p > 1 ? p - 1 : (n > 1 ? 1 : 0);
-    Del_Rec();
+    Products();
+    Open_Query(m_productsSql);
     if (after > 0) Move_To(after, 1);
-    else Open_Query(m_productsSql); // none left: no current record, quietly
     m_shownCode = after > 0 ? Fld(QStringLiteral("Код")) : QVariant();
     cmdUpdate->setEnabled(false);
     cPMe->SetEnabled(10, false);

@@ -43,6 +43,9 @@ public:
     void cmdSpis_Click();
     void cPMe_Click(int itemNumber);
     bool New_Product_Mode() const;
+    // A new product with a name typed and not stored is asked about before the window
+    // leaves it: stored (Yes), dropped (No), or kept on screen (Cancel, false).
+    bool Leave_New_Product();
     // Prices.
     void Show_Price(qint32 lngKod);
     void Rec_Postav();
@@ -72,6 +75,7 @@ protected:
     QSize Least_Size() const override { return {820, 520}; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void Form_SGR();

@@ -54,6 +54,11 @@ void frmSpisProd::Form_Load()
 
 void frmSpisProd::Choose(int index)
 {
+    if (!m_owner->Leave_New_Product()) {
+        m_closing = true;
+        close();
+        return;
+    }
     m_owner->Products();
     if (index >= 0) Move_To(index + 1, 1);
     else if (Rec_Count() > 0) Move_First();

@@ -91,14 +91,115 @@ TEST_F(ProductWindowTest, AnEmptyTableAndTheFirstProducts)
     EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT max(\"Код\") FROM dt010").toInt(), 8);
     EXPECT_EQ(w->lblCodeActProd->text(), "8");
 
-    // A new product not saved is dropped by moving.
+    // A new product not saved is dropped by moving, once the user says so.
     w->cmdAdd->click();
     w->txtFN->setText("Не сохранено");
+    boxes->answer(prompts::No);
     w->cmdFirst->click();
     EXPECT_TRUE(w->cmdDel->isEnabled());
     EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(), 2);
     EXPECT_EQ(w->txtFN->text(), "Картофель продовольственный");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Сохранить новый продукт?"});
+}
+
+TEST_F(ProductWindowTest, DeletingAProductInUseSaysWhatItTouchesAndTakesItsPriceRows)
+{
+    products({"1, 'Карт.', 'Картофель', 0, 100", "2, 'Морк.', 'Морковь', 0, 100", "3, 'Лук', 'Лук', 0, 100", "4, 'Соль', 'Соль', 0, 100"});
+    // Картофель in two dishes (one with its code written " 01"), Морковь in one; the
+    // saved menus: Картофель in two of them (one with two lines of it).
+    dish("bl_001", "Суп", "250", {{"1", "0,1", "0,1", "Карт.", "Картофель"}, {"2", "0,05", "0,04", "Морк.", "Морковь"}});
+    dish("bl_001", "Пюре", "200", {{" 01", "0,2", "0,15", "Карт.", "Картофель"}});
+    execOn(costing(), {"INSERT INTO Menu (KodProd, Date, ID_Real, NameMenu) VALUES (1, '15.01.2024', 1, 'Обед'), (1, '15.01.2024', 1, 'Обед'),"
+                       " (1, '16.01.2024', 1, 'Обед'), (2, '16.01.2024', 2, 'Ужин')"});
+    price("(1, 1, NULL, 30, NULL, NULL), (1, 2, NULL, 32, NULL, NULL), (1, 0, 1, NULL, 10, NULL), (2, 1, NULL, 40, NULL, NULL),"
+          " (3, 1, NULL, 20, NULL, NULL)");
+    frmProdNew* w = open();
+    ASSERT_EQ(w->txtFN->text(), "Картофель");
+    auto priceRows = [&](int kod) { return scalarOn(costing(), QString("SELECT count(*) FROM dt102 WHERE KodProd = %1").arg(kod)).toInt(); };
+
+    // Declined: nothing changes.
+    boxes->answer(prompts::No);
+    w->cmdDel->click();
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].text, crLines({"Продукт входит в блюда рецептур: 2, в сохранённые меню: 2.",
+                                  "Рецептуры и меню останутся как есть; новые калькуляции посчитают его строки без цены.",
+                                  "Его строки цен (поставки и правила реализации): 3 — удаляются вместе с ним.",
+                                  "Удалить продукт - 'Картофель' ?"}));
+    EXPECT_EQ(b[0].icon, prompts::Icon::Question);
+    EXPECT_EQ(priceRows(1), 3);
+    EXPECT_EQ(w->txtFN->text(), "Картофель");
+
+    // Taken: the product and its price rows go, recipes and saved menus stay.
+    boxes->answer(prompts::Yes);
+    w->cmdDel->click();
+    EXPECT_EQ(boxes->take().size(), 1);
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010 WHERE \"Код\" = 1").toInt(), 0);
+    EXPECT_EQ(priceRows(1), 0);
+    EXPECT_EQ(priceRows(2), 1);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM Menu WHERE KodProd = 1").toInt(), 3);
+    EXPECT_EQ(w->txtFN->text(), "Морковь");
+
+    // Used nowhere: only its price rows are said; with none, the question alone.
+    w->cmdForw->click();
+    ASSERT_EQ(w->txtFN->text(), "Лук");
+    boxes->answer(prompts::Yes);
+    w->cmdDel->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Его строки цен (поставки и правила реализации): 1 — удаляются вместе с ним.",
+                                                       "Удалить продукт - 'Лук' ?"})});
+    EXPECT_EQ(priceRows(3), 0);
+    w->cmdEnd->click();
+    boxes->answer(prompts::Yes);
+    w->cmdDel->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Удалить продукт - 'Соль' ?"});
+    // No price rows are left behind for a code a new product may be given again.
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE KodProd NOT IN (2)").toInt(), 0);
+}
+
+TEST_F(ProductWindowTest, LeavingANewProductNotStoredAsksFirst)
+{
+    products({"1, 'А', 'Продукт А', 0, 100", "2, 'Б', 'Продукт Б', 0, 100"});
+    frmProdNew* w = open();
+    auto count = [&] { return scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(); };
+    // Nothing typed: nothing asked.
+    w->cmdAdd->click();
+    w->cmdEnd->click();
     EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_EQ(w->txtFN->text(), "Продукт Б");
+
+    // Cancel keeps the typing on screen; No drops it; each way of leaving asks.
+    w->cmdAdd->click();
+    w->txtFN->setText("Свёкла столовая");
+    boxes->answer(prompts::Cancel);
+    w->cmdFirst->click();
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].text, "Сохранить новый продукт?");
+    EXPECT_EQ(b[0].buttons, prompts::Yes | prompts::No | prompts::Cancel);
+    EXPECT_EQ(w->txtFN->text(), "Свёкла столовая");
+    EXPECT_TRUE(w->New_Product_Mode());
+    boxes->answer(prompts::Cancel);
+    w->cmdAdd->click();
+    EXPECT_EQ(boxes->take().size(), 1);
+    EXPECT_EQ(w->txtFN->text(), "Свёкла столовая");
+    boxes->answer(prompts::No);
+    w->cmdFirst->click();
+    EXPECT_EQ(boxes->take().size(), 1);
+    EXPECT_EQ(w->txtFN->text(), "Продукт А");
+    EXPECT_EQ(count(), 2);
+
+    // Closing the window: Cancel keeps it open, Yes stores the product.
+    w->cmdAdd->click();
+    w->txtSN->setText("Свёкла");
+    w->txtFN->setText("Свёкла столовая");
+    boxes->answer(prompts::Cancel);
+    EXPECT_FALSE(w->close());
+    boxes->answer(prompts::Yes);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(boxes->take().size(), 2);
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Имя\" || '|' || \"Имя2\" FROM dt010 WHERE \"Код\" = 3").toString(),
+              "Свёкла|Свёкла столовая");
 }
 
 TEST_F(ProductWindowTest, NavigationAndDeletePositions)
