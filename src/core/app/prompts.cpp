@@ -47,6 +47,7 @@ Button escapeAnswer(Buttons buttons)
 }
 
 std::unique_ptr<Progress> Prompts::progress(const QString&, const QString&) { return std::make_unique<SilentProgress>(); }
+void Prompts::status(const QString&) {}
 
 Prompts& current() { return g_current ? *g_current : console(); }
 
@@ -88,6 +89,7 @@ std::optional<QString> input(const QString& prompt, const QString& title, const 
 }
 
 std::unique_ptr<Progress> progress(const QString& title, const QString& label) { return current().progress(title, label); }
+void status(const QString& text) { current().status(text); }
 
 bool asked(const QString& text, const QString& title)
 {

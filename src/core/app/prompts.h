@@ -48,6 +48,9 @@ public:
                                          const QString& defaultText) = 0;
     // Progress of long work; the default shows nothing and is never cancelled.
     virtual std::unique_ptr<Progress> progress(const QString& title, const QString& label);
+    // What the program has just done or is doing, in a line the user may glance at (the
+    // main window's status bar); the default shows nothing.
+    virtual void status(const QString& text);
 };
 
 // The implementation in force.
@@ -67,6 +70,7 @@ public:
 Button message(const QString& text, const QString& title, Icon icon = Icon::None, Buttons buttons = Ok);
 std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText = {});
 std::unique_ptr<Progress> progress(const QString& title, const QString& label);
+void status(const QString& text);
 
 // A question with Yes and No: true for Yes.
 bool asked(const QString& text, const QString& title);

@@ -104,6 +104,13 @@ void Reg_Save(const QString& section, const QString& key, const QVariant& value)
     s.setValue(key, valueText(value));
 }
 
+bool Reg_Exists(const QString& section, const QString& key)
+{
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    s.beginGroup(section);
+    return s.contains(key);
+}
+
 void Reg_Del(const QString& section, const QString& key)
 {
     QSettings s(settingsFile(), QSettings::IniFormat);

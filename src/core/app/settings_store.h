@@ -45,6 +45,7 @@ bool Reg_Exists(int section, const QString& key);
 QString Reg_Get(const QString& section, const QString& key, const QVariant& def);
 void Reg_Save(const QString& section, const QString& key, const QVariant& value);
 void Reg_Del(const QString& section, const QString& key);
+bool Reg_Exists(const QString& section, const QString& key);
 // A numeric setting read as a whole number; text that is no number gives the default.
 int Reg_Get_Int(const QString& section, const QString& key, int def);
 

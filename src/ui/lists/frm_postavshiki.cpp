@@ -37,6 +37,7 @@ frmPostavshiki::frmPostavshiki(QWidget* parent) : ChildWindow(QStringLiteral("П
     };
     sgrPostav->onRequestEdit = [this](int r, int c, bool& refuse) { requestEdit(r, c, refuse); };
     sgrPostav->onCommitEdit = [this](int r, int c) { commitEdit(r, c); };
+    sgrPostav->onColumnClick = [this](int c) { Sort_By(c); };
     sgrPostav->onCancelEdit = [this] {
         txtEdit->hide();
         dropUnnamed();
@@ -170,6 +171,25 @@ void frmPostavshiki::Load_Data()
         sgrPostav->SetCellText(r, 2, Fld(QStringLiteral("l2")).toString());
         sgrPostav->SetCellText(r, 3, Fld(QStringLiteral("ID")).toString());
     }
+    // Sorted as the user last sorted it; never sorted, in the order they were entered.
+    if (Reg_Exists(section(), QStringLiteral("sgrSortCol"))) {
+        const int col = sgrPostav->tag.toString().toInt();
+        sgrPostav->Sort_Rows(col, sgrPostav->SortOrder(col));
+    }
+}
+
+void frmPostavshiki::Sort_By(int col)
+{
+    if (col != 1 && col != 2) return;
+    if (sgrPostav->Editing()) sgrPostav->CancelEdit();
+    // A second click on the same header turns the order round.
+    const bool again = sgrPostav->tag.toString().toInt() == col && Reg_Exists(section(), QStringLiteral("sgrSortCol"));
+    const int order = again ? (sgrPostav->SortOrder(col) == 2 ? 1 : 2) : qMax(sgrPostav->SortOrder(col), 1);
+    sgrPostav->tag = col;
+    sgrPostav->SetSortOrder(col, order);
+    Reg_Save(section(), QStringLiteral("sgrSortCol"), col);
+    Reg_Save(section(), QStringLiteral("Col") + QString::number(col) + QStringLiteral("Order"), order); // the keys read on opening
+    sgrPostav->Sort_Rows(col, order);
 }
 
 void frmPostavshiki::Layout_Controls()

@@ -18,6 +18,8 @@ public:
     void Load_Menu_Poastav();
     void Load_Data();
     void cPPostav_Click(int itemNumber);
+    // A header click: sorted by that column, the order kept in the settings.
+    void Sort_By(int col);
     QLineEdit* txtEdit;
 
 protected:

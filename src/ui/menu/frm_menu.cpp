@@ -729,7 +729,11 @@ void frmMenu::cmdAdd_Click()
     const int before = Menu_Rations().ration(variant).bludo().Count();
     Add_Bludo_To_Menu(name, table, out, variant, point, dish->text(0));
     // Only the new dish joins the tree: a menu of a thousand dishes is not built a thousand times.
-    if (Menu_Rations().ration(variant).bludo().Count() > before) Add_Dish_Node(variant);
+    if (Menu_Rations().ration(variant).bludo().Count() > before) {
+        Add_Dish_Node(variant);
+        const colBludo& now = Menu_Rations().ration(variant).bludo();
+        prompts::status(QStringLiteral("Добавлено: ") + dishText(now.Item(now.Count())->prods()));
+    }
     if (Node* last = trvMenu->NodeByKey(Last_Dish_Node)) trvMenu->Select(last);
     cboReal->setEnabled(false);
 }
@@ -855,6 +859,7 @@ void frmMenu::Save_Menu()
     if (!kept.isEmpty()) told.append(QStringLiteral("Не сохранено: ") + kept.join(QStringLiteral(", ")));
     if (!empty.isEmpty()) told.append(QStringLiteral("Нет рецептур: ") + empty.join(QStringLiteral(", ")));
     prompts::message(told.join(CR), QStringLiteral("Меню"), saved.isEmpty() ? prompts::Icon::Warning : prompts::Icon::Information, prompts::Ok);
+    prompts::status(told.value(0));
     if (kept.isEmpty() && !saved.isEmpty()) m_savedState = composedState();
     Button();
 }
@@ -1009,6 +1014,7 @@ void frmMenu::cmdReadMenu_Click()
     if (d.isValid()) dtpDate->setDate(d);
     Button();
     m_savedState = composedState();
+    prompts::status(QStringLiteral("Загружено меню на ") + date + QStringLiteral(": ") + v.names.join(QStringLiteral(", ")));
 }
 
 void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QString& strName)

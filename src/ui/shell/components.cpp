@@ -1,5 +1,8 @@
 #include "ui/shell/components.h"
 
+#include <QCollator>
+#include <numeric>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -248,6 +251,47 @@ int Grid::SelectedRow() const { return currentRow() + 1; }
 int Grid::SelectedCol() const { return currentColumn() + 1; }
 void Grid::SetSelected(int row, int col) { setCurrentCell(row - 1, col - 1); }
 QRect Grid::CellRect(int row, int col) const { return visualRect(model()->index(row - 1, col - 1)); }
+
+void Grid::Sort_Rows(int col, int order)
+{
+    if (col < 1 || col > columnCount() || rowCount() < 1) return;
+    const int rows = rowCount(), cols = columnCount();
+    QList<QStringList> table;
+    table.reserve(rows);
+    bool numeric = true;
+    QList<double> values(rows, 0);
+    for (int r = 0; r < rows; ++r) {
+        QStringList row;
+        for (int c = 1; c <= cols; ++c) row.append(CellText(r + 1, c));
+        const QString t = row.value(col - 1).trimmed();
+        if (!t.isEmpty()) {
+            bool ok = false;
+            values[r] = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            numeric = numeric && ok;
+        }
+        table.append(row);
+    }
+    QList<int> order_(rows);
+    std::iota(order_.begin(), order_.end(), 0);
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    const bool down = order == 2;
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        const int c = numeric ? (values[a] < values[b] ? -1 : values[a] > values[b] ? 1 : 0)
+                              : collator.compare(table[a].value(col - 1), table[b].value(col - 1));
+        return down ? c > 0 : c < 0;
+    });
+    const int current = currentRow();
+    int movedTo = -1;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 1; c <= cols; ++c) SetCellText(r + 1, c, table[order_[r]].value(c - 1));
+        if (order_[r] == current) movedTo = r;
+    }
+    if (movedTo >= 0) setCurrentCell(movedTo, qMax(currentColumn(), 0));
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(col - 1, down ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
 
 void Grid::RequestEdit(int row, int col)
 {

@@ -104,6 +104,10 @@ public:
     QRect CellRect(int row, int col) const;
 
     void SetRedraw(bool on) { setUpdatesEnabled(on); }
+    // Reorders the rows by column col: order 1 ascending, 2 descending. Numbers compare as
+    // numbers (a column where every filled cell is one), texts as Russian readers sort them;
+    // equal rows keep their order. The header shows the order.
+    void Sort_Rows(int col, int order);
     QVariant tag;
 
     // Editing: the grid asks (the handler may refuse); the window shows its own editor and

@@ -8,6 +8,8 @@
 #include "ui/menu/frm_menu.h"
 #include "ui/products/frm_prod_new.h"
 #include "ui/shell/child_window.h"
+#include "ui/shell/guide.h"
+#include "core/app/paths.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,7 +17,11 @@
 #include <QLabel>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QActionGroup>
+#include <QDir>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
@@ -37,6 +43,14 @@ mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
     m_picture->setFixedHeight(Twips_To_Px(255, this));
     box->addWidget(m_picture);
     setCentralWidget(central);
+    // Below this the menu bar wraps and the workspace shows no window whole.
+    setMinimumSize(640, 480);
+
+    // Where the bases are, always in sight; what was just done, for a while.
+    auto* where = new QLabel(QStringLiteral("Базы: ") + QDir::toNativeSeparators(paths().Bases_Dir), this);
+    where->setObjectName(QStringLiteral("lblBases"));
+    statusBar()->addPermanentWidget(where);
+    statusBar()->showMessage(QStringLiteral("Готово"));
 
     Build_Menu();
 }
@@ -84,8 +98,66 @@ void mdiMain::Build_Menu()
     command(feat, "Rename_Menu", "Варианты меню", 0, show("frmRenameMenu", [] { return new frmRenameMenu; }));
     command(feat, "real", "Точки реализации", 0, show("fReal", [] { return new fReal; }));
 
+    m_windowMenu = menu("window", "&Окно");
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &mdiMain::Fill_Window_Menu);
+    Fill_Window_Menu(); // its fixed items are there for the shortcuts before it is first opened
+
     QMenu* help = menu("help", "С&правка");
+    command(help, "guide", "&Руководство", Qt::Key_F1, [this] { guide_Click(); });
     command(help, "about", "&О программе", 0, [this] { about_Click(); });
+
+    base->addSeparator();
+    QAction* quit = base->addAction(QStringLiteral("В&ыход"));
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, &QWidget::close); // asks about unsaved work as closing does
+}
+
+void mdiMain::Fill_Window_Menu()
+{
+    m_windowMenu->clear();
+    const QList<QMdiSubWindow*> open = m_mdi->subWindowList();
+    QAction* cascade = m_windowMenu->addAction(QStringLiteral("&Каскадом"), m_mdi, &QMdiArea::cascadeSubWindows);
+    cascade->setObjectName(QStringLiteral("cascade"));
+    QAction* tile = m_windowMenu->addAction(QStringLiteral("&Мозаикой"), m_mdi, &QMdiArea::tileSubWindows);
+    tile->setObjectName(QStringLiteral("tile"));
+    QAction* closeAll = m_windowMenu->addAction(QStringLiteral("&Закрыть все"), m_mdi, &QMdiArea::closeAllSubWindows);
+    closeAll->setObjectName(QStringLiteral("closeAll"));
+    for (QAction* a : {cascade, tile, closeAll}) a->setEnabled(!open.isEmpty());
+    if (open.isEmpty()) return;
+    m_windowMenu->addSeparator();
+    auto* group = new QActionGroup(m_windowMenu);
+    int n = 0;
+    for (QMdiSubWindow* w : open) {
+        ++n;
+        const QString caption = (n < 10 ? QStringLiteral("&") + QString::number(n) + QLatin1Char(' ') : QString()) + w->windowTitle();
+        QAction* a = m_windowMenu->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(w == m_mdi->activeSubWindow());
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, w] {
+            if (w->isMinimized()) w->showNormal();
+            m_mdi->setActiveSubWindow(w);
+        });
+    }
+}
+
+void mdiMain::guide_Click()
+{
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("frmGuide"));
+    dlg.setWindowTitle(QStringLiteral("Руководство"));
+    auto* box = new QVBoxLayout(&dlg);
+    auto* text = new QTextBrowser(&dlg);
+    text->setObjectName(QStringLiteral("txtGuide"));
+    text->setHtml(userGuideHtml());
+    box->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    box->addWidget(buttons);
+    dlg.resize(640, 560);
+    dlg.exec();
 }
 
 void mdiMain::closeEvent(QCloseEvent* e)
@@ -134,10 +206,12 @@ void mdiMain::about_Click()
     auto* name = new QLabel(QStringLiteral("<h2>%1</h2>").arg(QString::fromUtf8(texts::MainTitle)), &dlg);
     name->setObjectName(QStringLiteral("lblName"));
     box->addWidget(name);
-    box->addWidget(new QLabel(QStringLiteral("Трапезар — калькуляция блюд предприятий общественного питания.\n"
-                                             "Версия ") +
-                                  QApplication::applicationVersion(),
-                              &dlg));
+    auto* version = new QLabel(QStringLiteral("Трапезар — калькуляция блюд предприятий общественного питания.\n"
+                                              "Версия ") +
+                                   QStringLiteral(TRAPEZAR_VERSION),
+                               &dlg);
+    version->setObjectName(QStringLiteral("lblVersion"));
+    box->addWidget(version);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
     connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     box->addWidget(buttons);

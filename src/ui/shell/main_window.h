@@ -8,6 +8,7 @@
 
 class QMdiArea;
 class QMdiSubWindow;
+class QMenu;
 class ChildWindow;
 
 class mdiMain : public QMainWindow {
@@ -26,6 +27,7 @@ public slots:
     void base_prod_Click();
     void menu_Click();
     void about_Click();
+    void guide_Click();
 
 protected:
     // Each working window is closed first; one that stays open (work not to be lost)
@@ -34,6 +36,9 @@ protected:
 
 private:
     void Build_Menu();
+    // The "Окно" menu lists the open windows each time it opens.
+    void Fill_Window_Menu();
+    QMenu* m_windowMenu = nullptr;
 
     QMdiArea* m_mdi = nullptr;
     QWidget* m_picture = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -95,6 +97,12 @@ std::unique_ptr<Progress> QtPrompts::progress(const QString& title, const QStrin
 {
     if (unseen()) return Prompts::progress(title, label);
     return std::make_unique<DialogProgress>(title, label);
+}
+
+void QtPrompts::status(const QString& text)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMainWindow*>(w); m && m->statusBar()) m->statusBar()->showMessage(text, 15000);
 }
 
 } // namespace prompts

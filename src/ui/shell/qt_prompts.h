@@ -13,6 +13,7 @@ public:
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     std::unique_ptr<Progress> progress(const QString& title, const QString& label) override;
+    void status(const QString& text) override;
 
 private:
     static bool unseen();

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QHeaderView>
 #include <QTest>
 
 using namespace settings;
@@ -145,6 +146,43 @@ TEST_F(ListsTest, Suppliers)
     w->cPPostav_Click(2);
     EXPECT_EQ(boxes->take().value(0).text, "Удалить поставщика 'Молокозавод «Ёлочка» №2'?");
     EXPECT_EQ(stored(), 1);
+}
+
+TEST_F(ListsTest, SuppliersSortByAHeaderClickAndStaySorted)
+{
+    execOn(costing(), {"INSERT INTO dt101 (l1, l2) VALUES ('ёлка', '10'), ('Яблоня', '9'), ('Арбуз', NULL), ('ель', '100')"});
+    action("Поставщики")->trigger();
+    auto* w = opened<frmPostavshiki>();
+    ASSERT_NE(w, nullptr);
+    auto column = [w](int c) {
+        QStringList out;
+        for (int r = 1; r <= w->sgrPostav->Rows(); ++r) out.append(w->sgrPostav->CellText(r, c));
+        return out;
+    };
+    // Never sorted: in the order entered.
+    EXPECT_EQ(column(1), (QStringList{"ёлка", "Яблоня", "Арбуз", "ель"}));
+    QHeaderView* header = w->sgrPostav->horizontalHeader();
+    auto click = [&](int c) { QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(c - 1) + 5, 5)); };
+    // By name as a Russian reader sorts (ё beside е, case aside), then turned round; the
+    // IDs move with their rows.
+    click(1);
+    EXPECT_EQ(column(1), (QStringList{"Арбуз", "ёлка", "ель", "Яблоня"}));
+    EXPECT_EQ(column(3), (QStringList{"3", "1", "4", "2"}));
+    click(1);
+    EXPECT_EQ(column(1), (QStringList{"Яблоня", "ель", "ёлка", "Арбуз"}));
+    // A column of numbers as numbers, the empty one first.
+    click(2);
+    EXPECT_EQ(column(2), (QStringList{"", "9", "10", "100"}));
+    EXPECT_EQ(settings::Reg_Get("Поставщики", "sgrSortCol", ""), "2");
+    EXPECT_EQ(settings::Reg_Get("Поставщики", "Col1Order", ""), "2");
+    EXPECT_EQ(settings::Reg_Get("Поставщики", "Col2Order", ""), "1");
+    // Opened again: sorted as it was left.
+    w->close();
+    QApplication::processEvents();
+    action("Поставщики")->trigger();
+    w = opened<frmPostavshiki>();
+    EXPECT_EQ(column(1), (QStringList{"Арбуз", "Яблоня", "ёлка", "ель"}));
+    EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 TEST_F(ListsTest, PointsOfSale)

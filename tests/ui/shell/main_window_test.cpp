@@ -2,6 +2,9 @@
 
 #include "ui/shell/child_window.h"
 #include "ui/shell/main_window.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "ui/shell/qt_prompts.h"
 #include "core/app/settings_store.h"
 
 #include <QApplication>
@@ -9,6 +12,11 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QMenu>
+#include <QDir>
+#include <QMdiSubWindow>
 #include <QTimer>
 
 namespace {
@@ -57,10 +65,10 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(w->Picture1()->height(), Twips_To_Px(255, w.get()));
     EXPECT_EQ(w->Picture1()->y() + w->Picture1()->height(), w->centralWidget()->height());
     const auto menus = w->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 4);
+    ASSERT_EQ(menus.size(), 5);
     EXPECT_EQ(menus[0]->text(), "&Базы");
     const auto bases = menus[0]->menu()->actions();
-    ASSERT_EQ(bases.size(), 4);
+    ASSERT_EQ(bases.size(), 6);
     EXPECT_EQ(bases[0]->text(), "&Продукты");
     EXPECT_EQ(bases[0]->shortcut(), QKeySequence(Qt::Key_F2));
     for (int i : {1, 2}) {
@@ -71,6 +79,9 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(bases[2]->text(), "&Накладные");
     EXPECT_EQ(bases[3]->text(), "Постав&щики");
     EXPECT_EQ(bases[3]->shortcut(), QKeySequence(Qt::Key_F3));
+    EXPECT_TRUE(bases[4]->isSeparator());
+    EXPECT_EQ(bases[5]->text(), "В&ыход");
+    EXPECT_EQ(bases[5]->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(menus[1]->text(), "&Действия");
     const auto actions = menus[1]->menu()->actions();
     ASSERT_EQ(actions.size(), 2);
@@ -87,20 +98,62 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(feat[0]->shortcut(), QKeySequence(Qt::Key_F6));
     EXPECT_EQ(feat[1]->text(), "Варианты меню");
     EXPECT_EQ(feat[2]->text(), "Точки реализации");
-    EXPECT_EQ(menus[3]->text(), "С&правка");
-    const auto items = menus[3]->menu()->actions();
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0]->text(), "&О программе");
+    EXPECT_EQ(menus[3]->text(), "&Окно");
+    EXPECT_EQ(menus[4]->text(), "С&правка");
+    const auto items = menus[4]->menu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "&Руководство");
+    EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(items[1]->text(), "&О программе");
 
-    QString shownName;
+    QString shownName, shownVersion, guide;
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dlg) return;
         if (auto* name = dlg->findChild<QLabel*>("lblName")) shownName = name->text();
+        if (auto* version = dlg->findChild<QLabel*>("lblVersion")) shownVersion = version->text();
         dlg->accept();
     });
-    items[0]->trigger();
+    items[1]->trigger();
     EXPECT_TRUE(shownName.contains("Ведорис"));
+    EXPECT_TRUE(shownVersion.endsWith("Версия " TRAPEZAR_VERSION)) << shownVersion.toStdString();
+    EXPECT_FALSE(QString(TRAPEZAR_VERSION).isEmpty());
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        if (auto* text = dlg->findChild<QTextBrowser*>("txtGuide")) guide = text->toPlainText();
+        dlg->reject();
+    });
+    items[0]->trigger();
+    for (const char* part : {"Продукты", "Поставщики", "Меню", "Настройки", "Ctrl+S", "Ctrl+Q", "F5"})
+        EXPECT_TRUE(guide.contains(QString::fromUtf8(part))) << part;
+}
+
+TEST_F(MainWindowTest, TheWindowMenuStatusBarAndLeastSize)
+{
+    EXPECT_GE(w->minimumSize().width(), 640);
+    EXPECT_GE(w->minimumSize().height(), 480);
+    auto* where = w->statusBar()->findChild<QLabel*>("lblBases");
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(where->text(), "Базы: " + QDir::toNativeSeparators(paths().Bases_Dir));
+    QMenu* windows = w->menuBar()->actions()[3]->menu();
+    auto texts = [&] {
+        emit windows->aboutToShow();
+        QStringList out;
+        for (QAction* a : windows->actions()) out.append(a->isSeparator() ? "-" : a->text() + (a->isEnabled() ? "" : " (off)"));
+        return out;
+    };
+    EXPECT_EQ(texts(), (QStringList{"&Каскадом (off)", "&Мозаикой (off)", "&Закрыть все (off)"}));
+    open("Продукты", false);
+    open("Меню", false);
+    EXPECT_EQ(texts(), (QStringList{"&Каскадом", "&Мозаикой", "&Закрыть все", "-", "&1 Продукты", "&2 Меню"}));
+    // Choosing one brings it to the front.
+    windows->actions()[4]->trigger();
+    EXPECT_EQ(w->workspace()->activeSubWindow()->windowTitle(), "Продукты");
+    // What the program does shows in the status bar.
+    prompts::QtPrompts qt;
+    qt.status("Меню сохранено");
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Меню сохранено");
 }
 
 TEST_F(MainWindowTest, EachWorkingWindowExistsOnce)
