@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DATA_HOME := $(or $(XDG_DATA_HOME),$(HOME)/.local/share)
 DEMO_DIR ?= $(DATA_HOME)/Трапезар/TP_Bases
 
-.PHONY: all setup configure build run test demo bench fuzz clean
+.PHONY: all setup configure build run test demo bench fuzz install package clean
 
 all: build
 
@@ -43,6 +43,17 @@ FUZZ_SEED ?= $(shell date +%s)
 fuzz: build
 	@TRAPEZAR_FUZZ_MUTANTS=$(FUZZ_MUTANTS) TRAPEZAR_FUZZ_SEED=$(FUZZ_SEED) TRAPEZAR_FUZZ_KEEP=$(CURDIR)/$(BUILD_DIR)/fuzz-failures \
 	  $(BUILD_DIR)/bin/import_tests --gtest_filter='*Fuzz*'
+
+# Installs under PREFIX (default /usr/local): the programs, the documents module, the demo
+# source, the templates, the desktop entry and the icon.
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# A Debian package in $(BUILD_DIR); `sudo apt install ./build/trapezar_*.deb` installs it
+# with what it needs.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

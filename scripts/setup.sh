@@ -10,6 +10,7 @@ PACKAGES=(
   mdbtools mdbtools-dev
   libbenchmark-dev
   libreoffice-calc libreoffice-dev python3-openpyxl
+  dpkg-dev desktop-file-utils
   xvfb xdotool wmctrl matchbox-window-manager dbus-daemon dbus-x11 at-spi2-core python3-pyatspi
 )
 

@@ -8,6 +8,8 @@
 #include "ui/shell/qt_prompts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -25,8 +27,12 @@ int main(int argc, char** argv)
     // Numbers as a Russian kitchen writes them, with a decimal comma, on any system.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
-    // The documents go to LibreOffice Calc through the module beside the program.
-    docs::setFactory(docs::officeFactory(QApplication::applicationDirPath() + QStringLiteral("/libtrapezar_lo.so")));
+    // The documents go to LibreOffice Calc through the module beside the program (in the
+    // build tree) or in its library folder (installed).
+    const QString here = QApplication::applicationDirPath();
+    QString module = here + QStringLiteral("/libtrapezar_lo.so");
+    if (!QFileInfo::exists(module)) module = QDir::cleanPath(here + QStringLiteral("/../lib/trapezar/libtrapezar_lo.so"));
+    docs::setFactory(docs::officeFactory(module));
 
     prompts::QtPrompts boxes;
     prompts::install(&boxes);

@@ -62,17 +62,20 @@ class Desktop:
 class App:
     """The program, started on bases of its own, with a settings folder of its own."""
 
-    def __init__(self, desktop, bases=None, settings=None, args=None, env=None):
+    def __init__(self, desktop, bases=None, settings=None, args=None, env=None, program=None):
+        """program: another build of the program (an installed one), started without a bases
+        folder of its own, as the desktop menu starts it."""
         self.desktop = desktop
         self.home = tempfile.mkdtemp(prefix="trapezar-x11-")
-        self.bases = bases or self.make_demo_bases()
+        self.bases = None if program else (bases or self.make_demo_bases())
         self.settings = settings or os.path.join(self.home, "config")
         run_env = dict(desktop.env)
         run_env.pop("QT_QPA_PLATFORM", None)
         run_env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_CONFIG_HOME=self.settings,
                        XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=self.home, LANG="C.UTF-8")
         run_env.update(env or {})
-        self.process = subprocess.Popen([os.path.join(TOOLS, "trapezar"), "/DIR:" + self.bases] + (args or []), env=run_env,
+        command = [program] if program else [os.path.join(TOOLS, "trapezar"), "/DIR:" + self.bases]
+        self.process = subprocess.Popen(command + (args or []), env=run_env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.accessible = None
         # Popup menus are windows of their own that the tree of windows does not list: they

@@ -1,4 +1,5 @@
 #include "core/app/startup.h"
+#include "core/data/demo_bases.h"
 
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
@@ -13,6 +14,8 @@
 #include "core/app/texts.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QCoreApplication>
@@ -61,8 +64,10 @@ bool Second_Copy_Allowed()
 void Load_Paths(const QString& programDir)
 {
     Paths& p = paths();
-    const QString defBases = programDir + (programDir.endsWith(QLatin1Char('/')) ? QStringLiteral("TP_Bases")
-                                                                                   : QStringLiteral("/TP_Bases"));
+    QString defBases = programDir + (programDir.endsWith(QLatin1Char('/')) ? QStringLiteral("TP_Bases")
+                                                                             : QStringLiteral("/TP_Bases"));
+    // An installed program's folder is no place a user writes to.
+    if (!QFileInfo(defBases).isDir()) defBases = User_Bases_Dir();
     p.Bases_Dir = Reg_Get(Data, QString::fromUtf8(keys::Dir_book.name), defBases);
     p.Dir_of_Base = keys::Dir_of_Base.get();
     p.NameBlBase = keys::NameBlBase.get();
@@ -77,6 +82,37 @@ void Load_Paths(const QString& programDir)
     p.tbNakl = keys::tbNakl.get();
     p.tbMenu = keys::tbMenu.get();
     p.tbEDI = keys::tbEDI.get();
+}
+
+QString User_Bases_Dir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Трапезар/TP_Bases");
+}
+
+QString Shared_Data_Dir(const QString& programDir)
+{
+    return QDir::cleanPath(programDir + QStringLiteral("/../share/trapezar"));
+}
+
+bool Make_First_Bases(const QString& programDir, QString* made, QString* error)
+{
+    made->clear();
+    const Paths& p = paths();
+    if (QDir::cleanPath(p.Bases_Dir) != QDir::cleanPath(User_Bases_Dir())) return true;
+    // Any base there, in either form, means the folder is the user's: nothing is made.
+    for (const QString& f : {p.baseFile(p.NameBase), p.baseFile(p.dbProd), p.baseFile(p.NameBlBase)})
+        if (QFileInfo::exists(f) || QFileInfo::exists(db::engine::baseFileFor(f))) return true;
+    const QString shared = Shared_Data_Dir(programDir);
+    const QString source = shared + QStringLiteral("/demo/contents.json");
+    if (!QFileInfo::exists(source)) return true; // nothing shipped: the usual message on missing bases follows
+    QStringList files;
+    if (!demo::Make_Demo_Bases(source, p.Bases_Dir, QStringLiteral("100"), &files, error)) return false;
+    const QDir templates(shared + QStringLiteral("/templates"));
+    QDir().mkpath(p.templateFile(QString()));
+    for (const QString& t : templates.entryList({QStringLiteral("*.xlt")}, QDir::Files))
+        if (!QFileInfo::exists(p.templateFile(t))) QFile::copy(templates.filePath(t), p.templateFile(t));
+    *made = p.Bases_Dir;
+    return true;
 }
 
 void Parse_Cmd(const QStringList& arguments, const QString& programDir)

@@ -25,7 +25,18 @@ bool Second_Copy_Allowed();
 // Lets the lock go (the end of a run; tests start each case without it).
 void Release_Copy_Lock();
 
+// The bases folder: from the settings, else the program's own TP_Bases where there is
+// one (a copy carried on a stick), else the user's own under the data folder.
 void Load_Paths(const QString& programDir);
+// $XDG_DATA_HOME/Трапезар/TP_Bases (~/.local/share/… by default).
+QString User_Bases_Dir();
+// Where the installed program keeps what it ships (the demo source and the templates):
+// <program>/../share/trapezar.
+QString Shared_Data_Dir(const QString& programDir);
+// On the first start in the user's own bases folder, with no base in it: the demo bases
+// and the templates are made there. Answers what was made ("" for nothing), or false
+// with why in *error.
+bool Make_First_Bases(const QString& programDir, QString* made, QString* error);
 void Parse_Cmd(const QStringList& arguments, const QString& programDir);
 bool Check_Bases();
 // Carries the bases still in the older program's Jet files over into bases of ours,

@@ -15,6 +15,13 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
     if (!Second_Copy_Allowed()) return nullptr;
     Load_Paths(programDir);
     Parse_Cmd(arguments, programDir);
+    QString firstBases, why;
+    if (!Make_First_Bases(programDir, &firstBases, &why)) {
+        prompts::report(QStringLiteral("Не удалось создать демонстрационные базы в ") + paths().Bases_Dir + QChar(13) + why,
+                        QStringLiteral("Трапезар"), prompts::Icon::Critical);
+        *exitCode = 1;
+        return nullptr;
+    }
     if (!Check_Bases() || !Import_Old_Bases()) {
         prompts::Err_Msg(QStringLiteral("Нет полного комплекта баз"), QStringLiteral("Start_UP"), QStringLiteral("Main"), 0);
         *exitCode = 1;
@@ -34,6 +41,8 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
     auto* w = new mdiMain;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showMaximized();
+    if (!firstBases.isEmpty())
+        prompts::status(QStringLiteral("Первый запуск: созданы демонстрационные базы в ") + firstBases);
     return w;
 }
 
