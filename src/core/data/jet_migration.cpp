@@ -106,7 +106,14 @@ Outcome runImport(const QString& importer, const Pending& job, const Progress& p
             table = parts.size() > 2 ? QStringList(parts.mid(2)).join(QLatin1Char(' ')) : QString();
         });
         // What it says on stderr is read as it comes; only its own last message is kept.
-        errPending += p.readAllStandardError();
+        QByteArray err = p.readAllStandardError();
+        if (err.size() > 65536) {
+            // A flood: only its last lines can hold the last message; the rest is not looked at.
+            err = err.right(65536);
+            err.remove(0, err.indexOf('\n') + 1);
+            errPending.clear();
+        }
+        errPending += err;
         eachLine(errPending, [&](QByteArrayView bytes) {
             if (!bytes.startsWith(MessagePrefix.latin1())) return;
             const QString line = QString::fromUtf8(bytes.sliced(MessagePrefix.size()));

@@ -208,7 +208,7 @@ TEST_F(OldBasesTest, AnImporterThatRunsOnIsStoppedAndItsChatterIsNotHoarded)
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.reason, "программа переноса не сообщала о ходе работы 1 с и была остановлена");
     EXPECT_LT(took.elapsed(), 10000);
-    EXPECT_GT(calls, 5); // the window showing it stayed alive meanwhile
+    EXPECT_GT(calls, 5) << took.elapsed() << " ms"; // the window showing it stayed alive meanwhile
     EXPECT_LT(residentKb() - before, 64 * 1024) << "kB kept of what it said";
     EXPECT_EQ(dbFiles(), (QStringList{"bl_base.mdb", "db011.MDB", "db101.mdb"}));
 

@@ -1,6 +1,7 @@
 #include "support/test_env.h"
 
 #include "core/data/connection_layer.h"
+#include "core/data/engine.h"
 #include "core/model/menu_structures.h"
 #include "ui/shell/main_window.h"
 #include "core/app/paths.h"
@@ -11,6 +12,9 @@
 #include "ui/shell/app_start.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -54,22 +58,64 @@ protected:
 
 TEST_F(StartupTest, LoadPathsReadsEveryNameWithItsDefault)
 {
-    startup::Load_Paths("/opt/trapezar");
+    // A program folder with TP_Bases beside the program (a copy carried around) uses it.
+    QTemporaryDir program;
+    ASSERT_TRUE(QDir(program.path()).mkdir("TP_Bases"));
+    startup::Load_Paths(program.path());
     const Paths& p = paths();
-    EXPECT_EQ(p.Bases_Dir, "/opt/trapezar/TP_Bases");
-    EXPECT_EQ(p.baseFile(p.NameBase), "/opt/trapezar/TP_Bases/DB/db101.mdb");
-    EXPECT_EQ(p.templateFile("calc.xlt"), "/opt/trapezar/TP_Bases/Шаблоны/calc.xlt");
+    EXPECT_EQ(p.Bases_Dir, program.path() + "/TP_Bases");
+    EXPECT_EQ(p.baseFile(p.NameBase), program.path() + "/TP_Bases/DB/db101.mdb");
+    EXPECT_EQ(p.templateFile("calc.xlt"), program.path() + "/TP_Bases/Шаблоны/calc.xlt");
     EXPECT_EQ(QStringList({p.dbProd, p.NameBlBase, p.Table_Bl_Bases, p.Table_Client, p.tbProd, p.tbProdCalc, p.tbReal,
                            p.tbNakl, p.tbMenu, p.tbEDI}),
               QStringList({"db011.MDB", "bl_base.mdb", "Base_ID", "dt101", "dt010", "dt102", "dt103", "dt104", "Menu", "dt105"}));
-    startup::Load_Paths("/");
-    EXPECT_EQ(paths().Bases_Dir, "/TP_Bases");
+    startup::Load_Paths(program.path() + "/");
+    EXPECT_EQ(paths().Bases_Dir, program.path() + "/TP_Bases");
+    // An installed program (no TP_Bases beside it): the user's own folder under the data folder.
+    startup::Load_Paths("/opt/trapezar");
+    EXPECT_EQ(paths().Bases_Dir, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Трапезар/TP_Bases");
+    EXPECT_EQ(paths().Bases_Dir, startup::User_Bases_Dir());
     settings::Reg_Save(settings::Data, "Dir_book", QStringLiteral("/srv/Базы"));
     settings::keys::tbProdCalc.save(QStringLiteral("Цены"));
     startup::Load_Paths("/opt/trapezar");
     EXPECT_EQ(paths().Bases_Dir, "/srv/Базы");
     EXPECT_EQ(paths().tbProdCalc, "Цены");
     EXPECT_EQ(paths().tbReal, "Цены");
+}
+
+TEST_F(StartupTest, TheFirstStartInTheUsersFolderMakesTheDemoBasesThere)
+{
+    // An installed layout: <prefix>/bin beside <prefix>/share/trapezar.
+    QTemporaryDir prefix;
+    const QString bin = prefix.path() + "/bin", shared = prefix.path() + "/share/trapezar";
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(shared + "/demo") && QDir().mkpath(shared + "/templates"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SOURCE), shared + "/demo/contents.json"));
+    QFile t(shared + "/templates/calc.xlt");
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("template");
+    t.close();
+    EXPECT_EQ(startup::Shared_Data_Dir(bin), shared);
+
+    QString made, why;
+    // A folder given on the command line or in the settings is never filled.
+    paths().Bases_Dir = basesDir();
+    ASSERT_TRUE(startup::Make_First_Bases(bin, &made, &why));
+    EXPECT_EQ(made, "");
+    EXPECT_FALSE(QFileInfo::exists(baseFile(paths().NameBase)));
+    // The user's own folder, empty: made, templates copied.
+    paths().Bases_Dir = startup::User_Bases_Dir();
+    ASSERT_TRUE(startup::Make_First_Bases(bin, &made, &why)) << why.toStdString();
+    EXPECT_EQ(made, startup::User_Bases_Dir());
+    for (const QString& f : {paths().NameBase, paths().dbProd, paths().NameBlBase})
+        EXPECT_TRUE(QFileInfo::exists(db::engine::baseFileFor(paths().baseFile(f)))) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(paths().templateFile("calc.xlt")));
+    EXPECT_EQ(settings::keys::Code_Offset.get(), "100");
+    // Once there is any base, nothing more is made.
+    ASSERT_TRUE(QFile::remove(db::engine::baseFileFor(paths().baseFile(paths().NameBase))));
+    ASSERT_TRUE(startup::Make_First_Bases(bin, &made, &why));
+    EXPECT_EQ(made, "");
+    EXPECT_FALSE(QFileInfo::exists(db::engine::baseFileFor(paths().baseFile(paths().NameBase))));
+    QDir(startup::User_Bases_Dir()).removeRecursively();
 }
 
 TEST_F(StartupTest, CommandLineSetsTheBasesFolder)
