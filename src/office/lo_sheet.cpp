@@ -25,6 +25,9 @@
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/sheet/XSpreadsheets2.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/table/BorderLine2.hpp>
 #include <com/sun/star/table/BorderLineStyle.hpp>
 #include <com/sun/star/table/TableBorder2.hpp>
@@ -87,6 +90,8 @@ public:
     bool start(QString* why);
 
     bool Open(const QString& file, docs::Failure* f) override;
+    bool Add_Sheet(const QString& file, const QString& name, docs::Failure* f) override;
+    bool Name_Sheet(const QString& name, docs::Failure* f) override;
     bool Range_Value(const QString& ref, const QVariant& value, docs::Failure* f) override;
     bool Range_Bold(const QString& ref, bool on, docs::Failure* f) override;
     bool Cells_Value(int row, const QString& column, const QVariant& value, docs::Failure* f) override;
@@ -116,6 +121,9 @@ private:
     Reference<sheet::XSpreadsheet> m_sheet;
     QList<Reference<frame::XModel>> m_unshown;
     QList<Reference<frame::XModel>> m_all;
+    // Templates loaded hidden to copy sheets from, closed once the workbooks are shown.
+    QHash<QString, Reference<frame::XModel>> m_sources;
+    void closeSources();
     QString m_selection;
     // The cells of the open sheet already reached, by row and column: a value and its bold
     // flag then cost one remote call each, as a bare client would spend.
@@ -129,6 +137,7 @@ LoSheet::~LoSheet()
 {
     // The user's office with the cards in it stays open; only a headless one of ours ends.
     if (!m_headless || !alive(m_pid)) return;
+    closeSources();
     try {
         for (const auto& m : m_all) {
             Reference<util::XCloseable> c(m, UNO_QUERY);
@@ -238,6 +247,65 @@ bool LoSheet::Open(const QString& file, docs::Failure* f)
         f->description = described(e);
         return false;
     }
+}
+
+bool LoSheet::Add_Sheet(const QString& file, const QString& name, docs::Failure* f)
+{
+    if (m_all.isEmpty()) return Open(file, f) && Name_Sheet(name, f);
+    if (!QFileInfo(file).isFile()) {
+        f->description = QStringLiteral("Не найден файл ") + file;
+        return false;
+    }
+    try {
+        Reference<frame::XModel> source = m_sources.value(file);
+        if (!source.is()) {
+            Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
+            uno::Sequence<beans::PropertyValue> args(2);
+            args.getArray()[0] = prop("AsTemplate", uno::Any(true));
+            args.getArray()[1] = prop("Hidden", uno::Any(true));
+            source.set(loader->loadComponentFromURL(ou(QUrl::fromLocalFile(file).toString()), OUString::createFromAscii("_blank"), 0, args),
+                       UNO_QUERY_THROW);
+            m_sources.insert(file, source);
+        }
+        Reference<sheet::XSpreadsheetDocument> from(source, UNO_QUERY_THROW);
+        const uno::Sequence<OUString> names = from->getSheets()->getElementNames();
+        if (names.getLength() < 1) throw uno::RuntimeException(OUString::createFromAscii("в шаблоне нет листов"), nullptr);
+        Reference<sheet::XSpreadsheetDocument> to(m_all.last(), UNO_QUERY_THROW);
+        Reference<sheet::XSpreadsheets2> sheets(to->getSheets(), UNO_QUERY_THROW);
+        Reference<container::XIndexAccess> byIndex(to->getSheets(), UNO_QUERY_THROW);
+        // Copied with its styles, widths and print ranges, after the sheets already there.
+        const sal_Int32 at = sheets->importSheet(from, names[0], byIndex->getCount());
+        m_sheet.set(byIndex->getByIndex(at), UNO_QUERY_THROW);
+        m_cells.clear();
+        return Name_Sheet(name, f);
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
+}
+
+bool LoSheet::Name_Sheet(const QString& name, docs::Failure* f)
+{
+    if (!m_sheet.is() || name.isEmpty()) return true;
+    try {
+        Reference<container::XNamed>(m_sheet, UNO_QUERY_THROW)->setName(ou(name));
+        return true;
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
+}
+
+void LoSheet::closeSources()
+{
+    for (const auto& m : std::as_const(m_sources)) {
+        try {
+            Reference<util::XCloseable> c(m, UNO_QUERY);
+            if (c.is()) c->close(true);
+        } catch (const uno::Exception&) {
+        }
+    }
+    m_sources.clear();
 }
 
 Reference<table::XCell> LoSheet::cellAt(int row, int col)
@@ -430,6 +498,7 @@ bool LoSheet::Border_Rows(docs::Failure* f) { return border(false, f); }
 
 void LoSheet::Visible()
 {
+    closeSources();
     for (const auto& m : m_unshown) {
         try {
             Reference<frame::XFrame> frame = m->getCurrentController()->getFrame();

@@ -1,18 +1,27 @@
 """Prints every written cell of the first sheet of an .xlsx file as JSON, read by openpyxl
-(a reader that is not LibreOffice): value or formula, bold, italic and border styles."""
+(a reader that is not LibreOffice): value or formula, bold, italic and border styles.
+With --all: {"sheets": [names in order], "cells": {name: cells}} for every sheet."""
 import json
 import sys
 
 import openpyxl
 
+
+def cells_of(sheet):
+    out = {}
+    for row in sheet.iter_rows():
+        for c in row:
+            b = c.border
+            borders = {k: getattr(b, k).style for k in ("left", "right", "top", "bottom") if getattr(b, k).style}
+            if c.value is None and not borders and not c.font.b:
+                continue
+            out[c.coordinate] = {"value": c.value, "bold": bool(c.font.b), "italic": bool(c.font.i), "border": borders}
+    return out
+
+
 book = openpyxl.load_workbook(sys.argv[1])
-sheet = book.worksheets[0]
-out = {}
-for row in sheet.iter_rows():
-    for c in row:
-        b = c.border
-        borders = {k: getattr(b, k).style for k in ("left", "right", "top", "bottom") if getattr(b, k).style}
-        if c.value is None and not borders and not c.font.b:
-            continue
-        out[c.coordinate] = {"value": c.value, "bold": bool(c.font.b), "italic": bool(c.font.i), "border": borders}
-json.dump(out, sys.stdout, ensure_ascii=False, default=str)
+if "--all" in sys.argv[2:]:
+    result = {"sheets": book.sheetnames, "cells": {s.title: cells_of(s) for s in book.worksheets}}
+else:
+    result = cells_of(book.worksheets[0])
+json.dump(result, sys.stdout, ensure_ascii=False, default=str)

@@ -54,3 +54,24 @@ std::optional<QString> ScriptedPrompts::input(const QString& prompt, const QStri
 }
 
 QString crLines(const QStringList& lines) { return lines.join(QChar(13)); }
+
+namespace {
+class ScriptedProgress : public prompts::Progress {
+public:
+    explicit ScriptedProgress(ScriptedPrompts* owner) : m_owner(owner) {}
+    void setLabel(const QString& text) override { m_owner->progressTexts.append(text); }
+    void setMaximum(qint64) override {}
+    void setValue(qint64) override {}
+    bool cancelled() override { return m_owner->cancelAt > 0 && ++m_owner->cancelLooks >= m_owner->cancelAt; }
+
+private:
+    ScriptedPrompts* m_owner;
+};
+} // namespace
+
+std::unique_ptr<prompts::Progress> ScriptedPrompts::progress(const QString& title, const QString& label)
+{
+    progressTexts.append(title);
+    progressTexts.append(label);
+    return std::make_unique<ScriptedProgress>(this);
+}

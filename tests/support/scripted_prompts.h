@@ -36,6 +36,13 @@ public:
     prompts::Button message(const QString& text, const QString& title, prompts::Icon icon,
                             prompts::Buttons buttons) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::unique_ptr<prompts::Progress> progress(const QString& title, const QString& label) override;
+
+    // Progress shown: its titles and labels in order; the user presses Cancel at the
+    // cancelAt-th look at the button (from 1; 0 never).
+    QStringList progressTexts;
+    int cancelAt = 0;
+    int cancelLooks = 0;
 
 private:
     struct Answer {

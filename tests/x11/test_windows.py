@@ -82,8 +82,12 @@ class WindowsTest(UserTest):
         app.gone("menu item", "Сохранить")
         app.click(tree)
         app.key("Menu")
-        app.find("menu item", "Экспорт меню")
-        app.key("Escape")
+        app.click(app.find("menu item", "Экспорт калькуляции"))
+        # The submenu names the program the documents open in; the items that never
+        # worked are not there.
+        app.find("menu item", "LibreOffice Calc")
+        self.assertFalse(app.find_all("menu item", "Word"))
+        app.key("Escape", "Escape")
         # The dish-base tree has none of its own, and the window none to put in its place.
         app.click(trees[0], button=3)
         time.sleep(0.5)

@@ -126,7 +126,12 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
     }
     // 3.
     if (!app) return told(QStringLiteral("не запущена программа для таблиц"));
-    if (!app->Open(file, &f)) told(f);
+    if (card.addSheet) {
+        if (!app->Add_Sheet(file, card.sheet, &f)) told(f);
+    } else {
+        if (!app->Open(file, &f)) told(f);
+        else if (!card.sheet.isEmpty() && !app->Name_Sheet(card.sheet, &f)) told(f);
+    }
 
     static const colBludo none;
     const colBludo& lines = card.lines ? *card.lines : none;
@@ -256,7 +261,50 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
             told(f);
     }
     // 16.
-    app->Visible();
+    if (card.show) app->Visible();
+}
+
+QString sheetName(int number, const QString& dish, const QStringList& taken)
+{
+    QString name = QString::number(number) + QLatin1Char(' ') + dish.simplified();
+    for (const QChar c : QStringLiteral("[]*?:/\\")) name.replace(c, QLatin1Char(' '));
+    name = name.simplified().left(31).trimmed();
+    const QString base = name;
+    for (int i = 2; taken.contains(name, Qt::CaseInsensitive); ++i) {
+        const QString tail = QStringLiteral(" (") + QString::number(i) + QLatin1Char(')');
+        name = base.left(31 - tail.size()).trimmed() + tail;
+    }
+    return name;
+}
+
+int Preview_Cards(QList<CardInput> cards)
+{
+    if (cards.isEmpty()) return 0;
+    const CardLayout layout = readCardLayout();
+    Spreadsheet* app = Application();
+    auto progress = prompts::progress(QStringLiteral("Калькуляционные карточки"), QStringLiteral("Карточки блюд меню"));
+    progress->setMaximum(cards.size());
+    QStringList taken;
+    int written = 0;
+    for (int i = 0; i < cards.size(); ++i) {
+        if (progress->cancelled()) break;
+        CardInput& c = cards[i];
+        const QString dish = c.lines && c.lines->Count() > 0 ? c.lines->Item(1)->prods().NameND : QString();
+        progress->setLabel(QStringLiteral("Карточка ") + QString::number(i + 1) + QStringLiteral(" из ") + QString::number(cards.size()) +
+                           QStringLiteral(": ") + dish);
+        c.sheet = sheetName(i + 1, dish, taken);
+        taken.append(c.sheet);
+        c.addSheet = i > 0;
+        c.show = false;
+        writeCard(app, layout, c);
+        ++written;
+        progress->setValue(i + 1);
+    }
+    if (app && written > 0) app->Visible();
+    prompts::status(written == cards.size() ? QStringLiteral("Карточек записано: ") + QString::number(written)
+                                            : QStringLiteral("Записано карточек: ") + QString::number(written) + QStringLiteral(" из ") +
+                                                  QString::number(cards.size()) + QStringLiteral(" (прервано)"));
+    return written;
 }
 
 void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, const QString& sNumRaskl)

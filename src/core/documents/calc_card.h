@@ -40,6 +40,10 @@ struct CardInput {
     QDate date;
     double markup = 0;
     QString recipeNumber;
+    // In a batch: the sheet's name, and whether it joins the workbook opened last.
+    QString sheet;
+    bool addSheet = false;
+    bool show = true; // a batch shows its workbook once, at its end
 };
 
 // Writes the card into a new workbook from the card template and shows it. A step that
@@ -48,6 +52,14 @@ void writeCard(Spreadsheet* app, const CardLayout& layout, const CardInput& card
 
 // Reads the layout and writes the card into the application in force.
 void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, const QString& sNumRaskl);
+
+// Many cards as one workbook, a sheet per card named after its dish, with progress and
+// Cancel; the layout is read once. Answers how many were written (the rest when cancelled
+// are not); the workbook is shown at the end.
+int Preview_Cards(QList<CardInput> cards);
+
+// A sheet name from a dish name: at most 31 characters, none of []*?:/\, unique among taken.
+QString sheetName(int number, const QString& dish, const QStringList& taken);
 
 // The "#.##" pattern of the markup caption: at most two decimals, no zero before the
 // separator, the separator always there (10 gives "10,", 12.5 gives "12,5").

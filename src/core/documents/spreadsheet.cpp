@@ -134,7 +134,27 @@ bool RecordingSheet::Open(const QString& file, Failure* f)
         fail(f, QStringLiteral("Не найден файл ") + file);
         return false;
     }
-    workbooks.append({file, {}, {}, {}});
+    workbooks.append({file, {}, {}, {}, {}, ++books});
+    return true;
+}
+
+bool RecordingSheet::Add_Sheet(const QString& file, const QString& name, Failure* f)
+{
+    if (workbooks.isEmpty()) return fail(f, QStringLiteral("нет открытой книги")), false;
+    if (!QFileInfo(file).isFile()) {
+        fail(f, QStringLiteral("Не найден файл ") + file);
+        return false;
+    }
+    for (const Workbook& w : workbooks)
+        if (w.book == books && w.sheet == name) return fail(f, QStringLiteral("лист уже есть: ") + name), false;
+    workbooks.append({file, {}, {}, {}, name, books});
+    return true;
+}
+
+bool RecordingSheet::Name_Sheet(const QString& name, Failure* f)
+{
+    if (workbooks.isEmpty()) return fail(f, QStringLiteral("нет открытой книги")), false;
+    workbooks.last().sheet = name;
     return true;
 }
 

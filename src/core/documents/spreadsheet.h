@@ -25,6 +25,21 @@ public:
 
     // Opens a template as a new untitled workbook; its active sheet takes the writes.
     virtual bool Open(const QString& file, Failure* f) = 0;
+    // Adds to the workbook opened last a sheet made from the first sheet of template file,
+    // named name, and makes it take the writes. Where sheets cannot be added, a new
+    // workbook from the template instead.
+    virtual bool Add_Sheet(const QString& file, const QString& name, Failure* f)
+    {
+        Q_UNUSED(name);
+        return Open(file, f);
+    }
+    // Names the sheet that takes the writes; where sheets have no names, nothing.
+    virtual bool Name_Sheet(const QString& name, Failure* f)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(f);
+        return true;
+    }
     // A value by reference (an address such as D1 or a name defined in the template).
     // Numbers go as numbers, texts as texts, a text beginning with "=" as a formula.
     virtual bool Range_Value(const QString& ref, const QVariant& value, Failure* f) = 0;
@@ -90,19 +105,25 @@ public:
         QVariant value;
         bool bold = false, italic = false, boldSet = false;
     };
+    // One sheet written; the sheets of one workbook share its book number.
     struct Workbook {
         QString templateFile;
         QHash<QString, Cell> cells; // by address such as "A8"
         QStringList outlined;       // ranges given an outline
         QStringList ruled;          // ranges given inner horizontal lines
+        QString sheet;              // its name, when one was given
+        int book = 0;               // 1 for the first workbook opened, and so on
     };
 
     QList<Workbook> workbooks;
     bool shown = false;
+    int books = 0;
     // Names the template defines, as the real sheet would resolve them.
     QHash<QString, QString> names;
 
     bool Open(const QString& file, Failure* f) override;
+    bool Add_Sheet(const QString& file, const QString& name, Failure* f) override;
+    bool Name_Sheet(const QString& name, Failure* f) override;
     bool Range_Value(const QString& ref, const QVariant& value, Failure* f) override;
     bool Range_Bold(const QString& ref, bool on, Failure* f) override;
     bool Cells_Value(int row, const QString& column, const QVariant& value, Failure* f) override;

@@ -266,16 +266,19 @@ void frmMenu::Load_Menu_Menu()
     m.Clear();
     m.AddItem(QStringLiteral("&Сохранить"), QStringLiteral("Сохранить меню в базу"));
     m.AddItem(QStringLiteral("&Экспорт меню"), QStringLiteral("Экспорт меню"));
-    m.AddItem(QStringLiteral("&Excel"), QStringLiteral("в Excel"), {}, 2);
+    // The documents open in LibreOffice Calc, and the menu says so; the word-processor items
+    // that never had an action keep their numbers but are not shown.
+    m.AddItem(QStringLiteral("&LibreOffice Calc"), QStringLiteral("в LibreOffice Calc"), {}, 2);
     m.AddItem(QStringLiteral("&Word"), QStringLiteral("в Word"), {}, 2, -1, false, false);
     m.AddItem(QStringLiteral("&Очистить"), QStringLiteral("Очистить составленное меню"));
     m.AddItem(QStringLiteral("-"));
     m.AddItem(QStringLiteral("&Экспорт калькуляции"), QStringLiteral("Экспорт меню"));
-    m.AddItem(QStringLiteral("&Excel"), QStringLiteral("в Excel"), {}, 7);
+    m.AddItem(QStringLiteral("&LibreOffice Calc"), QStringLiteral("в LibreOffice Calc"), {}, 7);
     m.AddItem(QStringLiteral("&Word"), QStringLiteral("в Word"), {}, 7, -1, false, false);
     m.AddItem(QStringLiteral("Экспорт &всей калькуляции"), QStringLiteral("Экспорт меню"));
-    m.AddItem(QStringLiteral("&Excel"), QStringLiteral("в Excel"), {}, 10);
+    m.AddItem(QStringLiteral("&LibreOffice Calc"), QStringLiteral("в LibreOffice Calc"), {}, 10);
     m.AddItem(QStringLiteral("&Word"), QStringLiteral("в Word"), {}, 10, -1, false, false);
+    for (int word : {4, 9, 12}) m.Action(word)->setVisible(false);
     m.AddItem(QStringLiteral("-"));
     m.AddItem(QStringLiteral("Корректировка цены"), {}, {}, 0, -1, false, false, QStringLiteral("CorPrice"));
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");

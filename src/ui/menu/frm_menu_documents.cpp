@@ -46,19 +46,22 @@ void frmMenu::Calc_Prev()
         prompts::message(QStringLiteral("Просмотр группы недоступен"), QString::fromUtf8(texts::MainTitle), prompts::Icon::None,
                          prompts::Ok);
     } else if (recipe::isMMenu(key)) {
-        const WaitCursor wait;
         if (!docs::Start_Office()) return;
+        // The variant's cards in one workbook, a sheet per dish.
+        QList<docs::CardInput> cards;
         for (const BludoRef& b : Menu_Rations().ration(qMax(int(helpers::Key_Num_Mid(key)), 1)).bludo()) {
             const clsProds& d = b->prods();
-            Preview_Calc(d.ID.toInt(), dtpDate->date(), d.SV, d.ID_Price);
+            cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
         }
+        docs::Preview_Cards(cards);
     }
 }
 
 void frmMenu::Calc_Prev_All()
 {
-    const WaitCursor wait;
     if (!docs::Start_Office()) return;
+    // Every dish of the menu in the tree's order, in one workbook.
+    QList<docs::CardInput> cards;
     for (int i = 1; i <= trvMenu->Count(); ++i) {
         Node* n = trvMenu->NodeAt(i);
         const QString key = TreeView::Key(n);
@@ -68,9 +71,10 @@ void frmMenu::Calc_Prev_All()
         for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
             const clsProds& d = b->prods();
             if (recipe::Node_Key(recipe::DishKey, v, d.ID.toInt()) == key)
-                Preview_Calc(d.ID.toInt(), dtpDate->date(), d.SV, QString());
+                cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, QString()});
         }
     }
+    docs::Preview_Cards(cards);
 }
 
 void frmMenu::Preview_Menu()

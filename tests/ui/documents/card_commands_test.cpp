@@ -3,6 +3,7 @@
 #include "support/window_bases.h"
 #include "support/card_bases.h"
 
+#include "core/documents/calc_card.h"
 #include "core/documents/spreadsheet.h"
 #include "ui/menu/frm_menu.h"
 #include "core/model/menu_structures.h"
@@ -55,9 +56,14 @@ TEST_F(CardCommandsTest, CardsForANodeAndForTheWholeMenu)
     w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0001")); // a variant: its dishes in their order
     w->Calc_Prev();
     ASSERT_EQ(sheet->workbooks.size(), 3);
-    QStringList names;
-    for (const auto& wb : sheet->workbooks) names.append(text(wb.cells["F4"]));
+    QStringList names, sheets;
+    for (const auto& wb : sheet->workbooks) {
+        names.append(text(wb.cells["F4"]));
+        sheets.append(wb.sheet);
+        EXPECT_EQ(wb.book, sheet->workbooks.first().book); // one workbook, a sheet per dish
+    }
     EXPECT_EQ(names, (QStringList{"Борщ", "Каша", "Чай"}));
+    EXPECT_EQ(sheets, (QStringList{"1 Борщ", "2 Каша", "3 Чай"}));
     EXPECT_EQ(starts, 2);
 
     w->trvMenu->Select(w->trvMenu->NodeByKey("smn00010001")); // a section
@@ -75,9 +81,45 @@ TEST_F(CardCommandsTest, CardsForANodeAndForTheWholeMenu)
     for (const auto& wb : sheet->workbooks) {
         names.append(text(wb.cells["F4"]));
         EXPECT_EQ(text(wb.cells["M4"]), "");
+        EXPECT_EQ(wb.book, sheet->workbooks.first().book);
     }
     EXPECT_EQ(names, (QStringList{"Борщ", "Каша", "Чай", "Компот"}));
+    EXPECT_EQ(sheet->workbooks.last().sheet, "4 Компот");
+    EXPECT_TRUE(sheet->shown);
+    EXPECT_TRUE(boxes->progressTexts.contains("Карточка 4 из 4: Компот"));
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(CardCommandsTest, ALongBatchOfCardsCanBeCancelled)
+{
+    for (int i = 1; i <= 6; ++i) entry(1, "Блюдо " + QString::number(i), {{"Крупа", 0.08, 4}});
+    w->Generate_Tree_Menu();
+    boxes->cancelAt = 4; // pressed while the fourth card is being made
+    w->Calc_Prev_All();
+    ASSERT_EQ(sheet->workbooks.size(), 3);
+    EXPECT_TRUE(sheet->shown); // what was made is shown
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST(CardSheetNames, AreShortUniqueAndFreeOfTheCharactersCalcRefuses)
+{
+    const struct {
+        int n;
+        const char* dish;
+        QStringList taken;
+        const char* want;
+    } cases[] = {
+        {1, "Борщ", {}, "1 Борщ"},
+        {2, "Салат «Витаминный» [сезонный]", {}, "2 Салат «Витаминный» сезонный"},
+        {3, "Суп: овощной / с фрикадельками из говядины", {}, "3 Суп овощной с фрикадельками и"},
+        {4, "Чай", {"4 Чай"}, "4 Чай (2)"},
+        {5, "Котлеты рубленые из говядины с гарниром", {"5 Котлеты рубленые из говядины"}, "5 Котлеты рубленые из говяд (2)"},
+    };
+    for (const auto& c : cases) {
+        const QString got = docs::sheetName(c.n, QString::fromUtf8(c.dish), c.taken);
+        EXPECT_EQ(got, QString::fromUtf8(c.want)) << c.dish;
+        EXPECT_LE(got.size(), 31);
+    }
 }
 
 TEST_F(CardCommandsTest, TheMenuListingGroupsDishesByBase)

@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -56,14 +57,16 @@ protected:
         WindowBases::TearDown();
     }
     // The last workbook saved and read back: cell → {value, bold, italic, border}.
-    QJsonObject readBack()
+    QJsonObject readBack(bool allSheets = false)
     {
         const QString file = tempPath("out.xlsx");
         QFile::remove(file);
         docs::Failure f;
         EXPECT_TRUE(docs::Application()->Save_As(file, &f)) << f.description.toStdString();
         QProcess py;
-        py.start("/usr/bin/python3", {QStringLiteral(TESTS_DIR "/support/read_xlsx.py"), file});
+        QStringList args{QStringLiteral(TESTS_DIR "/support/read_xlsx.py"), file};
+        if (allSheets) args.append("--all");
+        py.start("/usr/bin/python3", args);
         EXPECT_TRUE(py.waitForFinished(60000));
         EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
         return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
@@ -127,4 +130,26 @@ TEST_F(OfficeTest, TheMenuListingFromTheRealTemplate)
     EXPECT_EQ(value(c, "I11"), "300");
     EXPECT_EQ(value(c, "J11"), "11,44");
     EXPECT_EQ(value(c, "B12"), "Каша гречневая рассыпчатая");
+}
+
+TEST_F(OfficeTest, TheCardsOfAVariantAreOneWorkbookWithASheetPerDish)
+{
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0001"));
+    w->Calc_Prev();
+    ASSERT_TRUE(boxes->take().isEmpty());
+    const QJsonObject book = readBack(true);
+    QStringList sheets;
+    for (const QJsonValue& v : book.value("sheets").toArray()) sheets.append(v.toString());
+    const int dishes = Menu_Rations().ration(1).bludo().Count();
+    ASSERT_GE(dishes, 2);
+    ASSERT_EQ(sheets.size(), dishes);
+    for (int i = 0; i < dishes; ++i) {
+        const clsProds& d = Menu_Rations().ration(1).bludo().Item(i + 1)->prods();
+        SCOPED_TRACE(sheets[i].toStdString());
+        EXPECT_EQ(sheets[i], QString::number(i + 1) + " " + d.FullName);
+        const QJsonObject c = book.value("cells").toObject().value(sheets[i]).toObject();
+        EXPECT_EQ(value(c, "F4"), d.FullName);
+        EXPECT_EQ(value(c, "A1"), "Организация:"); // each sheet a whole copy of the template
+        EXPECT_EQ(border(c, "A8", "left"), "medium");
+    }
 }

@@ -124,7 +124,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
         const char* caption;
         int parent;
         bool enabled;
-    } items[] = {{1, "&Сохранить", 0, true},  {3, "&Excel", 2, true},  {4, "&Word", 2, false},   {5, "&Очистить", 0, true},
+    } items[] = {{1, "&Сохранить", 0, true},  {3, "&LibreOffice Calc", 2, true},  {4, "&Word", 2, false},   {5, "&Очистить", 0, true},
                  {6, "-", 0, true},           {9, "&Word", 7, false}, {10, "Экспорт &всей калькуляции", 0, true},
                  {12, "&Word", 10, false},    {14, "Корректировка цены", 0, false}};
     for (const auto& i : items) {
@@ -133,6 +133,9 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
         EXPECT_EQ(m->Enabled(i.n), i.enabled) << i.n;
     }
     EXPECT_EQ(m->IndexForKey("CorPrice"), 14);
+    // The items that never work are not shown; the others name LibreOffice Calc.
+    for (int n : {4, 9, 12}) EXPECT_FALSE(m->Action(n)->isVisible()) << n;
+    for (int n : {3, 8, 11}) EXPECT_EQ(m->Caption(n), "&LibreOffice Calc") << n;
 
     // A second command brings the same window to the front.
     EXPECT_EQ(open(), w);
