@@ -79,3 +79,36 @@ class ListsTest(UserTest):
         while not any(c.name in ("31,5", "31,50") for c in app.find_all("table cell", under=prices)):
             self.assertLess(time.time(), deadline, [c.name for c in app.find_all("table cell", under=prices)])
             time.sleep(0.1)
+
+    def test_a_supply_entered_from_the_price_grid_becomes_the_price_shown(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F2")
+        products = app.find("frame", "Продукты")
+        prices = app.find_all("table", under=products)[0]
+        # The price grid's popup: a supply of the product shown.
+        app.click(prices, button=3)
+        app.click(app.find("menu item", "Поставка..."))
+        supply = app.find("frame", "Поставка")
+        supplier = app.text(app.find_all("combo box", under=supply)[0])
+        lines = app.find("table", under=supply)
+        self.assertTrue(any(c.name.endswith(")") for c in app.find_all("table cell", under=lines)), "the product's line is there")
+        # The focus is on the quantity: typed, then the price two cells on.
+        app.type("40")
+        app.key("Return", "Right", "Right")
+        app.type("55.5")
+        app.key("Return")
+        app.click(app.find("push button", "Записать поставку", under=supply))
+        box = app.find(BOX, "Поставка")
+        texts = " ".join(app.text(n) or n.name for n in app.find_all("label", under=box))
+        self.assertIn("записана", texts)
+        app.key("Return")
+        app.gone(BOX, "Поставка")
+        # The product window shows the supplier's new price.
+        deadline = time.time() + 5
+        while True:
+            cells = [c.name for c in app.find_all("table cell", under=prices, showing=False)]
+            if supplier in cells and "55,50" in cells[cells.index(supplier):cells.index(supplier) + 8]:
+                break
+            self.assertLess(time.time(), deadline, (supplier, cells))
+            time.sleep(0.1)

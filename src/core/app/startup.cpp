@@ -330,6 +330,16 @@ void Open_Bases()
     db::Open_DB(p.dbProd, p.tbProd);
     db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
     Upgrade_Menu_Table();
+    // Bases made before supplies were entered here have no price history yet.
+    db::Select_DB(QStringLiteral("1"));
+    const QString history = QString::fromUtf8(schema::PriceHistoryTable);
+    if (!db::tbExist(history)) {
+        schema::Table t{history, schema::priceHistory(), {}, {{QStringLiteral("KodProd")}}};
+        db::EngineError e;
+        if (!schema::createTable(*db::Layer::global().currentDatabase(), t, &e))
+            prompts::report(QStringLiteral("Не создана таблица истории цен: ") + e.description, QString::fromUtf8(texts::MainTitle),
+                            prompts::Icon::Warning);
+    }
     // The recipe tables are read by dish name.
     db::Select_DB(QStringLiteral("3"));
     db::Open_Query(QStringLiteral("SELECT ") + db::Q(QStringLiteral("BD_Table")) + QStringLiteral(" FROM ") + db::Q(p.Table_Bl_Bases));

@@ -120,9 +120,10 @@ Outcome runImport(const QString& importer, const Pending& job, const Progress& p
             if (!line.startsWith(QLatin1String("предупреждение"))) lastMessage = line.trimmed();
         });
     };
-    // Reported at least every tenth of a second, news or not, so a window showing it stays alive.
+    // Reported at least every tenth of a second, news or not, so a window showing it stays
+    // alive; the short wait also bounds what a flood on the error stream piles up between reads.
     while (p.state() != QProcess::NotRunning) {
-        p.waitForReadyRead(100);
+        p.waitForReadyRead(25);
         readLines();
         if (progress && !progress(done, total, table)) cancelled = true;
         else if (sinceNews.elapsed() > limits.stallMs) stalled = true;

@@ -155,6 +155,14 @@ QStringList savedMenuKey() { return {QStringLiteral("Date"), QStringLiteral("ID_
 
 QString indexName(const QString& table, const QStringList& columns) { return table + QLatin1Char('_') + columns.join(QLatin1Char('_')); }
 
+const Columns& priceHistory()
+{
+    static const Columns c{{"ID", Type::Counter},  {"KodProd", Type::Long}, {"ID_Sel", Type::Long}, {"Kol", Type::Double},
+                           {"Price", Type::Double}, {"Nac", Type::Double},   {"Date", Type::Date},   {"EdI", Type::Long},
+                           {"Replaced", Type::Date}};
+    return c;
+}
+
 const Columns& calcRegister()
 {
     // The name's folded form is ours: an indexed key that finds a card whatever the case
@@ -224,7 +232,8 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
              {p.Table_Client, suppliers(), {}},
              {p.tbEDI, units(), {QStringLiteral("ID")}},
              {p.tbMenu, savedMenu(), {}, {savedMenuKey()}},
-             {QString::fromUtf8(RegisterTable), calcRegister(), {}, registerIndexes()}};
+             {QString::fromUtf8(RegisterTable), calcRegister(), {}, registerIndexes()},
+             {QString::fromUtf8(PriceHistoryTable), priceHistory(), {}, {{QStringLiteral("KodProd")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});

@@ -43,6 +43,9 @@ QString columnSql(const Column& c);
 QString createTableSql(const QString& name, const Columns& columns);
 
 inline constexpr const char* RegisterTable = "Реестр_Калькуляций";
+// The values a supply row had before a later supply of the same supplier replaced them.
+inline constexpr const char* PriceHistoryTable = "История_Цен";
+const Columns& priceHistory();
 inline constexpr const char* RegisterKey = "Ключ_Имени";
 // The register's indexes: by the folded name, by card number.
 QList<QStringList> registerIndexes();

@@ -7,6 +7,8 @@
 #include "core/data/engine.h"
 #include "core/data/transaction.h"
 #include "core/model/product_usage.h"
+#include "core/model/supplies.h"
+#include "ui/shell/main_window.h"
 #include "ui/products/frm_spis_prod.h"
 #include "core/costing/pricing.h"
 #include "core/app/helpers.h"
@@ -132,6 +134,9 @@ frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Проду
     cPMe = new PopupMenu(this);
     cPNac = new PopupMenu(sgrNac);
     cPMeh = new PopupMenu(sgrMeh);
+    cPPrice = new PopupMenu(sgrPrice);
+    cPPrice->AddItem(QStringLiteral("&Поставка..."), QStringLiteral("Ввести поставку этого продукта"));
+    cPPrice->AddItem(QStringLiteral("&История цен"), QStringLiteral("Прежние цены поставщика"));
 
     connect(cmdFirst, &QPushButton::clicked, this, &frmProdNew::cmdFirst_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmProdNew::cmdBack_Click);
@@ -201,6 +206,47 @@ frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Проду
     cPMe->onClick = [this](int i) { cPMe_Click(i); };
     cPNac->onClick = [this](int i) { cPNac_Click(i); };
     cPMeh->onClick = [this](int i) { cPMeh_Click(i); };
+    cPPrice->onClick = [this](int i) { cPPrice_Click(i); };
+    sgrPrice->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        if (b == Qt::RightButton) pricePopup(false);
+    };
+    sgrPrice->onKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Menu) {
+            pricePopup(true);
+            key = 0;
+        }
+    };
+}
+
+void frmProdNew::pricePopup(bool atGrid)
+{
+    if (New_Product_Mode()) return; // nothing to supply before the product is stored
+    cPPrice->SetEnabled(2, sgrPrice->Rows() > 0 && sgrPrice->SelectedRow() >= 1);
+    if (atGrid) cPPrice->ShowAt(sgrPrice);
+    else cPPrice->ShowAtCursor();
+}
+
+void frmProdNew::cPPrice_Click(int itemNumber)
+{
+    const qint32 code = lblCodeActProd->text().toInt();
+    if (itemNumber == 1) {
+        if (auto* main = qobject_cast<mdiMain*>(window())) main->supply_Click(code);
+        return;
+    }
+    if (itemNumber != 2) return;
+    const int r = sgrPrice->SelectedRow();
+    if (r < 1) return;
+    const QList<PriceHistoryRow> rows = Price_History(code, sgrPrice->CellText(r, 6).toInt());
+    QStringList text{QStringLiteral("Поставщик: ") + sgrPrice->CellText(r, 1),
+                     QStringLiteral("Сейчас: ") + sgrPrice->CellText(r, 3) + QStringLiteral(" за ") + sgrPrice->CellText(r, 8) +
+                         (sgrPrice->CellText(r, 5).isEmpty() ? QString() : QStringLiteral(" от ") + sgrPrice->CellText(r, 5))};
+    if (rows.isEmpty()) text.append(QStringLiteral("Прежних цен нет."));
+    for (const PriceHistoryRow& h : rows)
+        text.append((h.date.isValid() ? h.date.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("без даты")) + QStringLiteral(": ") +
+                    (h.price.isNull() ? QStringLiteral("—") : helpers::Fixed_Text(h.price.toDouble(), 2)) + QStringLiteral(" за ") + h.unit +
+                    (h.quantity.isNull() ? QString() : QStringLiteral(", количество ") + helpers::Num_Text(h.quantity.toDouble())) +
+                    (h.markup.isNull() ? QString() : QStringLiteral(", наценка ") + helpers::Fixed_Text(h.markup.toDouble(), 2) + QStringLiteral(" %")));
+    prompts::message(text.join(CR), QStringLiteral("История цен"), prompts::Icon::Information, prompts::Ok);
 }
 
 // ------------------------------------------------------------------ opening and layout

@@ -27,6 +27,10 @@ public:
     QLineEdit *txtEditPrice, *txtEdit, *txtEdit2;
     QComboBox *cboEDI, *cboEdit;
     PopupMenu *cPMe, *cPNac, *cPMeh;
+    // The price grid's own: a supply of this product, the history of the selected row.
+    PopupMenu* cPPrice;
+    void cPPrice_Click(int itemNumber);
+    void pricePopup(bool atGrid);
 
     // Frame.
     void Show_Act_Prod();

@@ -7,6 +7,7 @@
 #include "ui/lists/frm_rename_menu.h"
 #include "ui/menu/frm_menu.h"
 #include "ui/products/frm_prod_new.h"
+#include "ui/supplies/frm_postavka.h"
 #include "ui/shell/child_window.h"
 #include "ui/shell/guide.h"
 #include "core/app/paths.h"
@@ -90,7 +91,7 @@ void mdiMain::Build_Menu()
     command(base, "Поставщики", "Постав&щики", Qt::Key_F3, show("frmPostavshiki", [] { return new frmPostavshiki; }));
 
     QMenu* deistv = menu("deistv", "&Действия");
-    hidden(deistv, "post", "&Поставка");
+    command(deistv, "post", "&Поставка", Qt::Key_F4, [this] { supply_Click(); });
     command(deistv, "menu", "&Меню", Qt::Key_F5, [this] { menu_Click(); });
 
     QMenu* feat = menu("Feat", "&Настройки");
@@ -190,6 +191,13 @@ ChildWindow* mdiMain::Show_Child(const QString& name, const std::function<ChildW
 void mdiMain::base_prod_Click()
 {
     Show_Child(QStringLiteral("frmProdNew"), [] { return new frmProdNew; });
+}
+
+frmPostavka* mdiMain::supply_Click(qint32 product)
+{
+    auto* w = static_cast<frmPostavka*>(Show_Child(QStringLiteral("frmPostavka"), [] { return new frmPostavka; }));
+    if (product) w->Add_Line(product);
+    return w;
 }
 
 void mdiMain::menu_Click()

@@ -10,6 +10,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class ChildWindow;
+class frmPostavka;
 
 class mdiMain : public QMainWindow {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
 public slots:
     void base_prod_Click();
     void menu_Click();
+    // The supply window; with a product, a line of it is added for the user to fill.
+    frmPostavka* supply_Click(qint32 product = 0);
     void about_Click();
     void guide_Click();
 

@@ -86,9 +86,9 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     const auto actions = menus[1]->menu()->actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), "&Поставка");
-    EXPECT_FALSE(actions[0]->isVisible()); // hidden, and so out of reach of its accelerator
-    EXPECT_FALSE(actions[0]->isEnabled());
-    EXPECT_TRUE(actions[0]->shortcut().isEmpty());
+    EXPECT_TRUE(actions[0]->isVisible());
+    EXPECT_TRUE(actions[0]->isEnabled());
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::Key_F4));
     EXPECT_EQ(actions[1]->text(), "&Меню");
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(menus[2]->text(), "&Настройки");

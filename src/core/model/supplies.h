@@ -1,0 +1,45 @@
+#pragma once
+// A supply as a kitchen enters it from a supplier's delivery note: a date, a supplier and
+// lines of product, quantity, unit, price and the supplier's markup. Each line becomes the
+// supply row of that product and supplier that costing prices it by; a row already there
+// is replaced, and what it said before is kept in the price history.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+struct SupplyLine {
+    qint32 product = 0;
+    double quantity = 0;
+    qint32 unit = 0;
+    double price = 0;
+    std::optional<double> markup; // the supplier's, in percent
+};
+
+struct SupplyOutcome {
+    bool stored = false;
+    int added = 0;    // new supply rows
+    int replaced = 0; // rows whose earlier values went to the history
+    QString error;    // why nothing was stored
+};
+
+// What is wrong with a line, as the user is told it ("" for a good line).
+QString Supply_Line_Problem(const SupplyLine& line);
+
+// Stores the lines in one transaction, with the delivery note (number may be empty) in the
+// invoices table: all of them, or none with why.
+SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines);
+
+struct PriceHistoryRow {
+    QDate date;       // of the supply these values came with
+    QVariant price, markup, quantity;
+    QString unit;     // its name
+    QDateTime replaced;
+};
+
+// The earlier values of a product's supply row of a supplier, the newest first.
+QList<PriceHistoryRow> Price_History(qint32 product, qint32 supplier);

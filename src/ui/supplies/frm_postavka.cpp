@@ -1,0 +1,280 @@
+#include "ui/supplies/frm_postavka.h"
+
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/texts.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/model/supplies.h"
+#include "ui/products/frm_prod_new.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace db;
+
+namespace {
+
+const QString Title = QStringLiteral("Поставка");
+constexpr int CodeRole = Qt::UserRole + 1;
+
+// A list to choose from, typed into with its matches shown as one types.
+class ChoiceDelegate : public QStyledItemDelegate {
+public:
+    ChoiceDelegate(const QList<QPair<QString, qint32>>* choices, QObject* parent) : QStyledItemDelegate(parent), m_choices(choices) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        for (const auto& c : *m_choices) box->addItem(c.first, c.second);
+        box->completer()->setFilterMode(Qt::MatchContains);
+        box->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        box->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        // Enter on an item of the list stores it, as in the other grids.
+        auto* self = const_cast<ChoiceDelegate*>(this);
+        connect(box, &QComboBox::activated, self, [self, box] {
+            emit self->commitData(box);
+            emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
+        });
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* box = static_cast<QComboBox*>(editor);
+        const int at = box->findData(index.data(CodeRole));
+        box->setCurrentIndex(at);
+        if (at < 0) box->setEditText(index.data().toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        auto* box = static_cast<QComboBox*>(editor);
+        // Only a text that is one of the list chooses: anything else leaves no choice.
+        const int at = box->findText(box->currentText(), Qt::MatchFixedString);
+        model->setData(index, at >= 0 ? box->itemText(at) : box->currentText());
+        model->setData(index, at >= 0 ? box->itemData(at) : QVariant(), CodeRole);
+    }
+
+private:
+    const QList<QPair<QString, qint32>>* m_choices;
+};
+
+bool number(const QString& text, double* v)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    *v = t.toDouble(&ok);
+    return ok && !t.isEmpty();
+}
+
+} // namespace
+
+frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
+{
+    setObjectName(QStringLiteral("frmPostavka"));
+    m_body = new QWidget(this);
+    setWidget(m_body);
+    auto* box = new QVBoxLayout(m_body);
+    auto* head = new QHBoxLayout;
+    auto label = [&](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, m_body);
+        l->setBuddy(buddy);
+        head->addWidget(l);
+        head->addWidget(buddy);
+    };
+    dtpDate = new QDateEdit(QDate::currentDate(), m_body);
+    dtpDate->setObjectName(QStringLiteral("dtpDate"));
+    dtpDate->setCalendarPopup(true);
+    dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    label(QStringLiteral("&Дата"), dtpDate);
+    cboSel = new QComboBox(m_body);
+    cboSel->setObjectName(QStringLiteral("cboSel"));
+    cboSel->setMinimumWidth(220);
+    label(QStringLiteral("&Поставщик"), cboSel);
+    txtNom = new QLineEdit(m_body);
+    txtNom->setObjectName(QStringLiteral("txtNom"));
+    txtNom->setMaxLength(20);
+    label(QStringLiteral("Накладная &№"), txtNom);
+    head->addStretch();
+    box->addLayout(head);
+
+    tblLines = new QTableWidget(0, Columns, m_body);
+    tblLines->setObjectName(QStringLiteral("tblLines"));
+    tblLines->setHorizontalHeaderLabels(
+        {QStringLiteral("Продукт"), QStringLiteral("Количество"), QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Наценка, %")});
+    tblLines->horizontalHeader()->setSectionResizeMode(ColProduct, QHeaderView::Stretch);
+    tblLines->verticalHeader()->hide();
+    tblLines->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblLines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    tblLines->setItemDelegateForColumn(ColProduct, new ChoiceDelegate(&productChoices, tblLines));
+    tblLines->setItemDelegateForColumn(ColUnit, new ChoiceDelegate(&unitChoices, tblLines));
+    tblLines->installEventFilter(this);
+    box->addWidget(tblLines, 1);
+
+    auto* buttons = new QHBoxLayout;
+    cmdAddLine = new QPushButton(QStringLiteral("Добавить &строку"), m_body);
+    cmdAddLine->setObjectName(QStringLiteral("cmdAddLine"));
+    cmdDelLine = new QPushButton(QStringLiteral("&Удалить строку"), m_body);
+    cmdDelLine->setObjectName(QStringLiteral("cmdDelLine"));
+    cmdSave = new QPushButton(QStringLiteral("&Записать поставку"), m_body);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    buttons->addWidget(cmdAddLine);
+    buttons->addWidget(cmdDelLine);
+    buttons->addStretch();
+    buttons->addWidget(cmdSave);
+    box->addLayout(buttons);
+    connect(cmdAddLine, &QPushButton::clicked, this, [this] { Add_Line(); });
+    connect(cmdDelLine, &QPushButton::clicked, this, &frmPostavka::Del_Line);
+    connect(cmdSave, &QPushButton::clicked, this, &frmPostavka::Save_Supply);
+}
+
+void frmPostavka::Form_Load()
+{
+    Restore_Geometry();
+    Load_Lists();
+}
+
+void frmPostavka::Load_Lists()
+{
+    cboSel->clear();
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT ID, l1 FROM ") + Q(paths().Table_Client) + engine::orderNatural());
+    for (int i = 0, n = Rec_Count(); i < n; ++i) {
+        Move_To(i + 1, 1);
+        cboSel->addItem(Fld(QStringLiteral("l1")).toString(), Fld(QStringLiteral("ID")).toInt());
+    }
+    unitChoices.clear();
+    Open_Query(QStringLiteral("SELECT ID, Pref FROM ") + Q(paths().tbEDI) + engine::orderNatural());
+    for (int i = 0, n = Rec_Count(); i < n; ++i) {
+        Move_To(i + 1, 1);
+        unitChoices.append({Fld(QStringLiteral("Pref")).toString(), Fld(QStringLiteral("ID")).toInt()});
+    }
+    // The product window finds its own products again when it next reads them.
+    productChoices.clear();
+    Select_DB(QStringLiteral("2"));
+    Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, ") + Q(QStringLiteral("Имя2")) +
+               QStringLiteral(" AS n2, ") + Q(QStringLiteral("Имя")) + QStringLiteral(" AS n FROM ") + Q(paths().tbProd) + engine::orderNatural());
+    for (int i = 0, n = Rec_Count(); i < n; ++i) {
+        Move_To(i + 1, 1);
+        const QString full = Fld(QStringLiteral("n2")).toString(), shortName = Fld(QStringLiteral("n")).toString();
+        productChoices.append({(full.isEmpty() ? shortName : full) + QStringLiteral(" (") + Fld(QStringLiteral("k")).toString() + QLatin1Char(')'),
+                               Fld(QStringLiteral("k")).toInt()});
+    }
+}
+
+void frmPostavka::Add_Line(qint32 product)
+{
+    const int r = tblLines->rowCount();
+    tblLines->insertRow(r);
+    for (int c = 0; c < Columns; ++c) tblLines->setItem(r, c, new QTableWidgetItem);
+    for (int c : {ColQuantity, ColPrice, ColMarkup}) tblLines->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (!unitChoices.isEmpty()) {
+        tblLines->item(r, ColUnit)->setText(unitChoices.first().first);
+        tblLines->item(r, ColUnit)->setData(CodeRole, unitChoices.first().second);
+    }
+    for (const auto& c : productChoices) {
+        if (product == 0 || c.second != product) continue;
+        tblLines->item(r, ColProduct)->setText(c.first);
+        tblLines->item(r, ColProduct)->setData(CodeRole, c.second);
+    }
+    tblLines->setCurrentCell(r, product ? int(ColQuantity) : int(ColProduct));
+    tblLines->setFocus();
+}
+
+void frmPostavka::Del_Line()
+{
+    const int r = tblLines->currentRow();
+    if (r >= 0) tblLines->removeRow(r);
+}
+
+bool frmPostavka::Save_Supply()
+{
+    // Every line read and checked first; the first fault is said and nothing is stored.
+    QList<SupplyLine> lines;
+    for (int r = 0; r < tblLines->rowCount(); ++r) {
+        auto text = [&](int c) { return tblLines->item(r, c) ? tblLines->item(r, c)->text().trimmed() : QString(); };
+        bool blank = true;
+        for (int c = 0; c < Columns; ++c)
+            if (c != ColUnit && !text(c).isEmpty()) blank = false;
+        if (blank) continue; // an empty line is no line
+        SupplyLine l;
+        l.product = tblLines->item(r, ColProduct)->data(CodeRole).toInt();
+        l.unit = tblLines->item(r, ColUnit)->data(CodeRole).toInt();
+        QString why;
+        double v = 0;
+        if (!number(text(ColQuantity), &l.quantity)) why = QStringLiteral("количество должно быть числом");
+        else if (!number(text(ColPrice), &l.price)) why = QStringLiteral("цена должна быть числом");
+        else if (!text(ColMarkup).isEmpty()) {
+            if (number(text(ColMarkup), &v)) l.markup = v;
+            else why = QStringLiteral("наценка должна быть числом");
+        }
+        if (why.isEmpty()) why = Supply_Line_Problem(l);
+        if (!why.isEmpty()) {
+            prompts::message(QStringLiteral("Строка ") + QString::number(r + 1) + QStringLiteral(": ") + why + QChar(13) +
+                                 QStringLiteral("Поставка не записана."),
+                             Title, prompts::Icon::Warning, prompts::Ok);
+            tblLines->setCurrentCell(r, 0);
+            return false;
+        }
+        lines.append(l);
+    }
+    const qint32 supplier = cboSel->currentIndex() >= 0 ? cboSel->currentData().toInt() : 0;
+    const SupplyOutcome out = Record_Supply(dtpDate->date(), supplier, txtNom->text(), lines);
+    if (!out.stored) {
+        prompts::message(QStringLiteral("Поставка не записана: ") + out.error, Title, prompts::Icon::Warning, prompts::Ok);
+        return false;
+    }
+    const QString told = QStringLiteral("Поставка от ") + dtpDate->date().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(", ") +
+                         cboSel->currentText() + QStringLiteral(" записана: новых цен — ") + QString::number(out.added) +
+                         QStringLiteral(", обновлено — ") + QString::number(out.replaced) + QLatin1Char('.');
+    prompts::message(told, Title, prompts::Icon::Information, prompts::Ok);
+    prompts::status(told);
+    tblLines->setRowCount(0);
+    txtNom->clear();
+    // The product window shows the new prices at once.
+    if (QMdiArea* area = mdiArea())
+        for (QMdiSubWindow* w : area->subWindowList())
+            if (auto* p = qobject_cast<frmProdNew*>(w); p && !p->New_Product_Mode()) p->Show_Price(p->lblCodeActProd->text().toInt());
+    return true;
+}
+
+bool frmPostavka::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tblLines && event->type() == QEvent::KeyPress) { // while a cell is edited its editor has the keys
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Insert) return Add_Line(), true;
+        if (key == Qt::Key_Delete) return Del_Line(), true;
+    }
+    return ChildWindow::eventFilter(watched, event);
+}
+
+void frmPostavka::closeEvent(QCloseEvent* e)
+{
+    // Typed lines not stored are asked about, as a menu or a product is.
+    bool typed = false;
+    for (int r = 0; r < tblLines->rowCount() && !typed; ++r)
+        for (int c : {ColProduct, ColQuantity, ColPrice})
+            if (tblLines->item(r, c) && !tblLines->item(r, c)->text().trimmed().isEmpty()) typed = true;
+    if (typed) {
+        const auto answer = prompts::message(QStringLiteral("Записать поставку?"), Title, prompts::Icon::Question,
+                                             prompts::Yes | prompts::No | prompts::Cancel);
+        if (answer == prompts::Cancel || (answer == prompts::Yes && !Save_Supply())) return e->ignore();
+    }
+    ChildWindow::closeEvent(e);
+}
+
+void frmPostavka::Layout_Controls() {}

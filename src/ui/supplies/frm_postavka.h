@@ -1,0 +1,46 @@
+#pragma once
+// The supply window: a delivery note typed in as it came, a date, the supplier and lines
+// of product, quantity, unit, price and the supplier's markup. Storing it makes each line
+// the supply row the product window shows and costing prices by.
+
+#include "ui/shell/child_window.h"
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+class frmPostavka : public ChildWindow {
+    Q_OBJECT
+public:
+    explicit frmPostavka(QWidget* parent = nullptr);
+    void Form_Load() override;
+
+    QDateEdit* dtpDate;
+    QComboBox* cboSel;
+    QLineEdit* txtNom;
+    QTableWidget* tblLines;
+    QPushButton *cmdAddLine, *cmdDelLine, *cmdSave;
+
+    enum Column { ColProduct, ColQuantity, ColUnit, ColPrice, ColMarkup, Columns };
+
+    // A new line, with the product already chosen when code is not 0.
+    void Add_Line(qint32 product = 0);
+    void Del_Line();
+    // Checks every line, stores them all in one step and says what became of them.
+    bool Save_Supply();
+    // Products and units as the lists offer them: text shown, code.
+    QList<QPair<QString, qint32>> productChoices, unitChoices;
+
+protected:
+    void Layout_Controls() override;
+    QSize Opening_Size() const override { return {760, 440}; }
+    QSize Least_Size() const override { return {600, 320}; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void Load_Lists();
+    QWidget* m_body;
+};

@@ -1,0 +1,138 @@
+// The supply window, driven offscreen: lines typed in, stored, the product window showing
+// the new price, the history from the price grid's popup.
+#include "support/window_bases.h"
+
+#include "core/app/paths.h"
+#include "core/data/connection_layer.h"
+#include "core/model/supplies.h"
+#include "ui/products/frm_prod_new.h"
+#include "ui/shell/components.h"
+#include "ui/shell/main_window.h"
+#include "ui/supplies/frm_postavka.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class SupplyWindowTest : public WindowBases {
+protected:
+    void SetUp() override
+    {
+        WindowBases::SetUp();
+        openSmallBases();
+        unit(1, "кг", 1);
+        unit(2, "шт", 1);
+        execOn(costing(), {"INSERT INTO dt101 (ID, l1) VALUES (1, 'Овощебаза'), (2, 'Рынок')"});
+        product(1, "Картофель", 0);
+        product(2, "Морковь", 0);
+        execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, Kol, Price, Nac, Date, EdI) VALUES (1, 2, 50, 30, NULL, '2024-02-01 00:00:00', 1)"});
+        showMain();
+    }
+    QString costing() const { return baseFile(paths().NameBase); }
+    // A cell typed as the user types it: the editor opened, the text, Enter.
+    void type(frmPostavka* w, int row, int col, const QString& text)
+    {
+        w->tblLines->setCurrentCell(row, col);
+        w->tblLines->editItem(w->tblLines->item(row, col));
+        // The editor the delegate made over the cell.
+        QWidget* viewport = w->tblLines->viewport();
+        QComboBox* box = nullptr;
+        QLineEdit* line = nullptr;
+        for (auto* c : viewport->findChildren<QComboBox*>())
+            if (c->isVisible()) box = c;
+        for (auto* l : viewport->findChildren<QLineEdit*>())
+            if (l->isVisible() && !qobject_cast<QComboBox*>(l->parentWidget())) line = l;
+        if (box) {
+            box->setEditText(text);
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        } else if (line) {
+            line->setText(text);
+            QTest::keyClick(line, Qt::Key_Return);
+        } else {
+            ADD_FAILURE() << "no editor over the cell";
+        }
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
+{
+    db::Init_DB();
+    openAll(); // the products as start-up reads them
+    main->base_prod_Click();
+    frmPostavka* w = main->supply_Click();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Поставка");
+    EXPECT_EQ(w->cboSel->count(), 2);
+    EXPECT_EQ(w->productChoices.size(), 2);
+    EXPECT_EQ(w->productChoices[0].first, "Картофель (1)");
+    w->dtpDate->setDate(QDate(2024, 3, 5));
+    w->cboSel->setCurrentIndex(1); // Рынок
+    w->txtNom->setText("17");
+
+    // Line 1: the product chosen by its text, a point in the price; line 2 left empty.
+    w->cmdAddLine->click();
+    type(w, 0, frmPostavka::ColProduct, "Картофель (1)");
+    type(w, 0, frmPostavka::ColQuantity, "40");
+    type(w, 0, frmPostavka::ColPrice, "32.5");
+    EXPECT_EQ(w->tblLines->item(0, frmPostavka::ColUnit)->text(), "кг"); // the first unit until another is chosen
+    w->cmdAddLine->click();
+
+    // A third with no number for a price: said, nothing stored.
+    w->Add_Line(2);
+    EXPECT_EQ(w->tblLines->item(2, frmPostavka::ColProduct)->text(), "Морковь (2)");
+    type(w, 2, frmPostavka::ColQuantity, "10");
+    type(w, 2, frmPostavka::ColPrice, "дёшево");
+    w->cmdSave->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Строка 3: цена должна быть числом", "Поставка не записана."})});
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102").toInt(), 1);
+
+    // Mended, with a markup typed with a comma and a unit chosen: stored.
+    type(w, 2, frmPostavka::ColPrice, "25");
+    type(w, 2, frmPostavka::ColMarkup, "2,5");
+    type(w, 2, frmPostavka::ColUnit, "шт");
+    w->cmdSave->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Поставка от 05.03.2024, Рынок записана: новых цен — 1, обновлено — 1."});
+    EXPECT_EQ(w->tblLines->rowCount(), 0);
+    EXPECT_EQ(scalarOn(costing(), "SELECT Price || '|' || Kol FROM dt102 WHERE KodProd = 1").toString(), "32.5|40.0");
+    EXPECT_EQ(scalarOn(costing(), "SELECT Nac || '|' || EdI FROM dt102 WHERE KodProd = 2").toString(), "2.5|2");
+
+    // The product window shows the new price; its popup shows the history.
+    frmProdNew* p = nullptr;
+    for (QMdiSubWindow* s : main->workspace()->subWindowList())
+        if (auto* f = qobject_cast<frmProdNew*>(s)) p = f;
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->lblCodeActProd->text(), "1");
+    ASSERT_EQ(p->sgrPrice->Rows(), 1);
+    EXPECT_EQ(p->sgrPrice->CellText(1, 3), "32,50");
+    EXPECT_EQ(p->sgrPrice->CellText(1, 5), "05.03.2024");
+    p->sgrPrice->SetSelected(1, 1);
+    p->cPPrice_Click(2);
+    const auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].title, "История цен");
+    EXPECT_EQ(b[0].text, crLines({"Поставщик: Рынок", "Сейчас: 32,50 за кг от 05.03.2024", "01.02.2024: 30,00 за кг, количество 50"}));
+
+    // "Поставка..." from the price grid: the supply window with a line of this product.
+    p->cPPrice_Click(1);
+    EXPECT_EQ(w->tblLines->rowCount(), 1);
+    EXPECT_EQ(w->tblLines->item(0, frmPostavka::ColProduct)->text(), "Картофель (1)");
+
+    // Closing with a typed line asks; Cancel keeps it, No drops it.
+    type(w, 0, frmPostavka::ColQuantity, "3");
+    boxes->answer(prompts::Cancel);
+    EXPECT_FALSE(w->close());
+    boxes->answer(prompts::No);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Записать поставку?", "Записать поставку?"}));
+}
