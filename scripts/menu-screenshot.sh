@@ -14,9 +14,12 @@ session F5 '
         xdotool key Return ctrl+a BackSpace
         [ -n "$3" ] && xdotool type "$3"
         xdotool key Return; sleep 0.7
+        # A dish with lines without a price is warned about: the box is read and closed.
+        [ -n "$4" ] && { xdotool key Return; sleep 0.5; }
+        return 0
     }
-    add сбор борщ ""; add сбор котл 150; add сбор пюр ""; add фир сырн ""; add сбор комп ""
-    xdotool mousemove 740 71 click 1; xdotool key asterisk; sleep 1
+    add сбор борщ "" warned; add сбор котл 150; add сбор пюр ""; add фир сырн "" warned; add сбор комп ""
+    xdotool mousemove 585 93 click 1; xdotool key asterisk; sleep 1
     import -window root /tmp/trapezar-menu.png'
-convert /tmp/trapezar-menu.png -crop 1280x760+0+0 docs/menu-window.png
+convert /tmp/trapezar-menu.png -crop 1000x660+0+0 docs/menu-window.png
 echo docs/menu-window.png

@@ -146,6 +146,15 @@ void frmPostavka::Form_Load()
 {
     Restore_Geometry();
     Load_Lists();
+    // Ready for the first line: the product is typed at once.
+    Add_Line();
+}
+
+bool frmPostavka::lineBlank(int r) const
+{
+    for (int c : {ColProduct, ColQuantity, ColPrice, ColMarkup})
+        if (tblLines->item(r, c) && !tblLines->item(r, c)->text().trimmed().isEmpty()) return false;
+    return true;
 }
 
 void frmPostavka::Load_Lists()
@@ -178,8 +187,10 @@ void frmPostavka::Load_Lists()
 
 void frmPostavka::Add_Line(qint32 product)
 {
-    const int r = tblLines->rowCount();
-    tblLines->insertRow(r);
+    // A product asked for fills the blank line at the end rather than adding one below it.
+    int r = tblLines->rowCount();
+    if (product != 0 && r > 0 && lineBlank(r - 1)) --r;
+    else tblLines->insertRow(r);
     for (int c = 0; c < Columns; ++c) tblLines->setItem(r, c, new QTableWidgetItem);
     for (int c : {ColQuantity, ColPrice, ColMarkup}) tblLines->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (!unitChoices.isEmpty()) {
@@ -207,10 +218,7 @@ bool frmPostavka::Save_Supply()
     QList<SupplyLine> lines;
     for (int r = 0; r < tblLines->rowCount(); ++r) {
         auto text = [&](int c) { return tblLines->item(r, c) ? tblLines->item(r, c)->text().trimmed() : QString(); };
-        bool blank = true;
-        for (int c = 0; c < Columns; ++c)
-            if (c != ColUnit && !text(c).isEmpty()) blank = false;
-        if (blank) continue; // an empty line is no line
+        if (lineBlank(r)) continue; // an empty line is no line
         SupplyLine l;
         l.product = tblLines->item(r, ColProduct)->data(CodeRole).toInt();
         l.unit = tblLines->item(r, ColUnit)->data(CodeRole).toInt();
@@ -245,6 +253,7 @@ bool frmPostavka::Save_Supply()
     prompts::status(told);
     tblLines->setRowCount(0);
     txtNom->clear();
+    Add_Line();
     // The product window shows the new prices at once.
     if (QMdiArea* area = mdiArea())
         for (QMdiSubWindow* w : area->subWindowList())
@@ -266,9 +275,7 @@ void frmPostavka::closeEvent(QCloseEvent* e)
 {
     // Typed lines not stored are asked about, as a menu or a product is.
     bool typed = false;
-    for (int r = 0; r < tblLines->rowCount() && !typed; ++r)
-        for (int c : {ColProduct, ColQuantity, ColPrice})
-            if (tblLines->item(r, c) && !tblLines->item(r, c)->text().trimmed().isEmpty()) typed = true;
+    for (int r = 0; r < tblLines->rowCount(); ++r) typed = typed || !lineBlank(r);
     if (typed) {
         const auto answer = prompts::message(QStringLiteral("Записать поставку?"), Title, prompts::Icon::Question,
                                              prompts::Yes | prompts::No | prompts::Cancel);

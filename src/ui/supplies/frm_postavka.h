@@ -42,5 +42,6 @@ protected:
 
 private:
     void Load_Lists();
+    bool lineBlank(int row) const;
     QWidget* m_body;
 };

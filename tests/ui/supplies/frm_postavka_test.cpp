@@ -80,30 +80,34 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     w->cboSel->setCurrentIndex(1); // Рынок
     w->txtNom->setText("17");
 
-    // Line 1: the product chosen by its text, a point in the price; line 2 left empty.
-    w->cmdAddLine->click();
+    // Line 1, ready on opening: the product chosen by its text, a point in the price; line 2
+    // left empty.
+    ASSERT_EQ(w->tblLines->rowCount(), 1);
     type(w, 0, frmPostavka::ColProduct, "Картофель (1)");
     type(w, 0, frmPostavka::ColQuantity, "40");
     type(w, 0, frmPostavka::ColPrice, "32.5");
     EXPECT_EQ(w->tblLines->item(0, frmPostavka::ColUnit)->text(), "кг"); // the first unit until another is chosen
     w->cmdAddLine->click();
 
-    // A third with no number for a price: said, nothing stored.
+    // A product asked for fills that blank line; its price no number: said, nothing stored.
+    // A last line left blank is no line.
     w->Add_Line(2);
-    EXPECT_EQ(w->tblLines->item(2, frmPostavka::ColProduct)->text(), "Морковь (2)");
-    type(w, 2, frmPostavka::ColQuantity, "10");
-    type(w, 2, frmPostavka::ColPrice, "дёшево");
+    ASSERT_EQ(w->tblLines->rowCount(), 2);
+    EXPECT_EQ(w->tblLines->item(1, frmPostavka::ColProduct)->text(), "Морковь (2)");
+    type(w, 1, frmPostavka::ColQuantity, "10");
+    type(w, 1, frmPostavka::ColPrice, "дёшево");
+    w->cmdAddLine->click();
     w->cmdSave->click();
-    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Строка 3: цена должна быть числом", "Поставка не записана."})});
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Строка 2: цена должна быть числом", "Поставка не записана."})});
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102").toInt(), 1);
 
     // Mended, with a markup typed with a comma and a unit chosen: stored.
-    type(w, 2, frmPostavka::ColPrice, "25");
-    type(w, 2, frmPostavka::ColMarkup, "2,5");
-    type(w, 2, frmPostavka::ColUnit, "шт");
+    type(w, 1, frmPostavka::ColPrice, "25");
+    type(w, 1, frmPostavka::ColMarkup, "2,5");
+    type(w, 1, frmPostavka::ColUnit, "шт");
     w->cmdSave->click();
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Поставка от 05.03.2024, Рынок записана: новых цен — 1, обновлено — 1."});
-    EXPECT_EQ(w->tblLines->rowCount(), 0);
+    EXPECT_EQ(w->tblLines->rowCount(), 1); // a blank one for the next note
     EXPECT_EQ(scalarOn(costing(), "SELECT Price || '|' || Kol FROM dt102 WHERE KodProd = 1").toString(), "32.5|40.0");
     EXPECT_EQ(scalarOn(costing(), "SELECT Nac || '|' || EdI FROM dt102 WHERE KodProd = 2").toString(), "2.5|2");
 
