@@ -9,8 +9,8 @@ PACKAGES=(
   libsqlite3-dev libgtest-dev
   mdbtools mdbtools-dev
   libbenchmark-dev
-  libreoffice-calc libreoffice-dev python3-openpyxl
-  dpkg-dev desktop-file-utils
+  libreoffice-calc libreoffice-dev libreoffice-l10n-ru hunspell-ru python3-openpyxl
+  dpkg-dev desktop-file-utils poppler-utils
   xvfb xdotool wmctrl matchbox-window-manager dbus-daemon dbus-x11 at-spi2-core python3-pyatspi
 )
 

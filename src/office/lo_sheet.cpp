@@ -36,6 +36,9 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <com/sun/star/lang/Locale.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
@@ -97,12 +100,14 @@ public:
     bool Cells_Value(int row, const QString& column, const QVariant& value, docs::Failure* f) override;
     bool Cells_Bold(int row, const QString& column, bool on, docs::Failure* f) override;
     bool Cells_Italic(int row, const QString& column, bool on, docs::Failure* f) override;
+    bool Cells_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
     bool Cells_Block(int row, int column, const QList<QVariantList>& rows, docs::Failure* f) override;
     QString Cells_Address(int row, const QString& column, docs::Failure* f) override;
     bool Select(const QString& range, docs::Failure* f) override;
     bool Border_Outline(docs::Failure* f) override;
     bool Border_Rows(docs::Failure* f) override;
     void Visible() override;
+    void Discard() override;
     bool Save_As(const QString& file, docs::Failure* f) override;
     int replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges);
 
@@ -237,6 +242,12 @@ bool LoSheet::Open(const QString& file, docs::Failure* f)
         Reference<lang::XComponent> doc =
             loader->loadComponentFromURL(ou(QUrl::fromLocalFile(file).toString()), OUString::createFromAscii("_blank"), 0, args);
         Reference<frame::XModel> model(doc, UNO_QUERY_THROW);
+        // The workbook speaks Russian whatever the office's language: a number in a cell of
+        // the general format shows a decimal comma, as the program's own texts do.
+        lang::Locale ru;
+        ru.Language = OUString::createFromAscii("ru");
+        ru.Country = OUString::createFromAscii("RU");
+        Reference<beans::XPropertySet>(model, UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii("CharLocale"), uno::Any(ru));
         Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY_THROW);
         m_sheet = view->getActiveSheet();
         m_cells.clear();
@@ -276,6 +287,11 @@ bool LoSheet::Add_Sheet(const QString& file, const QString& name, docs::Failure*
         // Copied with its styles, widths and print ranges, after the sheets already there.
         const sal_Int32 at = sheets->importSheet(from, names[0], byIndex->getCount());
         m_sheet.set(byIndex->getByIndex(at), UNO_QUERY_THROW);
+        // The copy's page style comes over under another name, without its fit to one page:
+        // it takes the first sheet's, so each card prints as the first does.
+        Reference<beans::XPropertySet> first(byIndex->getByIndex(0), UNO_QUERY_THROW);
+        Reference<beans::XPropertySet>(m_sheet, UNO_QUERY_THROW)
+            ->setPropertyValue(OUString::createFromAscii("PageStyle"), first->getPropertyValue(OUString::createFromAscii("PageStyle")));
         m_cells.clear();
         return Name_Sheet(name, f);
     } catch (const uno::Exception& e) {
@@ -440,6 +456,31 @@ bool LoSheet::Cells_Italic(int row, const QString& column, bool on, docs::Failur
     return setProp(byCell(row, column, f), "CharPosture", uno::Any(on ? awt::FontSlant_ITALIC : awt::FontSlant_NONE), f);
 }
 
+bool LoSheet::Cells_Format(int row, const QString& column, const QString& format, docs::Failure* f)
+{
+    const Reference<table::XCell> cell = byCell(row, column, f);
+    if (!cell.is() || m_all.isEmpty()) return false;
+    try {
+        // The code is given as written in English ("0.00") and kept in the Russian locale,
+        // so the sheet shows a decimal comma whatever the office's own language.
+        Reference<util::XNumberFormats> formats =
+            Reference<util::XNumberFormatsSupplier>(m_all.last(), UNO_QUERY_THROW)->getNumberFormats();
+        lang::Locale ru, en;
+        ru.Language = OUString::createFromAscii("ru");
+        ru.Country = OUString::createFromAscii("RU");
+        en.Language = OUString::createFromAscii("en");
+        en.Country = OUString::createFromAscii("US");
+        QString local = format;
+        local.replace(QLatin1Char('.'), QLatin1Char(','));
+        sal_Int32 key = formats->queryKey(ou(local), ru, false);
+        if (key == -1) key = formats->addNewConverted(ou(format), en, ru);
+        return setProp(cell, "NumberFormat", uno::Any(key), f);
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
+}
+
 QString LoSheet::Cells_Address(int row, const QString& column, docs::Failure* f)
 {
     const int col = docs::columnNumber(column);
@@ -512,13 +553,34 @@ void LoSheet::Visible()
     m_unshown.clear();
 }
 
+void LoSheet::Discard()
+{
+    closeSources();
+    for (const auto& m : m_unshown) {
+        try {
+            Reference<util::XCloseable> c(m, UNO_QUERY);
+            if (c.is()) c->close(true);
+        } catch (const uno::Exception&) {
+        }
+        m_all.removeAll(m);
+    }
+    m_unshown.clear();
+    m_sheet.clear();
+    m_cells.clear();
+}
+
 bool LoSheet::Save_As(const QString& file, docs::Failure* f)
 {
     if (m_all.isEmpty()) return false;
     try {
         Reference<frame::XStorable> s(m_all.last(), UNO_QUERY_THROW);
         uno::Sequence<beans::PropertyValue> args(1);
-        args.getArray()[0] = prop("FilterName", uno::Any(OUString::createFromAscii("Calc MS Excel 2007 XML")));
+        // By the name's suffix: LibreOffice's own, a PDF, or .xlsx.
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        const char* filter = suffix == QLatin1String("ods")   ? "calc8"
+                             : suffix == QLatin1String("pdf") ? "calc_pdf_Export"
+                                                              : "Calc MS Excel 2007 XML";
+        args.getArray()[0] = prop("FilterName", uno::Any(OUString::createFromAscii(filter)));
         s->storeToURL(ou(QUrl::fromLocalFile(file).toString()), args);
         return true;
     } catch (const uno::Exception& e) {

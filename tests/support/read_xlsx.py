@@ -15,7 +15,8 @@ def cells_of(sheet):
             borders = {k: getattr(b, k).style for k in ("left", "right", "top", "bottom") if getattr(b, k).style}
             if c.value is None and not borders and not c.font.b:
                 continue
-            out[c.coordinate] = {"value": c.value, "bold": bool(c.font.b), "italic": bool(c.font.i), "border": borders}
+            out[c.coordinate] = {"value": c.value, "bold": bool(c.font.b), "italic": bool(c.font.i), "border": borders,
+                                 "format": c.number_format}
     return out
 
 

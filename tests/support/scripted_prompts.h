@@ -37,6 +37,8 @@ public:
                             prompts::Buttons buttons) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
     std::unique_ptr<prompts::Progress> progress(const QString& title, const QString& label) override;
+    // A folder box is recorded and answered as an input box (its default: the start).
+    std::optional<QString> folder(const QString& title, const QString& start) override { return input(QStringLiteral("папка"), title, start); }
 
     // Progress shown: its titles and labels in order; the user presses Cancel at the
     // cancelAt-th look at the button (from 1; 0 never).

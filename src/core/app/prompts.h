@@ -51,6 +51,9 @@ public:
     // What the program has just done or is doing, in a line the user may glance at (the
     // main window's status bar); the default shows nothing.
     virtual void status(const QString& text);
+    // A folder chosen by the user, starting at start; nothing when cancelled (and where no
+    // box can be shown).
+    virtual std::optional<QString> folder(const QString& title, const QString& start);
 };
 
 // The implementation in force.
@@ -71,6 +74,7 @@ Button message(const QString& text, const QString& title, Icon icon = Icon::None
 std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText = {});
 std::unique_ptr<Progress> progress(const QString& title, const QString& label);
 void status(const QString& text);
+std::optional<QString> folder(const QString& title, const QString& start);
 
 // A question with Yes and No: true for Yes.
 bool asked(const QString& text, const QString& title);

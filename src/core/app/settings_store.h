@@ -139,6 +139,10 @@ inline constexpr Key NameCol{ShablonMenu, "КолонкаИмя", "2"};
 inline constexpr Key OutCol{ShablonMenu, "КолонкаВыход", "9"};
 inline constexpr Key PriceCol{ShablonMenu, "КолонкаЦена", "10"};
 inline constexpr Key BoldGroups{ShablonMenu, "ВыделятьЖГруппы", "True"};
+// Where the listing names its day, point of sale and variant; empty: not written.
+inline constexpr Key DateCell{ShablonMenu, "ЯчейкаДаты", "B4"};
+inline constexpr Key PointCell{ShablonMenu, "ЯчейкаТочки", "B5"};
+inline constexpr Key VariantCell{ShablonMenu, "ЯчейкаВарианта", "B6"};
 } // namespace keys
 
 // Sections addressed by name, with their keys and defaults.

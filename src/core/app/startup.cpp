@@ -193,6 +193,9 @@ void Load_Menu_Template()
     t.outCol = whole(keys::OutCol);
     t.priceCol = whole(keys::PriceCol);
     t.boldGroups = keys::BoldGroups.get() == QLatin1String("True");
+    t.dateCell = keys::DateCell.get().trimmed();
+    t.pointCell = keys::PointCell.get().trimmed();
+    t.variantCell = keys::VariantCell.get().trimmed();
 }
 
 void Upgrade_Menu_Table()

@@ -15,6 +15,7 @@ struct MenuTemplate {
     int outCol = 9;
     int priceCol = 10;
     bool boldGroups = true;
+    QString dateCell = QStringLiteral("B4"), pointCell = QStringLiteral("B5"), variantCell = QStringLiteral("B6");
 };
 MenuTemplate& menuTemplate();
 

@@ -8,6 +8,7 @@
 #include "core/costing/pricing.h"
 #include "core/documents/spreadsheet.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -277,9 +278,10 @@ QString sheetName(int number, const QString& dish, const QStringList& taken)
     return name;
 }
 
-int Preview_Cards(QList<CardInput> cards)
+namespace {
+// Writes the cards into one workbook, a sheet each; answers how many were written.
+int writeCards(QList<CardInput>& cards)
 {
-    if (cards.isEmpty()) return 0;
     const CardLayout layout = readCardLayout();
     Spreadsheet* app = Application();
     auto progress = prompts::progress(QStringLiteral("Калькуляционные карточки"), QStringLiteral("Карточки блюд меню"));
@@ -300,11 +302,56 @@ int Preview_Cards(QList<CardInput> cards)
         ++written;
         progress->setValue(i + 1);
     }
+    return written;
+}
+} // namespace
+
+int Preview_Cards(QList<CardInput> cards)
+{
+    if (cards.isEmpty()) return 0;
+    Spreadsheet* app = Application();
+    const int written = writeCards(cards);
     if (app && written > 0) app->Visible();
     prompts::status(written == cards.size() ? QStringLiteral("Карточек записано: ") + QString::number(written)
                                             : QStringLiteral("Записано карточек: ") + QString::number(written) + QStringLiteral(" из ") +
                                                   QString::number(cards.size()) + QStringLiteral(" (прервано)"));
     return written;
+}
+
+bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why)
+{
+    Spreadsheet* app = Application();
+    if (!app) return *why = QStringLiteral("не запущена программа для таблиц"), false;
+    if (cards.isEmpty()) return *why = QStringLiteral("нет блюд"), false;
+    const int n = int(cards.size());
+    const int written = writeCards(cards);
+    bool ok = written == n;
+    if (!ok) *why = QStringLiteral("прервано");
+    Failure f;
+    if (ok && !app->Save_As(file, &f)) {
+        ok = false;
+        *why = f.description;
+    }
+    app->Discard();
+    return ok;
+}
+
+std::optional<QString> Pdf_Folder()
+{
+    const QString kept = settings::Reg_Get(settings::Documents, QStringLiteral("PdfFolder"), QString());
+    if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
+    const QString start = kept.isEmpty() ? QDir::homePath() : kept;
+    const std::optional<QString> chosen = prompts::folder(QStringLiteral("Папка для документов PDF"), start);
+    if (!chosen || chosen->isEmpty()) return std::nullopt;
+    settings::Reg_Save(settings::Documents, QStringLiteral("PdfFolder"), *chosen);
+    return chosen;
+}
+
+QString Pdf_File_Name(const QStringList& parts)
+{
+    QString name = parts.join(QLatin1Char(' '));
+    for (const QChar c : QStringLiteral("/\\:*?\"<>|")) name.replace(c, QLatin1Char(' '));
+    return name.simplified() + QStringLiteral(".pdf");
 }
 
 void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, const QString& sNumRaskl)

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 namespace docs {
 
 class Spreadsheet;
@@ -57,6 +59,16 @@ void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, c
 // Cancel; the layout is read once. Answers how many were written (the rest when cancelled
 // are not); the workbook is shown at the end.
 int Preview_Cards(QList<CardInput> cards);
+
+// The same cards into one PDF (every sheet a page or more), no window shown; false with
+// why when it could not be written, or was cancelled.
+bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why);
+
+// The folder documents are saved to: asked the first time (and when it has gone), then
+// kept in the settings. Nothing when the user cancels.
+std::optional<QString> Pdf_Folder();
+// A file name of the parts, joined by spaces, without the characters a name cannot hold.
+QString Pdf_File_Name(const QStringList& parts);
 
 // A sheet name from a dish name: at most 31 characters, none of []*?:/\, unique among taken.
 QString sheetName(int number, const QString& dish, const QStringList& taken);

@@ -8,19 +8,38 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace docs {
 
-void writeMenuListing(Spreadsheet* app, const QString& file, const startup::MenuTemplate& t, const QList<ListingVariant>& variants)
+void writeMenuListing(Spreadsheet* app, const QString& file, const startup::MenuTemplate& t, const QList<ListingVariant>& variants,
+                      bool oneBook, bool show)
 {
     if (!app) return;
     const QString colFirst = QString::number(t.firstCol), colName = QString::number(t.nameCol),
                   colOut = QString::number(t.outCol), colPrice = QString::number(t.priceCol);
     Failure f; // failures of the listing pass in silence, one step at a time
+    bool opened = false;
     for (const ListingVariant& v : variants) {
         if (v.dishes.isEmpty()) continue;
-        if (!app->Open(file, &f)) continue;
+        const QString sheet = v.name.left(31);
+        if (oneBook && opened) {
+            if (!app->Add_Sheet(file, sheet, &f)) continue;
+        } else {
+            if (!app->Open(file, &f)) continue;
+            if (oneBook) app->Name_Sheet(sheet, &f);
+        }
+        opened = true;
+        if (!t.dateCell.isEmpty() && v.date.isValid())
+            app->Range_Value(t.dateCell,
+                             QStringLiteral("на ") + v.date.toString(QStringLiteral("d")) + QLatin1Char(' ') +
+                                 helpers::Date_Str(v.date.month(), false, true) + QLatin1Char(' ') + v.date.toString(QStringLiteral("yyyy")) +
+                                 QStringLiteral(" г."),
+                             &f);
+        if (!t.pointCell.isEmpty() && !v.point.isEmpty()) app->Range_Value(t.pointCell, QStringLiteral("Точка реализации: ") + v.point, &f);
+        if (!t.variantCell.isEmpty()) app->Range_Value(t.variantCell, QStringLiteral("Вариант меню: ") + v.name, &f);
         int r = t.firstRow;
+        int firstDish = 0, lastDish = 0;
         QList<QPair<QString, int>> groups;
         for (const ListingDish& d : v.dishes) {
             auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == d.group; });
@@ -37,12 +56,43 @@ void writeMenuListing(Spreadsheet* app, const QString& file, const startup::Menu
                 app->Cells_Value(r, colFirst, QStringLiteral("=\"%1/%2\"").arg(g.second).arg(k), &f);
                 app->Cells_Value(r, colName, d.name, &f);
                 app->Cells_Value(r, colOut, d.out, &f);
-                app->Cells_Value(r, colPrice, helpers::Fixed_Text(d.price, 2), &f);
+                // A number, rounded as shown, that the sheet shows as before and can add up.
+                app->Cells_Value(r, colPrice, std::round(d.price * 100) / 100, &f);
+                app->Cells_Format(r, colPrice, QStringLiteral("0.00"), &f);
+                if (!firstDish) firstDish = r;
+                lastDish = r;
                 ++r;
             }
         }
+        if (firstDish) {
+            app->Cells_Value(r, colName, QStringLiteral("Итого"), &f);
+            app->Cells_Bold(r, colName, true, &f);
+            QString from = app->Cells_Address(firstDish, colPrice, &f), to = app->Cells_Address(lastDish, colPrice, &f);
+            if (!from.isEmpty() && !to.isEmpty()) {
+                app->Cells_Value(r, colPrice, QStringLiteral("=SUM(") + from.remove(QLatin1Char('$')) + QLatin1Char(':') + to.remove(QLatin1Char('$')) + QLatin1Char(')'), &f);
+                app->Cells_Format(r, colPrice, QStringLiteral("0.00"), &f);
+                app->Cells_Bold(r, colPrice, true, &f);
+            }
+        }
     }
-    app->Visible();
+    if (show) app->Visible();
+}
+
+bool Listing_To_Pdf(const QList<ListingVariant>& variants, const QString& pdf, QString* why)
+{
+    const QString file = paths().templateFile(QStringLiteral("menucalc.xlt"));
+    if (!QFileInfo(file).isFile()) return *why = QStringLiteral("нет шаблона меню ") + file, false;
+    Spreadsheet* app = Application();
+    if (!app) return *why = QStringLiteral("не запущена программа для таблиц"), false;
+    bool any = false;
+    for (const ListingVariant& v : variants) any = any || !v.dishes.isEmpty();
+    if (!any) return *why = QStringLiteral("в меню нет блюд"), false;
+    writeMenuListing(app, file, startup::menuTemplate(), variants, true, false);
+    Failure f;
+    const bool ok = app->Save_As(pdf, &f);
+    if (!ok) *why = f.description;
+    app->Discard();
+    return ok;
 }
 
 void Preview_Menu(const QList<ListingVariant>& variants)

@@ -1,5 +1,6 @@
 #include "core/documents/spreadsheet.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QRegularExpression>
@@ -138,6 +139,19 @@ bool RecordingSheet::Open(const QString& file, Failure* f)
     return true;
 }
 
+bool RecordingSheet::Save_As(const QString& file, Failure* f)
+{
+    if (workbooks.isEmpty()) return fail(f, QStringLiteral("нет открытой книги")), false;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return fail(f, out.errorString()), false;
+    QStringList sheets;
+    for (const Workbook& w : workbooks)
+        if (w.book == books) sheets.append(w.sheet);
+    out.write(sheets.join(QLatin1Char('\n')).toUtf8());
+    saved.append(file);
+    return true;
+}
+
 bool RecordingSheet::Add_Sheet(const QString& file, const QString& name, Failure* f)
 {
     if (workbooks.isEmpty()) return fail(f, QStringLiteral("нет открытой книги")), false;
@@ -208,6 +222,13 @@ bool RecordingSheet::Cells_Bold(int row, const QString& column, bool on, Failure
 {
     Cell* c = at(row, column, f);
     if (c) c->bold = on, c->boldSet = true;
+    return c;
+}
+
+bool RecordingSheet::Cells_Format(int row, const QString& column, const QString& format, Failure* f)
+{
+    Cell* c = at(row, column, f);
+    if (c) c->format = format;
     return c;
 }
 

@@ -48,6 +48,15 @@ public:
     virtual bool Cells_Value(int row, const QString& column, const QVariant& value, Failure* f) = 0;
     virtual bool Cells_Bold(int row, const QString& column, bool on, Failure* f) = 0;
     virtual bool Cells_Italic(int row, const QString& column, bool on, Failure* f) = 0;
+    // A number format such as "0.00", read in the Russian locale (a decimal comma shown).
+    virtual bool Cells_Format(int row, const QString& column, const QString& format, Failure* f)
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(column);
+        Q_UNUSED(format);
+        Q_UNUSED(f);
+        return true;
+    }
     // A rectangle of values from (row, column) on, a list of values per row: numbers go as
     // numbers, texts as texts, a text beginning with "=" as a formula; an invalid QVariant
     // leaves its cell as the template has it. Meant for the lines of a document, written at
@@ -69,7 +78,11 @@ public:
     virtual bool Border_Rows(Failure* f) = 0;
     // Brings the application, with the workbooks written, to the front.
     virtual void Visible() = 0;
-    // Saves the last workbook as .xlsx (checks and measurements; the users save themselves).
+    // Closes the workbooks written since the last Visible without showing them (a document
+    // saved to a file and not to be looked at); where that cannot be, nothing.
+    virtual void Discard() {}
+    // Saves the last workbook by the name's suffix: .ods, .pdf (every sheet, a page or more
+    // each), else .xlsx.
     virtual bool Save_As(const QString&, Failure* f)
     {
         if (f) f->description = QStringLiteral("не поддерживается");
@@ -104,6 +117,7 @@ public:
         enum Kind { Empty, Number, Text, Formula } kind = Empty;
         QVariant value;
         bool bold = false, italic = false, boldSet = false;
+        QString format;
     };
     // One sheet written; the sheets of one workbook share its book number.
     struct Workbook {
@@ -129,11 +143,18 @@ public:
     bool Cells_Value(int row, const QString& column, const QVariant& value, Failure* f) override;
     bool Cells_Bold(int row, const QString& column, bool on, Failure* f) override;
     bool Cells_Italic(int row, const QString& column, bool on, Failure* f) override;
+    bool Cells_Format(int row, const QString& column, const QString& format, Failure* f) override;
     QString Cells_Address(int row, const QString& column, Failure* f) override;
     bool Select(const QString& range, Failure* f) override;
     bool Border_Outline(Failure* f) override;
     bool Border_Rows(Failure* f) override;
     void Visible() override { shown = true; }
+    void Discard() override { ++discarded; }
+    bool Save_As(const QString& file, Failure* f) override;
+    // Files saved (a line of text each, naming the sheets of the book saved) and the
+    // books closed unseen.
+    QStringList saved;
+    int discarded = 0;
 
     // The cell of the last workbook at an address such as "L11".
     Cell cell(const QString& address) const;

@@ -281,6 +281,13 @@ void frmMenu::Load_Menu_Menu()
     for (int word : {4, 9, 12}) m.Action(word)->setVisible(false);
     m.AddItem(QStringLiteral("-"));
     m.AddItem(QStringLiteral("Корректировка цены"), {}, {}, 0, -1, false, false, QStringLiteral("CorPrice"));
+    m.AddItem(QStringLiteral("-"));
+    m.AddItem(QStringLiteral("Калькуляция в &PDF"), QStringLiteral("Карточка блюда или карточки варианта в PDF"), {}, 0, -1, false, true,
+              QStringLiteral("PdfCalc"));
+    m.AddItem(QStringLiteral("Вся калькуляция в PDF"), QStringLiteral("Карточки всего меню в одном PDF"), {}, 0, -1, false, true,
+              QStringLiteral("PdfCalcAll"));
+    m.AddItem(QStringLiteral("Меню в PDF"), QStringLiteral("Меню всех вариантов в одном PDF"), {}, 0, -1, false, true,
+              QStringLiteral("PdfMenu"));
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
     m.gradientHighlight =
         settings::Reg_Get(section(), QStringLiteral("Popup_Meh_GradientHighlight"), QStringLiteral("False")) == QLatin1String("True");
@@ -297,8 +304,13 @@ void frmMenu::cPMenu_Click(int itemNumber)
     case 5: Clear_Menu(true); break;
     case 8: Calc_Prev(); break;
     case 11: Calc_Prev_All(); break;
-    default:
-        if (cPMenu->ItemKey(itemNumber) == QLatin1String("CorPrice")) CorPrice();
+    default: {
+        const QString key = cPMenu->ItemKey(itemNumber);
+        if (key == QLatin1String("CorPrice")) CorPrice();
+        else if (key == QLatin1String("PdfCalc")) Pdf_Calc(false);
+        else if (key == QLatin1String("PdfCalcAll")) Pdf_Calc(true);
+        else if (key == QLatin1String("PdfMenu")) Pdf_Menu();
+    }
     }
 }
 

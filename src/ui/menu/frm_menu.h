@@ -10,6 +10,10 @@
 #include <QStringList>
 
 class QComboBox;
+namespace docs {
+struct CardInput;
+struct ListingVariant;
+} // namespace docs
 struct clsProds;
 class QDateEdit;
 class QLabel;
@@ -87,6 +91,12 @@ public:
     void Calc_Prev();
     void Calc_Prev_All();
     void Preview_Menu();
+    // The same documents saved as PDF (the folder asked once), without a window shown.
+    void Pdf_Calc(bool whole);
+    void Pdf_Menu();
+    QList<docs::CardInput> All_Cards();
+    QList<docs::CardInput> Selected_Cards(QString* named);
+    QList<docs::ListingVariant> Listing_Variants();
 
 protected:
     void Layout_Controls() override;

@@ -12,6 +12,7 @@
 #include "core/model/menu_structures.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 
 namespace {
@@ -57,10 +58,9 @@ void frmMenu::Calc_Prev()
     }
 }
 
-void frmMenu::Calc_Prev_All()
+QList<docs::CardInput> frmMenu::All_Cards()
 {
-    if (!docs::Start_Office()) return;
-    // Every dish of the menu in the tree's order, in one workbook.
+    // Every dish of the menu in the tree's order.
     QList<docs::CardInput> cards;
     for (int i = 1; i <= trvMenu->Count(); ++i) {
         Node* n = trvMenu->NodeAt(i);
@@ -74,16 +74,88 @@ void frmMenu::Calc_Prev_All()
                 cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, QString()});
         }
     }
-    docs::Preview_Cards(cards);
+    return cards;
 }
 
-void frmMenu::Preview_Menu()
+void frmMenu::Calc_Prev_All()
 {
-    const WaitCursor wait;
+    if (!docs::Start_Office()) return;
+    docs::Preview_Cards(All_Cards());
+}
+
+QList<docs::CardInput> frmMenu::Selected_Cards(QString* named)
+{
+    QList<docs::CardInput> cards;
+    Node* sel = trvMenu->SelectedItem();
+    const QString key = TreeView::Key(sel);
+    if (recipe::isBl(key)) {
+        const int v = helpers::Key_Num_Mid(key), e = helpers::Key_Num_End(key);
+        for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
+            const clsProds& d = b->prods();
+            if (d.ID.toInt() != e) continue;
+            cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
+            *named = d.FullName;
+        }
+    } else if (recipe::isMMenu(key)) {
+        const int v = qMax(int(helpers::Key_Num_Mid(key)), 1);
+        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+            const clsProds& d = b->prods();
+            cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
+        }
+        *named = Menu_Variants().names.value(v - 1);
+    }
+    return cards;
+}
+
+void frmMenu::Pdf_Calc(bool whole)
+{
+    QString named;
+    const QList<docs::CardInput> cards = whole ? All_Cards() : Selected_Cards(&named);
+    if (cards.isEmpty()) {
+        prompts::message(whole ? QStringLiteral("В меню нет блюд") : QStringLiteral("Выделите блюдо или вариант меню"), QStringLiteral("Меню"),
+                         prompts::Icon::Information, prompts::Ok);
+        return;
+    }
+    const std::optional<QString> folder = docs::Pdf_Folder();
+    if (!folder) return;
+    const QString file = *folder + QLatin1Char('/') +
+                         docs::Pdf_File_Name({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(),
+                                              whole ? QStringLiteral("калькуляции меню") : named});
+    if (!docs::Start_Office()) return;
+    QString why;
+    if (!docs::Cards_To_Pdf(cards, file, &why)) {
+        prompts::message(QStringLiteral("PDF не сохранён: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
+    prompts::status(QStringLiteral("Сохранено: ") + file);
+}
+
+void frmMenu::Pdf_Menu()
+{
+    const QList<docs::ListingVariant> variants = Listing_Variants();
+    const std::optional<QString> folder = docs::Pdf_Folder();
+    if (!folder) return;
+    const QString file = *folder + QLatin1Char('/') +
+                         docs::Pdf_File_Name({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), QStringLiteral("меню")});
+    if (!docs::Start_Office()) return;
+    QString why;
+    if (!docs::Listing_To_Pdf(variants, file, &why)) {
+        prompts::message(QStringLiteral("PDF не сохранён: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
+    prompts::status(QStringLiteral("Сохранено: ") + file);
+}
+
+QList<docs::ListingVariant> frmMenu::Listing_Variants()
+{
     QList<docs::ListingVariant> variants;
     for (int v = 1; v <= Menu_Variants().count(); ++v) {
         docs::ListingVariant lv;
         lv.name = Menu_Variants().names.value(v - 1);
+        lv.date = dtpDate->date();
+        lv.point = cboReal->currentText();
         Node* vn = trvMenu->NodeByKey(recipe::Node_Key(recipe::VariantKey, v));
         const colBludo& entries = Menu_Rations().ration(v).bludo();
         if (vn && vn->childCount() > 0) {
@@ -96,5 +168,11 @@ void frmMenu::Preview_Menu()
         }
         variants.append(lv);
     }
-    docs::Preview_Menu(variants);
+    return variants;
+}
+
+void frmMenu::Preview_Menu()
+{
+    const WaitCursor wait;
+    docs::Preview_Menu(Listing_Variants());
 }

@@ -1,6 +1,7 @@
 #include "ui/shell/qt_prompts.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -103,6 +104,13 @@ void QtPrompts::status(const QString& text)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* m = qobject_cast<QMainWindow*>(w); m && m->statusBar()) m->statusBar()->showMessage(text, 15000);
+}
+
+std::optional<QString> QtPrompts::folder(const QString& title, const QString& start)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, start);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
 }
 
 } // namespace prompts

@@ -14,6 +14,7 @@ public:
                                  const QString& defaultText) override;
     std::unique_ptr<Progress> progress(const QString& title, const QString& label) override;
     void status(const QString& text) override;
+    std::optional<QString> folder(const QString& title, const QString& start) override;
 
 private:
     static bool unseen();

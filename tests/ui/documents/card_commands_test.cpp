@@ -11,9 +11,11 @@
 #include "core/app/settings_store.h"
 #include "core/app/startup.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using docs::RecordingSheet;
 using Cell = RecordingSheet::Cell;
@@ -101,6 +103,56 @@ TEST_F(CardCommandsTest, ALongBatchOfCardsCanBeCancelled)
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
+TEST_F(CardCommandsTest, CardsAndTheListingAreSavedAsPdfWithoutAWindow)
+{
+    borsch(20, "К-12");
+    entry(1, "Каша", {{"Крупа", 0.08, 4}}, 0, "К-20");
+    entry(2, "Компот", {{"Сухофрукты", 0.02, 5}}, 0, "К-31", "Напитки");
+    w->Generate_Tree_Menu();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    const QString folder = tempPath("pdf");
+    QDir().mkpath(folder);
+    const QString point = w->cboReal->currentText();
+    auto savedSheets = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n') : QStringList{"(none)"};
+    };
+
+    // A variant's cards: the folder asked the first time, one file named by day, point and
+    // variant, a sheet per dish, nothing shown.
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0001"));
+    boxes->type(folder);
+    w->cPMenu_Click(w->cPMenu->IndexForKey("PdfCalc"));
+    const QString variantFile = folder + "/2024-01-15 " + point + " Основное меню.pdf";
+    auto b = boxes->take();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[0].title, "Папка для документов PDF");
+    EXPECT_EQ(b[1].text, "Сохранено: " + variantFile);
+    EXPECT_EQ(savedSheets(variantFile), (QStringList{"1 Борщ", "2 Каша"}));
+    EXPECT_FALSE(sheet->shown);
+    EXPECT_EQ(sheet->discarded, 1);
+
+    // One dish, then the whole menu and the listing: the folder is not asked again.
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010002"));
+    w->cPMenu_Click(w->cPMenu->IndexForKey("PdfCalc"));
+    w->cPMenu_Click(w->cPMenu->IndexForKey("PdfCalcAll"));
+    w->cPMenu_Click(w->cPMenu->IndexForKey("PdfMenu"));
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Сохранено: " + folder + "/2024-01-15 " + point + " Каша.pdf",
+                                               "Сохранено: " + folder + "/2024-01-15 " + point + " калькуляции меню.pdf",
+                                               "Сохранено: " + folder + "/2024-01-15 " + point + " меню.pdf"}));
+    EXPECT_EQ(savedSheets(folder + "/2024-01-15 " + point + " калькуляции меню.pdf"), (QStringList{"1 Борщ", "2 Каша", "3 Компот"}));
+    EXPECT_EQ(savedSheets(folder + "/2024-01-15 " + point + " меню.pdf"), (QStringList{"Основное меню", "Диетическое меню"}));
+    EXPECT_FALSE(sheet->shown);
+    EXPECT_GE(sheet->discarded, 1);
+
+    // The folder gone: asked again; cancelled: nothing written.
+    QDir(folder).removeRecursively();
+    boxes->type(std::nullopt);
+    w->cPMenu_Click(w->cPMenu->IndexForKey("PdfMenu"));
+    EXPECT_EQ(boxes->take().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
 TEST(CardSheetNames, AreShortUniqueAndFreeOfTheCharactersCalcRefuses)
 {
     const struct {
@@ -128,24 +180,33 @@ TEST_F(CardCommandsTest, TheMenuListingGroupsDishesByBase)
     entry(1, "Котлеты", {{"Говядина", 0.08, 30}}, 0, "", "База Б", "100");
     entry(1, "Щи", {{"Капуста", 0.1, 5}}, 0, "", "База А");
     w->Generate_Tree_Menu();
+    w->dtpDate->setDate(QDate(2024, 1, 5));
     w->Preview_Menu();
     ASSERT_EQ(sheet->workbooks.size(), 1); // the two empty variants give none
+    // The day, the point of sale and the variant named; prices as numbers Calc adds up,
+    // shown as before; the total below.
     expectCells(cells(), {
+                             {"B4", Cell::Text, "на 5 января 2024 г."},
+                             {"B5", Cell::Text, "Точка реализации: " + w->cboReal->currentText()},
+                             {"B6", Cell::Text, "Вариант меню: Основное меню"},
                              {"B10", Cell::Text, "База А", true},
                              {"A11", Cell::Formula, "=\"2/1\""},
                              {"B11", Cell::Text, "Борщ"},
                              {"I11", Cell::Text, "250"},
-                             {"J11", Cell::Text, "12,00"},
+                             {"J11", Cell::Number, 12.0},
                              {"A12", Cell::Formula, "=\"2/3\""},
                              {"B12", Cell::Text, "Щи"},
                              {"I12", Cell::Text, "250"},
-                             {"J12", Cell::Text, "5,00"},
+                             {"J12", Cell::Number, 5.0},
                              {"B13", Cell::Text, "База Б", true},
                              {"A14", Cell::Formula, "=\"1/2\""},
                              {"B14", Cell::Text, "Котлеты"},
                              {"I14", Cell::Text, "100"},
-                             {"J14", Cell::Text, "30,00"},
+                             {"J14", Cell::Number, 30.0},
+                             {"B15", Cell::Text, "Итого", true},
+                             {"J15", Cell::Formula, "=SUM(J11:J14)", true},
                          });
+    for (const char* at : {"J11", "J12", "J14", "J15"}) EXPECT_EQ(cells()[at].format, "0.00") << at;
     EXPECT_TRUE(sheet->shown);
 
     // Group titles explicitly not bold.

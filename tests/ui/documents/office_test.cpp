@@ -9,6 +9,7 @@
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
+#include "core/documents/calc_card.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -128,8 +130,38 @@ TEST_F(OfficeTest, TheMenuListingFromTheRealTemplate)
     EXPECT_EQ(value(c, "A11"), "=\"2/1\"");
     EXPECT_EQ(value(c, "B11"), "Суп картофельный");
     EXPECT_EQ(value(c, "I11"), "300");
-    EXPECT_EQ(value(c, "J11"), "11,44");
+    // A number now, shown with two decimals; the day, point and variant named; a total.
+    EXPECT_EQ(c.value("J11").toObject().value("value").toDouble(), 11.44);
+    EXPECT_EQ(c.value("J11").toObject().value("format").toString(), "[$-419]0.00"); // 419: Russian
     EXPECT_EQ(value(c, "B12"), "Каша гречневая рассыпчатая");
+    EXPECT_EQ(value(c, "B4"), "на 15 января 2024 г.");
+    EXPECT_TRUE(value(c, "B5").startsWith("Точка реализации: "));
+    EXPECT_TRUE(value(c, "B6").startsWith("Вариант меню: "));
+    QString total;
+    for (int r = 12; r < 40 && total.isEmpty(); ++r)
+        if (value(c, qPrintable("B" + QString::number(r))) == "Итого") total = value(c, qPrintable("J" + QString::number(r)));
+    EXPECT_TRUE(total.startsWith("=SUM(J11:J")) << total.toStdString();
+}
+
+TEST_F(OfficeTest, DocumentsCarryTheRussianLocaleWhateverTheOfficesOwn)
+{
+    w->Preview_Menu();
+    ASSERT_TRUE(boxes->take().isEmpty());
+    const QString file = tempPath("listing.ods");
+    docs::Failure f;
+    ASSERT_TRUE(docs::Application()->Save_As(file, &f)) << f.description.toStdString();
+    // The document's default language and the number format of the prices, from its XML.
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c",
+                                  "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                  "print(z.read('styles.xml').decode()); print(z.read('content.xml').decode())",
+                                  file});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    const QString xml = QString::fromUtf8(py.readAllStandardOutput());
+    EXPECT_TRUE(xml.contains(QRegularExpression("<style:default-style style:family=\"table-cell\">.*fo:language=\"ru\" fo:country=\"RU\"")));
+    EXPECT_TRUE(xml.contains(QRegularExpression("<number:number-style [^>]*number:language=\"ru\" number:country=\"RU\"[^>]*>"
+                                                "<number:number number:decimal-places=\"2\"")))
+        << "no two-decimal number format in Russian";
 }
 
 TEST_F(OfficeTest, TheCardsOfAVariantAreOneWorkbookWithASheetPerDish)
@@ -152,4 +184,39 @@ TEST_F(OfficeTest, TheCardsOfAVariantAreOneWorkbookWithASheetPerDish)
         EXPECT_EQ(value(c, "A1"), "Организация:"); // each sheet a whole copy of the template
         EXPECT_EQ(border(c, "A8", "left"), "medium");
     }
+}
+
+TEST_F(OfficeTest, ThePdfOfTheMenusCardsHasAPagePerCard)
+{
+    const QString folder = tempPath("pdf");
+    QDir().mkpath(folder);
+    settings::Reg_Save(settings::Documents, "PdfFolder", folder);
+    w->Pdf_Calc(true);
+    const auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    ASSERT_TRUE(b[0].text.startsWith("Сохранено: ")) << b[0].text.toStdString();
+    const QString file = b[0].text.mid(11);
+    ASSERT_TRUE(QFile::exists(file));
+    // Read back by another program, page by page (form feeds between them).
+    QProcess text;
+    text.start("pdftotext", {"-layout", file, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000)) << "pdftotext (poppler-utils) missing";
+    ASSERT_EQ(text.exitCode(), 0);
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    const QList<docs::CardInput> cards = w->All_Cards();
+    ASSERT_EQ(pages.size(), cards.size());
+    for (int i = 0; i < cards.size(); ++i) {
+        const colBludo& lines = *cards[i].lines;
+        const clsProds& first = lines.Item(1)->prods();
+        SCOPED_TRACE(first.NameND.toStdString());
+        const QString page = pages[i];
+        EXPECT_TRUE(page.contains(first.NameND));
+        EXPECT_TRUE(page.contains(first.Num_Norm + "/" + QString::number(first.Num_In_Base)));
+        for (const BludoRef& l : lines) EXPECT_TRUE(page.contains(l->prods().FullName.left(12))) << l->prods().FullName.toStdString();
+        EXPECT_TRUE(page.contains("Общая стоимость сырьевого набора на 100 блюд"));
+        EXPECT_TRUE(page.contains("Продажная цена одного блюда"));
+    }
+    // Nothing was shown, and the workbooks are closed.
+    EXPECT_TRUE(boxes->take().isEmpty());
 }

@@ -118,7 +118,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
 
     // The popup: fourteen items, Word ones and the price correction disabled.
     PopupMenu* m = w->cPMenu;
-    ASSERT_EQ(m->Count(), 14);
+    ASSERT_EQ(m->Count(), 18);
     const struct {
         int n;
         const char* caption;
@@ -133,6 +133,8 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
         EXPECT_EQ(m->Enabled(i.n), i.enabled) << i.n;
     }
     EXPECT_EQ(m->IndexForKey("CorPrice"), 14);
+    EXPECT_EQ(m->IndexForKey("PdfCalc"), 16);
+    EXPECT_EQ(m->Caption(18), "Меню в PDF");
     // The items that never work are not shown; the others name LibreOffice Calc.
     for (int n : {4, 9, 12}) EXPECT_FALSE(m->Action(n)->isVisible()) << n;
     for (int n : {3, 8, 11}) EXPECT_EQ(m->Caption(n), "&LibreOffice Calc") << n;
