@@ -343,6 +343,16 @@ void Open_Bases()
             prompts::report(QStringLiteral("Не создана таблица истории цен: ") + e.description, QString::fromUtf8(texts::MainTitle),
                             prompts::Icon::Warning);
     }
+    // Nor a table of what products are made of.
+    db::Select_DB(QStringLiteral("2"));
+    const QString nutrition = QString::fromUtf8(schema::NutritionTable);
+    if (!db::tbExist(nutrition)) {
+        schema::Table t{nutrition, schema::nutrition(), {QStringLiteral("Код")}};
+        db::EngineError e;
+        if (!schema::createTable(*db::Layer::global().currentDatabase(), t, &e))
+            prompts::report(QStringLiteral("Не создана таблица состава продуктов: ") + e.description, QString::fromUtf8(texts::MainTitle),
+                            prompts::Icon::Warning);
+    }
     // The recipe tables are read by dish name.
     db::Select_DB(QStringLiteral("3"));
     db::Open_Query(QStringLiteral("SELECT ") + db::Q(QStringLiteral("BD_Table")) + QStringLiteral(" FROM ") + db::Q(p.Table_Bl_Bases));

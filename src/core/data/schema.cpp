@@ -202,6 +202,15 @@ const Columns& products()
     return c;
 }
 
+const Columns& nutrition()
+{
+    static const Columns c{{"Код", Type::Long},     {"Белки", Type::Double}, {"Жиры", Type::Double}, {"Углеводы", Type::Double},
+                           {"Ккал", Type::Double},  {"A", Type::Double},     {"B1", Type::Double},   {"B2", Type::Double},
+                           {"PP", Type::Double},    {"C", Type::Double},     {"Ca", Type::Double},   {"Mg", Type::Double},
+                           {"P", Type::Double},     {"Fe", Type::Double}};
+    return c;
+}
+
 const Columns& dishBases()
 {
     static const Columns c{{"ID", Type::Counter}, {"BD_Name", Type::Text, 255}, {"BD_Table", Type::Text, 64}};
@@ -238,7 +247,9 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});
         break;
-    case Base::Products: t = {{p.tbProd, products(), {QStringLiteral("Код")}}}; break;
+    case Base::Products:
+        t = {{p.tbProd, products(), {QStringLiteral("Код")}}, {QString::fromUtf8(NutritionTable), nutrition(), {QStringLiteral("Код")}}};
+        break;
     case Base::DishCatalogue:
         t = {{p.Table_Bl_Bases, dishBases(), {}}};
         for (const QString& r : recipeTables) t.append({r, recipe(), {}, {recipeKey()}});

@@ -71,6 +71,9 @@ QString indexName(const QString& table, const QStringList& columns);
 const Columns& calcRegister();
 // Product base (connection 2).
 const Columns& products();
+// The composition per 100 g of a product's edible part, keyed by the product's code.
+inline constexpr const char* NutritionTable = "Состав_Продуктов";
+const Columns& nutrition();
 // Dish-base catalogue (connection 3): the list of bases and the columns of every recipe table.
 const Columns& dishBases();
 const Columns& recipe();

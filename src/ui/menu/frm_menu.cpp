@@ -6,6 +6,7 @@
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/costing/costing.h"
+#include "core/costing/nutrition.h"
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
 #include "core/app/helpers.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +153,8 @@ frmMenu::frmMenu(QWidget* parent) : ChildWindow(QStringLiteral("Меню"), true
     LblBuff->setEnabled(false);
     LblBuff->setMinimumWidth(Twips_To_Px(3000, this));
     LblBuff->setFixedHeight(Twips_To_Px(255, this));
+    lblNutrition = label("lblNutrition", QString());
+    lblNutrition->setFixedHeight(Twips_To_Px(255, this));
     lblOut = label("lblOut", QStringLiteral("Пересчет на в&ыход"));
     txtOut = new QLineEdit(m_body);
     txtOut->setObjectName(QStringLiteral("txtOut"));
@@ -179,6 +183,8 @@ frmMenu::frmMenu(QWidget* parent) : ChildWindow(QStringLiteral("Меню"), true
     trvMenu->onKeyDown = [this](int& key, Qt::KeyboardModifiers) { trvMenu_Key(key, true); };
     trvMenu->onKeyUp = [this](int& key, Qt::KeyboardModifiers) { trvMenu_Key(key, false); };
     trvMenu->onDblClick = [this] { CorPrice(); };
+    // Worked out once the selection settles: a thousand dishes added is not a thousand sums.
+    trvMenu->onSelectionChanged = [this](Node*) { QTimer::singleShot(0, this, &frmMenu::Show_Nutrition); };
     cPMenu->onClick = [this](int item) { cPMenu_Click(item); };
 }
 
@@ -366,6 +372,7 @@ void frmMenu::Layout_Controls()
     trvMenu->move(right(trvBl) + px(50) + cmdAdd->width() + px(50), trvMenu->y());
     if (treeWidth > 0) trvMenu->resize(trvBl->width(), trvMenu->height());
     lblMenu->move(trvMenu->x(), lblMenu->y());
+    lblNutrition->setGeometry(trvMenu->x(), LblBuff->y(), trvMenu->width(), LblBuff->height());
     cmdAdd->move(right(trvBl) + px(50), trvBl->y() + px(300));
     cmdDel->move(right(trvBl) + px(50), bottom(cmdAdd) + px(50));
 }
@@ -675,6 +682,40 @@ void frmMenu::Add_Dish_Node(int v)
     Tree_Building = false;
     for (Node* n : {vn, sn}) n->setExpanded(ShowExpandByKey(TreeView::Key(n)));
     Show_Variant_Total(v);
+}
+
+void frmMenu::Show_Nutrition()
+{
+    Node* sel = trvMenu->SelectedItem();
+    const QString key = TreeView::Key(sel);
+    nutrition::Dish d;
+    nutrition::Cache cache;
+    const nutrition::Values losses = nutrition::Cooking_Losses();
+    bool any = false;
+    if (isBl(key)) {
+        d = nutrition::Dish_Nutrition(Menu_Lines().at(Key_Num_End(key)), losses, &cache);
+        any = true;
+    } else if (recipe::isMMenu(key)) {
+        for (const BludoRef& b : Menu_Rations().ration(recipe::FIndex(key)).bludo()) {
+            nutrition::Add_To(d, nutrition::Dish_Nutrition(Menu_Lines().at(b->prods().ID.toInt()), losses, &cache));
+            any = true;
+        }
+    }
+    if (!any) {
+        lblNutrition->clear();
+        lblNutrition->setToolTip(QString());
+        return;
+    }
+    using namespace nutrition;
+    auto v = [&](Nutrient n) { return helpers::Fixed_Text(d.values[n], 2); };
+    QString text = QStringLiteral("Б ") + v(Proteins) + QStringLiteral(" · Ж ") + v(Fats) + QStringLiteral(" · У ") + v(Carbs) +
+                   QStringLiteral(" г · ") + v(Energy) + QStringLiteral(" ккал");
+    if (!d.missing.isEmpty()) text += QStringLiteral(" · нет состава: ") + d.missing.join(QStringLiteral(", "));
+    lblNutrition->setText(text);
+    QStringList all;
+    for (int n = 0; n < Count; ++n) all.append(caption(Nutrient(n)) + QStringLiteral(": ") + v(Nutrient(n)));
+    if (!d.missing.isEmpty()) all.append(QStringLiteral("Нет состава: ") + d.missing.join(QStringLiteral(", ")));
+    lblNutrition->setToolTip(all.join(QLatin1Char('\n')));
 }
 
 void frmMenu::Button()

@@ -39,6 +39,9 @@ public:
     QLabel* lblMenu;
     TreeView* trvMenu;
     QLabel* LblBuff;
+    // What the selected dish, or the selected variant in all, gives to eat.
+    QLabel* lblNutrition;
+    void Show_Nutrition();
     QLabel* lblOut;
     QLineEdit* txtOut;
     PopupMenu* cPMenu;

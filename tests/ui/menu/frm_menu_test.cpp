@@ -456,6 +456,29 @@ TEST_F(MenuWindowTest, EachVariantShowsItsTotal)
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
+TEST_F(MenuWindowTest, TheSelectedDishAndVariantShowWhatTheyGiveToEat)
+{
+    // Картофель 2/0,1/16,3 and Мясо 18,6/16/0 per 100 g; Капуста has no composition.
+    execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\", \"C\") VALUES "
+                                      "(1, 2, 0.1, 16.3, 10), (2, 18.6, 16, 0, NULL)"});
+    frmMenu* w = open();
+    add(w, "blu00010001", "mmn0001"); // Борщ: 200 g potato, 150 g meat, net
+    add(w, "blu00010003", "mmn0001"); // Щи: 80 g cabbage
+    QApplication::processEvents();
+    EXPECT_EQ(w->lblNutrition->text(), "Б 0,00 · Ж 0,00 · У 0,00 г · 0,00 ккал · нет состава: Капуста свежая");
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010001"));
+    QApplication::processEvents();
+    // Proteins (4 + 27,9) less 6 %, fats (0,2 + 24) less 12 %, carbohydrates 32,6 less 9 %.
+    EXPECT_EQ(w->lblNutrition->text(), "Б 29,99 · Ж 21,30 · У 29,67 г · 430,27 ккал");
+    EXPECT_TRUE(w->lblNutrition->toolTip().contains("Витамин C, мг: 8,00"));
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0001"));
+    QApplication::processEvents();
+    EXPECT_EQ(w->lblNutrition->text(), "Б 29,99 · Ж 21,30 · У 29,67 г · 430,27 ккал · нет состава: Капуста свежая");
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0002"));
+    QApplication::processEvents();
+    EXPECT_EQ(w->lblNutrition->text(), "");
+}
+
 TEST_F(MenuWindowTest, TheWindowRemembersItsGeometry)
 {
     frmMenu* w = open();

@@ -1,0 +1,59 @@
+#pragma once
+// What a dish gives to eat: proteins, fats, carbohydrates, energy, vitamins and minerals,
+// from each line's net weight and its product's composition per 100 g of the edible part,
+// less what cooking takes (a share per nutrient, in the preferences); energy from the
+// proteins, fats and carbohydrates after losses at 4, 9 and 4 kcal per gram.
+
+#include "core/model/records.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace nutrition {
+
+enum Nutrient { Proteins, Fats, Carbs, Energy, A, B1, B2, PP, C, Ca, Mg, P, Fe, Count };
+// Column of the composition table, caption, unit.
+const char* column(Nutrient n);
+QString caption(Nutrient n);
+
+using Values = std::array<double, Count>;
+
+// A product's composition per 100 g; nothing when the product has none.
+std::optional<Values> Product_Composition(qint32 code);
+
+// Cooking losses in percent per nutrient, from the preferences ("Calc"/"Потери_<column>"):
+// proteins 6, fats 12, carbohydrates 9, vitamin C 60, the others 0 unless set.
+Values Cooking_Losses();
+double Default_Loss(Nutrient n);
+
+struct Dish {
+    Values values{};    // after losses; Energy computed
+    QStringList missing; // lines whose product has no composition ("Соль", …)
+};
+
+// The lines as costed (net weights in kg, scaled to the output asked for). A cache of
+// compositions by code spares the lookups when many dishes are summed.
+using Cache = QHash<int, std::optional<Values>>;
+Dish Dish_Nutrition(const colBludo& lines);
+Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache = nullptr);
+// Dishes added up (a variant's total); each missing product named once.
+void Add_To(Dish& total, const Dish& dish);
+
+// Imports compositions from a CSV file: a header row naming the columns (any order; "Код"
+// and/or "Наименование", and any of "Белки", "Жиры", "Углеводы", "Ккал", "A", "B1", "B2",
+// "PP", "C", "Ca", "Mg", "P", "Fe"), then one row per product; ";", "," or a tab between
+// cells; numbers with "," or ".". Rows match a product by code, else by its name (case
+// and ё aside). Nothing is stored unless the whole file reads.
+struct ImportReport {
+    bool stored = false;
+    QString error;            // why nothing was stored
+    QStringList matched;      // "строка 2: «Картофель» → код 1"
+    QStringList unmatched;    // "строка 5: «Кумкват» не найден"
+};
+ImportReport Import_Compositions(const QString& csvFile);
+
+} // namespace nutrition
