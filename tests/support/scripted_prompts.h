@@ -39,6 +39,10 @@ public:
     std::unique_ptr<prompts::Progress> progress(const QString& title, const QString& label) override;
     // A folder box is recorded and answered as an input box (its default: the start).
     std::optional<QString> folder(const QString& title, const QString& start) override { return input(QStringLiteral("папка"), title, start); }
+    std::optional<QString> openFile(const QString& title, const QString& start, const QString&) override
+    {
+        return input(QStringLiteral("файл"), title, start);
+    }
 
     // Progress shown: its titles and labels in order; the user presses Cancel at the
     // cancelAt-th look at the button (from 1; 0 never).

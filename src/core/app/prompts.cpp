@@ -49,6 +49,7 @@ Button escapeAnswer(Buttons buttons)
 std::unique_ptr<Progress> Prompts::progress(const QString&, const QString&) { return std::make_unique<SilentProgress>(); }
 void Prompts::status(const QString&) {}
 std::optional<QString> Prompts::folder(const QString&, const QString&) { return std::nullopt; }
+std::optional<QString> Prompts::openFile(const QString&, const QString&, const QString&) { return std::nullopt; }
 
 Prompts& current() { return g_current ? *g_current : console(); }
 
@@ -92,6 +93,10 @@ std::optional<QString> input(const QString& prompt, const QString& title, const 
 std::unique_ptr<Progress> progress(const QString& title, const QString& label) { return current().progress(title, label); }
 void status(const QString& text) { current().status(text); }
 std::optional<QString> folder(const QString& title, const QString& start) { return current().folder(title, start); }
+std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter)
+{
+    return current().openFile(title, start, filter);
+}
 
 bool asked(const QString& text, const QString& title)
 {

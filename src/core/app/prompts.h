@@ -54,6 +54,8 @@ public:
     // A folder chosen by the user, starting at start; nothing when cancelled (and where no
     // box can be shown).
     virtual std::optional<QString> folder(const QString& title, const QString& start);
+    // A file to open chosen by the user (filter as Qt writes it: "CSV (*.csv)").
+    virtual std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter);
 };
 
 // The implementation in force.
@@ -75,6 +77,7 @@ std::optional<QString> input(const QString& prompt, const QString& title, const 
 std::unique_ptr<Progress> progress(const QString& title, const QString& label);
 void status(const QString& text);
 std::optional<QString> folder(const QString& title, const QString& start);
+std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter);
 
 // A question with Yes and No: true for Yes.
 bool asked(const QString& text, const QString& title);

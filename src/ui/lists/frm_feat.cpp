@@ -12,11 +12,13 @@
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
 #include "core/app/startup.h"
+#include "core/costing/nutrition.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +103,36 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
         box->addWidget(t);
         return t;
     };
+    // Cooking losses of the nutrients, in percent.
+    auto* fraLoss = new QGroupBox(QStringLiteral("Потери при тепловой обработке, %"), body);
+    fraLoss->setObjectName(QStringLiteral("fraLoss"));
+    auto* lossRow = new QHBoxLayout(fraLoss);
+    for (nutrition::Nutrient n : {nutrition::Proteins, nutrition::Fats, nutrition::Carbs, nutrition::C}) {
+        auto* l = new QLabel(n == nutrition::C ? QStringLiteral("витамин C") : nutrition::caption(n).section(QLatin1Char(','), 0, 0).toLower(), fraLoss);
+        auto* t = new QLineEdit(fraLoss);
+        t->setObjectName(QStringLiteral("Потери_") + QString::fromUtf8(nutrition::column(n)));
+        t->setAlignment(Qt::AlignRight);
+        t->setFixedWidth(Twips_To_Px(700, this));
+        l->setBuddy(t);
+        lossRow->addWidget(l);
+        lossRow->addWidget(t);
+        txtLoss.append(t);
+        connect(t, &QLineEdit::editingFinished, this, [this, t, n] {
+            if (loading) return;
+            bool ok = false;
+            QString typed = t->text().trimmed();
+            typed.replace(QLatin1Char(','), QLatin1Char('.'));
+            const double v = typed.toDouble(&ok);
+            if (!ok || v < 0 || v > 100) {
+                prompts::message(QStringLiteral("Потери — число от 0 до 100"), QStringLiteral("Настройки"), prompts::Icon::Warning, prompts::Ok);
+                t->setText(helpers::Num_Text(nutrition::Cooking_Losses()[n]));
+                return;
+            }
+            Reg_Save(Calc, t->objectName(), helpers::Num_Text(v));
+        });
+    }
+    lossRow->addStretch();
+    box->addWidget(fraLoss);
     tOrgName = named("tOrgName", "Название организации");
     txtName_Pop = named("txtName_Pop", "Название предприятия");
     box->addStretch();
@@ -147,6 +179,9 @@ void frmFeat::Form_Load()
     GlobalNac->setText(helpers::Fixed_Text(Global_Nac(), 2));
     UpDown1->setValue(int(Global_Nac()));
     cSeveral->setCurrentIndex(int(Several_Suppliers()));
+    const nutrition::Values losses = nutrition::Cooking_Losses();
+    const nutrition::Nutrient shown[] = {nutrition::Proteins, nutrition::Fats, nutrition::Carbs, nutrition::C};
+    for (int i = 0; i < txtLoss.size(); ++i) txtLoss[i]->setText(helpers::Num_Text(losses[shown[i]]));
     loading = false;
     // Its click logic stores the key again, as the check box's own change does.
     chkBrutto->setChecked(!brutto);

@@ -3,6 +3,8 @@
 
 #include "ui/shell/child_window.h"
 
+#include <QList>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -25,6 +27,7 @@ public:
     QComboBox* cSeveral; // the price of a product several suppliers deliver
     QLineEdit* tOrgName;
     QLineEdit* txtName_Pop;
+    QList<QLineEdit*> txtLoss; // cooking losses: proteins, fats, carbohydrates, vitamin C
     bool loading = false;
 
     void Show_EDI(QComboBox* cTarget, bool bTestDef);

@@ -8,6 +8,8 @@
 #include "core/data/transaction.h"
 #include "core/model/product_usage.h"
 #include "core/model/supplies.h"
+#include "core/costing/nutrition.h"
+#include "core/data/schema.h"
 #include "ui/shell/main_window.h"
 #include "ui/products/frm_spis_prod.h"
 #include "core/costing/pricing.h"
@@ -114,6 +116,12 @@ frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Проду
     sgrNac->setObjectName(QStringLiteral("sgrNac"));
     sgrNac->setToolTip(QStringLiteral("список правил наценки для разных мест реализации"));
     lblNac->setBuddy(sgrNac);
+    // After the three grids of old, so their order among the window's tables stays.
+    lblSostav = label("lblSostav", "С&остав на 100 г", 3600, 3600);
+    sgrSostav = new Grid(m_body);
+    sgrSostav->setObjectName(QStringLiteral("sgrSostav"));
+    sgrSostav->setToolTip(QStringLiteral("пищевая ценность 100 г съедобной части продукта"));
+    lblSostav->setBuddy(sgrSostav);
     lblCodeActProd = new QLabel(QStringLiteral("Код текущего продукта"), m_body);
     lblCodeActProd->setObjectName(QStringLiteral("lblCodeActProd"));
     lblCodeActProd->hide();
@@ -127,6 +135,7 @@ frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Проду
     txtEditPrice = static_cast<QLineEdit*>(editor(new QLineEdit(m_body), "txtEditPrice"));
     txtEdit = static_cast<QLineEdit*>(editor(new QLineEdit(m_body), "txtEdit"));
     txtEdit2 = static_cast<QLineEdit*>(editor(new QLineEdit(m_body), "txtEdit2"));
+    txtEdit3 = static_cast<QLineEdit*>(editor(new QLineEdit(m_body), "txtEdit3"));
     cboEDI = static_cast<QComboBox*>(editor(new QComboBox(m_body), "cboEDI"));
     cboEdit = static_cast<QComboBox*>(editor(new QComboBox(m_body), "cboEdit"));
     for (QWidget* w : {static_cast<QWidget*>(txtFN), static_cast<QWidget*>(txtSN)}) w->installEventFilter(this);
@@ -158,7 +167,7 @@ frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Проду
         Grid* g;
         const char* prefix;
     };
-    for (const G& g : {G{sgrPrice, "col"}, G{sgrNac, "ncl"}, G{sgrMeh, "pcl"}}) {
+    for (const G& g : {G{sgrPrice, "col"}, G{sgrNac, "ncl"}, G{sgrMeh, "pcl"}, G{sgrSostav, "scl"}}) {
         Grid* grid = g.g;
         const char* prefix = g.prefix;
         grid->onColumnWidthChanged = [this, prefix](int col, int w) {
@@ -188,6 +197,20 @@ frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Проду
     };
     sgrNac->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
         if (b == Qt::RightButton) nacPopup(false);
+    };
+    sgrSostav->onRequestEdit = [this](int r, int c, bool& refuse) {
+        if (c != 2 || New_Product_Mode()) {
+            refuse = true;
+            return;
+        }
+        showEditor(sgrSostav, txtEdit3, r, c, sgrSostav->CellText(r, c));
+    };
+    sgrSostav->onCommitEdit = [this](int r, int) { Sostav_Commit(r); };
+    sgrSostav->onKeyDown = [this](int& key, Qt::KeyboardModifiers) {
+        if (key == 13 && sgrSostav->SelectedRow() >= 1) { // Enter, as the grid reports it
+            sgrSostav->RequestEdit(sgrSostav->SelectedRow(), 2);
+            key = 0;
+        }
     };
     sgrMeh->onRequestEdit = [this](int r, int c, bool& refuse) { mehEdit(r, c, refuse); };
     sgrMeh->onCommitEdit = [this](int r, int c) { mehCommit(r, c); };
@@ -297,11 +320,17 @@ void frmProdNew::Layout_Controls()
     const int priceWidth = (W - 360) / 3 * 2, priceHeight = (H - priceTop - 790) / 2;
     if (priceWidth <= 0 || priceHeight <= 0) return;
     sgrPrice->resize(px(priceWidth), px(priceHeight));
-    const int mehHeight = H - priceTop - 900, mehWidth = (W - 580) / 3;
-    if (mehHeight <= 0 || mehWidth <= 0) return;
+    // The right column: the processing above, the composition below it.
+    const int rightHeight = H - priceTop - 900, mehWidth = (W - 580) / 3;
+    if (rightHeight <= 0 || mehWidth <= 0) return;
+    const int mehHeight = rightHeight * 45 / 100, sostavTop = Px_To_Twips(sgrMeh->y(), this) + mehHeight + 60;
     sgrMeh->move(sgrPrice->x() + sgrPrice->width() + px(120), sgrMeh->y());
     sgrMeh->resize(px(mehWidth), px(mehHeight));
     lblMeh->move(sgrMeh->x(), lblMeh->y());
+    lblSostav->move(sgrMeh->x(), px(sostavTop));
+    sgrSostav->move(sgrMeh->x(), lblSostav->y() + lblSostav->height());
+    const int sostavHeight = Px_To_Twips(sgrPrice->y(), this) + rightHeight - Px_To_Twips(sgrSostav->y(), this) + 180;
+    if (sostavHeight > 0) sgrSostav->resize(px(mehWidth), px(sostavHeight));
     chkSez->move(sgrMeh->x(), chkSez->y());
     lblNac->move(sgrPrice->x(), sgrPrice->y() + sgrPrice->height());
     sgrNac->move(lblNac->x(), lblNac->y() + lblNac->height());
@@ -341,6 +370,8 @@ void frmProdNew::Form_SGR()
     for (const C& c : nac) sgrNac->AddColumn(c.key, QString::fromUtf8(c.header), 2, savedWidth("ncl", i++, c.width), c.shown);
     sgrMeh->AddColumn("nam01", QStringLiteral("Обработка"), 2, savedWidth("pcl", 1, 150));
     sgrMeh->AddColumn("pot01", retentionMode() ? QStringLiteral("Сохранность") : QStringLiteral("Выход, г"), 2, savedWidth("pcl", 2, 50));
+    sgrSostav->AddColumn("nut01", QStringLiteral("Вещество"), 0, savedWidth("scl", 1, 150));
+    sgrSostav->AddColumn("val01", QStringLiteral("На 100 г"), 2, savedWidth("scl", 2, 60));
     m_filling = false;
 }
 
@@ -390,7 +421,7 @@ qint32 frmProdNew::currentCode()
 void frmProdNew::sgr_Enabed(bool enabled)
 {
     for (QWidget* w : {static_cast<QWidget*>(sgrMeh), static_cast<QWidget*>(sgrPrice), static_cast<QWidget*>(sgrNac),
-                       static_cast<QWidget*>(chkSez)})
+                       static_cast<QWidget*>(sgrSostav), static_cast<QWidget*>(chkSez)})
         w->setEnabled(enabled);
 }
 
@@ -417,7 +448,51 @@ void frmProdNew::Show_Act_Prod()
     Show_Meh();
     lblCodeActProd->setText(m_shownCode.toString());
     Show_Price(m_shownCode.toInt());
+    Show_Sostav(m_shownCode.toInt());
     Products();
+}
+
+void frmProdNew::Show_Sostav(qint32 code)
+{
+    const std::optional<nutrition::Values> c = nutrition::Product_Composition(code);
+    m_filling = true;
+    sgrSostav->ClearRows();
+    for (int n = 0; n < nutrition::Count; ++n) {
+        const int r = sgrSostav->AddRow();
+        sgrSostav->SetCellText(r, 1, nutrition::caption(nutrition::Nutrient(n)));
+        sgrSostav->SetCellText(r, 2, c ? helpers::Num_Text((*c)[n]) : QString());
+    }
+    m_filling = false;
+}
+
+void frmProdNew::Sostav_Commit(int row)
+{
+    const qint32 code = lblCodeActProd->text().toInt();
+    const QString text = txtEdit3->text().trimmed();
+    double v = 0;
+    if (!text.isEmpty() && (!typed(text, &v) || v < 0)) {
+        prompts::message(QStringLiteral("Значение должно быть числом не меньше нуля: «") + text + QStringLiteral("»"), QStringLiteral("Состав"),
+                         prompts::Icon::Warning, prompts::Ok);
+        return Show_Sostav(code);
+    }
+    // The product's row is made with its first value; an emptied cell holds nothing.
+    const QString table = Q(QString::fromUtf8(schema::NutritionTable)), column = Q(QString::fromUtf8(nutrition::column(nutrition::Nutrient(row - 1))));
+    const QString key = Q(QStringLiteral("Код"));
+    Transaction tx(QStringLiteral("2"), Transaction::Write);
+    EngineError e;
+    QSqlDatabase* base = Layer::global().currentDatabase();
+    const bool done = tx.active() &&
+                      engine::exec(*base, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + key + QStringLiteral(") SELECT ? WHERE NOT EXISTS (SELECT 1 FROM ") +
+                                              table + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?)"),
+                                   {code, code}, &e) &&
+                      engine::exec(*base, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + column + QStringLiteral(" = ? WHERE ") + key + QStringLiteral(" = ?"),
+                                   {text.isEmpty() ? QVariant() : QVariant(v), code}, &e) &&
+                      tx.commit();
+    if (!done)
+        prompts::message(QStringLiteral("Состав не сохранён: ") + (e.description.isEmpty() ? tx.error().description : e.description),
+                         QStringLiteral("Состав"), prompts::Icon::Critical, prompts::Ok);
+    Products();
+    Show_Sostav(code);
 }
 
 void frmProdNew::Button()
@@ -683,6 +758,8 @@ void frmProdNew::hideEditors(Grid* grid)
     } else if (grid == sgrNac) {
         txtEdit->hide();
         cboEdit->hide();
+    } else if (grid == sgrSostav) {
+        txtEdit3->hide();
     } else {
         txtEdit2->hide();
     }
@@ -699,6 +776,7 @@ bool frmProdNew::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtEditPrice || watched == cboEDI) grid = sgrPrice;
     else if (watched == txtEdit || watched == cboEdit) grid = sgrNac;
     else if (watched == txtEdit2) grid = sgrMeh;
+    else if (watched == txtEdit3) grid = sgrSostav;
     if (!grid) return ChildWindow::eventFilter(watched, event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
         if (watched == cboEdit && cboEdit->currentIndex() < 0) return true;
@@ -715,6 +793,7 @@ bool frmProdNew::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtEditPrice) allowed = QStringLiteral("0123456789,");
     else if (watched == txtEdit) allowed = QStringLiteral("-0123456789,");
     else if (watched == txtEdit2 && grid->EditCol() == 2) allowed = QStringLiteral("0123456789,");
+    else if (watched == txtEdit3) allowed = QStringLiteral("0123456789,");
     const QString t = k->text();
     if (!allowed.isEmpty() && helpers::Decimal_Key(static_cast<QLineEdit*>(watched), t)) return true;
     if (!allowed.isEmpty() && !t.isEmpty() && t.at(0).unicode() > 26 && !allowed.contains(t.at(0))) return true;

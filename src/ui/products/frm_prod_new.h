@@ -24,7 +24,12 @@ public:
     QLineEdit *txtFN, *txtSN;
     QCheckBox* chkSez;
     Grid *sgrPrice, *sgrMeh, *sgrNac;
-    QLineEdit *txtEditPrice, *txtEdit, *txtEdit2;
+    // The composition per 100 g: a row per nutrient, its value edited in place.
+    QLabel* lblSostav;
+    Grid* sgrSostav;
+    void Show_Sostav(qint32 code);
+    void Sostav_Commit(int row);
+    QLineEdit *txtEditPrice, *txtEdit, *txtEdit2, *txtEdit3;
     QComboBox *cboEDI, *cboEdit;
     PopupMenu *cPMe, *cPNac, *cPMeh;
     // The price grid's own: a supply of this product, the history of the selected row.

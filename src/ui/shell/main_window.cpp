@@ -11,6 +11,8 @@
 #include "ui/shell/child_window.h"
 #include "ui/shell/guide.h"
 #include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/costing/nutrition.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,6 +26,8 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -89,6 +93,7 @@ void mdiMain::Build_Menu()
     hidden(base, "base_client", "&Клиенты");
     hidden(base, "nakl", "&Накладные");
     command(base, "Поставщики", "Постав&щики", Qt::Key_F3, show("frmPostavshiki", [] { return new frmPostavshiki; }));
+    command(base, "nutrition_import", "&Состав продуктов из файла...", 0, [this] { nutrition_Import_Click(); });
 
     QMenu* deistv = menu("deistv", "&Действия");
     command(deistv, "post", "&Поставка", Qt::Key_F4, [this] { supply_Click(); });
@@ -198,6 +203,28 @@ frmPostavka* mdiMain::supply_Click(qint32 product)
     auto* w = static_cast<frmPostavka*>(Show_Child(QStringLiteral("frmPostavka"), [] { return new frmPostavka; }));
     if (product) w->Add_Line(product);
     return w;
+}
+
+void mdiMain::nutrition_Import_Click()
+{
+    const QString title = QStringLiteral("Состав продуктов");
+    const std::optional<QString> file =
+        prompts::openFile(QStringLiteral("Файл состава продуктов"), QDir::homePath(), QStringLiteral("Таблица CSV (*.csv *.txt);;Все файлы (*)"));
+    if (!file) return;
+    const nutrition::ImportReport r = nutrition::Import_Compositions(*file);
+    if (!r.stored) {
+        prompts::message(QStringLiteral("Состав не загружен: ") + r.error, title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    QStringList text{QStringLiteral("Загружен состав продуктов: ") + QString::number(r.matched.size()) + QStringLiteral(", не найдено: ") +
+                     QString::number(r.unmatched.size()) + QLatin1Char('.')};
+    // The report as it fits a box; the whole of it on standard error.
+    const QStringList all = r.unmatched + r.matched;
+    for (int i = 0; i < all.size() && i < 25; ++i) text.append(all[i]);
+    if (all.size() > 25) text.append(QStringLiteral("… и ещё строк: ") + QString::number(all.size() - 25));
+    for (const QString& line : all) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    prompts::message(text.join(QChar(13)), title, prompts::Icon::Information, prompts::Ok);
+    prompts::status(text.first());
 }
 
 void mdiMain::menu_Click()

@@ -27,6 +27,8 @@ public:
 public slots:
     void base_prod_Click();
     void menu_Click();
+    // Compositions of the products read from a CSV file, with a report of what matched.
+    void nutrition_Import_Click();
     // The supply window; with a product, a line of it is added for the user to fill.
     frmPostavka* supply_Click(qint32 product = 0);
     void about_Click();

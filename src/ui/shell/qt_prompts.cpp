@@ -113,4 +113,11 @@ std::optional<QString> QtPrompts::folder(const QString& title, const QString& st
     return chosen;
 }
 
+std::optional<QString> QtPrompts::openFile(const QString& title, const QString& start, const QString& filter)
+{
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, start, filter);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
 } // namespace prompts

@@ -15,6 +15,7 @@ public:
     std::unique_ptr<Progress> progress(const QString& title, const QString& label) override;
     void status(const QString& text) override;
     std::optional<QString> folder(const QString& title, const QString& start) override;
+    std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter) override;
 
 private:
     static bool unseen();

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QHeaderView>
+#include "core/costing/nutrition.h"
 #include <QTest>
 
 using namespace settings;
@@ -318,6 +319,20 @@ TEST_F(ListsTest, Preferences)
     EXPECT_EQ(Several_Suppliers(), SeveralSuppliers::Average);
     w->cSeveral->setCurrentIndex(1);
     EXPECT_EQ(Several_Suppliers(), SeveralSuppliers::Latest);
+
+    // Cooking losses: the defaults shown, a typed value stored, one outside 0 to 100 refused.
+    ASSERT_EQ(w->txtLoss.size(), 4);
+    QStringList shown;
+    for (QLineEdit* t : w->txtLoss) shown.append(t->text());
+    EXPECT_EQ(shown, (QStringList{"6", "12", "9", "60"}));
+    w->txtLoss[0]->setText("7,5");
+    emit w->txtLoss[0]->editingFinished();
+    EXPECT_EQ(nutrition::Cooking_Losses()[nutrition::Proteins], 7.5);
+    w->txtLoss[3]->setText("150");
+    emit w->txtLoss[3]->editingFinished();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Потери — число от 0 до 100"});
+    EXPECT_EQ(w->txtLoss[3]->text(), "60");
+    EXPECT_EQ(nutrition::Cooking_Losses()[nutrition::C], 60);
 
     // The organisation names and a card text, stored as typed.
     for (QChar c : QString("ООО")) QTest::sendKeyEvent(QTest::Click, w->tOrgName, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);

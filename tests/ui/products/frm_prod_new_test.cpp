@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -200,6 +201,48 @@ TEST_F(ProductWindowTest, LeavingANewProductNotStoredAsksFirst)
     EXPECT_EQ(count(), 3);
     EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Имя\" || '|' || \"Имя2\" FROM dt010 WHERE \"Код\" = 3").toString(),
               "Свёкла|Свёкла столовая");
+}
+
+TEST_F(ProductWindowTest, TheCompositionIsShownEditedInPlaceAndImportedFromAFile)
+{
+    products({"1, 'Карт.', 'Картофель', 0, 100", "2, 'Морк.', 'Морковь', 0, 100"});
+    frmProdNew* w = open();
+    ASSERT_EQ(w->sgrSostav->Rows(), 13);
+    EXPECT_EQ(w->sgrSostav->CellText(1, 1), "Белки, г");
+    EXPECT_EQ(w->sgrSostav->CellText(4, 1), "Энергетическая ценность, ккал");
+    EXPECT_EQ(w->sgrSostav->CellText(1, 2), ""); // none yet
+    const QString table = "\"Состав_Продуктов\"";
+    auto stored = [&](const char* column, int code) {
+        return scalarOn(baseFile(paths().dbProd), QString("SELECT \"%1\" FROM %2 WHERE \"Код\" = %3").arg(column).arg(table).arg(code));
+    };
+    // Typed with a comma, Enter: stored at once as a number; emptied: nothing stored.
+    editCell(w, w->sgrSostav, w->txtEdit3, 1, 2, "2,1");
+    EXPECT_EQ(stored("Белки", 1).toDouble(), 2.1);
+    EXPECT_EQ(w->sgrSostav->CellText(1, 2), "2,1");
+    editCell(w, w->sgrSostav, w->txtEdit3, 3, 2, "16");
+    editCell(w, w->sgrSostav, w->txtEdit3, 1, 2, "");
+    EXPECT_TRUE(stored("Белки", 1).isNull());
+    EXPECT_EQ(stored("Углеводы", 1).toDouble(), 16);
+    // The name column is not edited.
+    w->sgrSostav->RequestEdit(1, 1);
+    EXPECT_FALSE(w->txtEdit3->isVisible());
+    EXPECT_TRUE(boxes->take().isEmpty());
+
+    // From a file through "Базы": the report, and the product shown again with it.
+    const QString file = tempPath("состав.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Наименование;Белки;Жиры;Углеводы\nМорковь;1,3;0,1;6,9\nКумкват;1,9;0,9;16\n");
+    f.close();
+    boxes->type(file);
+    main->nutrition_Import_Click();
+    const auto b = boxes->take();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[1].title, "Состав продуктов");
+    EXPECT_EQ(b[1].text, crLines({"Загружен состав продуктов: 1, не найдено: 1.", "строка 3: «Кумкват» не найден",
+                                  "строка 2: «Морковь» → Морковь, код 2"}));
+    w->cmdEnd->click();
+    EXPECT_EQ(w->sgrSostav->CellText(1, 2), "1,3");
 }
 
 TEST_F(ProductWindowTest, NavigationAndDeletePositions)
