@@ -336,16 +336,18 @@ bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why)
     return ok;
 }
 
-std::optional<QString> Pdf_Folder()
+std::optional<QString> Document_Folder(const QString& key, const QString& title)
 {
-    const QString kept = settings::Reg_Get(settings::Documents, QStringLiteral("PdfFolder"), QString());
+    const QString kept = settings::Reg_Get(settings::Documents, key, QString());
     if (!kept.isEmpty() && QFileInfo(kept).isDir()) return kept;
     const QString start = kept.isEmpty() ? QDir::homePath() : kept;
-    const std::optional<QString> chosen = prompts::folder(QStringLiteral("Папка для документов PDF"), start);
+    const std::optional<QString> chosen = prompts::folder(title, start);
     if (!chosen || chosen->isEmpty()) return std::nullopt;
-    settings::Reg_Save(settings::Documents, QStringLiteral("PdfFolder"), *chosen);
+    settings::Reg_Save(settings::Documents, key, *chosen);
     return chosen;
 }
+
+std::optional<QString> Pdf_Folder() { return Document_Folder(QStringLiteral("PdfFolder"), QStringLiteral("Папка для документов PDF")); }
 
 QString Pdf_File_Name(const QStringList& parts)
 {

@@ -65,7 +65,8 @@ int Preview_Cards(QList<CardInput> cards);
 bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why);
 
 // The folder documents are saved to: asked the first time (and when it has gone), then
-// kept in the settings. Nothing when the user cancels.
+// kept in the settings ("Documents"/key). Nothing when the user cancels.
+std::optional<QString> Document_Folder(const QString& key, const QString& title);
 std::optional<QString> Pdf_Folder();
 // A file name of the parts, joined by spaces, without the characters a name cannot hold.
 QString Pdf_File_Name(const QStringList& parts);

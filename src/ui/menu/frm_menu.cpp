@@ -294,6 +294,8 @@ void frmMenu::Load_Menu_Menu()
               QStringLiteral("PdfCalcAll"));
     m.AddItem(QStringLiteral("Меню в PDF"), QStringLiteral("Меню всех вариантов в одном PDF"), {}, 0, -1, false, true,
               QStringLiteral("PdfMenu"));
+    m.AddItem(QStringLiteral("Меню дня для сайта &школы"), QStringLiteral("Файл ГГГГ-ММ-ДД-sm.xlsx с пищевой ценностью блюд"), {}, 0, -1,
+              false, true, QStringLiteral("SchoolMenu"));
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
     m.gradientHighlight =
         settings::Reg_Get(section(), QStringLiteral("Popup_Meh_GradientHighlight"), QStringLiteral("False")) == QLatin1String("True");
@@ -316,6 +318,7 @@ void frmMenu::cPMenu_Click(int itemNumber)
         else if (key == QLatin1String("PdfCalc")) Pdf_Calc(false);
         else if (key == QLatin1String("PdfCalcAll")) Pdf_Calc(true);
         else if (key == QLatin1String("PdfMenu")) Pdf_Menu();
+        else if (key == QLatin1String("SchoolMenu")) School_Menu();
     }
     }
 }

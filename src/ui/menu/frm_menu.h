@@ -13,6 +13,7 @@ class QComboBox;
 namespace docs {
 struct CardInput;
 struct ListingVariant;
+struct SchoolMeal;
 } // namespace docs
 struct clsProds;
 class QDateEdit;
@@ -100,6 +101,9 @@ public:
     QList<docs::CardInput> All_Cards();
     QList<docs::CardInput> Selected_Cards(QString* named);
     QList<docs::ListingVariant> Listing_Variants();
+    // The day's menu as the file a school publishes (its folder asked once).
+    void School_Menu();
+    QList<docs::SchoolMeal> School_Meals();
 
 protected:
     void Layout_Controls() override;

@@ -8,6 +8,9 @@
 #include "core/costing/recipe_coding.h"
 #include "core/documents/calc_card.h"
 #include "core/documents/menu_listing.h"
+#include "core/documents/school_menu.h"
+#include "core/costing/nutrition.h"
+#include "core/app/settings_store.h"
 #include "core/documents/spreadsheet.h"
 #include "core/model/menu_structures.h"
 
@@ -142,6 +145,40 @@ void frmMenu::Pdf_Menu()
     QString why;
     if (!docs::Listing_To_Pdf(variants, file, &why)) {
         prompts::message(QStringLiteral("PDF не сохранён: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
+    prompts::status(QStringLiteral("Сохранено: ") + file);
+}
+
+QList<docs::SchoolMeal> frmMenu::School_Meals()
+{
+    QList<docs::SchoolMeal> meals;
+    nutrition::Cache cache;
+    const nutrition::Values losses = nutrition::Cooking_Losses();
+    for (int v = 1; v <= Menu_Variants().count(); ++v) {
+        docs::SchoolMeal meal{Menu_Variants().names.value(v - 1), {}};
+        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+            const clsProds& d = b->prods();
+            const colBludo& lines = Menu_Lines().at(d.ID.toInt());
+            meal.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.ID_Price, d.FullName, d.out,
+                                Sum_En(d.ID.toInt()) * (d.SV + 100) / 100, nutrition::Dish_Nutrition(lines, losses, &cache).values});
+        }
+        meals.append(meal);
+    }
+    return meals;
+}
+
+void frmMenu::School_Menu()
+{
+    const std::optional<QString> folder =
+        docs::Document_Folder(QStringLiteral("SchoolFolder"), QStringLiteral("Папка меню для сайта школы (food)"));
+    if (!folder) return;
+    const QString file = *folder + QLatin1Char('/') + docs::schoolFileName(dtpDate->date());
+    if (!docs::Start_Office()) return;
+    QString why;
+    if (!docs::Save_School_Menu(file, settings::keys::Name_Org.get(), settings::keys::Name_Pop.get(), dtpDate->date(), School_Meals(), &why)) {
+        prompts::message(QStringLiteral("Меню для сайта не сохранено: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
         return;
     }
     prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);

@@ -10,6 +10,10 @@
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/documents/calc_card.h"
+#include "core/documents/school_menu.h"
+#include "core/costing/nutrition.h"
+
+#include <cmath>
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -219,4 +223,59 @@ TEST_F(OfficeTest, ThePdfOfTheMenusCardsHasAPagePerCard)
     }
     // Nothing was shown, and the workbooks are closed.
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(OfficeTest, TheSchoolsDailyFileReadsBackAsWritten)
+{
+    // Every product of the demo given a composition: 1 g of proteins, 2 of fats, 3 of carbohydrates per 100 g.
+    execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\") SELECT \"Код\", 1, 2, 3 FROM dt010"});
+    settings::keys::Name_Org.save("МБОУ СОШ № 7");
+    settings::keys::Name_Pop.save("корпус 2");
+    const QString folder = tempPath("food");
+    QDir().mkpath(folder);
+    settings::Reg_Save(settings::Documents, "SchoolFolder", folder);
+    w->School_Menu();
+    const auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    const QString file = folder + "/2024-01-15-sm.xlsx";
+    EXPECT_EQ(b[0].text, "Сохранено: " + file);
+    ASSERT_TRUE(QFile::exists(file));
+
+    QProcess py;
+    py.start("/usr/bin/python3", {QStringLiteral(TESTS_DIR "/support/read_xlsx.py"), file});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    const QJsonObject c = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    auto at = [&](int col, int row) { return c.value(docs::columnLetters(col) + QString::number(row)).toObject().value("value"); };
+    EXPECT_EQ(at(1, 1).toString(), "Школа");
+    EXPECT_EQ(at(2, 1).toString(), "МБОУ СОШ № 7");
+    EXPECT_EQ(at(4, 1).toString(), "корпус 2");
+    EXPECT_EQ(at(6, 1).toString(), "15.01.2024");
+    QStringList headers;
+    for (int col = 1; col <= 10; ++col) headers.append(at(col, 3).toString());
+    EXPECT_EQ(headers, (QStringList{"Прием пищи", "Раздел", "№ рец.", "Блюдо", "Выход, г", "Цена", "Калорийность", "Белки", "Жиры", "Углеводы"}));
+    int row = 4;
+    int meals = 0;
+    for (const docs::SchoolMeal& m : w->School_Meals()) {
+        if (m.dishes.isEmpty()) continue;
+        ++meals;
+        double price = 0, kcal = 0;
+        for (int i = 0; i < m.dishes.size(); ++i, ++row) {
+            const docs::SchoolDish& d = m.dishes[i];
+            SCOPED_TRACE(d.name.toStdString());
+            if (i == 0) EXPECT_EQ(at(1, row).toString(), m.name);
+            EXPECT_EQ(at(4, row).toString(), d.name);
+            EXPECT_EQ(at(2, row).toString(), d.section);
+            EXPECT_NEAR(at(6, row).toDouble(), d.price, 0.005);
+            EXPECT_NEAR(at(7, row).toDouble(), d.values[nutrition::Energy], 0.005);
+            EXPECT_NEAR(at(8, row).toDouble(), d.values[nutrition::Proteins], 0.005);
+            EXPECT_GT(at(7, row).toDouble(), 0);
+            price += std::round(d.price * 100) / 100;
+            kcal += std::round(d.values[nutrition::Energy] * 100) / 100;
+        }
+        EXPECT_EQ(at(4, row).toString(), "Итого: " + m.name);
+        EXPECT_NEAR(at(6, row).toDouble(), price, 1e-6);
+        EXPECT_NEAR(at(7, row).toDouble(), kcal, 1e-6);
+        ++row;
+    }
+    EXPECT_GE(meals, 1);
 }

@@ -118,7 +118,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
 
     // The popup: fourteen items, Word ones and the price correction disabled.
     PopupMenu* m = w->cPMenu;
-    ASSERT_EQ(m->Count(), 18);
+    ASSERT_EQ(m->Count(), 19);
     const struct {
         int n;
         const char* caption;
