@@ -143,6 +143,11 @@ inline constexpr Key BoldGroups{ShablonMenu, "ВыделятьЖГруппы", "
 inline constexpr Key DateCell{ShablonMenu, "ЯчейкаДаты", "B4"};
 inline constexpr Key PointCell{ShablonMenu, "ЯчейкаТочки", "B5"};
 inline constexpr Key VariantCell{ShablonMenu, "ЯчейкаВарианта", "B6"};
+// Where the listing writes energy, proteins, fats and carbohydrates beside the price; 0: not.
+inline constexpr Key EnergyCol{ShablonMenu, "КолонкаКкал", "11"};
+inline constexpr Key ProteinsCol{ShablonMenu, "КолонкаБелки", "12"};
+inline constexpr Key FatsCol{ShablonMenu, "КолонкаЖиры", "13"};
+inline constexpr Key CarbsCol{ShablonMenu, "КолонкаУглеводы", "14"};
 } // namespace keys
 
 // Sections addressed by name, with their keys and defaults.

@@ -196,6 +196,10 @@ void Load_Menu_Template()
     t.dateCell = keys::DateCell.get().trimmed();
     t.pointCell = keys::PointCell.get().trimmed();
     t.variantCell = keys::VariantCell.get().trimmed();
+    t.energyCol = whole(keys::EnergyCol);
+    t.proteinsCol = whole(keys::ProteinsCol);
+    t.fatsCol = whole(keys::FatsCol);
+    t.carbsCol = whole(keys::CarbsCol);
 }
 
 void Upgrade_Menu_Table()

@@ -16,6 +16,7 @@ struct MenuTemplate {
     int priceCol = 10;
     bool boldGroups = true;
     QString dateCell = QStringLiteral("B4"), pointCell = QStringLiteral("B5"), variantCell = QStringLiteral("B6");
+    int energyCol = 11, proteinsCol = 12, fatsCol = 13, carbsCol = 14; // 0: not written
 };
 MenuTemplate& menuTemplate();
 

@@ -38,6 +38,20 @@ void writeMenuListing(Spreadsheet* app, const QString& file, const startup::Menu
                              &f);
         if (!t.pointCell.isEmpty() && !v.point.isEmpty()) app->Range_Value(t.pointCell, QStringLiteral("Точка реализации: ") + v.point, &f);
         if (!t.variantCell.isEmpty()) app->Range_Value(t.variantCell, QStringLiteral("Вариант меню: ") + v.name, &f);
+        // The nutrient columns beside the price, headed in the row above the first line.
+        const QList<QPair<int, nutrition::Nutrient>> nutrients = [&] {
+            QList<QPair<int, nutrition::Nutrient>> n;
+            for (const auto& [col, what] : {std::pair{t.energyCol, nutrition::Energy}, std::pair{t.proteinsCol, nutrition::Proteins},
+                                            std::pair{t.fatsCol, nutrition::Fats}, std::pair{t.carbsCol, nutrition::Carbs}})
+                if (col > 0) n.append({col, what});
+            return n;
+        }();
+        static const char* const heads[] = {"Белки, г", "Жиры, г", "Углеводы, г", "Ккал"};
+        for (const auto& [col, what] : nutrients) {
+            const char* head = what == nutrition::Energy ? heads[3] : heads[int(what)];
+            app->Cells_Value(t.firstRow - 1, QString::number(col), QString::fromUtf8(head), &f);
+            app->Cells_Bold(t.firstRow - 1, QString::number(col), true, &f);
+        }
         int r = t.firstRow;
         int firstDish = 0, lastDish = 0;
         QList<QPair<QString, int>> groups;
@@ -59,6 +73,15 @@ void writeMenuListing(Spreadsheet* app, const QString& file, const startup::Menu
                 // A number, rounded as shown, that the sheet shows as before and can add up.
                 app->Cells_Value(r, colPrice, std::round(d.price * 100) / 100, &f);
                 app->Cells_Format(r, colPrice, QStringLiteral("0.00"), &f);
+                for (const auto& [col, what] : nutrients) {
+                    // A sum missing some of its products would pass for the whole: said instead.
+                    if (d.incomplete) {
+                        if (col == nutrients.first().first) app->Cells_Value(r, QString::number(col), QStringLiteral("нет состава"), &f);
+                        continue;
+                    }
+                    app->Cells_Value(r, QString::number(col), std::round(d.values[what] * 100) / 100, &f);
+                    app->Cells_Format(r, QString::number(col), QStringLiteral("0.00"), &f);
+                }
                 if (!firstDish) firstDish = r;
                 lastDish = r;
                 ++r;
@@ -72,6 +95,14 @@ void writeMenuListing(Spreadsheet* app, const QString& file, const startup::Menu
                 app->Cells_Value(r, colPrice, QStringLiteral("=SUM(") + from.remove(QLatin1Char('$')) + QLatin1Char(':') + to.remove(QLatin1Char('$')) + QLatin1Char(')'), &f);
                 app->Cells_Format(r, colPrice, QStringLiteral("0.00"), &f);
                 app->Cells_Bold(r, colPrice, true, &f);
+            }
+            for (const auto& [col, what] : nutrients) {
+                const QString c = QString::number(col);
+                QString a = app->Cells_Address(firstDish, c, &f), b = app->Cells_Address(lastDish, c, &f);
+                if (a.isEmpty() || b.isEmpty()) continue;
+                app->Cells_Value(r, c, QStringLiteral("=SUM(") + a.remove(QLatin1Char('$')) + QLatin1Char(':') + b.remove(QLatin1Char('$')) + QLatin1Char(')'), &f);
+                app->Cells_Format(r, c, QStringLiteral("0.00"), &f);
+                app->Cells_Bold(r, c, true, &f);
             }
         }
     }

@@ -5,6 +5,7 @@
 // day, the point of sale and the variant named, and the total.
 
 #include "core/app/startup.h"
+#include "core/costing/nutrition.h"
 
 #include <QDate>
 #include <QList>
@@ -19,6 +20,8 @@ struct ListingDish {
     QString name;
     QString out;
     double price = 0; // the sale price of one dish
+    nutrition::Values values{}; // what it gives to eat
+    bool incomplete = false;    // a product of it has no composition: no figures are written
 };
 struct ListingVariant {
     QString name;

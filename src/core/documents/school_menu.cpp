@@ -57,7 +57,8 @@ bool writeSchoolMenu(Spreadsheet* app, const QString& file, const QString& schoo
         for (int i = 0; i < m.dishes.size(); ++i) {
             const SchoolDish& d = m.dishes[i];
             price += rounded(d.price);
-            for (int n = 0; n < nutrition::Count; ++n) sum[n] += rounded(d.values[n]);
+            if (!d.incomplete)
+                for (int n = 0; n < nutrition::Count; ++n) sum[n] += rounded(d.values[n]);
             for (int c = 0; c < cols.size(); ++c) {
                 switch (cols[c].field) {
                 case SchoolField::Meal: if (i == 0) put(r, c + 1, m.name); break;
@@ -67,10 +68,13 @@ bool writeSchoolMenu(Spreadsheet* app, const QString& file, const QString& schoo
                 // An output as the recipe writes it stays text ("150/10" is no number).
                 case SchoolField::Out: put(r, c + 1, QStringLiteral("=\"") + d.out + QLatin1Char('"')); break;
                 case SchoolField::Price: number(r, c + 1, d.price); break;
-                case SchoolField::Energy: number(r, c + 1, d.values[nutrition::Energy]); break;
-                case SchoolField::Proteins: number(r, c + 1, d.values[nutrition::Proteins]); break;
-                case SchoolField::Fats: number(r, c + 1, d.values[nutrition::Fats]); break;
-                case SchoolField::Carbs: number(r, c + 1, d.values[nutrition::Carbs]); break;
+                case SchoolField::Energy:
+                    if (d.incomplete) put(r, c + 1, QStringLiteral("нет состава"));
+                    else number(r, c + 1, d.values[nutrition::Energy]);
+                    break;
+                case SchoolField::Proteins: if (!d.incomplete) number(r, c + 1, d.values[nutrition::Proteins]); break;
+                case SchoolField::Fats: if (!d.incomplete) number(r, c + 1, d.values[nutrition::Fats]); break;
+                case SchoolField::Carbs: if (!d.incomplete) number(r, c + 1, d.values[nutrition::Carbs]); break;
                 }
             }
             ++r;

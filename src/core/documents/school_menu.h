@@ -22,6 +22,7 @@ struct SchoolDish {
     QString out;      // as written: "200" or "150/10"
     double price = 0;
     nutrition::Values values{};
+    bool incomplete = false; // a product of it has no composition: its figures are not written
 };
 struct SchoolMeal {
     QString name; // the menu variant: "Завтрак", "Обед"

@@ -161,8 +161,9 @@ QList<docs::SchoolMeal> frmMenu::School_Meals()
         for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
             const clsProds& d = b->prods();
             const colBludo& lines = Menu_Lines().at(d.ID.toInt());
+            const nutrition::Dish eats = nutrition::Dish_Nutrition(lines, losses, &cache);
             meal.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.ID_Price, d.FullName, d.out,
-                                Sum_En(d.ID.toInt()) * (d.SV + 100) / 100, nutrition::Dish_Nutrition(lines, losses, &cache).values});
+                                Sum_En(d.ID.toInt()) * (d.SV + 100) / 100, eats.values, !eats.missing.isEmpty()});
         }
         meals.append(meal);
     }
@@ -188,6 +189,8 @@ void frmMenu::School_Menu()
 QList<docs::ListingVariant> frmMenu::Listing_Variants()
 {
     QList<docs::ListingVariant> variants;
+    nutrition::Cache cache;
+    const nutrition::Values losses = nutrition::Cooking_Losses();
     for (int v = 1; v <= Menu_Variants().count(); ++v) {
         docs::ListingVariant lv;
         lv.name = Menu_Variants().names.value(v - 1);
@@ -199,8 +202,9 @@ QList<docs::ListingVariant> frmMenu::Listing_Variants()
             for (const BludoRef& b : entries) {
                 const clsProds& d = b->prods();
                 const colBludo& lines = Menu_Lines().at(d.ID.toInt());
+                const nutrition::Dish eats = nutrition::Dish_Nutrition(lines, losses, &cache);
                 lv.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.FullName, d.out,
-                                  Sum_En(d.ID.toInt()) * (d.SV + 100) / 100});
+                                  Sum_En(d.ID.toInt()) * (d.SV + 100) / 100, eats.values, !eats.missing.isEmpty()});
             }
         }
         variants.append(lv);

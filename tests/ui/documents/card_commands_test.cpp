@@ -205,6 +205,20 @@ TEST_F(CardCommandsTest, TheMenuListingGroupsDishesByBase)
                              {"J14", Cell::Number, 30.0},
                              {"B15", Cell::Text, "Итого", true},
                              {"J15", Cell::Formula, "=SUM(J11:J14)", true},
+                             // What the dishes give to eat beside the price, headed above the
+                             // first line; these lines name no product with a composition, so
+                             // no figure passes for theirs.
+                             {"K9", Cell::Text, "Ккал", true},
+                             {"L9", Cell::Text, "Белки, г", true},
+                             {"M9", Cell::Text, "Жиры, г", true},
+                             {"N9", Cell::Text, "Углеводы, г", true},
+                             {"K11", Cell::Text, "нет состава"},
+                             {"K12", Cell::Text, "нет состава"},
+                             {"K14", Cell::Text, "нет состава"},
+                             {"K15", Cell::Formula, "=SUM(K11:K14)", true},
+                             {"L15", Cell::Formula, "=SUM(L11:L14)", true},
+                             {"M15", Cell::Formula, "=SUM(M11:M14)", true},
+                             {"N15", Cell::Formula, "=SUM(N11:N14)", true},
                          });
     for (const char* at : {"J11", "J12", "J14", "J15"}) EXPECT_EQ(cells()[at].format, "0.00") << at;
     EXPECT_TRUE(sheet->shown);
