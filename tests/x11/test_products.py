@@ -1,6 +1,9 @@
 """The product window as a kitchen starts a new product in it."""
 import os
 import sqlite3
+import time
+
+import pyatspi
 
 from harness import UserTest
 
@@ -34,3 +37,51 @@ class ProductsTest(UserTest):
         self.assertEqual(app.wait_exit(), 0)
         base = sqlite3.connect(os.path.join(app.bases, "DB", "db011.sqlite"))
         self.assertEqual(base.execute('SELECT count(*) FROM dt010 WHERE "Имя2" = ?', ("Repa",)).fetchone()[0], 1)
+
+    def test_a_composition_typed_in_shows_for_the_dish_in_the_menu(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F2")
+        products = app.find("frame", "Продукты")
+        product = next(t for t in app.find_all("text", under=products) if app.text(t))
+        name = app.text(product)
+        sostav = app.find_all("table", under=products)[3]
+        cells = app.find_all("table cell", under=sostav, showing=False)
+        names = [c.name for c in cells]
+        value = cells[names.index("Белки, г") + 1]
+        # The proteins of the product shown, typed in place.
+        app.click(value, double=True)
+        app.type("10", delay=60)
+        app.key("Return")
+        deadline = time.time() + 5
+        while "10" not in [c.name for c in app.find_all("table cell", under=sostav, showing=False)]:
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.1)
+        # A dish with that product, added to the menu: what it gives to eat is shown, and
+        # the products that have no composition are named.
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        bases, composed = app.find_all("tree", under=menu)[:2]
+        app.click(app.find("table cell", "Основная база ТП", under=bases))
+        found = lambda: any(c.name.startswith("Пюре картофельное") and c.getState().contains(pyatspi.STATE_SELECTED)
+                            for c in app.find_all("table cell", under=bases, showing=False))
+        for _ in range(4):
+            app.type("пюре", delay=120)
+            deadline = time.time() + 3
+            while not found() and time.time() < deadline:
+                time.sleep(0.1)
+            if found():
+                break
+            app.key("Escape")
+        self.assertTrue(found())
+        app.key("Return", "Return")
+        deadline = time.time() + 10
+        while True:
+            labels = [app.text(l) for l in app.find_all("label", under=menu)]
+            shown = [t for t in labels if t.startswith("Б ")]
+            if shown and not shown[0].startswith("Б 0,00"):
+                break
+            self.assertLess(time.time(), deadline, (name, labels))
+            time.sleep(0.2)
+        self.assertIn("ккал", shown[0])
+        self.assertIn("нет состава:", shown[0])
