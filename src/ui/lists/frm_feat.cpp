@@ -108,7 +108,7 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     fraLoss->setObjectName(QStringLiteral("fraLoss"));
     auto* lossRow = new QHBoxLayout(fraLoss);
     for (nutrition::Nutrient n : {nutrition::Proteins, nutrition::Fats, nutrition::Carbs, nutrition::C}) {
-        auto* l = new QLabel(n == nutrition::C ? QStringLiteral("витамин C") : nutrition::caption(n).section(QLatin1Char(','), 0, 0).toLower(), fraLoss);
+        auto* l = new QLabel(n == nutrition::C ? QStringLiteral("вит. C") : nutrition::caption(n).section(QLatin1Char(','), 0, 0).toLower(), fraLoss);
         auto* t = new QLineEdit(fraLoss);
         t->setObjectName(QStringLiteral("Потери_") + QString::fromUtf8(nutrition::column(n)));
         t->setAlignment(Qt::AlignRight);
@@ -165,7 +165,8 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
 
 void frmFeat::Form_Load()
 {
-    resize(Twips_To_Px(7000, this), Twips_To_Px(8500, this));
+    // Taller and wider than of old: it holds the price rule and the cooking losses too.
+    resize(Twips_To_Px(7600, this), Twips_To_Px(10200, this));
     loading = true;
     const bool brutto = keys::boolProcUseInBase.get() != QLatin1String("True");
     summ100bl->setPlainText(keys::summ100bl.get());
