@@ -185,7 +185,7 @@ frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Проду
     sgrPrice->onCommitEdit = [this](int r, int c) { priceCommit(r, c); };
     sgrNac->onRequestEdit = [this](int r, int c, bool& refuse) { nacEdit(r, c, refuse); };
     sgrNac->onCommitEdit = [this](int r, int c) { nacCommit(r, c); };
-    sgrNac->onColumnClick = [this](int) { SGrid_Sort(sgrNac, section()); };
+    sgrNac->onColumnClick = [this](int c) { Nac_Sort(c); };
     sgrNac->onKeyDown = [this](int& key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
             Nac_Del();
@@ -368,6 +368,8 @@ void frmProdNew::Form_SGR()
     const C nac[] = {{"nam01", "Место реализации", 150, true}, {"nac01", "Наценка, %", 50, true}, {"prc01", "Цена", 50, true}};
     i = 1;
     for (const C& c : nac) sgrNac->AddColumn(c.key, QString::fromUtf8(c.header), 2, savedWidth("ncl", i++, c.width), c.shown);
+    for (int c = 1; c <= sgrNac->Columns(); ++c)
+        sgrNac->SetSortOrder(c, settings::Reg_Get_Int(section(), QStringLiteral("sgrNacCol") + QString::number(c) + QStringLiteral("Order"), 0));
     sgrMeh->AddColumn("nam01", QStringLiteral("Обработка"), 2, savedWidth("pcl", 1, 150));
     sgrMeh->AddColumn("pot01", retentionMode() ? QStringLiteral("Сохранность") : QStringLiteral("Выход, г"), 2, savedWidth("pcl", 2, 50));
     sgrSostav->AddColumn("nut01", QStringLiteral("Вещество"), 0, savedWidth("scl", 1, 150));
@@ -936,7 +938,25 @@ void frmProdNew::Show_Nac(qint32 lngKod)
         sgrNac->SetCellText(row, 3, helpers::Fixed_Text(nac.isNull() ? b : b * (nac.toDouble() + 100) / 100, 2));
     }
     m_filling = false;
+    // In the order the user last sorted it by a header (the rules are found by their point's name).
+    if (settings::Reg_Exists(section(), QStringLiteral("sgrNacSortCol"))) {
+        const int col = settings::Reg_Get_Int(section(), QStringLiteral("sgrNacSortCol"), 1);
+        sgrNac->Sort_Rows(col, sgrNac->SortOrder(col) == 2 ? 2 : 1);
+    }
     if (sgrNac->Rows() >= Saved_Nac_Row && Saved_Nac_Row > 0 && Saved_Nac_Col > 0) sgrNac->SetSelected(Saved_Nac_Row, Saved_Nac_Col);
+}
+
+void frmProdNew::Nac_Sort(int col)
+{
+    if (col < 1 || col > sgrNac->Columns()) return;
+    if (sgrNac->Editing()) sgrNac->CancelEdit();
+    const bool again = settings::Reg_Exists(section(), QStringLiteral("sgrNacSortCol")) &&
+                       settings::Reg_Get_Int(section(), QStringLiteral("sgrNacSortCol"), 0) == col;
+    const int order = again && sgrNac->SortOrder(col) != 2 ? 2 : 1;
+    sgrNac->SetSortOrder(col, order);
+    SGrid_Sort(sgrNac, section()); // every column's order, under the keys of old
+    settings::Reg_Save(section(), QStringLiteral("sgrNacSortCol"), col);
+    sgrNac->Sort_Rows(col, order);
 }
 
 void frmProdNew::Nac_Add()

@@ -64,6 +64,8 @@ public:
     void Nac_Del();
     void Nac_Name_Rec(const QString& dblNac, const QString& dblPrice);
     void cPNac_Click(int itemNumber);
+    // A header click: the rules sorted by that column, the order kept in the settings.
+    void Nac_Sort(int col);
     QList<qint32> Free_Point_Codes;
     qint32 Cur_Point_Code = -1;
     int Saved_Nac_Row = 0, Saved_Nac_Col = 0;

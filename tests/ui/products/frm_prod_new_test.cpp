@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 class ProductWindowTest : public WindowBases {
@@ -428,9 +430,33 @@ TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Удалить правило реализации для 'Кафе' ?"});
     EXPECT_EQ(w->sgrNac->Rows(), 2);
 
-    // A header click keeps the columns' sort orders (it sorts nothing itself).
+    // A header click sorts the rules by that column, a second one turns them round; every
+    // column's order is kept under the keys of old, the column in "sgrNacSortCol".
+    auto column = [&](int c) {
+        QStringList out;
+        for (int r = 1; r <= w->sgrNac->Rows(); ++r) out.append(w->sgrNac->CellText(r, c));
+        return out;
+    };
+    const QStringList before = column(2);
+    ASSERT_EQ(before.size(), 2);
     w->sgrNac->onColumnClick(2);
+    QStringList up = before;
+    std::stable_sort(up.begin(), up.end(), [](QString a, QString b) {
+        return a.replace(',', '.').toDouble() < b.replace(',', '.').toDouble();
+    });
+    EXPECT_EQ(column(2), up);
     EXPECT_EQ(settings::Reg_Get("Продукты", "sgrNacCol3Order", "none"), "0");
+    EXPECT_EQ(settings::Reg_Get("Продукты", "sgrNacCol2Order", "none"), "1");
+    EXPECT_EQ(settings::Reg_Get("Продукты", "sgrNacSortCol", "none"), "2");
+    const QStringList names = column(1);
+    w->sgrNac->onColumnClick(2);
+    EXPECT_EQ(settings::Reg_Get("Продукты", "sgrNacCol2Order", "none"), "2");
+    QStringList reversed = names;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(column(1), reversed);
+    // Shown again (another product and back): still in that order.
+    w->Show_Act_Prod();
+    EXPECT_EQ(column(1), reversed);
 
     // Two supply rows of the selected supplier? No: one each, so each gives its base price.
     w->cmdEnd->click();
