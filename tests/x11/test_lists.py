@@ -112,3 +112,38 @@ class ListsTest(UserTest):
                 break
             self.assertLess(time.time(), deadline, (supplier, cells))
             time.sleep(0.1)
+
+    def test_the_suppliers_sort_by_a_header_click_and_stay_sorted(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F3")
+        window = app.find("frame", "Поставщики")
+        table = app.find("table", under=window)
+
+        def names():
+            cells = app.find_all("table cell", under=table, showing=False)
+            return [c.name for c in cells[0::3]]
+
+        entered = names()
+        self.assertGreaterEqual(len(entered), 3)
+        app.click(app.find("table column header", "Название", under=table))
+        deadline = time.time() + 5
+        while names() == entered and time.time() < deadline:
+            time.sleep(0.1)
+        ascending = names()
+        self.assertEqual(sorted(ascending, key=str.casefold), ascending)
+        app.click(app.find("table column header", "Название", under=table))
+        deadline = time.time() + 5
+        while names() == ascending and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(names(), list(reversed(ascending)))
+        # Closed and opened again: as it was left.
+        app.key("ctrl+F4")
+        app.close_main()
+        self.assertEqual(app.wait_exit(), 0)
+        again = self.start(bases=app.bases, settings=app.settings)
+        again.find("frame", "Ведорис")
+        again.key("F3")
+        table = again.find("table", under=again.find("frame", "Поставщики"))
+        cells = again.find_all("table cell", under=table, showing=False)
+        self.assertEqual([c.name for c in cells[0::3]], list(reversed(ascending)))
