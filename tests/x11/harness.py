@@ -197,6 +197,22 @@ class App:
         self.desktop.xdotool("type", "--delay", str(delay), "--", text)  # a text may begin with "-"
         time.sleep(0.1)
 
+    def type_search(self, tree, word, selected, tries=4):
+        """Types word into a tree's search until the cell whose name starts with selected is
+        the selected one: xdotool types Cyrillic by remapping a key for each letter, which a
+        busy X server may take late, so Escape empties the search and the word goes again."""
+        found = lambda: any(c.name.startswith(selected) and c.getState().contains(pyatspi.STATE_SELECTED)
+                            for c in self.find_all("table cell", under=tree, showing=False))
+        for _ in range(tries):
+            self.type(word, delay=120)
+            deadline = time.time() + 3
+            while not found() and time.time() < deadline:
+                time.sleep(0.1)
+            if found():
+                return True
+            self.key("Escape")
+        return False
+
     def type_into(self, box, text, tries=4):
         """Types text into a focused box and makes sure it arrived whole: xdotool types
         Cyrillic by remapping a key for each letter, which a busy X server may take late."""

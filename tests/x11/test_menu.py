@@ -1,8 +1,6 @@
 """The menu window as a kitchen uses it: compose by keyboard, correct a price, save, clear, load."""
 import time
 
-import pyatspi
-
 from harness import UserTest
 
 # A message box shows as an alert, an input box as a dialog.
@@ -34,19 +32,7 @@ class MenuTest(UserTest):
         app.key("Home", "Down", "Right")
         self.wait_until(lambda: any(c.name.startswith("Котлеты рубленые")
                                     for c in app.find_all("table cell", under=bases, showing=False)))
-        # xdotool types Cyrillic by remapping a key for each letter, which a busy X server may
-        # take late: Escape empties the search, and the word is typed again.
-        found = lambda: any(c.name.startswith(dish) and c.getState().contains(pyatspi.STATE_SELECTED)
-                            for c in app.find_all("table cell", under=bases, showing=False))
-        for _ in range(4):
-            app.type(word, delay=120)
-            deadline = time.time() + 3
-            while not found() and time.time() < deadline:
-                time.sleep(0.1)
-            if found():
-                break
-            app.key("Escape")
-        self.assertTrue(found())
+        self.assertTrue(app.type_search(bases, word, dish))
 
     def open_menu_at_a_dish(self):
         """The program started, the menu window opened by F5, a dish found in the bases."""
@@ -163,17 +149,7 @@ class MenuTest(UserTest):
         menu = app.find("frame", "Меню")
         bases, composed = app.find_all("tree", under=menu)[:2]
         app.click(app.find("table cell", "Основная база ТП", under=bases))  # the root: both folders closed
-        found = lambda: any(c.name.startswith("Плов с курицей") and c.getState().contains(pyatspi.STATE_SELECTED)
-                            for c in app.find_all("table cell", under=bases, showing=False))
-        for _ in range(4):  # see find_in_bases on typing Cyrillic
-            app.type("плов", delay=120)
-            deadline = time.time() + 3
-            while not found() and time.time() < deadline:
-                time.sleep(0.1)
-            if found():
-                break
-            app.key("Escape")
-        self.assertTrue(found(), [(c.name, c.getState().contains(pyatspi.STATE_SELECTED)) for c in app.find_all("table cell", under=bases, showing=False)])
+        self.assertTrue(app.type_search(bases, "плов", "Плов с курицей"))
         # The folder was opened on the way: the dish is shown, not only selected.
         self.assertTrue(any(c.name.startswith("Плов с курицей")
                             for c in app.find_all("table cell", under=bases)))

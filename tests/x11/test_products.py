@@ -3,8 +3,6 @@ import os
 import sqlite3
 import time
 
-import pyatspi
-
 from harness import UserTest
 
 # A message box shows as an alert.
@@ -63,17 +61,7 @@ class ProductsTest(UserTest):
         menu = app.find("frame", "Меню")
         bases, composed = app.find_all("tree", under=menu)[:2]
         app.click(app.find("table cell", "Основная база ТП", under=bases))
-        found = lambda: any(c.name.startswith("Пюре картофельное") and c.getState().contains(pyatspi.STATE_SELECTED)
-                            for c in app.find_all("table cell", under=bases, showing=False))
-        for _ in range(4):
-            app.type("пюре", delay=120)
-            deadline = time.time() + 3
-            while not found() and time.time() < deadline:
-                time.sleep(0.1)
-            if found():
-                break
-            app.key("Escape")
-        self.assertTrue(found())
+        self.assertTrue(app.type_search(bases, "пюре", "Пюре картофельное"))
         app.key("Return", "Return")
         deadline = time.time() + 10
         while True:

@@ -329,6 +329,25 @@ bool Check_Base_Files()
     return true;
 }
 
+namespace {
+// A table the schema declares for a base, made where an older base lacks it; a failure is
+// said and start-up goes on (what needs the table then says so itself).
+void addMissingTable(const QString& connection, schema::Base base, const char* name, const QString& what)
+{
+    db::Select_DB(connection);
+    const QString table = QString::fromUtf8(name);
+    if (db::tbExist(table)) return;
+    for (const schema::Table& t : schema::tablesOf(base, paths(), {})) {
+        if (t.name != table) continue;
+        db::EngineError e;
+        if (!schema::createTable(*db::Layer::global().currentDatabase(), t, &e))
+            prompts::report(QStringLiteral("Не создана таблица ") + what + QStringLiteral(": ") + e.description, QString::fromUtf8(texts::MainTitle),
+                            prompts::Icon::Warning);
+        return;
+    }
+}
+} // namespace
+
 void Open_Bases()
 {
     const Paths& p = paths();
@@ -337,26 +356,9 @@ void Open_Bases()
     db::Open_DB(p.dbProd, p.tbProd);
     db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
     Upgrade_Menu_Table();
-    // Bases made before supplies were entered here have no price history yet.
-    db::Select_DB(QStringLiteral("1"));
-    const QString history = QString::fromUtf8(schema::PriceHistoryTable);
-    if (!db::tbExist(history)) {
-        schema::Table t{history, schema::priceHistory(), {}, {{QStringLiteral("KodProd")}}};
-        db::EngineError e;
-        if (!schema::createTable(*db::Layer::global().currentDatabase(), t, &e))
-            prompts::report(QStringLiteral("Не создана таблица истории цен: ") + e.description, QString::fromUtf8(texts::MainTitle),
-                            prompts::Icon::Warning);
-    }
-    // Nor a table of what products are made of.
-    db::Select_DB(QStringLiteral("2"));
-    const QString nutrition = QString::fromUtf8(schema::NutritionTable);
-    if (!db::tbExist(nutrition)) {
-        schema::Table t{nutrition, schema::nutrition(), {QStringLiteral("Код")}};
-        db::EngineError e;
-        if (!schema::createTable(*db::Layer::global().currentDatabase(), t, &e))
-            prompts::report(QStringLiteral("Не создана таблица состава продуктов: ") + e.description, QString::fromUtf8(texts::MainTitle),
-                            prompts::Icon::Warning);
-    }
+    // Bases made before supplies were entered here, or before nutrition, lack these tables.
+    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::PriceHistoryTable, QStringLiteral("истории цен"));
+    addMissingTable(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
     // The recipe tables are read by dish name.
     db::Select_DB(QStringLiteral("3"));
     db::Open_Query(QStringLiteral("SELECT ") + db::Q(QStringLiteral("BD_Table")) + QStringLiteral(" FROM ") + db::Q(p.Table_Bl_Bases));

@@ -90,20 +90,16 @@ void writeMenuListing(Spreadsheet* app, const QString& file, const startup::Menu
         if (firstDish) {
             app->Cells_Value(r, colName, QStringLiteral("Итого"), &f);
             app->Cells_Bold(r, colName, true, &f);
-            QString from = app->Cells_Address(firstDish, colPrice, &f), to = app->Cells_Address(lastDish, colPrice, &f);
-            if (!from.isEmpty() && !to.isEmpty()) {
-                app->Cells_Value(r, colPrice, QStringLiteral("=SUM(") + from.remove(QLatin1Char('$')) + QLatin1Char(':') + to.remove(QLatin1Char('$')) + QLatin1Char(')'), &f);
-                app->Cells_Format(r, colPrice, QStringLiteral("0.00"), &f);
-                app->Cells_Bold(r, colPrice, true, &f);
-            }
-            for (const auto& [col, what] : nutrients) {
-                const QString c = QString::number(col);
-                QString a = app->Cells_Address(firstDish, c, &f), b = app->Cells_Address(lastDish, c, &f);
-                if (a.isEmpty() || b.isEmpty()) continue;
-                app->Cells_Value(r, c, QStringLiteral("=SUM(") + a.remove(QLatin1Char('$')) + QLatin1Char(':') + b.remove(QLatin1Char('$')) + QLatin1Char(')'), &f);
+            // The sum of a column's dish lines, a formula Calc keeps up to date.
+            auto total = [&](const QString& c) {
+                QString from = app->Cells_Address(firstDish, c, &f), to = app->Cells_Address(lastDish, c, &f);
+                if (from.isEmpty() || to.isEmpty()) return;
+                app->Cells_Value(r, c, QStringLiteral("=SUM(") + from.remove(QLatin1Char('$')) + QLatin1Char(':') + to.remove(QLatin1Char('$')) + QLatin1Char(')'), &f);
                 app->Cells_Format(r, c, QStringLiteral("0.00"), &f);
                 app->Cells_Bold(r, c, true, &f);
-            }
+            };
+            total(colPrice);
+            for (const auto& [col, what] : nutrients) total(QString::number(col));
         }
     }
     if (show) app->Visible();

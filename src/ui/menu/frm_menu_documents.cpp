@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 
+#include <functional>
+
 namespace {
 
 struct WaitCursor {
@@ -52,12 +54,8 @@ void frmMenu::Calc_Prev()
     } else if (recipe::isMMenu(key)) {
         if (!docs::Start_Office()) return;
         // The variant's cards in one workbook, a sheet per dish.
-        QList<docs::CardInput> cards;
-        for (const BludoRef& b : Menu_Rations().ration(qMax(int(helpers::Key_Num_Mid(key)), 1)).bludo()) {
-            const clsProds& d = b->prods();
-            cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
-        }
-        docs::Preview_Cards(cards);
+        QString named;
+        docs::Preview_Cards(Selected_Cards(&named));
     }
 }
 
@@ -110,6 +108,24 @@ QList<docs::CardInput> frmMenu::Selected_Cards(QString* named)
     return cards;
 }
 
+namespace {
+// Saves a document as a PDF named by its parts in the documents' folder, and says where.
+void savePdf(const QStringList& nameParts, const std::function<bool(const QString& file, QString* why)>& write)
+{
+    const std::optional<QString> folder = docs::Pdf_Folder();
+    if (!folder) return;
+    const QString file = *folder + QLatin1Char('/') + docs::Pdf_File_Name(nameParts);
+    if (!docs::Start_Office()) return;
+    QString why;
+    if (!write(file, &why)) {
+        prompts::message(QStringLiteral("PDF не сохранён: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
+    prompts::status(QStringLiteral("Сохранено: ") + file);
+}
+} // namespace
+
 void frmMenu::Pdf_Calc(bool whole)
 {
     QString named;
@@ -119,36 +135,15 @@ void frmMenu::Pdf_Calc(bool whole)
                          prompts::Icon::Information, prompts::Ok);
         return;
     }
-    const std::optional<QString> folder = docs::Pdf_Folder();
-    if (!folder) return;
-    const QString file = *folder + QLatin1Char('/') +
-                         docs::Pdf_File_Name({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(),
-                                              whole ? QStringLiteral("калькуляции меню") : named});
-    if (!docs::Start_Office()) return;
-    QString why;
-    if (!docs::Cards_To_Pdf(cards, file, &why)) {
-        prompts::message(QStringLiteral("PDF не сохранён: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
-        return;
-    }
-    prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
-    prompts::status(QStringLiteral("Сохранено: ") + file);
+    savePdf({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), whole ? QStringLiteral("калькуляции меню") : named},
+            [&](const QString& file, QString* why) { return docs::Cards_To_Pdf(cards, file, why); });
 }
 
 void frmMenu::Pdf_Menu()
 {
     const QList<docs::ListingVariant> variants = Listing_Variants();
-    const std::optional<QString> folder = docs::Pdf_Folder();
-    if (!folder) return;
-    const QString file = *folder + QLatin1Char('/') +
-                         docs::Pdf_File_Name({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), QStringLiteral("меню")});
-    if (!docs::Start_Office()) return;
-    QString why;
-    if (!docs::Listing_To_Pdf(variants, file, &why)) {
-        prompts::message(QStringLiteral("PDF не сохранён: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
-        return;
-    }
-    prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
-    prompts::status(QStringLiteral("Сохранено: ") + file);
+    savePdf({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), QStringLiteral("меню")},
+            [&](const QString& file, QString* why) { return docs::Listing_To_Pdf(variants, file, why); });
 }
 
 QList<docs::SchoolMeal> frmMenu::School_Meals()

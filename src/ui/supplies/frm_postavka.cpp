@@ -283,5 +283,3 @@ void frmPostavka::closeEvent(QCloseEvent* e)
     }
     ChildWindow::closeEvent(e);
 }
-
-void frmPostavka::Layout_Controls() {}

@@ -34,7 +34,6 @@ public:
     QList<QPair<QString, qint32>> productChoices, unitChoices;
 
 protected:
-    void Layout_Controls() override;
     QSize Opening_Size() const override { return {760, 440}; }
     QSize Least_Size() const override { return {600, 320}; }
     bool eventFilter(QObject* watched, QEvent* event) override;
