@@ -5,6 +5,15 @@
 #include "core/documents/spreadsheet.h"
 
 #include <com/sun/star/awt/FontSlant.hpp>
+#include <com/sun/star/awt/PrinterServer.hpp>
+#include <com/sun/star/awt/XPrinterServer2.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/view/PrintableState.hpp>
+#include <com/sun/star/view/XPrintJobBroadcaster.hpp>
+#include <com/sun/star/view/XPrintJobListener.hpp>
+#include <com/sun/star/view/XPrintable.hpp>
+#include <cppuhelper/implbase1.hxx>
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
@@ -43,6 +52,7 @@
 #include <rtl/ustring.hxx>
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -109,6 +119,9 @@ public:
     void Visible() override;
     void Discard() override;
     bool Save_As(const QString& file, docs::Failure* f) override;
+    QStringList Printers(QString* defaultPrinter) override;
+    bool Print(const QString& printer, docs::Failure* f) override;
+    bool Read_Table(const QString& file, QList<QStringList>* rows, docs::Failure* f) override;
     int replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges);
 
 private:
@@ -585,6 +598,110 @@ bool LoSheet::Save_As(const QString& file, docs::Failure* f)
         return true;
     } catch (const uno::Exception& e) {
         f->description = described(e);
+        return false;
+    }
+}
+
+QStringList LoSheet::Printers(QString* defaultPrinter)
+{
+    QStringList names;
+    if (defaultPrinter) defaultPrinter->clear();
+    try {
+        Reference<awt::XPrinterServer2> server = awt::PrinterServer::create(m_ctx);
+        for (const OUString& n : server->getPrinterNames()) names.append(qs(n));
+        if (defaultPrinter) *defaultPrinter = qs(server->getDefaultPrinterName());
+    } catch (const uno::Exception&) {
+    }
+    return names;
+}
+
+namespace {
+// The last state a print job reached; the office tells it as the job goes.
+class JobState : public cppu::WeakImplHelper1<view::XPrintJobListener> {
+public:
+    void SAL_CALL printJobEvent(const view::PrintJobEvent& e) override { state = e.State; }
+    void SAL_CALL disposing(const lang::EventObject&) override {}
+    view::PrintableState state = view::PrintableState_JOB_STARTED;
+};
+} // namespace
+
+bool LoSheet::Print(const QString& printer, docs::Failure* f)
+{
+    if (m_all.isEmpty()) {
+        f->description = QStringLiteral("нечего печатать");
+        return false;
+    }
+    try {
+        Reference<view::XPrintable> p(m_all.last(), UNO_QUERY_THROW);
+        if (!printer.isEmpty()) {
+            uno::Sequence<beans::PropertyValue> which(1);
+            which.getArray()[0] = prop("Name", uno::Any(ou(printer)));
+            p->setPrinter(which);
+        }
+        JobState* job = new JobState;
+        const Reference<view::XPrintJobListener> listener(job); // holds it alive
+        Reference<view::XPrintJobBroadcaster> b(m_all.last(), UNO_QUERY);
+        if (b.is()) b->addPrintJobListener(listener);
+        uno::Sequence<beans::PropertyValue> args(1);
+        args.getArray()[0] = prop("Wait", uno::Any(true));
+        p->print(args);
+        if (b.is()) b->removePrintJobListener(listener);
+        if (job->state == view::PrintableState_JOB_FAILED || job->state == view::PrintableState_JOB_ABORTED) {
+            f->description = QStringLiteral("печать на ") + (printer.isEmpty() ? QStringLiteral("принтер по умолчанию") : printer) +
+                             QStringLiteral(" не удалась");
+            return false;
+        }
+        return true;
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
+}
+
+bool LoSheet::Read_Table(const QString& file, QList<QStringList>* rows, docs::Failure* f)
+{
+    rows->clear();
+    if (!QFileInfo(file).isFile()) {
+        f->description = QStringLiteral("Не найден файл ") + file;
+        return false;
+    }
+    Reference<util::XCloseable> closeable;
+    try {
+        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
+        uno::Sequence<beans::PropertyValue> args(2);
+        args.getArray()[0] = prop("Hidden", uno::Any(true));
+        args.getArray()[1] = prop("ReadOnly", uno::Any(true));
+        Reference<lang::XComponent> doc =
+            loader->loadComponentFromURL(ou(QUrl::fromLocalFile(file).toString()), OUString::createFromAscii("_blank"), 0, args);
+        closeable.set(doc, UNO_QUERY);
+        Reference<sheet::XSpreadsheetDocument> book(doc, UNO_QUERY);
+        if (!book.is()) throw uno::RuntimeException(OUString::createFromAscii("это не таблица"), nullptr);
+        Reference<container::XIndexAccess> sheets(book->getSheets(), UNO_QUERY_THROW);
+        if (sheets->getCount() < 1) throw uno::RuntimeException(OUString::createFromAscii("в файле нет листов"), nullptr);
+        Reference<sheet::XSpreadsheet> first(sheets->getByIndex(0), UNO_QUERY_THROW);
+        Reference<sheet::XSheetCellCursor> cursor = first->createCursorByRange(
+            Reference<sheet::XSheetCellRange>(first->getCellRangeByName(OUString::createFromAscii("A1")), UNO_QUERY_THROW));
+        Reference<sheet::XUsedAreaCursor>(cursor, UNO_QUERY_THROW)->gotoEndOfUsedArea(true);
+        const uno::Sequence<uno::Sequence<uno::Any>> data = Reference<sheet::XCellRangeData>(cursor, UNO_QUERY_THROW)->getDataArray();
+        for (const uno::Sequence<uno::Any>& r : data) {
+            QStringList row;
+            for (const uno::Any& cell : r) {
+                double number = 0;
+                OUString text;
+                if (cell >>= number) row.append(QString::number(number, 'g', QLocale::FloatingPointShortest));
+                else if (cell >>= text) row.append(qs(text));
+                else row.append(QString());
+            }
+            rows->append(row);
+        }
+        closeable->close(true);
+        return true;
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        try {
+            if (closeable.is()) closeable->close(true);
+        } catch (const uno::Exception&) {
+        }
         return false;
     }
 }

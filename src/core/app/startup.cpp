@@ -358,6 +358,7 @@ void Open_Bases()
     Upgrade_Menu_Table();
     // Bases made before supplies were entered here, or before nutrition, lack these tables.
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::PriceHistoryTable, QStringLiteral("истории цен"));
+    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::MenuNutritionTable, QStringLiteral("пищевой ценности меню"));
     addMissingTable(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
     // The recipe tables are read by dish name.
     db::Select_DB(QStringLiteral("3"));

@@ -6,6 +6,7 @@
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/data/transaction.h"
+#include "core/model/menu_structures.h"
 
 #include <QFile>
 #include <QHash>
@@ -115,6 +116,64 @@ Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
     return d;
 }
 
+bool Csv_Cells(const QString& text, QList<QStringList>* rows, QString* why)
+{
+    rows->clear();
+    int firstEnd = 0;
+    for (bool quoted = false; firstEnd < text.size(); ++firstEnd) {
+        const QChar c = text[firstEnd];
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        else if (!quoted && (c == QLatin1Char('\n') || c == QLatin1Char('\r'))) break;
+    }
+    const QString head = text.left(firstEnd);
+    const QChar sep = head.contains(QLatin1Char(';')) ? QLatin1Char(';') : head.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(',');
+    QStringList row;
+    QString cell;
+    bool quoted = false, wasQuoted = false;
+    int line = 1, cellLine = 1;
+    auto endCell = [&] {
+        row.append(wasQuoted ? cell : cell.trimmed());
+        cell.clear();
+        wasQuoted = false;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) cell += c, ++i;
+                else quoted = false;
+            } else {
+                if (c == QLatin1Char('\n')) ++line;
+                cell += c;
+            }
+        } else if (c == QLatin1Char('"') && cell.trimmed().isEmpty()) {
+            cell.clear();
+            quoted = wasQuoted = true;
+            cellLine = line;
+        } else if (c == sep) {
+            endCell();
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+            endCell();
+            rows->append(row);
+            row.clear();
+            ++line;
+        } else {
+            cell += c;
+        }
+    }
+    if (quoted) {
+        if (why) *why = QStringLiteral("строка ") + QString::number(cellLine) + QStringLiteral(": кавычка не закрыта");
+        rows->clear();
+        return false;
+    }
+    if (!cell.isEmpty() || wasQuoted || !row.isEmpty()) {
+        endCell();
+        rows->append(row);
+    }
+    return true;
+}
+
 ImportReport Import_Compositions(const QString& csvFile)
 {
     ImportReport r;
@@ -122,19 +181,28 @@ ImportReport Import_Compositions(const QString& csvFile)
     if (!f.open(QIODevice::ReadOnly)) return r.error = QStringLiteral("не читается файл ") + csvFile + QStringLiteral(": ") + f.errorString(), r;
     QString text = QString::fromUtf8(f.readAll());
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    QStringList rows = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")));
-    while (!rows.isEmpty() && rows.last().trimmed().isEmpty()) rows.removeLast();
+    QList<QStringList> rows;
+    if (!Csv_Cells(text, &rows, &r.error)) return r;
+    return Import_Compositions(rows);
+}
+
+ImportReport Import_Compositions(const QList<QStringList>& table)
+{
+    ImportReport r;
+    QList<QStringList> rows = table;
+    auto blank = [](const QStringList& row) {
+        for (const QString& c : row)
+            if (!c.trimmed().isEmpty()) return false;
+        return true;
+    };
+    while (!rows.isEmpty() && blank(rows.last())) rows.removeLast();
     if (rows.isEmpty()) return r.error = QStringLiteral("файл пуст"), r;
-    const QString head = rows.first();
-    const QChar sep = head.contains(QLatin1Char(';')) ? QLatin1Char(';') : head.contains(QLatin1Char('\t')) ? QLatin1Char('\t') : QLatin1Char(',');
-    auto cells = [&](const QString& row) {
-        QStringList c = row.split(sep);
-        for (QString& x : c) {
-            x = x.trimmed();
-            if (x.size() >= 2 && x.startsWith(QLatin1Char('"')) && x.endsWith(QLatin1Char('"'))) x = x.mid(1, x.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-        }
+    auto cells = [](const QStringList& row) {
+        QStringList c = row;
+        for (QString& x : c) x = x.trimmed();
         return c;
     };
+    const QStringList head = rows.first();
     const QStringList names = cells(head);
     int codeAt = -1, nameAt = -1;
     int at[Count];
@@ -174,7 +242,7 @@ ImportReport Import_Compositions(const QString& csvFile)
     };
     QList<Row> found;
     for (int i = 1; i < rows.size(); ++i) {
-        if (rows[i].trimmed().isEmpty()) continue;
+        if (blank(rows[i])) continue;
         const QStringList c = cells(rows[i]);
         const QString line = QStringLiteral("строка ") + QString::number(i + 1);
         const QString name = nameAt >= 0 ? c.value(nameAt) : QString();
@@ -233,6 +301,89 @@ ImportReport Import_Compositions(const QString& csvFile)
     if (!tx.commit()) return r.error = tx.error().description, r.matched.clear(), r;
     r.stored = true;
     return r;
+}
+
+Dish Shown_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
+{
+    if (lines.keptNutrients.size() != size_t(Count)) return Dish_Nutrition(lines, losses, cache);
+    Dish d;
+    std::copy(lines.keptNutrients.begin(), lines.keptNutrients.end(), d.values.begin());
+    d.missing = lines.keptMissing;
+    return d;
+}
+
+namespace {
+const QString MenuTable = QString::fromUtf8(schema::MenuNutritionTable);
+const QString MenuWhere = QStringLiteral(" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?");
+QVariantList binds(const MenuKey& k) { return {k.date, k.point, k.variant}; }
+QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+} // namespace
+
+bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* why)
+{
+    Select_DB(QStringLiteral("1"));
+    if (!tbExist(MenuTable)) return true; // start-up said why the base has no such table
+    // Computed first: the compositions are read from the product base.
+    QList<QVariantList> rows;
+    Cache cache;
+    const Values losses = Cooking_Losses();
+    int at = 0;
+    for (const BludoRef& b : entries) {
+        const clsProds& d = b->prods();
+        const Dish eats = Shown_Nutrition(Menu_Lines().at(d.ID.toInt()), losses, &cache);
+        QVariantList row{key.date, key.point, key.variant, ++at, text(d.ID_Price), d.FullName};
+        for (double v : eats.values) row.append(v);
+        row.append(eats.missing.join(QLatin1Char('\n')));
+        rows.append(row);
+    }
+    Select_DB(QStringLiteral("1"));
+    EngineError e;
+    if (!engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + Q(MenuTable) + MenuWhere, binds(key), &e)) {
+        if (why) *why = e.description;
+        return false;
+    }
+    QStringList cols{QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu"), QStringLiteral("Номер"),
+                     QStringLiteral("Code_Dish"), QStringLiteral("NameBl")};
+    for (int n = 0; n < Count; ++n) cols.append(QString::fromUtf8(Columns[n]));
+    cols.append(QStringLiteral("Нет_Состава"));
+    if (Append_Rows(MenuTable, cols, rows) != rows.size()) {
+        if (why) *why = QStringLiteral("не записана пищевая ценность блюд");
+        return false;
+    }
+    return true;
+}
+
+void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
+{
+    Select_DB(QStringLiteral("1"));
+    if (!tbExist(MenuTable)) return;
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(MenuTable) + MenuWhere + QStringLiteral(" ORDER BY ") + Q(QStringLiteral("Номер")), binds(key));
+    // A menu read back groups its dishes by recipe base, so a dish's row is found by its name
+    // and code, the same dish twice in the order it was saved.
+    struct Kept {
+        std::vector<double> values;
+        QStringList missing;
+    };
+    QHash<QString, QList<Kept>> byDish;
+    const int n = Rec_Count();
+    for (int i = 0; i < n; ++i) {
+        Move_To(i + 1, 1);
+        Kept k;
+        k.values.assign(size_t(Count), 0);
+        for (int c = 0; c < Count; ++c) k.values[size_t(c)] = Fld(QString::fromUtf8(Columns[c])).toDouble();
+        const QString missing = text(Fld(QStringLiteral("Нет_Состава")));
+        if (!missing.isEmpty()) k.missing = missing.split(QLatin1Char('\n'));
+        byDish[text(Fld(QStringLiteral("NameBl"))) + QChar(0x1f) + text(Fld(QStringLiteral("Code_Dish")))].append(k);
+    }
+    for (const BludoRef& b : entries) {
+        const clsProds& d = b->prods();
+        auto it = byDish.find(d.FullName + QChar(0x1f) + text(d.ID_Price));
+        if (it == byDish.end() || it->isEmpty()) continue;
+        const Kept k = it->takeFirst();
+        colBludo& lines = Menu_Lines().at(d.ID.toInt());
+        lines.keptNutrients = k.values;
+        lines.keptMissing = k.missing;
+    }
 }
 
 } // namespace nutrition

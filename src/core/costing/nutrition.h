@@ -42,18 +42,36 @@ Dish Dish_Nutrition(const colBludo& lines);
 Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache = nullptr);
 // Dishes added up (a variant's total); each missing product named once.
 void Add_To(Dish& total, const Dish& dish);
+// What a dish of the menu shows: the values kept with a saved menu read back, else computed.
+Dish Shown_Nutrition(const colBludo& lines, const Values& losses, Cache* cache = nullptr);
 
-// Imports compositions from a CSV file: a header row naming the columns (any order; "Код"
+// Saved menus keep each dish's values beside their rows, in the menu base: written in the
+// caller's transaction (the variant's earlier values replaced), read back onto the dishes'
+// lines. A variant saved before this was kept reads nothing and shows values computed anew.
+struct MenuKey {
+    QString date; // dd.mm.yyyy
+    qint32 point = 0;
+    QString variant;
+};
+bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* why);
+void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries);
+
+// Imports compositions from a table: a header row naming the columns (any order; "Код"
 // and/or "Наименование", and any of "Белки", "Жиры", "Углеводы", "Ккал", "A", "B1", "B2",
-// "PP", "C", "Ca", "Mg", "P", "Fe"), then one row per product; ";", "," or a tab between
-// cells; numbers with "," or ".". Rows match a product by code, else by its name (case
-// and ё aside). Nothing is stored unless the whole file reads.
+// "PP", "C", "Ca", "Mg", "P", "Fe"), then one row per product; numbers with "," or ".".
+// Rows match a product by code, else by its name (case and ё aside). Nothing is stored
+// unless the whole table reads.
 struct ImportReport {
     bool stored = false;
     QString error;            // why nothing was stored
     QStringList matched;      // "строка 2: «Картофель» → код 1"
     QStringList unmatched;    // "строка 5: «Кумкват» не найден"
 };
+ImportReport Import_Compositions(const QList<QStringList>& table);
+// The same from a CSV file: ";", "," or a tab between cells (the one the header row has),
+// a cell in double quotes may hold the separator, quotes doubled and line breaks.
 ImportReport Import_Compositions(const QString& csvFile);
+// Cells of CSV text; false, with the line, on a quote left open.
+bool Csv_Cells(const QString& text, QList<QStringList>* rows, QString* why);
 
 } // namespace nutrition

@@ -211,6 +211,20 @@ const Columns& nutrition()
     return c;
 }
 
+const Columns& menuNutrition()
+{
+    static const Columns c = [] {
+        Columns cols{{"ID", Type::Counter},          {"Date", Type::Text, 10},      {"ID_Real", Type::Long},
+                     {"NameMenu", Type::Text, 255},  {"Номер", Type::Long},         {"Code_Dish", Type::Text, 255},
+                     {"NameBl", Type::Text, 255}};
+        for (const Column& n : nutrition())
+            if (QByteArray(n.name) != "Код") cols.append(n);
+        cols.append({"Нет_Состава", Type::Memo});
+        return cols;
+    }();
+    return c;
+}
+
 const Columns& dishBases()
 {
     static const Columns c{{"ID", Type::Counter}, {"BD_Name", Type::Text, 255}, {"BD_Table", Type::Text, 64}};
@@ -242,7 +256,9 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
              {p.tbEDI, units(), {QStringLiteral("ID")}},
              {p.tbMenu, savedMenu(), {}, {savedMenuKey()}},
              {QString::fromUtf8(RegisterTable), calcRegister(), {}, registerIndexes()},
-             {QString::fromUtf8(PriceHistoryTable), priceHistory(), {}, {{QStringLiteral("KodProd")}}}};
+             {QString::fromUtf8(PriceHistoryTable), priceHistory(), {}, {{QStringLiteral("KodProd")}}},
+             {QString::fromUtf8(MenuNutritionTable), menuNutrition(), {},
+              {{QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});

@@ -74,6 +74,10 @@ const Columns& products();
 // The composition per 100 g of a product's edible part, keyed by the product's code.
 inline constexpr const char* NutritionTable = "Состав_Продуктов";
 const Columns& nutrition();
+// What each dish of a saved menu gave to eat as it was saved, so that a menu read back shows
+// the values it was saved with, whatever the compositions became since.
+inline constexpr const char* MenuNutritionTable = "Пищевая_Ценность_Меню";
+const Columns& menuNutrition();
 // Dish-base catalogue (connection 3): the list of bases and the columns of every recipe table.
 const Columns& dishBases();
 const Columns& recipe();

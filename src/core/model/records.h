@@ -5,6 +5,7 @@
 // element itself, not a copy.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -63,6 +64,12 @@ public:
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
+
+    // A dish's lines read back with a saved menu carry what the dish gave to eat when it was
+    // saved (the nutrition module's values, in its order, and the products without a
+    // composition then); empty for a dish costed now.
+    std::vector<double> keptNutrients;
+    QStringList keptMissing;
 
 private:
     int find(const QVariant& indexOrKey) const; // 0-based, -1 when missing

@@ -696,11 +696,11 @@ void frmMenu::Show_Nutrition()
     const nutrition::Values losses = nutrition::Cooking_Losses();
     bool any = false;
     if (isBl(key)) {
-        d = nutrition::Dish_Nutrition(Menu_Lines().at(Key_Num_End(key)), losses, &cache);
+        d = nutrition::Shown_Nutrition(Menu_Lines().at(Key_Num_End(key)), losses, &cache);
         any = true;
     } else if (recipe::isMMenu(key)) {
         for (const BludoRef& b : Menu_Rations().ration(recipe::FIndex(key)).bludo()) {
-            nutrition::Add_To(d, nutrition::Dish_Nutrition(Menu_Lines().at(b->prods().ID.toInt()), losses, &cache));
+            nutrition::Add_To(d, nutrition::Shown_Nutrition(Menu_Lines().at(b->prods().ID.toInt()), losses, &cache));
             any = true;
         }
     }
@@ -1010,7 +1010,9 @@ bool frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
     Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + table + where, key);
     const bool complete = written == rows.size() && Rec_Count() == 1 && Fld(QStringLiteral("n")).toInt() == written;
     bool stored = false;
+    QString why;
     if (!complete) notSaved({});
+    else if (!nutrition::Save_Menu_Nutrition({date, lngKodReal, name}, Menu_Rations().ration(lngKodMenu).bludo(), &why)) notSaved(why);
     else if (!tx->commit()) notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
     else stored = true;
     QApplication::restoreOverrideCursor();
@@ -1183,4 +1185,5 @@ void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QSt
             }
         }
     }
+    nutrition::Read_Menu_Nutrition({date, lngKodReal, strName}, Menu_Rations().ration(v).bludo());
 }

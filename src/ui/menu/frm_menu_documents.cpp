@@ -156,7 +156,7 @@ QList<docs::SchoolMeal> frmMenu::School_Meals()
         for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
             const clsProds& d = b->prods();
             const colBludo& lines = Menu_Lines().at(d.ID.toInt());
-            const nutrition::Dish eats = nutrition::Dish_Nutrition(lines, losses, &cache);
+            const nutrition::Dish eats = nutrition::Shown_Nutrition(lines, losses, &cache);
             meal.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.ID_Price, d.FullName, d.out,
                                 Sum_En(d.ID.toInt()) * (d.SV + 100) / 100, eats.values, !eats.missing.isEmpty()});
         }
@@ -197,7 +197,7 @@ QList<docs::ListingVariant> frmMenu::Listing_Variants()
             for (const BludoRef& b : entries) {
                 const clsProds& d = b->prods();
                 const colBludo& lines = Menu_Lines().at(d.ID.toInt());
-                const nutrition::Dish eats = nutrition::Dish_Nutrition(lines, losses, &cache);
+                const nutrition::Dish eats = nutrition::Shown_Nutrition(lines, losses, &cache);
                 lv.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.FullName, d.out,
                                   Sum_En(d.ID.toInt()) * (d.SV + 100) / 100, eats.values, !eats.missing.isEmpty()});
             }

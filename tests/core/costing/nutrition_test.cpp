@@ -140,3 +140,39 @@ TEST_F(NutritionTest, CompositionsAreImportedFromAFileWithAReportAndNothingHalfD
     EXPECT_FALSE(Import_Compositions(csv("Код;Цена\n1;30\n")).stored);
     EXPECT_FALSE(Import_Compositions(tempPath("нет такого.csv")).stored);
 }
+
+TEST_F(NutritionTest, CsvCellsMayBeQuotedAndHoldTheSeparatorQuotesAndLineBreaks)
+{
+    struct Case {
+        const char* text;
+        QList<QStringList> rows;
+    };
+    const Case cases[] = {
+        {"Код;Наименование\n1;\"Масло; сливочное\"\n", {{"Код", "Наименование"}, {"1", "Масло; сливочное"}}},
+        {"Код,Наименование,Белки\r\n2,\"Сыр \"\"Российский\"\"\",\"23,4\"\r\n", {{"Код", "Наименование", "Белки"}, {"2", "Сыр \"Российский\"", "23,4"}}},
+        {"Наименование\tЖиры\n\"Две\nстроки\"\t1\n3\t", {{"Наименование", "Жиры"}, {"Две\nстроки", "1"}, {"3", ""}}},
+        {"\"Код;1\";Белки\n", {{"Код;1", "Белки"}}}, // the separator is the header's own, outside quotes
+        {" Код ; Белки \n 5 ;\" 2 \"", {{"Код", "Белки"}, {"5", " 2 "}}},
+    };
+    for (const Case& c : cases) {
+        QList<QStringList> rows;
+        QString why;
+        EXPECT_TRUE(Csv_Cells(QString::fromUtf8(c.text), &rows, &why)) << c.text;
+        EXPECT_EQ(rows, c.rows) << c.text;
+    }
+    QList<QStringList> rows;
+    QString why;
+    EXPECT_FALSE(Csv_Cells("Код;Наименование\n1;Соль\n2;\"Сахар\n3;Мука\n", &rows, &why));
+    EXPECT_EQ(why, "строка 3: кавычка не закрыта");
+    EXPECT_TRUE(rows.isEmpty());
+
+    // Through the import: a quoted name with the separator matches its product, and a file
+    // with a quote left open stores nothing.
+    const ImportReport r = Import_Compositions(csv("Наименование;Белки\n\"Масло сливочное\";\"0,6\"\n"));
+    ASSERT_TRUE(r.stored) << r.error.toStdString();
+    EXPECT_EQ((*Product_Composition(3))[Proteins], 0.6);
+    const ImportReport open = Import_Compositions(csv("Код;Белки\n4;5\n2;\"7\n"));
+    EXPECT_FALSE(open.stored);
+    EXPECT_EQ(open.error, "строка 3: кавычка не закрыта");
+    EXPECT_FALSE(Product_Composition(4).has_value());
+}

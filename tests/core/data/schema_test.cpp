@@ -23,7 +23,7 @@ TEST_F(SchemaTest, EmptyBasesHoldEveryTableUnderTheNamesInForce)
     EXPECT_EQ(scalarOn(costing, "SELECT group_concat(name, ',') FROM sqlite_master WHERE type = 'table' "
                                 "AND name NOT LIKE 'sqlite%'")
                   .toString(),
-              "Накладные,dt102,dt103,dt101,dt105,Menu,Реестр_Калькуляций,История_Цен");
+              "Накладные,dt102,dt103,dt101,dt105,Menu,Реестр_Калькуляций,История_Цен,Пищевая_Ценность_Меню");
     EXPECT_EQ(columnsOf(costing, "dt102"), "ID INTEGER, KodProd INTEGER, ID_Sel INTEGER, ID_Real INTEGER, Kol REAL, "
                                            "Price REAL, Nac REAL, Date DATETIME, EdI INTEGER");
     // Tables without a counter get the hidden key, after their own columns.

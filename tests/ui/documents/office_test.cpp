@@ -225,6 +225,48 @@ TEST_F(OfficeTest, ThePdfOfTheMenusCardsHasAPagePerCard)
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
+TEST_F(OfficeTest, CompositionsAreImportedFromAWorkbook)
+{
+    // A reference table as kitchens get them: written by another program, numbers as numbers,
+    // one row matched by name, one by code, one matching nothing.
+    const QString file = tempPath("состав.xlsx");
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, openpyxl\n"
+              "b = openpyxl.Workbook(); s = b.active\n"
+              "s.append(['Наименование', 'Код', 'Белки', 'Жиры', 'Углеводы', 'C'])\n"
+              "s.append(['Картофель продовольственный', None, 2.0, 0.4, 16.3, 20])\n"
+              "s.append([None, 6, 18.6, 16, 0, None])\n"
+              "s.append(['Кумкват', None, 1.88, 0.86, 15.9, 43.9])\n"
+              "b.save(sys.argv[1])\n",
+              file});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    ASSERT_TRUE(docs::Start_Office());
+    QList<QStringList> rows;
+    docs::Failure f;
+    ASSERT_TRUE(docs::Application()->Read_Table(file, &rows, &f)) << f.description.toStdString();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1], (QStringList{"Картофель продовольственный", "", "2", "0.4", "16.3", "20"}));
+    const nutrition::ImportReport r = nutrition::Import_Compositions(rows);
+    ASSERT_TRUE(r.stored) << r.error.toStdString();
+    EXPECT_EQ(r.matched, (QStringList{"строка 2: «Картофель продовольственный» → Картофель продовольственный, код 1",
+                                      "строка 3: «код 6» → Говядина 1 категории (лопаточная часть), код 6"}));
+    EXPECT_EQ(r.unmatched, QStringList{"строка 4: «Кумкват» не найден"});
+    EXPECT_EQ((*nutrition::Product_Composition(1))[nutrition::Carbs], 16.3);
+    EXPECT_EQ((*nutrition::Product_Composition(6))[nutrition::Proteins], 18.6);
+    // Not a workbook: the office's reason, nothing read.
+    const QString notBook = tempPath("не таблица.xlsx");
+    QFile junk(notBook);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("PK\x03\x04 not really");
+    junk.close();
+    EXPECT_FALSE(docs::Application()->Read_Table(notBook, &rows, &f));
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_FALSE(f.description.isEmpty());
+}
+
 TEST_F(OfficeTest, TheSchoolsDailyFileReadsBackAsWritten)
 {
     // Every product of the demo given a composition: 1 g of proteins, 2 of fats, 3 of carbohydrates per 100 g.

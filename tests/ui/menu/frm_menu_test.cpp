@@ -479,6 +479,60 @@ TEST_F(MenuWindowTest, TheSelectedDishAndVariantShowWhatTheyGiveToEat)
     EXPECT_EQ(w->lblNutrition->text(), "");
 }
 
+TEST_F(MenuWindowTest, ASavedMenuComesBackWithTheNutritionItWasSavedWith)
+{
+    const QString products = baseFile(paths().dbProd), costing = baseFile(paths().NameBase);
+    execOn(products, {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\", \"C\") VALUES "
+                      "(1, 2, 0.1, 16.3, 10), (2, 18.6, 16, 0, NULL)"});
+    frmMenu* w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    add(w, "blu00010001", "mmn0001"); // Борщ
+    add(w, "blu00020001", "mmn0001"); // from the second base: the menu read back puts it last
+    add(w, "blu00010003", "mmn0001"); // Щи: its cabbage has no composition
+    w->cPMenu_Click(1);
+    boxes->take();
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Пищевая_Ценность_Меню\" WHERE Date = '15.01.2024' AND NameMenu = 'Основное меню'").toInt(), 3);
+    EXPECT_EQ(scalarOn(costing, "SELECT \"Нет_Состава\" FROM \"Пищевая_Ценность_Меню\" WHERE \"Номер\" = 3").toString(), "Капуста свежая");
+
+    // The compositions change afterwards; the menu read back shows what it was saved with.
+    execOn(products, {"UPDATE \"Состав_Продуктов\" SET \"Белки\" = 50", "INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\") VALUES (3, 1)"});
+    auto reload = [&] {
+        w->Load_Menu_Dates();
+        w->cboMenu->setCurrentIndex(w->cboMenu->findText("15.01.2024"));
+        w->cmdReadMenu_Click();
+        boxes->take();
+    };
+    auto shown = [&](const QString& key) {
+        w->trvMenu->Select(w->trvMenu->NodeByKey(key));
+        QApplication::processEvents();
+        return w->lblNutrition->text();
+    };
+    reload();
+    auto keyOf = [&](const QString& dish) {
+        for (int i = 1; i <= 3; ++i) {
+            const QString key = QString("blu0001%1").arg(i, 4, 10, QChar('0'));
+            if (Node* n = w->trvMenu->NodeByKey(key); n && n->text(0).startsWith(dish)) return key;
+        }
+        return QString();
+    };
+    const QString borsch = keyOf("Борщ"), shchi = keyOf("Щи");
+    EXPECT_EQ(shown(borsch), "Б 29,99 · Ж 21,30 · У 29,67 г · 430,27 ккал");
+    EXPECT_EQ(shown(shchi), "Б 0,00 · Ж 0,00 · У 0,00 г · 0,00 ккал · нет состава: Капуста свежая");
+
+    // A menu saved before its nutrition was kept shows values computed from today's compositions.
+    execOn(costing, {"DELETE FROM \"Пищевая_Ценность_Меню\""});
+    reload();
+    EXPECT_NE(shown(borsch), "Б 29,99 · Ж 21,30 · У 29,67 г · 430,27 ккал");
+    EXPECT_FALSE(shown(shchi).contains("нет состава"));
+    // Saving again replaces the kept rows rather than adding to them.
+    for (int twice = 0; twice < 2; ++twice) {
+        boxes->answer(prompts::Yes);
+        w->cPMenu_Click(1);
+        boxes->take();
+    }
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Пищевая_Ценность_Меню\"").toInt(), 3);
+}
+
 TEST_F(MenuWindowTest, TheWindowRemembersItsGeometry)
 {
     frmMenu* w = open();
