@@ -5,15 +5,8 @@
 #include "core/documents/spreadsheet.h"
 
 #include <com/sun/star/awt/FontSlant.hpp>
-#include <com/sun/star/awt/PrinterServer.hpp>
-#include <com/sun/star/awt/XPrinterServer2.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
-#include <com/sun/star/view/PrintableState.hpp>
-#include <com/sun/star/view/XPrintJobBroadcaster.hpp>
-#include <com/sun/star/view/XPrintJobListener.hpp>
-#include <com/sun/star/view/XPrintable.hpp>
-#include <cppuhelper/implbase1.hxx>
 #include <com/sun/star/awt/FontWeight.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
@@ -119,8 +112,6 @@ public:
     void Visible() override;
     void Discard() override;
     bool Save_As(const QString& file, docs::Failure* f) override;
-    QStringList Printers(QString* defaultPrinter) override;
-    bool Print(const QString& printer, docs::Failure* f) override;
     bool Read_Table(const QString& file, QList<QStringList>* rows, docs::Failure* f) override;
     int replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges);
 
@@ -595,62 +586,6 @@ bool LoSheet::Save_As(const QString& file, docs::Failure* f)
                                                               : "Calc MS Excel 2007 XML";
         args.getArray()[0] = prop("FilterName", uno::Any(OUString::createFromAscii(filter)));
         s->storeToURL(ou(QUrl::fromLocalFile(file).toString()), args);
-        return true;
-    } catch (const uno::Exception& e) {
-        f->description = described(e);
-        return false;
-    }
-}
-
-QStringList LoSheet::Printers(QString* defaultPrinter)
-{
-    QStringList names;
-    if (defaultPrinter) defaultPrinter->clear();
-    try {
-        Reference<awt::XPrinterServer2> server = awt::PrinterServer::create(m_ctx);
-        for (const OUString& n : server->getPrinterNames()) names.append(qs(n));
-        if (defaultPrinter) *defaultPrinter = qs(server->getDefaultPrinterName());
-    } catch (const uno::Exception&) {
-    }
-    return names;
-}
-
-namespace {
-// The last state a print job reached; the office tells it as the job goes.
-class JobState : public cppu::WeakImplHelper1<view::XPrintJobListener> {
-public:
-    void SAL_CALL printJobEvent(const view::PrintJobEvent& e) override { state = e.State; }
-    void SAL_CALL disposing(const lang::EventObject&) override {}
-    view::PrintableState state = view::PrintableState_JOB_STARTED;
-};
-} // namespace
-
-bool LoSheet::Print(const QString& printer, docs::Failure* f)
-{
-    if (m_all.isEmpty()) {
-        f->description = QStringLiteral("нечего печатать");
-        return false;
-    }
-    try {
-        Reference<view::XPrintable> p(m_all.last(), UNO_QUERY_THROW);
-        if (!printer.isEmpty()) {
-            uno::Sequence<beans::PropertyValue> which(1);
-            which.getArray()[0] = prop("Name", uno::Any(ou(printer)));
-            p->setPrinter(which);
-        }
-        JobState* job = new JobState;
-        const Reference<view::XPrintJobListener> listener(job); // holds it alive
-        Reference<view::XPrintJobBroadcaster> b(m_all.last(), UNO_QUERY);
-        if (b.is()) b->addPrintJobListener(listener);
-        uno::Sequence<beans::PropertyValue> args(1);
-        args.getArray()[0] = prop("Wait", uno::Any(true));
-        p->print(args);
-        if (b.is()) b->removePrintJobListener(listener);
-        if (job->state == view::PrintableState_JOB_FAILED || job->state == view::PrintableState_JOB_ABORTED) {
-            f->description = QStringLiteral("печать на ") + (printer.isEmpty() ? QStringLiteral("принтер по умолчанию") : printer) +
-                             QStringLiteral(" не удалась");
-            return false;
-        }
         return true;
     } catch (const uno::Exception& e) {
         f->description = described(e);

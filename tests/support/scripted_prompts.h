@@ -43,6 +43,11 @@ public:
     {
         return input(QStringLiteral("файл"), title, start);
     }
+    // A choice likewise, its prompt listing the items ("Принтер: A | B"), its default the current one.
+    std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current) override
+    {
+        return input(prompt + QStringLiteral(": ") + items.join(QStringLiteral(" | ")), title, current);
+    }
 
     // Progress shown: its titles and labels in order; the user presses Cancel at the
     // cancelAt-th look at the button (from 1; 0 never).

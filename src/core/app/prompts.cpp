@@ -50,6 +50,7 @@ std::unique_ptr<Progress> Prompts::progress(const QString&, const QString&) { re
 void Prompts::status(const QString&) {}
 std::optional<QString> Prompts::folder(const QString&, const QString&) { return std::nullopt; }
 std::optional<QString> Prompts::openFile(const QString&, const QString&, const QString&) { return std::nullopt; }
+std::optional<QString> Prompts::choose(const QString&, const QString&, const QStringList&, const QString&) { return std::nullopt; }
 
 Prompts& current() { return g_current ? *g_current : console(); }
 
@@ -93,6 +94,10 @@ std::optional<QString> input(const QString& prompt, const QString& title, const 
 std::unique_ptr<Progress> progress(const QString& title, const QString& label) { return current().progress(title, label); }
 void status(const QString& text) { current().status(text); }
 std::optional<QString> folder(const QString& title, const QString& start) { return current().folder(title, start); }
+std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current)
+{
+    return prompts::current().choose(title, prompt, items, current);
+}
 std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter)
 {
     return current().openFile(title, start, filter);

@@ -5,6 +5,7 @@
 // without a screen) messages go to standard error and take the box's escape answer.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -56,6 +57,8 @@ public:
     virtual std::optional<QString> folder(const QString& title, const QString& start);
     // A file to open chosen by the user (filter as Qt writes it: "CSV (*.csv)").
     virtual std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter);
+    // One of items chosen by the user, current shown first; nothing when cancelled.
+    virtual std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current);
 };
 
 // The implementation in force.
@@ -78,6 +81,7 @@ std::unique_ptr<Progress> progress(const QString& title, const QString& label);
 void status(const QString& text);
 std::optional<QString> folder(const QString& title, const QString& start);
 std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter);
+std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current);
 
 // A question with Yes and No: true for Yes.
 bool asked(const QString& text, const QString& title);

@@ -89,20 +89,6 @@ public:
         if (f) f->description = QStringLiteral("не поддерживается");
         return false;
     }
-    // The printers the system has, and its default one (empty when none is set).
-    virtual QStringList Printers(QString* defaultPrinter)
-    {
-        if (defaultPrinter) defaultPrinter->clear();
-        return {};
-    }
-    // Prints the last workbook, every sheet, on the printer named (one of Printers()), and
-    // waits until the job is handed over; false with the reason when the job fails.
-    virtual bool Print(const QString& printer, Failure* f)
-    {
-        Q_UNUSED(printer);
-        if (f) f->description = QStringLiteral("печать не поддерживается");
-        return false;
-    }
     // The cells of a workbook's first sheet as texts, row by row from A1 to the last used
     // cell (a number as its shortest exact text); the workbook is not kept open.
     virtual bool Read_Table(const QString& file, QList<QStringList>* rows, Failure* f)

@@ -296,6 +296,13 @@ void frmMenu::Load_Menu_Menu()
               QStringLiteral("PdfMenu"));
     m.AddItem(QStringLiteral("Меню дня для сайта &школы"), QStringLiteral("Файл ГГГГ-ММ-ДД-sm.xlsx с пищевой ценностью блюд"), {}, 0, -1,
               false, true, QStringLiteral("SchoolMenu"));
+    // Printing goes through the same PDF, to a printer of the system's, without the office shown.
+    m.AddItem(QStringLiteral("Печать калькуляции..."), QStringLiteral("Карточка блюда или карточки варианта на принтер"), {}, 0, -1, false, true,
+              QStringLiteral("PrintCalc"));
+    m.AddItem(QStringLiteral("Печать всей калькуляции..."), QStringLiteral("Карточки всего меню на принтер"), {}, 0, -1, false, true,
+              QStringLiteral("PrintCalcAll"));
+    m.AddItem(QStringLiteral("Печать меню..."), QStringLiteral("Меню всех вариантов на принтер"), {}, 0, -1, false, true,
+              QStringLiteral("PrintMenu"));
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
     m.gradientHighlight =
         settings::Reg_Get(section(), QStringLiteral("Popup_Meh_GradientHighlight"), QStringLiteral("False")) == QLatin1String("True");
@@ -315,9 +322,12 @@ void frmMenu::cPMenu_Click(int itemNumber)
     default: {
         const QString key = cPMenu->ItemKey(itemNumber);
         if (key == QLatin1String("CorPrice")) CorPrice();
-        else if (key == QLatin1String("PdfCalc")) Pdf_Calc(false);
-        else if (key == QLatin1String("PdfCalcAll")) Pdf_Calc(true);
-        else if (key == QLatin1String("PdfMenu")) Pdf_Menu();
+        else if (key == QLatin1String("PdfCalc")) Calc_Document(false, false);
+        else if (key == QLatin1String("PdfCalcAll")) Calc_Document(true, false);
+        else if (key == QLatin1String("PdfMenu")) Menu_Document(false);
+        else if (key == QLatin1String("PrintCalc")) Calc_Document(false, true);
+        else if (key == QLatin1String("PrintCalcAll")) Calc_Document(true, true);
+        else if (key == QLatin1String("PrintMenu")) Menu_Document(true);
         else if (key == QLatin1String("SchoolMenu")) School_Menu();
     }
     }

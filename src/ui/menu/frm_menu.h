@@ -96,8 +96,9 @@ public:
     void Calc_Prev_All();
     void Preview_Menu();
     // The same documents saved as PDF (the folder asked once), without a window shown.
-    void Pdf_Calc(bool whole);
-    void Pdf_Menu();
+    // The cards (of the selection or of the whole menu) and the listing, as a PDF saved or printed.
+    void Calc_Document(bool whole, bool print);
+    void Menu_Document(bool print);
     QList<docs::CardInput> All_Cards();
     QList<docs::CardInput> Selected_Cards(QString* named);
     QList<docs::ListingVariant> Listing_Variants();

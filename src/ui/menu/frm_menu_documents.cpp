@@ -9,6 +9,7 @@
 #include "core/documents/calc_card.h"
 #include "core/documents/menu_listing.h"
 #include "core/documents/school_menu.h"
+#include "core/documents/printing.h"
 #include "core/costing/nutrition.h"
 #include "core/app/settings_store.h"
 #include "core/documents/spreadsheet.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -124,9 +126,28 @@ void savePdf(const QStringList& nameParts, const std::function<bool(const QStrin
     prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
     prompts::status(QStringLiteral("Сохранено: ") + file);
 }
+
+// Prints a document written as a PDF on a printer the user chooses, and says how it went.
+void printPdf(const QString& title, const std::function<bool(const QString& file, QString* why)>& write)
+{
+    const std::optional<QString> printer = docs::Choose_Printer();
+    if (!printer) return;
+    if (!docs::Start_Office()) return;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("печать.pdf"));
+    QString why;
+    if (!dir.isValid()) why = QStringLiteral("нет временной папки: ") + dir.errorString();
+    if (!why.isEmpty() || !write(file, &why) || !docs::Print_Pdf(*printer, file, title, &why)) {
+        prompts::message(QStringLiteral("Не напечатано: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    const QString done = QStringLiteral("Напечатано на принтере «") + *printer + QStringLiteral("»: ") + title;
+    prompts::message(done, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
+    prompts::status(done);
+}
 } // namespace
 
-void frmMenu::Pdf_Calc(bool whole)
+void frmMenu::Calc_Document(bool whole, bool print)
 {
     QString named;
     const QList<docs::CardInput> cards = whole ? All_Cards() : Selected_Cards(&named);
@@ -135,15 +156,20 @@ void frmMenu::Pdf_Calc(bool whole)
                          prompts::Icon::Information, prompts::Ok);
         return;
     }
-    savePdf({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), whole ? QStringLiteral("калькуляции меню") : named},
-            [&](const QString& file, QString* why) { return docs::Cards_To_Pdf(cards, file, why); });
+    const QStringList parts{dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(),
+                            whole ? QStringLiteral("калькуляции меню") : named};
+    const auto write = [&](const QString& file, QString* why) { return docs::Cards_To_Pdf(cards, file, why); };
+    if (print) printPdf(parts.join(QLatin1Char(' ')), write);
+    else savePdf(parts, write);
 }
 
-void frmMenu::Pdf_Menu()
+void frmMenu::Menu_Document(bool print)
 {
     const QList<docs::ListingVariant> variants = Listing_Variants();
-    savePdf({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), QStringLiteral("меню")},
-            [&](const QString& file, QString* why) { return docs::Listing_To_Pdf(variants, file, why); });
+    const QStringList parts{dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), QStringLiteral("меню")};
+    const auto write = [&](const QString& file, QString* why) { return docs::Listing_To_Pdf(variants, file, why); };
+    if (print) printPdf(parts.join(QLatin1Char(' ')), write);
+    else savePdf(parts, write);
 }
 
 QList<docs::SchoolMeal> frmMenu::School_Meals()

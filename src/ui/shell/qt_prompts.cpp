@@ -120,4 +120,13 @@ std::optional<QString> QtPrompts::openFile(const QString& title, const QString& 
     return chosen;
 }
 
+std::optional<QString> QtPrompts::choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current)
+{
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(QApplication::activeWindow(), title, prompt, items, qMax(0, int(items.indexOf(current))), false, &ok);
+    if (!ok) return std::nullopt;
+    return chosen;
+}
+
 } // namespace prompts

@@ -11,9 +11,14 @@
 #include "core/app/settings_store.h"
 #include "core/documents/calc_card.h"
 #include "core/documents/school_menu.h"
+#include "core/documents/menu_listing.h"
 #include "core/costing/nutrition.h"
 
 #include <cmath>
+
+#include <cups/cups.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -86,6 +92,38 @@ bool flag(const QJsonObject& cells, const char* at, const char* what) { return c
 QString border(const QJsonObject& cells, const char* at, const char* side)
 {
     return cells.value(at).toObject().value("border").toObject().value(side).toString();
+}
+
+// A PDF read back by another program, page by page (form feeds between them).
+QStringList pdfPages(const QString& file)
+{
+    QProcess text;
+    text.start("pdftotext", {"-layout", file, "-"});
+    EXPECT_TRUE(text.waitForFinished(60000)) << "pdftotext (poppler-utils) missing";
+    EXPECT_EQ(text.exitCode(), 0);
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+// A page per card: its dish, card and costing numbers, every line, the total and the price.
+// A page that went through a printer's PostScript keeps the letters of most glyphs, not of
+// all: there the card's number is not looked for.
+void expectCardPages(const QStringList& pages, const QList<docs::CardInput>& cards, bool numbers = true)
+{
+    ASSERT_EQ(pages.size(), cards.size());
+    for (int i = 0; i < cards.size(); ++i) {
+        const colBludo& lines = *cards[i].lines;
+        const clsProds& first = lines.Item(1)->prods();
+        SCOPED_TRACE(first.NameND.toStdString());
+        const QString page = pages[i];
+        SCOPED_TRACE(page.toStdString());
+        EXPECT_TRUE(page.contains(first.NameND));
+        if (numbers) EXPECT_TRUE(page.contains(first.Num_Norm + "/" + QString::number(first.Num_In_Base)));
+        for (const BludoRef& l : lines) EXPECT_TRUE(page.contains(l->prods().FullName.left(12))) << l->prods().FullName.toStdString();
+        EXPECT_TRUE(page.contains("Общая стоимость сырьевого набора на 100 блюд"));
+        EXPECT_TRUE(page.contains("Продажная цена одного блюда"));
+    }
 }
 
 } // namespace
@@ -195,34 +233,127 @@ TEST_F(OfficeTest, ThePdfOfTheMenusCardsHasAPagePerCard)
     const QString folder = tempPath("pdf");
     QDir().mkpath(folder);
     settings::Reg_Save(settings::Documents, "PdfFolder", folder);
-    w->Pdf_Calc(true);
+    w->Calc_Document(true, false);
     const auto b = boxes->take();
     ASSERT_EQ(b.size(), 1);
     ASSERT_TRUE(b[0].text.startsWith("Сохранено: ")) << b[0].text.toStdString();
     const QString file = b[0].text.mid(11);
     ASSERT_TRUE(QFile::exists(file));
-    // Read back by another program, page by page (form feeds between them).
-    QProcess text;
-    text.start("pdftotext", {"-layout", file, "-"});
-    ASSERT_TRUE(text.waitForFinished(60000)) << "pdftotext (poppler-utils) missing";
-    ASSERT_EQ(text.exitCode(), 0);
-    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
-    while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
-    const QList<docs::CardInput> cards = w->All_Cards();
-    ASSERT_EQ(pages.size(), cards.size());
-    for (int i = 0; i < cards.size(); ++i) {
-        const colBludo& lines = *cards[i].lines;
-        const clsProds& first = lines.Item(1)->prods();
-        SCOPED_TRACE(first.NameND.toStdString());
-        const QString page = pages[i];
-        EXPECT_TRUE(page.contains(first.NameND));
-        EXPECT_TRUE(page.contains(first.Num_Norm + "/" + QString::number(first.Num_In_Base)));
-        for (const BludoRef& l : lines) EXPECT_TRUE(page.contains(l->prods().FullName.left(12))) << l->prods().FullName.toStdString();
-        EXPECT_TRUE(page.contains("Общая стоимость сырьевого набора на 100 блюд"));
-        EXPECT_TRUE(page.contains("Продажная цена одного блюда"));
-    }
+    expectCardPages(pdfPages(file), w->All_Cards());
     // Nothing was shown, and the workbooks are closed.
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+namespace {
+// The office tests with a print service of their own, whose PDF printer writes into the
+// PDF folder of the user's home.
+class PrintTest : public OfficeTest {
+protected:
+    void SetUp() override
+    {
+        OfficeTest::SetUp();
+        ASSERT_TRUE(spool.isValid());
+        QProcess start;
+        start.start("sh", {QStringLiteral(TESTS_DIR "/support/cups_server.sh"), "start", spool.path()});
+        ASSERT_TRUE(start.waitForFinished(60000));
+        ASSERT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+        qputenv("CUPS_SERVER", (spool.path() + "/cups.sock").toUtf8());
+        cupsSetServer(nullptr); // the service is read from the environment again
+        out = QString::fromLocal8Bit(getpwuid(getuid())->pw_dir) + "/PDF";
+        before = QDir(out).entryList({"*.pdf"});
+    }
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            QFile log(spool.path() + "/log/error_log");
+            if (log.open(QIODevice::ReadOnly)) std::fprintf(stderr, "print service log:\n%s\n", log.readAll().constData());
+        }
+        QProcess::execute("sh", {QStringLiteral(TESTS_DIR "/support/cups_server.sh"), "stop", spool.path()});
+        qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
+        OfficeTest::TearDown();
+    }
+    // The files the PDF printer made since the test began.
+    QStringList printed()
+    {
+        QStringList made;
+        for (const QString& f : QDir(out).entryList({"*.pdf"}))
+            if (!before.contains(f)) made.append(out + "/" + f);
+        return made;
+    }
+    void print(const char* key) { w->cPMenu_Click(w->cPMenu->IndexForKey(key)); }
+    QTemporaryDir spool{"/tmp/trapezar-cups-XXXXXX"}; // short: a socket's path is limited
+    QString out;
+    QStringList before;
+};
+} // namespace
+
+TEST_F(PrintTest, TheMenusCardsArePrintedAPagePerCardOnThePrinterChosen)
+{
+    boxes->type(QString("TrapezarPDF"));
+    print("PrintCalcAll");
+    const auto b = boxes->take();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[0].kind, Box::Input);
+    EXPECT_EQ(b[0].title, "Печать");
+    EXPECT_EQ(b[0].text, "Принтер: Broken | Jammed | TrapezarPDF"); // the system's printers
+    EXPECT_EQ(b[0].defaultText, "TrapezarPDF");                    // its default first
+    EXPECT_EQ(b[1].text, "Напечатано на принтере «TrapezarPDF»: 2024-01-15 " + w->cboReal->currentText() + " калькуляции меню");
+    const QStringList files = printed();
+    ASSERT_EQ(files.size(), 1);
+    expectCardPages(pdfPages(files[0]), w->All_Cards(), false);
+    QFile::remove(files[0]);
+
+    // The printer used last is offered next time; the listing prints as well.
+    boxes->type(QString("TrapezarPDF"));
+    print("PrintMenu");
+    const auto again = boxes->take();
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(again[0].defaultText, "TrapezarPDF");
+    EXPECT_TRUE(again[1].text.startsWith("Напечатано на принтере «TrapezarPDF»")) << again[1].text.toStdString();
+    const QStringList listing = printed();
+    ASSERT_EQ(listing.size(), 1);
+    const QStringList pages = pdfPages(listing[0]);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_TRUE(pages[0].contains("Вариант меню: Основное меню")) << pages[0].toStdString();
+    for (const auto& d : w->Listing_Variants().value(0).dishes) {
+        EXPECT_TRUE(pages[0].contains(d.name)) << d.name.toStdString();
+    }
+    QFile::remove(listing[0]);
+}
+
+TEST_F(PrintTest, APrinterThatFailsOrIsNotThereIsSaidAndNothingIsLeftQueued)
+{
+    struct Case {
+        const char* printer;
+        QStringList said; // parts of the message, in order
+    };
+    const Case cases[] = {
+        {"Broken", {"Не напечатано: Принтер «Broken»: задание ", " прервано: Out of paper"}},
+        {"Jammed", {"Не напечатано: Принтер «Jammed»: принтер остановлен: Out of paper; задание снято"}},
+        {"Нет такого", {"Нет принтера «Нет такого»"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        boxes->type(QString::fromUtf8(c.printer));
+        print("PrintCalcAll");
+        const auto b = boxes->take();
+        ASSERT_EQ(b.size(), 2);
+        EXPECT_EQ(b[1].icon, prompts::Icon::Warning);
+        int at = 0;
+        for (const QString& part : c.said) {
+            const int found = int(b[1].text.indexOf(part, at));
+            EXPECT_GE(found, 0) << b[1].text.toStdString();
+            at = qMax(at, found);
+        }
+    }
+    // No job waits in any queue to come out later.
+    QProcess queued;
+    queued.start("lpstat", {"-o"});
+    ASSERT_TRUE(queued.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(queued.readAllStandardOutput()).trimmed(), "");
+    // The printer chosen last is offered next, one that failed too (it is mended and tried again).
+    EXPECT_EQ(settings::Reg_Get(settings::Documents, "Printer", QString()), "Jammed");
 }
 
 TEST_F(OfficeTest, CompositionsAreImportedFromAWorkbook)
