@@ -27,7 +27,7 @@ protected:
         this->pointOfSale("Столовая №1");
         this->unit(2, "г", 0.001);
         QDir().mkpath(templates());
-        for (const char* t : {"calc.xlt", "menucalc.xlt"}) {
+        for (const char* t : {"calc.xlt", "menucalc.xlt", "op1.xlt"}) {
             QFile f(templates() + "/" + t);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         }

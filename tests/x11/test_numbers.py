@@ -51,5 +51,6 @@ class NumbersTest(UserTest):
         recalc = app.find("check box", "Пересчитывать стоимость", under=prefs)
         if not recalc.getState().contains(pyatspi.STATE_CHECKED):
             app.click(recalc)
-        units = app.find_all("combo box", under=prefs)[-1]
+        # The combo boxes: the price rule, the units, the card's form.
+        units = app.find_all("combo box", under=prefs)[1]
         self.assertEqual(units.name, "")

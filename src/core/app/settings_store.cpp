@@ -44,6 +44,7 @@ QString sectionName(int index)
     case Documents_TTKk_prom: return QStringLiteral("Documents\\TTKk_prom");
     case Calc: return QStringLiteral("Calc");
     case ShablonMenu: return QStringLiteral("ШаблонМеню");
+    case ShablonOP1: return QStringLiteral("ШаблонОП1");
     default: return {};
     }
 }

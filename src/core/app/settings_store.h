@@ -27,6 +27,7 @@ enum Section : int {
     Documents_TTKk_prom = 14,
     Calc = 15,
     ShablonMenu = 16,
+    ShablonOP1 = 17,
 };
 
 // The section name of an index, or an empty text for an index outside the table.
@@ -148,6 +149,31 @@ inline constexpr Key EnergyCol{ShablonMenu, "КолонкаКкал", "11"};
 inline constexpr Key ProteinsCol{ShablonMenu, "КолонкаБелки", "12"};
 inline constexpr Key FatsCol{ShablonMenu, "КолонкаЖиры", "13"};
 inline constexpr Key CarbsCol{ShablonMenu, "КолонкаУглеводы", "14"};
+// The organisation's codes and department, for the unified card form.
+inline constexpr Key OKPO{User, "OKPO", ""};
+inline constexpr Key OKDP{User, "OKDP", ""};
+inline constexpr Key Department{User, "Podrazdelenie", ""};
+// The card's form: "0" the card laid out by the settings above, "1" the unified form ОП-1.
+inline constexpr Key CardForm{Calc, "CardForm", "0"};
+// "ШаблонОП1", the layout of the unified card (template op1.xlt).
+inline constexpr Key Op1OrgCell{ShablonOP1, "ЯчейкаОрганизации", "B6"};
+inline constexpr Key Op1DepartmentCell{ShablonOP1, "ЯчейкаПодразделения", "B8"};
+inline constexpr Key Op1OkpoCell{ShablonOP1, "ЯчейкаОКПО", "U6"};
+inline constexpr Key Op1OkdpCell{ShablonOP1, "ЯчейкаОКДП", "U8"};
+inline constexpr Key Op1DishCell{ShablonOP1, "ЯчейкаБлюда", "B10"};
+inline constexpr Key Op1RecipeCell{ShablonOP1, "ЯчейкаНомераБлюда", "U10"};
+inline constexpr Key Op1NumberCell{ShablonOP1, "ЯчейкаНомера", "F13"};
+inline constexpr Key Op1DateCell{ShablonOP1, "ЯчейкаДаты", "H13"};
+inline constexpr Key Op1GroupRow{ShablonOP1, "СтрокаГрупп", "15"};
+inline constexpr Key Op1HeadRow{ShablonOP1, "СтрокаЗаголовка", "17"};
+inline constexpr Key Op1FirstGroupCol{ShablonOP1, "ПервыйСтолбецГрупп", "4"};
+inline constexpr Key Op1Total{ShablonOP1, "Итог", "Общая стоимость сырьевого набора на 100 блюд"};
+inline constexpr Key Op1Markup{ShablonOP1, "Наценка", "Наценка, %"};
+inline constexpr Key Op1Sale{ShablonOP1, "Цена", "Продажная цена одного блюда"};
+inline constexpr Key Op1Out{ShablonOP1, "Выход", "Выход одного блюда в готовом виде, г"};
+inline constexpr Key Op1Sign1{ShablonOP1, "Подпись1", "Заведующий производством"};
+inline constexpr Key Op1Sign2{ShablonOP1, "Подпись2", "Калькуляцию составил"};
+inline constexpr Key Op1Sign3{ShablonOP1, "Подпись3", "УТВЕРЖДАЮ Руководитель"};
 } // namespace keys
 
 // Sections addressed by name, with their keys and defaults.

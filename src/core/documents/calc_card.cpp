@@ -7,6 +7,7 @@
 #include "core/app/texts.h"
 #include "core/costing/pricing.h"
 #include "core/documents/spreadsheet.h"
+#include "core/documents/op1_card.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -278,11 +279,18 @@ QString sheetName(int number, const QString& dish, const QStringList& taken)
     return name;
 }
 
+CardForm Preferred_Card_Form()
+{
+    return settings::keys::CardForm.get().trimmed() == QLatin1String("1") ? CardForm::Op1 : CardForm::Settings;
+}
+
 namespace {
 // Writes the cards into one workbook, a sheet each; answers how many were written.
-int writeCards(QList<CardInput>& cards)
+int writeCards(QList<CardInput>& cards, CardForm form)
 {
-    const CardLayout layout = readCardLayout();
+    const bool op1 = form == CardForm::Op1;
+    const CardLayout layout = op1 ? CardLayout{} : readCardLayout();
+    const Op1Layout op1Layout = op1 ? readOp1Layout() : Op1Layout{};
     Spreadsheet* app = Application();
     auto progress = prompts::progress(QStringLiteral("Калькуляционные карточки"), QStringLiteral("Карточки блюд меню"));
     progress->setMaximum(cards.size());
@@ -298,7 +306,8 @@ int writeCards(QList<CardInput>& cards)
         taken.append(c.sheet);
         c.addSheet = i > 0;
         c.show = false;
-        writeCard(app, layout, c);
+        if (op1) writeOp1(app, op1Layout, Op1_History(c), c);
+        else writeCard(app, layout, c);
         ++written;
         progress->setValue(i + 1);
     }
@@ -306,11 +315,11 @@ int writeCards(QList<CardInput>& cards)
 }
 } // namespace
 
-int Preview_Cards(QList<CardInput> cards)
+int Preview_Cards(QList<CardInput> cards, std::optional<CardForm> form)
 {
     if (cards.isEmpty()) return 0;
     Spreadsheet* app = Application();
-    const int written = writeCards(cards);
+    const int written = writeCards(cards, form.value_or(Preferred_Card_Form()));
     if (app && written > 0) app->Visible();
     prompts::status(written == cards.size() ? QStringLiteral("Карточек записано: ") + QString::number(written)
                                             : QStringLiteral("Записано карточек: ") + QString::number(written) + QStringLiteral(" из ") +
@@ -318,13 +327,13 @@ int Preview_Cards(QList<CardInput> cards)
     return written;
 }
 
-bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why)
+bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why, std::optional<CardForm> form)
 {
     Spreadsheet* app = Application();
     if (!app) return *why = QStringLiteral("не запущена программа для таблиц"), false;
     if (cards.isEmpty()) return *why = QStringLiteral("нет блюд"), false;
     const int n = int(cards.size());
-    const int written = writeCards(cards);
+    const int written = writeCards(cards, form.value_or(Preferred_Card_Form()));
     bool ok = written == n;
     if (!ok) *why = QStringLiteral("прервано");
     Failure f;
@@ -356,11 +365,13 @@ QString Pdf_File_Name(const QStringList& parts)
     return name.simplified() + QStringLiteral(".pdf");
 }
 
-void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, const QString& sNumRaskl)
+void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, const QString& sNumRaskl, std::optional<CardForm> form)
 {
+    const CardInput card{&lines, datDate, dDopNac, sNumRaskl};
+    if (form.value_or(Preferred_Card_Form()) == CardForm::Op1) return writeOp1(Application(), readOp1Layout(), Op1_History(card), card);
     // 1. The layout, read at every card.
     const CardLayout layout = readCardLayout();
-    writeCard(Application(), layout, {&lines, datDate, dDopNac, sNumRaskl});
+    writeCard(Application(), layout, card);
 }
 
 } // namespace docs

@@ -52,17 +52,24 @@ struct CardInput {
 // fails is said, and the card goes on.
 void writeCard(Spreadsheet* app, const CardLayout& layout, const CardInput& card);
 
-// Reads the layout and writes the card into the application in force.
-void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, const QString& sNumRaskl);
+// The forms a card is written in: laid out by the settings, or the unified form ОП-1.
+enum class CardForm { Settings, Op1 };
+// The one chosen in the preferences.
+CardForm Preferred_Card_Form();
+
+// Reads the layout and writes the card into the application in force, in the form given
+// (nothing: the preferred one).
+void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, const QString& sNumRaskl,
+                  std::optional<CardForm> form = std::nullopt);
 
 // Many cards as one workbook, a sheet per card named after its dish, with progress and
 // Cancel; the layout is read once. Answers how many were written (the rest when cancelled
 // are not); the workbook is shown at the end.
-int Preview_Cards(QList<CardInput> cards);
+int Preview_Cards(QList<CardInput> cards, std::optional<CardForm> form = std::nullopt);
 
 // The same cards into one PDF (every sheet a page or more), no window shown; false with
 // why when it could not be written, or was cancelled.
-bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why);
+bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why, std::optional<CardForm> form = std::nullopt);
 
 // The folder documents are saved to: asked the first time (and when it has gone), then
 // kept in the settings ("Documents"/key). Nothing when the user cancels.

@@ -135,6 +135,31 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     box->addWidget(fraLoss);
     tOrgName = named("tOrgName", "Название организации");
     txtName_Pop = named("txtName_Pop", "Название предприятия");
+    txtDepartment = named("txtDepartment", "Структурное подразделение (форма ОП-1)");
+    // The organisation's codes, for the unified form.
+    auto* codesRow = new QHBoxLayout;
+    auto code = [&](const char* name, const char* caption) {
+        auto* l = new QLabel(QString::fromUtf8(caption), body);
+        auto* t = new QLineEdit(body);
+        t->setObjectName(QString::fromUtf8(name));
+        l->setBuddy(t);
+        codesRow->addWidget(l);
+        codesRow->addWidget(t, 1);
+        return t;
+    };
+    txtOKPO = code("txtOKPO", "по ОК&ПО");
+    txtOKDP = code("txtOKDP", "по ОК&ДП");
+    box->addLayout(codesRow);
+    auto* formRow = new QHBoxLayout;
+    auto* formLabel = new QLabel(QStringLiteral("&Форма калькуляционной карточки"), body);
+    cCardForm = new QComboBox(body);
+    cCardForm->setObjectName(QStringLiteral("cCardForm"));
+    // In the order of the stored values 0, 1.
+    cCardForm->addItems({QStringLiteral("по настройкам шаблона calc.xlt"), QStringLiteral("унифицированная форма ОП-1")});
+    formLabel->setBuddy(cCardForm);
+    formRow->addWidget(formLabel);
+    formRow->addWidget(cCardForm, 1);
+    box->addLayout(formRow);
     box->addStretch();
 
     connect(chkBrutto, &QCheckBox::stateChanged, this, [this](int state) {
@@ -161,12 +186,20 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     connect(txtName_Pop, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!loading) keys::Name_Pop.save(t);
     });
+    for (auto [edit, key] : {std::pair{txtDepartment, &keys::Department}, std::pair{txtOKPO, &keys::OKPO}, std::pair{txtOKDP, &keys::OKDP}})
+        connect(edit, &QLineEdit::textChanged, this, [this, key = key](const QString& t) {
+            if (!loading) key->save(t.trimmed());
+        });
+    connect(cCardForm, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        if (!loading && i >= 0) keys::CardForm.save(QString::number(i));
+    });
 }
 
 void frmFeat::Form_Load()
 {
-    // Taller and wider than of old: it holds the price rule and the cooking losses too.
-    resize(Twips_To_Px(7600, this), Twips_To_Px(10200, this));
+    // Taller and wider than of old: it holds the price rule, the cooking losses and the
+    // unified form's codes too.
+    resize(Twips_To_Px(7600, this), Twips_To_Px(11600, this));
     loading = true;
     const bool brutto = keys::boolProcUseInBase.get() != QLatin1String("True");
     summ100bl->setPlainText(keys::summ100bl.get());
@@ -177,6 +210,10 @@ void frmFeat::Form_Load()
     DirTit->setPlainText(keys::DirTit.get());
     tOrgName->setText(keys::Name_Org.get());
     txtName_Pop->setText(keys::Name_Pop.get());
+    txtDepartment->setText(keys::Department.get());
+    txtOKPO->setText(keys::OKPO.get());
+    txtOKDP->setText(keys::OKDP.get());
+    cCardForm->setCurrentIndex(keys::CardForm.get().trimmed() == QLatin1String("1") ? 1 : 0);
     GlobalNac->setText(helpers::Fixed_Text(Global_Nac(), 2));
     UpDown1->setValue(int(Global_Nac()));
     cSeveral->setCurrentIndex(int(Several_Suppliers()));

@@ -27,6 +27,8 @@ public:
     QComboBox* cSeveral; // the price of a product several suppliers deliver
     QLineEdit* tOrgName;
     QLineEdit* txtName_Pop;
+    QLineEdit *txtDepartment, *txtOKPO, *txtOKDP; // for the unified form ОП-1
+    QComboBox* cCardForm;                         // the card's form: by the settings, or ОП-1
     QList<QLineEdit*> txtLoss; // cooking losses: proteins, fats, carbohydrates, vitamin C
     bool loading = false;
 

@@ -7,6 +7,7 @@
 #include "core/data/schema.h"
 #include "core/costing/costing.h"
 #include "core/costing/nutrition.h"
+#include "core/documents/calc_card.h"
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
 #include "core/app/helpers.h"
@@ -93,6 +94,13 @@ SavedDay savedDay()
     return day;
 }
 
+
+// The command that writes the card in the form the preferences do not choose.
+QString otherFormCaption()
+{
+    return frmMenu::Other_Form() == docs::CardForm::Op1 ? QStringLiteral("Форма &ОП-1 в LibreOffice Calc")
+                                                        : QStringLiteral("Карточка по &шаблону в LibreOffice Calc");
+}
 
 } // namespace
 
@@ -303,6 +311,11 @@ void frmMenu::Load_Menu_Menu()
               QStringLiteral("PrintCalcAll"));
     m.AddItem(QStringLiteral("Печать меню..."), QStringLiteral("Меню всех вариантов на принтер"), {}, 0, -1, false, true,
               QStringLiteral("PrintMenu"));
+    // Beside the card in the preferred form, the other form; added last, so the numbers of
+    // the items before stay as they were.
+    m.AddItem(otherFormCaption(), QStringLiteral("в LibreOffice Calc, другая форма карточки"), {}, 7, -1, false, true, QStringLiteral("OtherForm"));
+    m.AddItem(otherFormCaption(), QStringLiteral("в LibreOffice Calc, другая форма карточки"), {}, 10, -1, false, true, QStringLiteral("OtherFormAll"));
+
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
     m.gradientHighlight =
         settings::Reg_Get(section(), QStringLiteral("Popup_Meh_GradientHighlight"), QStringLiteral("False")) == QLatin1String("True");
@@ -329,6 +342,8 @@ void frmMenu::cPMenu_Click(int itemNumber)
         else if (key == QLatin1String("PrintCalcAll")) Calc_Document(true, true);
         else if (key == QLatin1String("PrintMenu")) Menu_Document(true);
         else if (key == QLatin1String("SchoolMenu")) School_Menu();
+        else if (key == QLatin1String("OtherForm")) Calc_Prev(Other_Form());
+        else if (key == QLatin1String("OtherFormAll")) Calc_Prev_All(Other_Form());
     }
     }
 }
@@ -337,6 +352,8 @@ void frmMenu::trvMenu_Mouse(Qt::MouseButton button, bool press)
 {
     if (button != Qt::RightButton) return;
     cPMenu->SetEnabled(cPMenu->IndexForKey(QStringLiteral("CorPrice")), isBl(TreeView::Key(trvMenu->SelectedItem())));
+    // The form beside the preferred one, as the preferences say now.
+    for (const char* k : {"OtherForm", "OtherFormAll"}) cPMenu->Action(cPMenu->IndexForKey(QString::fromUtf8(k)))->setText(otherFormCaption());
     if (press || !cPMenu->Menu()->isVisible()) cPMenu->ShowAtCursor();
 }
 

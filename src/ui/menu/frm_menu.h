@@ -9,8 +9,11 @@
 #include <QDate>
 #include <QStringList>
 
+#include <optional>
+
 class QComboBox;
 namespace docs {
+enum class CardForm;
 struct CardInput;
 struct ListingVariant;
 struct SchoolMeal;
@@ -91,9 +94,12 @@ public:
     void cPMenu_Click(int itemNumber);
 
     // Documents: calculation cards and the menu listing.
-    void Preview_Calc(int lngBl, const QDate& datDate, double dDopNac, const QString& sNumRaskl);
-    void Calc_Prev();
-    void Calc_Prev_All();
+    // The card in the preferred form, or in the form given (the other one, offered beside it).
+    void Preview_Calc(int lngBl, const QDate& datDate, double dDopNac, const QString& sNumRaskl, std::optional<docs::CardForm> form = {});
+    void Calc_Prev(std::optional<docs::CardForm> form = {});
+    void Calc_Prev_All(std::optional<docs::CardForm> form = {});
+    // The form the preferences do not choose, and its caption in the commands.
+    static docs::CardForm Other_Form();
     void Preview_Menu();
     // The same documents saved as PDF (the folder asked once), without a window shown.
     // The cards (of the selection or of the whole menu) and the listing, as a PDF saved or printed.

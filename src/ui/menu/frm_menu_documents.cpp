@@ -31,12 +31,17 @@ struct WaitCursor {
 
 } // namespace
 
-void frmMenu::Preview_Calc(int lngBl, const QDate& datDate, double dDopNac, const QString& sNumRaskl)
+void frmMenu::Preview_Calc(int lngBl, const QDate& datDate, double dDopNac, const QString& sNumRaskl, std::optional<docs::CardForm> form)
 {
-    docs::Preview_Calc(Menu_Lines().at(lngBl), datDate, dDopNac, sNumRaskl);
+    docs::Preview_Calc(Menu_Lines().at(lngBl), datDate, dDopNac, sNumRaskl, form);
 }
 
-void frmMenu::Calc_Prev()
+docs::CardForm frmMenu::Other_Form()
+{
+    return docs::Preferred_Card_Form() == docs::CardForm::Op1 ? docs::CardForm::Settings : docs::CardForm::Op1;
+}
+
+void frmMenu::Calc_Prev(std::optional<docs::CardForm> form)
 {
     Node* sel = trvMenu->SelectedItem();
     const QString key = TreeView::Key(sel);
@@ -47,7 +52,7 @@ void frmMenu::Calc_Prev()
             const clsProds& d = b->prods();
             if (d.ID.toInt() != e) continue;
             if (!docs::Start_Office()) return;
-            Preview_Calc(d.ID.toInt(), dtpDate->date(), d.SV, d.ID_Price);
+            Preview_Calc(d.ID.toInt(), dtpDate->date(), d.SV, d.ID_Price, form);
             return;
         }
     } else if (recipe::isSMenu(key)) {
@@ -57,7 +62,7 @@ void frmMenu::Calc_Prev()
         if (!docs::Start_Office()) return;
         // The variant's cards in one workbook, a sheet per dish.
         QString named;
-        docs::Preview_Cards(Selected_Cards(&named));
+        docs::Preview_Cards(Selected_Cards(&named), form);
     }
 }
 
@@ -80,10 +85,10 @@ QList<docs::CardInput> frmMenu::All_Cards()
     return cards;
 }
 
-void frmMenu::Calc_Prev_All()
+void frmMenu::Calc_Prev_All(std::optional<docs::CardForm> form)
 {
     if (!docs::Start_Office()) return;
-    docs::Preview_Cards(All_Cards());
+    docs::Preview_Cards(All_Cards(), form);
 }
 
 QList<docs::CardInput> frmMenu::Selected_Cards(QString* named)

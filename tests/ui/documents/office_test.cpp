@@ -8,6 +8,7 @@
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
+#include "core/app/helpers.h"
 #include "core/app/settings_store.h"
 #include "core/documents/calc_card.h"
 #include "core/documents/school_menu.h"
@@ -127,6 +128,43 @@ void expectCardPages(const QStringList& pages, const QList<docs::CardInput>& car
 }
 
 } // namespace
+
+TEST_F(OfficeTest, TheUnifiedFormFromItsOwnTemplate)
+{
+    settings::keys::CardForm.save("1");
+    settings::keys::Name_Org.save("ООО «Школьное питание»");
+    settings::keys::OKPO.save("12345678");
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010002")); // Котлеты рубленые, 5 lines
+    // Card 7, its second costing, which the register does not hold: dated by the menu.
+    for (const BludoRef& l : Menu_Lines().at(helpers::Key_Num_End("blu00010002"))) {
+        l->prods().Num_Norm = "7";
+        l->prods().Num_In_Base = 2;
+    }
+    w->Calc_Prev();
+    ASSERT_TRUE(boxes->take().isEmpty());
+    const QJsonObject c = readBack();
+    // The template's own texts stay; the program's values go where the settings say.
+    EXPECT_EQ(value(c, "Q1"), "Унифицированная форма № ОП-1");
+    EXPECT_EQ(value(c, "U5"), "0330501");
+    EXPECT_EQ(value(c, "B13"), "КАЛЬКУЛЯЦИОННАЯ КАРТОЧКА");
+    EXPECT_EQ(value(c, "B6"), "ООО «Школьное питание»");
+    EXPECT_EQ(value(c, "U6"), "12345678");
+    EXPECT_EQ(value(c, "B10"), "Котлеты рубленые");
+    EXPECT_EQ(value(c, "B7"), "(организация)");
+    EXPECT_EQ(value(c, "H13"), "15.01.2024");
+    const clsProds& first = Menu_Lines().at(helpers::Key_Num_End("blu00010002")).Item(1)->prods();
+    EXPECT_EQ(value(c, "F13"), "7");
+    EXPECT_EQ(value(c, "D15"), "N 2 от «15» января 2024 г.");
+    EXPECT_EQ(value(c, "B18"), first.FullName);
+    EXPECT_EQ(c.value("D18").toObject().value("value").toDouble(), first.Brutto * 100);
+    EXPECT_TRUE(c.value("D18").toObject().value("format").toString().endsWith("0.000")) << value(c, "D18").toStdString();
+    EXPECT_EQ(value(c, "A22"), "5");
+    EXPECT_EQ(border(c, "A18", "left"), "medium");
+    EXPECT_EQ(value(c, "B23"), "Общая стоимость сырьевого набора на 100 блюд");
+    double sum = 0;
+    for (const BludoRef& l : Menu_Lines().at(helpers::Key_Num_End("blu00010002"))) sum += l->prods().En * 100;
+    EXPECT_NEAR(c.value("F23").toObject().value("value").toDouble(), sum, 1e-9);
+}
 
 TEST_F(OfficeTest, ACardFromTheRealTemplate)
 {

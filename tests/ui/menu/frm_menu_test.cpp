@@ -118,7 +118,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
 
     // The popup: fourteen items, Word ones and the price correction disabled.
     PopupMenu* m = w->cPMenu;
-    ASSERT_EQ(m->Count(), 19);
+    ASSERT_EQ(m->Count(), 24);
     const struct {
         int n;
         const char* caption;
@@ -126,7 +126,10 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
         bool enabled;
     } items[] = {{1, "&Сохранить", 0, true},  {3, "&LibreOffice Calc", 2, true},  {4, "&Word", 2, false},   {5, "&Очистить", 0, true},
                  {6, "-", 0, true},           {9, "&Word", 7, false}, {10, "Экспорт &всей калькуляции", 0, true},
-                 {12, "&Word", 10, false},    {14, "Корректировка цены", 0, false}};
+                 {12, "&Word", 10, false},    {14, "Корректировка цены", 0, false},
+                 {20, "Печать калькуляции...", 0, true}, {22, "Печать меню...", 0, true},
+                 // the card's other form beside the preferred one, in both submenus
+                 {23, "Форма &ОП-1 в LibreOffice Calc", 7, true}, {24, "Форма &ОП-1 в LibreOffice Calc", 10, true}};
     for (const auto& i : items) {
         EXPECT_EQ(m->Caption(i.n), i.caption) << i.n;
         EXPECT_EQ(m->Parent(i.n), i.parent) << i.n;
