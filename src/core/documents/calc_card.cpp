@@ -285,6 +285,12 @@ CardForm Preferred_Card_Form()
 }
 
 namespace {
+// The template of a form; a batch without it writes nothing, and says so once.
+QString templateOf(CardForm form)
+{
+    return paths().templateFile(form == CardForm::Op1 ? QStringLiteral("op1.xlt") : QStringLiteral("calc.xlt"));
+}
+
 // Writes the cards into one workbook, a sheet each; answers how many were written.
 int writeCards(QList<CardInput>& cards, CardForm form)
 {
@@ -318,6 +324,11 @@ int writeCards(QList<CardInput>& cards, CardForm form)
 int Preview_Cards(QList<CardInput> cards, std::optional<CardForm> form)
 {
     if (cards.isEmpty()) return 0;
+    const QString file = templateOf(form.value_or(Preferred_Card_Form()));
+    if (!QFileInfo(file).isFile()) {
+        prompts::Err_Msg(QStringLiteral("Нет шаблона калькуляции ") + file, QStringLiteral("frmMenu"), QStringLiteral("Preview_Calc"), 0);
+        return 0;
+    }
     Spreadsheet* app = Application();
     const int written = writeCards(cards, form.value_or(Preferred_Card_Form()));
     if (app && written > 0) app->Visible();
@@ -332,6 +343,8 @@ bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why, std
     Spreadsheet* app = Application();
     if (!app) return *why = QStringLiteral("не запущена программа для таблиц"), false;
     if (cards.isEmpty()) return *why = QStringLiteral("нет блюд"), false;
+    const QString templ = templateOf(form.value_or(Preferred_Card_Form()));
+    if (!QFileInfo(templ).isFile()) return *why = QStringLiteral("нет шаблона калькуляции ") + templ, false;
     const int n = int(cards.size());
     const int written = writeCards(cards, form.value_or(Preferred_Card_Form()));
     bool ok = written == n;

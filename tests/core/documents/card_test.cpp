@@ -160,6 +160,19 @@ TEST_F(CardTest, FailuresAreToldAndTheCardGoesOn)
     EXPECT_EQ(b[0].text, crLines({"Нет шаблона калькуляции", "frmMenu", "Preview_Calc", "Код: 0"}));
     EXPECT_EQ(b[0].title, "Трапезар");
     EXPECT_TRUE(sheet->workbooks.isEmpty());
+    // A batch without it: one box for all the cards, or the reason the PDF was not made.
+    const QList<docs::CardInput> three{{&Menu_Lines().at(id), QDate(2024, 1, 15), 20, ""},
+                                       {&Menu_Lines().at(id), QDate(2024, 1, 15), 20, ""},
+                                       {&Menu_Lines().at(id), QDate(2024, 1, 15), 20, ""}};
+    EXPECT_EQ(docs::Preview_Cards(three), 0);
+    b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_EQ(b[0].text, crLines({"Нет шаблона калькуляции " + templates() + "/calc.xlt", "frmMenu", "Preview_Calc", "Код: 0"}));
+    QString why;
+    EXPECT_FALSE(docs::Cards_To_Pdf(three, tempPath("карточки.pdf"), &why));
+    EXPECT_EQ(why, "нет шаблона калькуляции " + templates() + "/calc.xlt");
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_TRUE(sheet->workbooks.isEmpty());
 
     // A layout cell that is no cell, and a line without gross weight: each says so once.
     QFile(templates() + "/calc.xlt").open(QIODevice::WriteOnly);
