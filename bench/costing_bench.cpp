@@ -11,6 +11,7 @@
 #include "core/data/connection_layer.h"
 #include "core/data/schema.h"
 #include "core/model/menu_structures.h"
+#include "core/costing/nutrition.h"
 #include "ui/menu/frm_menu.h"
 
 #include <QComboBox>
@@ -411,9 +412,38 @@ int main(int argc, char** argv)
                                line.FullName, line.ID, QStringLiteral("01.01.2000"), 1, d->prods().ID_Price, QStringLiteral("Основное меню"),
                                line.ID_MB, line.Num_Norm.toInt(), line.Num_In_Base});
             }
+        // The dishes' nutrition is kept beside them: each line's composition looked up, a row per dish.
+        QList<QList<int>> dishCodes;
+        QList<QVariantList> eats;
+        for (const BludoRef& d : Menu_Rations().ration(1).bludo()) {
+            QList<int> codes;
+            for (const BludoRef& l : Menu_Lines().at(d->prods().ID.toInt())) codes.append(l->prods().Kod.toInt());
+            dishCodes.append(codes);
+            QVariantList row{QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню"), int(eats.size()) + 1, d->prods().ID_Price,
+                             d->prods().FullName};
+            for (int n = 0; n < nutrition::Count; ++n) row.append(0.0);
+            row.append(QString());
+            eats.append(row);
+        }
         const double saveFloor = [&] {
             db::EngineError e;
             QSqlDatabase d = db::engine::open(file(paths().NameBase), "save-floor", &e);
+            QSqlDatabase p = db::engine::open(file(paths().dbProd), "save-floor-products", &e);
+            QSqlQuery composition(p), delEats(d), insEats(d);
+            QList<int> distinct;
+            for (const QList<int>& codes : dishCodes)
+                for (int c : codes)
+                    if (!distinct.contains(c)) distinct.append(c);
+            QVariantList distinctBinds;
+            for (int c : distinct) distinctBinds.append(c);
+            composition.prepare(QString("SELECT * FROM \"%1\" WHERE \"Код\" IN (%2)")
+                                    .arg(schema::NutritionTable, QStringList(distinct.size(), "?").join(", ")));
+            delEats.prepare(QString("DELETE FROM \"%1\" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?").arg(schema::MenuNutritionTable));
+            QStringList eatColumns{"Date", "ID_Real", "NameMenu", "\"Номер\"", "Code_Dish", "NameBl"};
+            for (int n = 0; n < nutrition::Count; ++n) eatColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
+            eatColumns.append("\"Нет_Состава\"");
+            insEats.prepare(QString("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                .arg(schema::MenuNutritionTable, eatColumns.join(", "), QStringList(eatColumns.size(), "?").join(", ")));
             QSqlQuery exists(d), del(d), ins(d), count(d);
             exists.prepare("SELECT ID FROM Menu WHERE ID_Real = ? AND Date = ? AND NameMenu = ? LIMIT 1");
             del.prepare("DELETE FROM Menu WHERE ID_Real = ? AND Date = ? AND NameMenu = ?");
@@ -434,13 +464,18 @@ int main(int argc, char** argv)
                 run(del, key);
                 for (const QVariantList& v : values) run(ins, v);
                 run(count, key);
+                run(composition, distinctBinds);
+                run(delEats, {QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню")});
+                for (const QVariantList& v : eats) run(insEats, v);
                 QSqlQuery(d).exec("COMMIT");
             });
-            exists = del = ins = count = QSqlQuery();
+            exists = del = ins = count = composition = delEats = insEats = QSqlQuery();
             d.close();
+            p.close();
             return t;
         }();
         db::engine::close("save-floor");
+        db::engine::close("save-floor-products");
         row(qPrintable(QString("save a variant of %1 rows, replacing it").arg(rows)), save, saveFloor, "<= 1.2");
 
         // Loading a menu of 1,000 dishes against a plain read of its rows.
@@ -460,12 +495,25 @@ int main(int argc, char** argv)
                 QSqlQuery q(d);
                 q.setForwardOnly(true);
                 q.prepare("SELECT * FROM Menu WHERE Date = ? AND ID_Real = ? ORDER BY ID");
+                // And the nutrition kept beside the menu, as the window reads it back.
+                QSqlQuery eats(d);
+                eats.setForwardOnly(true);
+                eats.prepare(QString("SELECT * FROM \"%1\" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?").arg(schema::MenuNutritionTable));
+                const QStringList variants = Menu_Variants().names;
                 t = median(3, {}, [&] {
                     q.bindValue(0, QStringLiteral("02.01.2000"));
                     q.bindValue(1, 1);
                     q.exec();
                     while (q.next())
                         for (int c = 0; c < 18; ++c) q.value(c);
+                    for (const QString& v : variants) {
+                        eats.bindValue(0, QStringLiteral("02.01.2000"));
+                        eats.bindValue(1, 1);
+                        eats.bindValue(2, v);
+                        eats.exec();
+                        while (eats.next())
+                            for (int c = 0; c < 20; ++c) eats.value(c);
+                    }
                 });
             }
             d.close();

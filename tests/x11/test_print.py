@@ -32,7 +32,7 @@ class PrintTest(UserTest):
             self.assertLess(time.time(), deadline, "not in time")
             time.sleep(0.1)
 
-    def test_the_days_cards_go_to_the_printer_chosen_in_a_box(self):
+    def test_a_variants_cards_go_to_the_printer_chosen_in_a_box(self):
         bases = tempfile.mkdtemp(prefix="trapezar-print-")
         self.addCleanup(shutil.rmtree, bases, True)
         bases = os.path.join(bases, "TP_Bases")
@@ -48,10 +48,14 @@ class PrintTest(UserTest):
 
         # A variant with dishes shows its total.
         self.wait_until(lambda: any("[итого" in c.name for c in app.find_all("table cell", under=composed)))
-        before = set(glob.glob(os.path.join(self.out, "*.pdf")))
+        # By time, not by name: the PDF printer names its files by the job's title.
+        began = time.time() - 1
 
-        app.click(app.find_all("table cell", under=composed)[0], button=3)
-        app.click(app.find("menu item", "Печать всей калькуляции..."))
+        # The main variant's cards (the other tests print the whole menu's: other file names).
+        variant = next(c for c in app.find_all("table cell", under=composed) if c.name.startswith("Основное меню"))
+        app.click(variant)
+        app.click(variant, button=3)
+        app.click(app.find("menu item", "Печать калькуляции..."))
         # The system's printers in a box, its default offered.
         choice = app.find("dialog", "Печать")
         printers = app.find("combo box", under=choice)
@@ -63,15 +67,16 @@ class PrintTest(UserTest):
             print([(n.name, [app.text(l) or l.name for l in app.find_all("label", under=n)]) for n in app.find_all(BOX)])
             raise
         texts = " ".join(app.text(n) or n.name for n in app.find_all("label", under=box))
-        self.assertIn("Напечатано на принтере «TrapezarPDF»", texts)
+        self.assertIn("Напечатано на принтере «TrapezarPDF»: 2024-01-15 Столовая №1 Основное меню", texts)
         app.key("Return")
         app.gone(BOX, "Меню")
 
-        printed = set(glob.glob(os.path.join(self.out, "*.pdf"))) - before
+        printed = [f for f in glob.glob(os.path.join(self.out, "*.pdf")) if os.path.getmtime(f) >= began]
         self.assertEqual(len(printed), 1)
-        info = subprocess.run(["pdfinfo", printed.pop()], capture_output=True, text=True).stdout
+        self.addCleanup(os.remove, printed[0])
+        info = subprocess.run(["pdfinfo", printed[0]], capture_output=True, text=True).stdout
         pages = [line.split()[-1] for line in info.splitlines() if line.startswith("Pages:")]
         self.assertEqual(len(pages), 1)
-        self.assertGreaterEqual(int(pages[0]), 5)  # a page per card: the main variant alone has five dishes
+        self.assertEqual(pages, ["5"])  # a page per card: the main variant has five dishes
         # No office window was shown.
         self.assertEqual(app.desktop.xdotool("search", "--name", "LibreOffice").strip(), "")

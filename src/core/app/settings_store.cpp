@@ -72,6 +72,23 @@ QString Reg_Get(int section, const QString& key, const QVariant& def)
     return readValue(name, key, def);
 }
 
+QStringList Reg_Get_Many(int section, const QStringList& keys, const QString& def)
+{
+    const QString name = sectionName(section);
+    QStringList values;
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    s.beginGroup(name);
+    for (const QString& key : keys) {
+        if (name.isEmpty() || !s.contains(key)) {
+            values.append(def);
+            continue;
+        }
+        const QVariant v = s.value(key);
+        values.append(v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString());
+    }
+    return values;
+}
+
 void Reg_Save(int section, const QString& key, const QVariant& value)
 {
     const QString name = sectionName(section);

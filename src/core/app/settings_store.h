@@ -41,6 +41,8 @@ void Reg_Save(int section, const QString& key, const QVariant& value);
 void Reg_Del(int section, const QString& key);
 // True when the key is stored (even empty).
 bool Reg_Exists(int section, const QString& key);
+// Many keys of one section in one reading of the file; a key not there gives def.
+QStringList Reg_Get_Many(int section, const QStringList& keys, const QString& def);
 
 // The same operations on a section addressed by name (a window's caption, "UserInterface").
 QString Reg_Get(const QString& section, const QString& key, const QVariant& def);

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -57,6 +58,40 @@ std::optional<Values> Product_Composition(qint32 code)
     return v;
 }
 
+void Prefetch(const QList<int>& codes, Cache* cache)
+{
+    QList<int> wanted;
+    QSet<int> seen;
+    for (int c : codes)
+        if (!cache->contains(c) && !seen.contains(c)) {
+            seen.insert(c);
+            wanted.append(c);
+        }
+    if (wanted.isEmpty()) return;
+    Select_DB(QStringLiteral("2"));
+    const bool table = tbExist(Table);
+    for (int c : wanted) cache->insert(c, std::nullopt); // none unless read below
+    if (!table) return;
+    constexpr int Chunk = 400;
+    for (int from = 0; from < wanted.size(); from += Chunk) {
+        const QList<int> part = wanted.mid(from, Chunk);
+        QVariantList binds;
+        for (int c : part) binds.append(c);
+        Open_Query(QStringLiteral("SELECT * FROM ") + Q(Table) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" IN (") +
+                       QStringList(part.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')'),
+                   binds);
+        int at[Count];
+        for (int n = 0; n < Count; ++n) at[n] = Fld_Index(QString::fromUtf8(Columns[n]));
+        const int codeAt = Fld_Index(QStringLiteral("Код"));
+        for (int i = 0, rows = Rec_Count(); i < rows; ++i) {
+            Move_To(i + 1, 1);
+            Values v{};
+            for (int n = 0; n < Count; ++n) v[n] = at[n] < 0 ? 0 : Fld(at[n]).toDouble();
+            cache->insert(Fld(codeAt).toInt(), v);
+        }
+    }
+}
+
 double Default_Loss(Nutrient n)
 {
     switch (n) {
@@ -71,8 +106,11 @@ double Default_Loss(Nutrient n)
 Values Cooking_Losses()
 {
     Values l{};
+    QStringList keys;
+    for (int n = 0; n < Count; ++n) keys.append(QStringLiteral("Потери_") + QString::fromUtf8(Columns[n]));
+    const QStringList stored = settings::Reg_Get_Many(settings::Calc, keys, QString());
     for (int n = 0; n < Count; ++n) {
-        const QString t = settings::Reg_Get(settings::Calc, QStringLiteral("Потери_") + QString::fromUtf8(Columns[n]), QString());
+        const QString t = stored.value(n);
         double v = 0;
         l[n] = number(t, &v) && v >= 0 && v <= 100 ? v : Default_Loss(Nutrient(n));
     }
@@ -323,10 +361,21 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* w
 {
     Select_DB(QStringLiteral("1"));
     if (!tbExist(MenuTable)) return true; // start-up said why the base has no such table
-    // Computed first: the compositions are read from the product base.
+    // Computed first: the compositions are read from the product base, all at once.
     QList<QVariantList> rows;
     Cache cache;
     const Values losses = Cooking_Losses();
+    QList<int> codes;
+    for (const BludoRef& b : entries) {
+        const colBludo& lines = Menu_Lines().at(b->prods().ID.toInt());
+        if (lines.keptNutrients.size() == size_t(Count)) continue;
+        for (const BludoRef& l : lines) {
+            bool numeric = false;
+            const int code = l->prods().Kod.toString().trimmed().toInt(&numeric);
+            if (numeric) codes.append(code);
+        }
+    }
+    Prefetch(codes, &cache);
     int at = 0;
     for (const BludoRef& b : entries) {
         const clsProds& d = b->prods();
@@ -366,14 +415,18 @@ void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
     };
     QHash<QString, QList<Kept>> byDish;
     const int n = Rec_Count();
+    int at[Count];
+    for (int c = 0; c < Count; ++c) at[c] = Fld_Index(QString::fromUtf8(Columns[c]));
+    const int missingAt = Fld_Index(QStringLiteral("Нет_Состава")), nameAt = Fld_Index(QStringLiteral("NameBl")),
+              codeAt = Fld_Index(QStringLiteral("Code_Dish"));
     for (int i = 0; i < n; ++i) {
         Move_To(i + 1, 1);
         Kept k;
         k.values.assign(size_t(Count), 0);
-        for (int c = 0; c < Count; ++c) k.values[size_t(c)] = Fld(QString::fromUtf8(Columns[c])).toDouble();
-        const QString missing = text(Fld(QStringLiteral("Нет_Состава")));
+        for (int c = 0; c < Count; ++c) k.values[size_t(c)] = at[c] < 0 ? 0 : Fld(at[c]).toDouble();
+        const QString missing = text(Fld(missingAt));
         if (!missing.isEmpty()) k.missing = missing.split(QLatin1Char('\n'));
-        byDish[text(Fld(QStringLiteral("NameBl"))) + QChar(0x1f) + text(Fld(QStringLiteral("Code_Dish")))].append(k);
+        byDish[text(Fld(nameAt)) + QChar(0x1f) + text(Fld(codeAt))].append(k);
     }
     for (const BludoRef& b : entries) {
         const clsProds& d = b->prods();

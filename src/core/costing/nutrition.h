@@ -38,6 +38,8 @@ struct Dish {
 // The lines as costed (net weights in kg, scaled to the output asked for). A cache of
 // compositions by code spares the lookups when many dishes are summed.
 using Cache = QHash<int, std::optional<Values>>;
+// Reads the compositions of many products into the cache at once (a query per few hundred).
+void Prefetch(const QList<int>& codes, Cache* cache);
 Dish Dish_Nutrition(const colBludo& lines);
 Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache = nullptr);
 // Dishes added up (a variant's total); each missing product named once.

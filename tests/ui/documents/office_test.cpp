@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -298,7 +299,9 @@ protected:
         qputenv("CUPS_SERVER", (spool.path() + "/cups.sock").toUtf8());
         cupsSetServer(nullptr); // the service is read from the environment again
         out = QString::fromLocal8Bit(getpwuid(getuid())->pw_dir) + "/PDF";
-        before = QDir(out).entryList({"*.pdf"});
+        // By time, not by name: the PDF printer names its files by the job's title, which an
+        // earlier run may have left there.
+        began = QDateTime::currentDateTime().addSecs(-1);
     }
     void TearDown() override
     {
@@ -315,14 +318,14 @@ protected:
     QStringList printed()
     {
         QStringList made;
-        for (const QString& f : QDir(out).entryList({"*.pdf"}))
-            if (!before.contains(f)) made.append(out + "/" + f);
+        for (const QFileInfo& f : QDir(out).entryInfoList({"*.pdf"}, QDir::Files))
+            if (f.lastModified() >= began) made.append(f.filePath());
         return made;
     }
     void print(const char* key) { w->cPMenu_Click(w->cPMenu->IndexForKey(key)); }
     QTemporaryDir spool{"/tmp/trapezar-cups-XXXXXX"}; // short: a socket's path is limited
     QString out;
-    QStringList before;
+    QDateTime began;
 };
 } // namespace
 
