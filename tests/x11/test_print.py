@@ -80,3 +80,25 @@ class PrintTest(UserTest):
         self.assertEqual(pages, ["5"])  # a page per card: the main variant has five dishes
         # No office window was shown.
         self.assertEqual(app.desktop.xdotool("search", "--name", "LibreOffice").strip(), "")
+
+    def test_the_card_form_chosen_in_the_preferences_puts_the_other_beside_it(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F6")
+        prefs = app.find("frame", "Настройки")
+        # The combo boxes: the price rule, the units, the card's form.
+        form = app.find_all("combo box", under=prefs)[2]
+        self.assertEqual(app.text(form) or form.name, "по настройкам шаблона calc.xlt")
+        app.click(form)
+        app.key("Down", "Return")
+        self.wait_until(lambda: (app.text(form) or form.name) == "унифицированная форма ОП-1")
+        with open(os.path.join(app.settings, "Трапезар", "settings.ini"), encoding="utf-8") as f:
+            self.assertIn("CardForm=1", f.read())
+
+        # In the menu tree's commands the card of the settings' layout is now the other one.
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        composed = app.find_all("tree", under=menu)[1]
+        app.click(app.find_all("table cell", under=composed)[0], button=3)
+        app.click(app.find("menu item", "Экспорт калькуляции"))
+        app.find("menu item", "Карточка по шаблону в LibreOffice Calc")
