@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,13 +97,6 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     reRow->addWidget(chkReCalc);
     reRow->addWidget(cEDI);
     box->addLayout(reRow);
-    auto named = [&](const char* name, const char* caption) {
-        box->addWidget(new QLabel(QString::fromUtf8(caption), body));
-        auto* t = new QLineEdit(body);
-        t->setObjectName(QString::fromUtf8(name));
-        box->addWidget(t);
-        return t;
-    };
     // Cooking losses of the nutrients, in percent.
     auto* fraLoss = new QGroupBox(QStringLiteral("Потери при тепловой обработке, %"), body);
     fraLoss->setObjectName(QStringLiteral("fraLoss"));
@@ -133,10 +127,18 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     }
     lossRow->addStretch();
     box->addWidget(fraLoss);
-    tOrgName = named("tOrgName", "Название организации");
-    txtName_Pop = named("txtName_Pop", "Название предприятия");
-    txtDepartment = named("txtDepartment", "Структурное подразделение (форма ОП-1)");
-    // The organisation's codes, for the unified form.
+    // The organisation: its names, its department and codes (the unified form's), a row each.
+    auto* org = new QFormLayout;
+    auto orgLine = [&](const char* name, const char* caption) {
+        auto* t = new QLineEdit(body);
+        t->setObjectName(QString::fromUtf8(name));
+        org->addRow(QString::fromUtf8(caption), t);
+        return t;
+    };
+    tOrgName = orgLine("tOrgName", "Название организации");
+    txtName_Pop = orgLine("txtName_Pop", "Название предприятия");
+    txtDepartment = orgLine("txtDepartment", "Подразделение (ОП-1)");
+    box->addLayout(org);
     auto* codesRow = new QHBoxLayout;
     auto code = [&](const char* name, const char* caption) {
         auto* l = new QLabel(QString::fromUtf8(caption), body);
@@ -199,7 +201,7 @@ void frmFeat::Form_Load()
 {
     // Taller and wider than of old: it holds the price rule, the cooking losses and the
     // unified form's codes too.
-    resize(Twips_To_Px(7600, this), Twips_To_Px(11600, this));
+    resize(Twips_To_Px(7600, this), Twips_To_Px(10800, this));
     loading = true;
     const bool brutto = keys::boolProcUseInBase.get() != QLatin1String("True");
     summ100bl->setPlainText(keys::summ100bl.get());
