@@ -413,16 +413,20 @@ int main(int argc, char** argv)
                                line.ID_MB, line.Num_Norm.toInt(), line.Num_In_Base});
             }
         // The dishes' nutrition is kept beside them: each line's composition looked up, a row per dish.
+        // The rows hold what ours hold, worked out beforehand.
         QList<QList<int>> dishCodes;
         QList<QVariantList> eats;
+        const nutrition::Values losses = nutrition::Cooking_Losses();
         for (const BludoRef& d : Menu_Rations().ration(1).bludo()) {
             QList<int> codes;
-            for (const BludoRef& l : Menu_Lines().at(d->prods().ID.toInt())) codes.append(l->prods().Kod.toInt());
+            const colBludo& lines = Menu_Lines().at(d->prods().ID.toInt());
+            for (const BludoRef& l : lines) codes.append(l->prods().Kod.toInt());
             dishCodes.append(codes);
+            const nutrition::Dish dish = nutrition::Dish_Nutrition(lines, losses);
             QVariantList row{QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню"), int(eats.size()) + 1, d->prods().ID_Price,
                              d->prods().FullName};
-            for (int n = 0; n < nutrition::Count; ++n) row.append(0.0);
-            row.append(QString());
+            for (double v : dish.values) row.append(v);
+            row.append(dish.missing.join(QLatin1Char('\n')));
             eats.append(row);
         }
         const double saveFloor = [&] {

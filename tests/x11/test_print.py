@@ -78,8 +78,27 @@ class PrintTest(UserTest):
         pages = [line.split()[-1] for line in info.splitlines() if line.startswith("Pages:")]
         self.assertEqual(len(pages), 1)
         self.assertEqual(pages, ["5"])  # a page per card: the main variant has five dishes
-        # No office window was shown.
+        # No office window was shown, and the office started for it ends with the program.
         self.assertEqual(app.desktop.xdotool("search", "--name", "LibreOffice").strip(), "")
+        app.close_main()
+        self.assertEqual(app.wait_exit(), 0)
+        self.wait_until(lambda: not self.offices_of(app), timeout=10)
+
+    @staticmethod
+    def offices_of(app):
+        """The LibreOffice processes the program started (they carry its settings folder)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    if b"soffice" not in f.read():
+                        continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if ("XDG_CONFIG_HOME=" + app.settings).encode() in f.read().split(b"\0"):
+                        found.append(pid)
+            except OSError:
+                pass
+        return found
 
     def test_the_card_form_chosen_in_the_preferences_puts_the_other_beside_it(self):
         app = self.start()

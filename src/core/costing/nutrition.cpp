@@ -41,6 +41,15 @@ bool number(QString t, double* v)
     *v = t.toDouble(&ok);
     return ok && std::isfinite(*v);
 }
+// A line's product code: a number read from a saved menu, or the recipe's text.
+int codeOf(const QVariant& kod, bool* numeric)
+{
+    if (kod.typeId() == QMetaType::Int || kod.typeId() == QMetaType::LongLong) {
+        *numeric = true;
+        return kod.toInt();
+    }
+    return kod.toString().trimmed().toInt(numeric);
+}
 } // namespace
 
 const char* column(Nutrient n) { return Columns[n]; }
@@ -133,10 +142,11 @@ Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
     for (const BludoRef& b : lines) {
         const clsProds& line = b->prods();
         bool numeric = false;
-        const int code = line.Kod.toString().trimmed().toInt(&numeric);
+        const int code = codeOf(line.Kod, &numeric);
         std::optional<Values> c;
         if (numeric) {
-            if (cache && cache->contains(code)) c = cache->value(code);
+            const auto known = cache ? cache->constFind(code) : Cache::const_iterator();
+            if (cache && known != cache->constEnd()) c = *known;
             else {
                 c = Product_Composition(code);
                 if (cache) cache->insert(code, c);
@@ -371,7 +381,7 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* w
         if (lines.keptNutrients.size() == size_t(Count)) continue;
         for (const BludoRef& l : lines) {
             bool numeric = false;
-            const int code = l->prods().Kod.toString().trimmed().toInt(&numeric);
+            const int code = codeOf(l->prods().Kod, &numeric);
             if (numeric) codes.append(code);
         }
     }
