@@ -416,7 +416,13 @@ void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
 {
     Select_DB(QStringLiteral("1"));
     if (!tbExist(MenuTable)) return;
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(MenuTable) + MenuWhere + QStringLiteral(" ORDER BY ") + Q(QStringLiteral("Номер")), binds(key));
+    // Only what is read back: a menu of a thousand dishes reads a thousand rows.
+    QStringList wanted{QStringLiteral("NameBl"), QStringLiteral("Code_Dish"), QStringLiteral("Нет_Состава")};
+    for (int c = 0; c < Count; ++c) wanted.append(QString::fromUtf8(Columns[c]));
+    for (QString& w : wanted) w = Q(w);
+    Open_Query(QStringLiteral("SELECT ") + wanted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Q(MenuTable) + MenuWhere +
+                   QStringLiteral(" ORDER BY ") + Q(QStringLiteral("Номер")),
+               binds(key));
     // A menu read back groups its dishes by recipe base, so a dish's row is found by its name
     // and code, the same dish twice in the order it was saved.
     struct Kept {
