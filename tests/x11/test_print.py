@@ -55,7 +55,8 @@ class PrintTest(UserTest):
         variant = next(c for c in app.find_all("table cell", under=composed) if c.name.startswith("Основное меню"))
         app.click(variant)
         app.click(variant, button=3)
-        app.click(app.find("menu item", "Печать калькуляции..."))
+        app.click(app.find("menu item", "Экспорт калькуляции"))
+        app.click(app.find("menu item", "Печать"))
         # The system's printers in a box, its default offered.
         choice = app.find("dialog", "Печать")
         printers = app.find("combo box", under=choice)

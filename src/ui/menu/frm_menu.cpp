@@ -296,20 +296,22 @@ void frmMenu::Load_Menu_Menu()
     m.AddItem(QStringLiteral("-"));
     m.AddItem(QStringLiteral("Корректировка цены"), {}, {}, 0, -1, false, false, QStringLiteral("CorPrice"));
     m.AddItem(QStringLiteral("-"));
-    m.AddItem(QStringLiteral("Калькуляция в &PDF"), QStringLiteral("Карточка блюда или карточки варианта в PDF"), {}, 0, -1, false, true,
+    // In each export's submenu, beside LibreOffice Calc: the same document as a PDF, and
+    // printed through it (added here, so the numbers of the items before stay).
+    m.AddItem(QStringLiteral("Сохранить в &PDF"), QStringLiteral("Карточка блюда или карточки варианта в PDF"), {}, 7, -1, false, true,
               QStringLiteral("PdfCalc"));
-    m.AddItem(QStringLiteral("Вся калькуляция в PDF"), QStringLiteral("Карточки всего меню в одном PDF"), {}, 0, -1, false, true,
+    m.AddItem(QStringLiteral("Сохранить в &PDF"), QStringLiteral("Карточки всего меню в одном PDF"), {}, 10, -1, false, true,
               QStringLiteral("PdfCalcAll"));
-    m.AddItem(QStringLiteral("Меню в PDF"), QStringLiteral("Меню всех вариантов в одном PDF"), {}, 0, -1, false, true,
+    m.AddItem(QStringLiteral("Сохранить в &PDF"), QStringLiteral("Меню всех вариантов в одном PDF"), {}, 2, -1, false, true,
               QStringLiteral("PdfMenu"));
     m.AddItem(QStringLiteral("Меню дня для сайта &школы"), QStringLiteral("Файл ГГГГ-ММ-ДД-sm.xlsx с пищевой ценностью блюд"), {}, 0, -1,
               false, true, QStringLiteral("SchoolMenu"));
     // Printing goes through the same PDF, to a printer of the system's, without the office shown.
-    m.AddItem(QStringLiteral("Печать калькуляции..."), QStringLiteral("Карточка блюда или карточки варианта на принтер"), {}, 0, -1, false, true,
+    m.AddItem(QStringLiteral("П&ечать"), QStringLiteral("Карточка блюда или карточки варианта на принтер"), {}, 7, -1, false, true,
               QStringLiteral("PrintCalc"));
-    m.AddItem(QStringLiteral("Печать всей калькуляции..."), QStringLiteral("Карточки всего меню на принтер"), {}, 0, -1, false, true,
+    m.AddItem(QStringLiteral("П&ечать"), QStringLiteral("Карточки всего меню на принтер"), {}, 10, -1, false, true,
               QStringLiteral("PrintCalcAll"));
-    m.AddItem(QStringLiteral("Печать меню..."), QStringLiteral("Меню всех вариантов на принтер"), {}, 0, -1, false, true,
+    m.AddItem(QStringLiteral("П&ечать"), QStringLiteral("Меню всех вариантов на принтер"), {}, 2, -1, false, true,
               QStringLiteral("PrintMenu"));
     // Beside the card in the preferred form, the other form; added last, so the numbers of
     // the items before stay as they were.

@@ -127,7 +127,9 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
     } items[] = {{1, "&Сохранить", 0, true},  {3, "&LibreOffice Calc", 2, true},  {4, "&Word", 2, false},   {5, "&Очистить", 0, true},
                  {6, "-", 0, true},           {9, "&Word", 7, false}, {10, "Экспорт &всей калькуляции", 0, true},
                  {12, "&Word", 10, false},    {14, "Корректировка цены", 0, false},
-                 {20, "Печать калькуляции...", 0, true}, {22, "Печать меню...", 0, true},
+                 // the same documents saved as a PDF and printed, in each export's submenu
+                 {16, "Сохранить в &PDF", 7, true}, {17, "Сохранить в &PDF", 10, true}, {18, "Сохранить в &PDF", 2, true},
+                 {20, "П&ечать", 7, true}, {21, "П&ечать", 10, true}, {22, "П&ечать", 2, true},
                  // the card's other form beside the preferred one, in both submenus
                  {23, "Форма &ОП-1 в LibreOffice Calc", 7, true}, {24, "Форма &ОП-1 в LibreOffice Calc", 10, true}};
     for (const auto& i : items) {
@@ -137,7 +139,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
     }
     EXPECT_EQ(m->IndexForKey("CorPrice"), 14);
     EXPECT_EQ(m->IndexForKey("PdfCalc"), 16);
-    EXPECT_EQ(m->Caption(18), "Меню в PDF");
+    EXPECT_EQ(m->IndexForKey("PrintMenu"), 22);
     // The items that never work are not shown; the others name LibreOffice Calc.
     for (int n : {4, 9, 12}) EXPECT_FALSE(m->Action(n)->isVisible()) << n;
     for (int n : {3, 8, 11}) EXPECT_EQ(m->Caption(n), "&LibreOffice Calc") << n;
