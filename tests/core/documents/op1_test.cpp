@@ -1,5 +1,6 @@
 // The calculation card in the unified form ОП-1: its header, and its history of costings
-// from the register and the saved menus, written into a sheet that records every cell.
+// from the register and the saved menus, written into a sheet that records every cell;
+// and printing where there is nothing to print on.
 #include "support/menu_bases.h"
 #include "support/card_bases.h"
 
@@ -8,7 +9,11 @@
 #include "core/data/schema.h"
 #include "core/documents/calc_card.h"
 #include "core/documents/op1_card.h"
+#include "core/documents/printing.h"
+#include "support/scripted_prompts.h"
 #include "core/model/menu_structures.h"
+
+#include <cups/cups.h>
 
 namespace {
 
@@ -166,4 +171,23 @@ TEST_F(Op1Test, AtMostSixGroupsTheOldestDroppedAndTheSettingsCardStaysTheDefault
     EXPECT_TRUE(sheet->workbooks.last().templateFile.endsWith("/calc.xlt"));
     docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "К-12", docs::CardForm::Op1);
     EXPECT_TRUE(sheet->workbooks.last().templateFile.endsWith("/op1.xlt"));
+}
+
+// Printing where the system has no print service at all: said, nothing sent.
+TEST(PrintingTest, WithoutAPrintServiceThereIsNoPrinterToChooseAndNothingIsSent)
+{
+    ScriptedPrompts boxes;
+    prompts::Prompts* previous = prompts::install(&boxes);
+    qputenv("CUPS_SERVER", "/nonexistent/cups.sock");
+    cupsSetServer(nullptr);
+    EXPECT_TRUE(docs::System_Printers().names.isEmpty());
+    EXPECT_FALSE(docs::Choose_Printer().has_value());
+    const QStringList said = boxes.takeTexts();
+    EXPECT_EQ(said, QStringList{"В системе нет ни одного принтера (CUPS)"});
+    QString why;
+    EXPECT_FALSE(docs::Print_Pdf("Нигде", "/nonexistent.pdf", "карточка", &why));
+    EXPECT_EQ(why, "нет принтера «Нигде»");
+    qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
+    prompts::install(previous);
 }
