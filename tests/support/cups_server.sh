@@ -5,6 +5,7 @@
 #   Jammed       a device that fails, the printer stopped (the job held)
 # Usage: cups_server.sh start DIR | stop DIR. Clients reach it with CUPS_SERVER=DIR/cups.sock.
 set -eu
+PATH="$PATH:/usr/sbin:/sbin" # cupsd and lpadmin, for a caller whose path lacks them
 cmd=$1
 dir=$2
 case "$cmd" in
