@@ -193,8 +193,20 @@ bool LoSheet::start(QString* why)
     // Detached, so that closing the program leaves the user's office and cards open; setsid
     // gives it a process group of its own.
     const QString setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
-    const bool started = setsid.isEmpty() ? QProcess::startDetached(soffice, args, QString(), &m_pid)
-                                          : QProcess::startDetached(setsid, QStringList{soffice} + args, QString(), &m_pid);
+    QProcess office;
+    office.setProgram(setsid.isEmpty() ? soffice : setsid);
+    office.setArguments(setsid.isEmpty() ? args : QStringList{soffice} + args);
+    // The bases folder and the templates have Cyrillic names: an office started under a
+    // locale that is not UTF-8 ("C", or none set) cannot open them. It gets a UTF-8 one.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString ctype = env.value(QStringLiteral("LC_ALL"), env.value(QStringLiteral("LC_CTYPE"), env.value(QStringLiteral("LANG"))));
+    if (!ctype.contains(QLatin1String("UTF-8"), Qt::CaseInsensitive) && !ctype.contains(QLatin1String("utf8"), Qt::CaseInsensitive)) {
+        env.remove(QStringLiteral("LC_ALL"));
+        env.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+        if (!env.contains(QStringLiteral("LANG"))) env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    }
+    office.setProcessEnvironment(env);
+    const bool started = office.startDetached(&m_pid);
     if (!started) {
         *why = QStringLiteral("не запускается ") + soffice;
         return false;

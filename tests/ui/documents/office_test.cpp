@@ -224,6 +224,22 @@ TEST_F(OfficeTest, TheMenuListingFromTheRealTemplate)
     EXPECT_TRUE(total.startsWith("=SUM(J11:J")) << total.toStdString();
 }
 
+TEST_F(OfficeTest, AnOfficeStartedUnderTheCLocaleStillOpensTheCyrillicTemplatesFolder)
+{
+    // The program run with no locale of its own ("C"): the office it starts gets UTF-8 file
+    // names, or it cannot open "Шаблоны/calc.xlt".
+    ASSERT_TRUE(basesDir().contains("TP_Bases"));
+    const QByteArray lcAll = qgetenv("LC_ALL"), lang = qgetenv("LANG");
+    qputenv("LC_ALL", "C");
+    qputenv("LANG", "C");
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010002"));
+    w->Calc_Prev();
+    lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
+    lang.isNull() ? qunsetenv("LANG") : qputenv("LANG", lang);
+    EXPECT_TRUE(boxes->takeTexts().isEmpty());
+    EXPECT_EQ(value(readBack(), "F4"), "Котлеты рубленые");
+}
+
 TEST_F(OfficeTest, DocumentsCarryTheRussianLocaleWhateverTheOfficesOwn)
 {
     w->Preview_Menu();
