@@ -5,6 +5,8 @@ import sqlite3
 import subprocess
 import tempfile
 
+import pyatspi
+
 from harness import UserTest
 
 BOX = ("alert", "dialog")
@@ -25,11 +27,18 @@ class CompositionsTest(UserTest):
         app.find("frame", "Ведорис")
         app.click(app.find("menu item", "Базы", under=app.find("menu bar")))
         app.click(app.find("menu item", "Состав продуктов из файла..."))
-        # The file box: the file's path typed where its name goes.
-        app.find("dialog", "Файл состава продуктов")
-        app.type(book)
+        # The file box: the file's path typed where its name goes (checked whole: Cyrillic
+        # letters reach a busy X server late), then Enter; a second Enter when the box's
+        # completion list took the first.
+        chooser = app.find("dialog", "Файл состава продуктов")
+        name = next(t for t in app.find_all("text", under=chooser) if t.getState().contains(pyatspi.STATE_FOCUSED))
+        app.type_into(name, book)
         app.key("Return")
-        app.gone("dialog", "Файл состава продуктов")
+        try:
+            app.gone("dialog", "Файл состава продуктов", timeout=3)
+        except AssertionError:
+            app.key("Return")
+            app.gone("dialog", "Файл состава продуктов")
         box = app.find(BOX, "Состав продуктов", timeout=60)
         texts = "\n".join(app.text(n) or n.name for n in app.find_all("label", under=box))
         self.assertIn("Загружен состав продуктов: 2, не найдено: 1.", texts)
