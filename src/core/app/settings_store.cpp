@@ -11,15 +11,21 @@ namespace settings {
 
 namespace {
 
-QString readValue(const QString& section, const QString& key, const QVariant& def)
+// A key of the group s is in; def when it is not there.
+QString readValue(QSettings& s, const QString& key, const QString& def)
 {
-    QSettings s(settingsFile(), QSettings::IniFormat);
-    s.beginGroup(section);
-    if (!s.contains(key)) return valueText(def);
+    if (!s.contains(key)) return def;
     const QVariant v = s.value(key);
     // A hand-edited "12,5" without quotes comes back as a list.
     if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
     return v.toString();
+}
+
+QString readValue(const QString& section, const QString& key, const QVariant& def)
+{
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    s.beginGroup(section);
+    return readValue(s, key, valueText(def));
 }
 
 } // namespace
@@ -76,16 +82,10 @@ QStringList Reg_Get_Many(int section, const QStringList& keys, const QString& de
 {
     const QString name = sectionName(section);
     QStringList values;
+    if (name.isEmpty()) return QStringList(keys.size(), def);
     QSettings s(settingsFile(), QSettings::IniFormat);
     s.beginGroup(name);
-    for (const QString& key : keys) {
-        if (name.isEmpty() || !s.contains(key)) {
-            values.append(def);
-            continue;
-        }
-        const QVariant v = s.value(key);
-        values.append(v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString());
-    }
+    for (const QString& key : keys) values.append(readValue(s, key, def));
     return values;
 }
 

@@ -50,6 +50,17 @@ int codeOf(const QVariant& kod, bool* numeric)
     }
     return kod.toString().trimmed().toInt(numeric);
 }
+// The product codes of a dish's lines that are numbers.
+QList<int> lineCodes(const colBludo& lines)
+{
+    QList<int> codes;
+    for (const BludoRef& l : lines) {
+        bool numeric = false;
+        const int code = codeOf(l->prods().Kod, &numeric);
+        if (numeric) codes.append(code);
+    }
+    return codes;
+}
 } // namespace
 
 const char* column(Nutrient n) { return Columns[n]; }
@@ -137,21 +148,17 @@ void Add_To(Dish& total, const Dish& dish)
 
 Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
 {
+    // The lines' compositions in one read; those already known are not read again.
+    Cache own;
+    Cache& known = cache ? *cache : own;
+    Prefetch(lineCodes(lines), &known);
     Dish d;
     Values sum{};
     for (const BludoRef& b : lines) {
         const clsProds& line = b->prods();
         bool numeric = false;
         const int code = codeOf(line.Kod, &numeric);
-        std::optional<Values> c;
-        if (numeric) {
-            const auto known = cache ? cache->constFind(code) : Cache::const_iterator();
-            if (cache && known != cache->constEnd()) c = *known;
-            else {
-                c = Product_Composition(code);
-                if (cache) cache->insert(code, c);
-            }
-        }
+        const std::optional<Values> c = numeric ? known.value(code) : std::nullopt;
         if (!c) {
             d.missing.append(line.FullName);
             continue;
@@ -378,12 +385,7 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* w
     QList<int> codes;
     for (const BludoRef& b : entries) {
         const colBludo& lines = Menu_Lines().at(b->prods().ID.toInt());
-        if (lines.keptNutrients.size() == size_t(Count)) continue;
-        for (const BludoRef& l : lines) {
-            bool numeric = false;
-            const int code = codeOf(l->prods().Kod, &numeric);
-            if (numeric) codes.append(code);
-        }
+        if (lines.keptNutrients.size() != size_t(Count)) codes += lineCodes(lines);
     }
     Prefetch(codes, &cache);
     int at = 0;

@@ -150,6 +150,15 @@ void printPdf(const QString& title, const std::function<bool(const QString& file
     prompts::message(done, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
     prompts::status(done);
 }
+
+// A document of the day saved as a PDF or printed, named by the day, the point of sale and what.
+void deliver(bool print, const QDate& day, const QString& point, const QString& what,
+             const std::function<bool(const QString& file, QString* why)>& write)
+{
+    const QStringList parts{day.toString(QStringLiteral("yyyy-MM-dd")), point, what};
+    if (print) printPdf(parts.join(QLatin1Char(' ')), write);
+    else savePdf(parts, write);
+}
 } // namespace
 
 void frmMenu::Calc_Document(bool whole, bool print)
@@ -161,20 +170,15 @@ void frmMenu::Calc_Document(bool whole, bool print)
                          prompts::Icon::Information, prompts::Ok);
         return;
     }
-    const QStringList parts{dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(),
-                            whole ? QStringLiteral("калькуляции меню") : named};
-    const auto write = [&](const QString& file, QString* why) { return docs::Cards_To_Pdf(cards, file, why); };
-    if (print) printPdf(parts.join(QLatin1Char(' ')), write);
-    else savePdf(parts, write);
+    deliver(print, dtpDate->date(), cboReal->currentText(), whole ? QStringLiteral("калькуляции меню") : named,
+            [&](const QString& file, QString* why) { return docs::Cards_To_Pdf(cards, file, why); });
 }
 
 void frmMenu::Menu_Document(bool print)
 {
     const QList<docs::ListingVariant> variants = Listing_Variants();
-    const QStringList parts{dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), QStringLiteral("меню")};
-    const auto write = [&](const QString& file, QString* why) { return docs::Listing_To_Pdf(variants, file, why); };
-    if (print) printPdf(parts.join(QLatin1Char(' ')), write);
-    else savePdf(parts, write);
+    deliver(print, dtpDate->date(), cboReal->currentText(), QStringLiteral("меню"),
+            [&](const QString& file, QString* why) { return docs::Listing_To_Pdf(variants, file, why); });
 }
 
 QList<docs::SchoolMeal> frmMenu::School_Meals()
