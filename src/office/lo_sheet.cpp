@@ -116,6 +116,8 @@ public:
     int replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges);
 
 private:
+    // A file loaded hidden; how: "AsTemplate" or "ReadOnly".
+    Reference<lang::XComponent> load(const QString& file, const char* how);
     Reference<table::XCell> byRef(const QString& ref, docs::Failure* f);
     Reference<table::XCell> byCell(int row, const QString& column, docs::Failure* f);
     bool write(const Reference<table::XCell>& cell, const QVariant& value, docs::Failure* f);
@@ -244,6 +246,16 @@ bool LoSheet::start(QString* why)
     return true;
 }
 
+Reference<lang::XComponent> LoSheet::load(const QString& file, const char* how)
+{
+    // Hidden, and as a new untitled workbook from a template or read only.
+    Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
+    uno::Sequence<beans::PropertyValue> args(2);
+    args.getArray()[0] = prop(how, uno::Any(true));
+    args.getArray()[1] = prop("Hidden", uno::Any(true));
+    return loader->loadComponentFromURL(ou(QUrl::fromLocalFile(file).toString()), OUString::createFromAscii("_blank"), 0, args);
+}
+
 bool LoSheet::Open(const QString& file, docs::Failure* f)
 {
     if (!QFileInfo(file).isFile()) {
@@ -251,13 +263,7 @@ bool LoSheet::Open(const QString& file, docs::Failure* f)
         return false;
     }
     try {
-        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
-        uno::Sequence<beans::PropertyValue> args(2);
-        args.getArray()[0] = prop("AsTemplate", uno::Any(true));
-        args.getArray()[1] = prop("Hidden", uno::Any(true));
-        Reference<lang::XComponent> doc =
-            loader->loadComponentFromURL(ou(QUrl::fromLocalFile(file).toString()), OUString::createFromAscii("_blank"), 0, args);
-        Reference<frame::XModel> model(doc, UNO_QUERY_THROW);
+        Reference<frame::XModel> model(load(file, "AsTemplate"), UNO_QUERY_THROW);
         // The workbook speaks Russian whatever the office's language: a number in a cell of
         // the general format shows a decimal comma, as the program's own texts do.
         lang::Locale ru;
@@ -286,12 +292,7 @@ bool LoSheet::Add_Sheet(const QString& file, const QString& name, docs::Failure*
     try {
         Reference<frame::XModel> source = m_sources.value(file);
         if (!source.is()) {
-            Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
-            uno::Sequence<beans::PropertyValue> args(2);
-            args.getArray()[0] = prop("AsTemplate", uno::Any(true));
-            args.getArray()[1] = prop("Hidden", uno::Any(true));
-            source.set(loader->loadComponentFromURL(ou(QUrl::fromLocalFile(file).toString()), OUString::createFromAscii("_blank"), 0, args),
-                       UNO_QUERY_THROW);
+            source.set(load(file, "AsTemplate"), UNO_QUERY_THROW);
             m_sources.insert(file, source);
         }
         Reference<sheet::XSpreadsheetDocument> from(source, UNO_QUERY_THROW);
@@ -614,12 +615,7 @@ bool LoSheet::Read_Table(const QString& file, QList<QStringList>* rows, docs::Fa
     }
     Reference<util::XCloseable> closeable;
     try {
-        Reference<frame::XComponentLoader> loader(m_desktop, UNO_QUERY_THROW);
-        uno::Sequence<beans::PropertyValue> args(2);
-        args.getArray()[0] = prop("Hidden", uno::Any(true));
-        args.getArray()[1] = prop("ReadOnly", uno::Any(true));
-        Reference<lang::XComponent> doc =
-            loader->loadComponentFromURL(ou(QUrl::fromLocalFile(file).toString()), OUString::createFromAscii("_blank"), 0, args);
+        Reference<lang::XComponent> doc = load(file, "ReadOnly");
         closeable.set(doc, UNO_QUERY);
         Reference<sheet::XSpreadsheetDocument> book(doc, UNO_QUERY);
         if (!book.is()) throw uno::RuntimeException(OUString::createFromAscii("это не таблица"), nullptr);
