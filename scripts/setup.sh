@@ -12,6 +12,7 @@ PACKAGES=(
   libreoffice-calc libreoffice-dev libreoffice-l10n-ru hunspell-ru python3-openpyxl
   dpkg-dev desktop-file-utils poppler-utils
   libcups2-dev cups printer-driver-cups-pdf
+  postgresql libpq-dev libqt6sql6-psql
   xvfb xdotool wmctrl matchbox-window-manager dbus-daemon dbus-x11 at-spi2-core python3-pyatspi
 )
 

@@ -1,5 +1,7 @@
 #include "support/menu_bases.h"
 
+#include "core/data/server_copy.h"
+
 #include "core/data/connection_layer.h"
 #include "core/costing/costing.h"
 #include "core/costing/recipe_coding.h"
@@ -37,7 +39,7 @@ void MenuBases::openSmallBases(const QStringList& tables, const QStringList& tit
     db::engine::close("mk");
     for (int i = 0; i < tables.size(); ++i)
         execOn(baseFile(p.NameBlBase),
-               {QString("INSERT INTO Base_ID (BD_Name, BD_Table) VALUES ('%1', '%2')").arg(titles.value(i), tables[i])});
+               {QString("INSERT INTO \"Base_ID\" (\"BD_Name\", \"BD_Table\") VALUES ('%1', '%2')").arg(titles.value(i), tables[i])});
     openAll();
 }
 
@@ -52,17 +54,25 @@ void MenuBases::openDemoBases()
     for (const char* f : {"db101.mdb", "db011.MDB", "bl_base.mdb"}) ASSERT_TRUE(QFile::copy(jet + "/" + f, dbDir() + "/" + f));
     ASSERT_TRUE(startup::Import_Old_Bases());
     boxes->take();
+    if (onServer()) {
+        // On the server the bases are what the files became, copied as a kitchen moves them.
+        QList<db::copy::Base> bases;
+        for (const QString& f : {paths().NameBase, paths().dbProd, paths().NameBlBase})
+            bases.append({baseFile(f), db::engine::schemaFor(f)});
+        const db::copy::Outcome out = db::copy::Copy_To_Server(bases);
+        ASSERT_TRUE(out.ok) << out.reason.toStdString();
+    }
     openAll();
 }
 
 void MenuBases::price(const QString& values)
 {
-    execOn(baseFile(paths().NameBase), {"INSERT INTO dt102 (KodProd, ID_Sel, ID_Real, Price, Nac, EdI) VALUES " + values});
+    execOn(baseFile(paths().NameBase), {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"ID_Real\", \"Price\", \"Nac\", \"EdI\") VALUES " + values});
 }
 
 void MenuBases::unit(int id, const QString& name, double koef)
 {
-    execOn(baseFile(paths().NameBase), {QString("INSERT INTO dt105 (ID, Pref, Koef) VALUES (%1, '%2', %3)").arg(id).arg(name).arg(koef)});
+    execOn(baseFile(paths().NameBase), {QString("INSERT INTO dt105 (\"ID\", \"Pref\", \"Koef\") VALUES (%1, '%2', %3)").arg(id).arg(name).arg(koef)});
 }
 
 void MenuBases::pointOfSale(const QString& name)
@@ -86,7 +96,7 @@ void MenuBases::dish(const QString& table, const QString& name, const QString& o
 
 void MenuBases::product(int kod, const QString& name, int seasonal, const QString& monthValues)
 {
-    QString cols = "\"Код\", \"Имя\", \"Имя2\", l72, Out";
+    QString cols = "\"Код\", \"Имя\", \"Имя2\", l72, \"Out\"";
     QString vals = QString("%1, '%2', '%2', %3, 100").arg(kod).arg(name).arg(seasonal);
     const QStringList months = monthValues.split(',', Qt::SkipEmptyParts);
     for (int m = 0; m < months.size(); ++m) {

@@ -6,9 +6,33 @@
 #include "core/app/settings_store.h"
 #include "core/app/startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+QString TestEnv::serverDir() { return qEnvironmentVariable("TRAPEZAR_TEST_SERVER"); }
+bool TestEnv::onServer() { return !serverDir().isEmpty(); }
+
+void TestEnv::execAdmin(const QStringList& sql)
+{
+    const QString name = QStringLiteral("test-admin");
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        d.setHostName(serverDir());
+        d.setDatabaseName(QStringLiteral("postgres"));
+        d.setUserName(QStringLiteral("postgres"));
+        ASSERT_TRUE(d.open()) << d.lastError().text().toStdString();
+        for (const QString& s : sql) {
+            QSqlQuery q(d);
+            ASSERT_TRUE(q.exec(s)) << s.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
 
 void TestEnv::SetUp()
 {
@@ -19,6 +43,21 @@ void TestEnv::SetUp()
     startup::Load_Paths(m_dir.path());
     paths().Bases_Dir = basesDir();
     QDir().mkpath(dbDir());
+    if (onServer()) {
+        static int made = 0;
+        // A process started by a case works in that case's database.
+        const QString shared = qEnvironmentVariable("TRAPEZAR_TEST_DATABASE");
+        if (shared.isEmpty()) {
+            m_database = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+            execAdmin({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database),
+                       QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_database)});
+        }
+        db::engine::Server s;
+        s.host = serverDir();
+        s.database = shared.isEmpty() ? m_database : shared;
+        s.user = QStringLiteral("postgres");
+        db::engine::useServer(s);
+    }
 }
 
 void TestEnv::TearDown()
@@ -27,6 +66,10 @@ void TestEnv::TearDown()
     db::Init_DB();
     boxes.reset();
     QFile::remove(settings::settingsFile());
+    if (!m_database.isEmpty()) {
+        db::engine::useServer({});
+        execAdmin({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database)});
+    }
 }
 
 QString TestEnv::baseFile(const QString& configured) const
@@ -54,6 +97,8 @@ void TestEnv::execOn(const QString& file, const QStringList& sql)
         for (const QString& s : sql) {
             ASSERT_TRUE(db::engine::exec(d, s, {}, &e)) << s.toStdString() << ": " << e.description.toStdString();
         }
+        // Rows given their counters by hand: the server's counters go on after them, as the files' do.
+        if (onServer()) ASSERT_TRUE(db::engine::resetCounters(d, &e)) << e.description.toStdString();
         d.close();
     }
     db::engine::close(name);
@@ -73,4 +118,28 @@ QVariant TestEnv::scalarOn(const QString& file, const QString& sql)
     }
     db::engine::close(name);
     return v;
+}
+
+QString TestEnv::rowOn(const QString& file, const QString& sql)
+{
+    const QString name = QStringLiteral("test-row");
+    QStringList cells;
+    {
+        db::EngineError e;
+        QSqlDatabase d = db::engine::open(file, name, &e);
+        QSqlQuery q(d);
+        if (q.exec(sql) && q.next()) {
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                if (v.isNull()) cells.append(QStringLiteral("NULL"));
+                else if (v.typeId() == QMetaType::Double) cells.append(QString::number(v.toDouble()));
+                else if (v.typeId() == QMetaType::QDateTime) cells.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                else cells.append(v.toString());
+            }
+        }
+        q.finish();
+        d.close();
+    }
+    db::engine::close(name);
+    return cells.join(QLatin1Char('|'));
 }

@@ -29,9 +29,23 @@ protected:
     // Runs statements on a base file outside the layer (to set up or check a case).
     void execOn(const QString& file, const QStringList& sql);
     QVariant scalarOn(const QString& file, const QString& sql);
+    // The first row of a query as "a|b|c", the same on either engine: numbers at their
+    // shortest, dates as yyyy-MM-dd HH:mm:ss, NULL as "NULL".
+    QString rowOn(const QString& file, const QString& sql);
 
     std::unique_ptr<ScriptedPrompts> boxes;
 
+    // The engine the tests run on: the files, or, with TRAPEZAR_TEST_SERVER naming the
+    // socket folder of a server (tests/support/pg_server.sh), a database of its own there.
+    static bool onServer();
+    // The server's socket folder, or empty.
+    static QString serverDir();
+    // A statement run on the server's own "postgres" database (creating a role, say).
+    static void execAdmin(const QStringList& sql);
+    // Skips a case about files only.
+    static bool filesOnly() { return !onServer(); }
+
 private:
+    QString m_database;
     QTemporaryDir m_dir;
 };

@@ -1,5 +1,14 @@
 // trapezar-import SOURCE.mdb TARGET.sqlite [--force] [--progress]
+// trapezar-import --to-server [--host H] [--port N] [--database D] [--user U] [--sslmode M] BASE...
 #include "jet_import.h"
+
+#include "core/app/settings_store.h"
+#include "core/data/engine.h"
+#include "core/data/server_copy.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -14,14 +23,91 @@ int usage()
                  "Использование: trapezar-import ИСХОДНАЯ.mdb НОВАЯ.sqlite [--force] [--progress]\n"
                  "  Переносит все таблицы базы Jet (.mdb) в новую базу SQLite. Исходный файл не изменяется.\n"
                  "  --force     заменить существующую НОВАЯ.sqlite\n"
-                 "  --progress  ход работы строками \"@progress сделано всего таблица\" для программы\n");
+                 "  --progress  ход работы строками \"@progress сделано всего таблица\" для программы\n"
+                 "\n"
+                 "       trapezar-import --to-server [--host АДРЕС] [--port ПОРТ] [--database БАЗА] [--user ИМЯ]\n"
+                 "                       [--sslmode РЕЖИМ] БАЗА.sqlite|БАЗА.mdb...\n"
+                 "  Переносит базы (файлы SQLite или Jet) на сервер PostgreSQL: каждая становится схемой\n"
+                 "  с именем файла (db101.sqlite -> db101) в пустой базе сервера; всё или ничего.\n"
+                 "  Не заданное берётся из раздела [Server] файла настроек. Пароль: ~/.pgpass или PGPASSWORD.\n");
     return jetimport::Usage;
+}
+
+int toServer(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    using namespace settings::keys;
+    db::engine::Server s;
+    s.host = ServerHost.get();
+    s.port = ServerPort.get().toInt();
+    s.database = ServerDatabase.get();
+    s.user = ServerUser.get();
+    s.sslmode = ServerSslMode.get();
+    QStringList bases;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool valued = i + 1 < args.size();
+        if (a == QLatin1String("--to-server")) continue;
+        if (a == QLatin1String("--host") && valued) s.host = args[++i];
+        else if (a == QLatin1String("--port") && valued) s.port = args[++i].toInt();
+        else if (a == QLatin1String("--database") && valued) s.database = args[++i];
+        else if (a == QLatin1String("--user") && valued) s.user = args[++i];
+        else if (a == QLatin1String("--sslmode") && valued) s.sslmode = args[++i];
+        else if (a.startsWith(QLatin1String("--"))) return usage();
+        else bases.append(a);
+    }
+    if (bases.isEmpty() || s.database.isEmpty()) return usage();
+    if (!s.sslmode.isEmpty() && !db::engine::validSslMode(s.sslmode)) {
+        std::fprintf(stderr, "Неизвестный режим sslmode: %s\n", qPrintable(s.sslmode));
+        return jetimport::Usage;
+    }
+    db::engine::useServer(s);
+
+    // A Jet base goes through a SQLite file of its own first, as the program itself moves it.
+    QTemporaryDir work;
+    QList<db::copy::Base> copies;
+    for (const QString& b : bases) {
+        const QFileInfo fi(b);
+        QString file = b;
+        if (fi.suffix().compare(QLatin1String("mdb"), Qt::CaseInsensitive) == 0 ||
+            fi.suffix().compare(QLatin1String("accdb"), Qt::CaseInsensitive) == 0) {
+            jetimport::Options o;
+            o.source = b.toStdString();
+            file = work.filePath(fi.completeBaseName() + QStringLiteral(".sqlite"));
+            o.target = file.toStdString();
+            if (const int rc = jetimport::run(o, stdout, stderr); rc != 0) return rc;
+        }
+        if (!QFileInfo(file).isFile()) {
+            std::fprintf(stderr, "Нет файла базы %s\n", qPrintable(file));
+            return jetimport::Usage;
+        }
+        copies.append({file, db::engine::schemaFor(b)});
+    }
+    const db::copy::Outcome out = db::copy::Copy_To_Server(copies, [](qint64 rows, const QString& table) {
+        std::fprintf(stdout, "@progress %lld %s\n", static_cast<long long>(rows), qPrintable(table));
+        std::fflush(stdout);
+        return true;
+    });
+    if (!out.ok) {
+        std::fprintf(stderr, "Базы не перенесены на %s: %s\n", qPrintable(s.describe()), qPrintable(out.reason));
+        return 1;
+    }
+    std::fprintf(stdout, "Перенесено на %s: %lld строк, базы %s\n", qPrintable(s.describe()), static_cast<long long>(out.rows),
+                 qPrintable([&] {
+                     QStringList names;
+                     for (const auto& c : copies) names.append(c.schema);
+                     return names.join(QStringLiteral(", "));
+                 }()));
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--to-server") == 0) return toServer(argc, argv);
     jetimport::Options o;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -51,6 +51,7 @@ QString sectionName(int index)
     case Calc: return QStringLiteral("Calc");
     case ShablonMenu: return QStringLiteral("ШаблонМеню");
     case ShablonOP1: return QStringLiteral("ШаблонОП1");
+    case Server: return QStringLiteral("Server");
     default: return {};
     }
 }

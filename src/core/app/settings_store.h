@@ -28,6 +28,7 @@ enum Section : int {
     Calc = 15,
     ShablonMenu = 16,
     ShablonOP1 = 17,
+    Server = 18,
 };
 
 // The section name of an index, or an empty text for an index outside the table.
@@ -176,6 +177,16 @@ inline constexpr Key Op1Out{ShablonOP1, "Выход", "Выход одного �
 inline constexpr Key Op1Sign1{ShablonOP1, "Подпись1", "Заведующий производством"};
 inline constexpr Key Op1Sign2{ShablonOP1, "Подпись2", "Калькуляцию составил"};
 inline constexpr Key Op1Sign3{ShablonOP1, "Подпись3", "УТВЕРЖДАЮ Руководитель"};
+// "Server": the PostgreSQL server the bases are on; without a database named, the bases
+// are files. No password is kept here: libpq's own ~/.pgpass or PGPASSWORD, or asked at start.
+inline constexpr Key ServerHost{Server, "Host", ""};
+inline constexpr Key ServerPort{Server, "Port", ""};
+inline constexpr Key ServerDatabase{Server, "Database", ""};
+inline constexpr Key ServerUser{Server, "User", ""};
+inline constexpr Key ServerSslMode{Server, "SslMode", ""};
+// Seconds to wait for the server to answer a connection, and for one statement.
+inline constexpr Key ServerConnectTimeout{Server, "ConnectTimeout", "10"};
+inline constexpr Key ServerStatementTimeout{Server, "StatementTimeout", "120"};
 } // namespace keys
 
 // Sections addressed by name, with their keys and defaults.

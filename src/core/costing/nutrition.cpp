@@ -369,7 +369,7 @@ Dish Shown_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
 
 namespace {
 const QString MenuTable = QString::fromUtf8(schema::MenuNutritionTable);
-const QString MenuWhere = QStringLiteral(" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?");
+const QString MenuWhere = QStringLiteral(" WHERE \"Date\" = ? AND \"ID_Real\" = ? AND \"NameMenu\" = ?");
 QVariantList binds(const MenuKey& k) { return {k.date, k.point, k.variant}; }
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 } // namespace

@@ -15,7 +15,7 @@ using namespace db;
 double EdI_Koef(qint32 id)
 {
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT Koef FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE ID = ?"), {id});
+    Open_Query(QStringLiteral("SELECT \"Koef\" FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE \"ID\" = ?"), {id});
     if (Rec_Count() != 1) return 1;
     const QVariant k = Fld(QStringLiteral("Koef"));
     // A unit without a factor changes nothing.
@@ -26,7 +26,7 @@ double EdI_Koef(qint32 id)
 std::optional<double> Unit_Factor(qint32 id)
 {
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT Koef FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE ID = ?"), {id});
+    Open_Query(QStringLiteral("SELECT \"Koef\" FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE \"ID\" = ?"), {id});
     if (Rec_Count() != 1) return std::nullopt;
     return Fld(QStringLiteral("Koef")).toDouble();
 }
@@ -87,10 +87,10 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
     const QString table = Q(paths().tbProdCalc);
     Select_DB(QStringLiteral("1"));
     if (idSel != 0)
-        Open_Query(QStringLiteral("SELECT Price, Nac, EdI, Date FROM ") + table + QStringLiteral(" WHERE ID_Sel = ? AND KodProd = ?"),
+        Open_Query(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"ID_Sel\" = ? AND \"KodProd\" = ?"),
                    {idSel, kod});
     else
-        Open_Query(QStringLiteral("SELECT Price, Nac, EdI, Date FROM ") + table + QStringLiteral(" WHERE KodProd = ? AND ID_Sel > 0") +
+        Open_Query(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0") +
                        engine::orderNatural(),
                    {kod});
     const int n = Rec_Count();
@@ -125,7 +125,7 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
 
     if (idReal != 0) {
         Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT Nac FROM ") + table + QStringLiteral(" WHERE ID_Real = ? AND KodProd = ?"), {idReal, kod});
+        Open_Query(QStringLiteral("SELECT \"Nac\" FROM ") + table + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ?"), {idReal, kod});
         if (Rec_Count() == 1) {
             const QVariant pointNac = Fld(QStringLiteral("Nac"));
             if (!pointNac.isNull()) price = (100 + pointNac.toDouble()) * price / 100;
@@ -145,7 +145,7 @@ QString Price_Gap(const QString& kodText, settings::SeveralSuppliers several)
                {kod});
     if (Rec_Count() < 1) return QStringLiteral("нет в базе продуктов");
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE KodProd = ? AND ID_Sel > 0"),
+    Open_Query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0"),
                {kod == 0 ? 1 : kod});
     const int n = Rec_Count() > 0 ? Fld(QStringLiteral("n")).toInt() : 0;
     if (n == 0) return QStringLiteral("нет поставок");

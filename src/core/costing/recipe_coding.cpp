@@ -129,7 +129,7 @@ int Detect_Code_Offset()
 {
     const Paths& p = paths();
     db::Select_DB(QStringLiteral("3"));
-    db::Open_Query(QStringLiteral("SELECT BD_Table FROM ") + db::Q(p.Table_Bl_Bases) + db::engine::orderNatural());
+    db::Open_Query(QStringLiteral("SELECT \"BD_Table\" FROM ") + db::Q(p.Table_Bl_Bases) + db::engine::orderNatural());
     QStringList tables;
     const int bases = db::Rec_Count();
     if (bases > 0) db::Move_First();
@@ -187,7 +187,7 @@ bool Offset_Reads_Dishes(int offset)
     const QString zero = Code_Str(QStringLiteral("0")), bld = Code_Str(QStringLiteral("bld"));
     g_offset = kept;
     db::Select_DB(QStringLiteral("3"));
-    db::Open_Query(QStringLiteral("SELECT BD_Table FROM ") + db::Q(p.Table_Bl_Bases) + db::engine::orderNatural());
+    db::Open_Query(QStringLiteral("SELECT \"BD_Table\" FROM ") + db::Q(p.Table_Bl_Bases) + db::engine::orderNatural());
     QStringList tables;
     for (int i = 1, n = db::Rec_Count(); i <= n; ++i) {
         db::Move_To(i, 1);

@@ -339,7 +339,10 @@ struct Layer::Connection {
             return prepared(sql, e);
         }
         auto fresh = std::make_shared<QSqlQuery>(db);
-        fresh->setForwardOnly(true);
+        // The server's driver reads a forward-only result row by row, and loses it when another
+        // statement runs meanwhile (the columns' structure is read on the first run): it
+        // takes its result whole, as the layer keeps it anyway.
+        fresh->setForwardOnly(!engine::onServer());
         if (!fresh->prepare(sql)) {
             *e = engine::errorOf(fresh->lastError());
             statements.remove(sql);
@@ -373,7 +376,7 @@ struct Layer::Connection {
         if (!versionQuery) {
             versionQuery = std::make_unique<QSqlQuery>(db);
             versionQuery->setForwardOnly(true);
-            versionQuery->prepare(QStringLiteral("PRAGMA schema_version"));
+            versionQuery->prepare(engine::structureVersionSql());
         }
         qint64 v = -2;
         if (versionQuery->exec() && versionQuery->next()) v = versionQuery->value(0).toLongLong();
@@ -483,7 +486,8 @@ bool Layer::tableInUse(const QString& table) const
 void Layer::Open_DB(const QString& file, const QString& table)
 {
     const QString full = engine::baseFileFor(paths().baseFile(file));
-    if (!QFileInfo(full).isFile()) {
+    // On the server the base is a schema, which opening it looks for.
+    if (!engine::onServer() && !QFileInfo(full).isFile()) {
         DB_Err(QStringLiteral("Файл базы отсутствует в списке"));
         return;
     }
@@ -590,10 +594,11 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
     if (!shape || shape->version != c.columnsVersion) {
         auto fresh = std::make_shared<Shape>();
         const QSqlRecord rec = q.record();
+        const QStringList tables = engine::columnTables(c.db, q);
         QString single;
         bool oneTable = rec.count() > 0;
         for (int i = 0; i < rec.count(); ++i) {
-            const QString t = rec.field(i).tableName();
+            const QString t = tables.value(i);
             if (!t.isEmpty()) fresh->sources.insert(t.toLower());
             if (t.isEmpty() || (!single.isEmpty() && t.compare(single, Qt::CaseInsensitive) != 0)) oneTable = false;
             if (single.isEmpty()) single = t;
@@ -873,6 +878,70 @@ void Layer::Edit_Rec()
     rs.changed = QVector<bool>(rs.names.size(), false);
 }
 
+namespace {
+// Runs a statement and answers how many rows it changed, -1 on failure.
+int affected(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* e)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        *e = engine::errorOf(q.lastError());
+        return -1;
+    }
+    for (const QVariant& b : binds) q.addBindValue(engine::toStorage(b));
+    if (!q.exec()) {
+        *e = engine::errorOf(q.lastError());
+        return -1;
+    }
+    return q.numRowsAffected();
+}
+
+QString shownValue(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid()) return QStringLiteral("(пусто)");
+    if (v.typeId() == QMetaType::Double) return helpers::Num_Text(v.toDouble());
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy"));
+    return v.toString();
+}
+
+enum class Conflict { Keep, Overwrite, Gone };
+
+// A row changed or deleted elsewhere since it was read: the user is shown what it holds now
+// and decides; what is kept here is what the base holds.
+Conflict resolveConflict(Layer::Connection& c, Layer::Recordset& rs, const QString& readBack, qint64 rowKey)
+{
+    QSqlQuery q(c.db);
+    q.prepare(readBack);
+    q.addBindValue(rowKey);
+    if (!q.exec()) {
+        DB_Err(engine::errorOf(q.lastError()).description);
+        return Conflict::Keep;
+    }
+    if (!q.next()) {
+        DB_Err(QStringLiteral("Запись удалена на другом рабочем месте; изменение не записано."));
+        rs.rows.remove(rs.cur);
+        rs.keys.remove(rs.cur);
+        rs.state = Layer::Recordset::State::Deleted;
+        return Conflict::Gone;
+    }
+    QVector<QVariant> now;
+    for (int i = 0; i < rs.names.size(); ++i) now.append(engine::fromStorage(q.value(i), rs.declTypes[i]));
+    QStringList lines;
+    for (int i = 0; i < rs.names.size(); ++i)
+        if (rs.changed[i] && shownValue(now[i]) != shownValue(rs.rows[rs.cur][i]))
+            lines.append(QStringLiteral("«") + rs.names[i] + QStringLiteral("»: было «") + shownValue(rs.rows[rs.cur][i]) +
+                         QStringLiteral("», теперь «") + shownValue(now[i]) + QStringLiteral("», здесь введено «") +
+                         shownValue(rs.buffer[i]) + QStringLiteral("»"));
+    const QChar cr(13);
+    const auto answer = prompts::message(QStringLiteral("Пока запись была открыта здесь, её изменили на другом рабочем месте:") + cr +
+                                             lines.join(cr) + cr + QStringLiteral("Записать введённое здесь поверх?"),
+                                         kTitle, prompts::Icon::Question, prompts::Yes | prompts::No);
+    if (answer == prompts::Yes) return Conflict::Overwrite;
+    rs.rows[rs.cur] = now;
+    rs.cancelEdit();
+    return Conflict::Keep;
+}
+} // namespace
+
 void Layer::Update_Rec()
 {
     Connection* c = current();
@@ -892,17 +961,38 @@ void Layer::Update_Rec()
     const QString key = Q(rs.keyColumn);
     EngineError e;
     qint64 rowKey = 0;
+    QStringList names;
+    for (const QString& n : rs.names) names.append(Q(n));
+    const QString readBack = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
+                             QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?");
     if (rs.editing == Recordset::Editing::Edit) {
         rowKey = rs.keys[rs.cur];
         if (!cols.isEmpty()) {
-            QStringList sets;
-            for (const QString& col : cols) sets.append(col + QStringLiteral(" = ?"));
-            values.append(rowKey);
-            if (!engine::exec(c->db,
-                              QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                                  QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"),
-                              values, &e))
-                return report(e);
+            // Written only where the cells still hold what was shown: another workstation
+            // may have changed them since.
+            QStringList sets, same;
+            QVariantList shown;
+            for (int i = 0, k = 0; i < rs.names.size(); ++i) {
+                if (!rs.changed[i]) continue;
+                sets.append(cols[k] + QStringLiteral(" = ?"));
+                same.append(engine::sameAsBound(cols[k]));
+                shown.append(rs.rows[rs.cur][i]);
+                ++k;
+            }
+            const QString update = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                                   QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?");
+            const int hit = affected(c->db, update + QStringLiteral(" AND ") + same.join(QStringLiteral(" AND ")),
+                                     values + QVariantList{rowKey} + shown, &e);
+            if (hit < 0) return report(e);
+            if (hit == 0) {
+                switch (resolveConflict(*c, rs, readBack, rowKey)) {
+                case Conflict::Keep: return;
+                case Conflict::Gone: rs.cancelEdit(); return;
+                case Conflict::Overwrite:
+                    if (affected(c->db, update, values + QVariantList{rowKey}, &e) < 0) return report(e);
+                    break;
+                }
+            }
         }
     } else {
         QString sql = QStringLiteral("INSERT INTO ") + table;
@@ -914,26 +1004,22 @@ void Layer::Update_Rec()
             sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                    marks.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
+        // The counter as the engine gave it to this row, not the last one given on the connection.
+        sql += QStringLiteral(" RETURNING ") + key;
         const std::shared_ptr<QSqlQuery> q = c->prepared(sql, &e);
         if (!q) return report(e);
         for (const QVariant& v : values) q->addBindValue(engine::toStorage(v));
-        const bool ok = q->exec();
-        if (!ok) {
-            const EngineError failed = engine::errorOf(q->lastError());
+        if (!q->exec() || !q->next()) {
+            const EngineError failed = q->lastError().isValid() ? engine::errorOf(q->lastError()) : err(ErrNoCurrentRecord);
             q->finish();
             return report(failed);
         }
-        rowKey = q->lastInsertId().toLongLong();
+        rowKey = q->value(0).toLongLong();
         q->finish();
     }
 
     // Read the stored row back: the engine's counter and its conversions are what counts.
-    QStringList names;
-    for (const QString& n : rs.names) names.append(Q(n));
-    const std::shared_ptr<QSqlQuery> backRef =
-        c->prepared(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table +
-                        QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"),
-                    &e);
+    const std::shared_ptr<QSqlQuery> backRef = c->prepared(readBack, &e);
     if (!backRef) {
         rs.cancelEdit();
         return report(e);

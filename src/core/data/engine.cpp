@@ -6,15 +6,92 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <QHash>
+#include <QSqlResult>
 
 namespace db::engine {
 
 namespace {
 
 constexpr const char* StorageDateFormat = "yyyy-MM-dd HH:mm:ss";
+
+Server g_server;
+QString g_password;
+
+// The server's SQLSTATE classes and codes we act on.
+bool stateIs(const EngineError& e, std::initializer_list<const char*> codes)
+{
+    for (const char* c : codes)
+        if (e.state == QLatin1String(c)) return true;
+    return false;
+}
+
+bool run(QSqlDatabase& db, const QString& sql, EngineError* err)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql)) return true;
+    if (err) *err = errorOf(q.lastError());
+    return false;
+}
+
+// A connection to the server with the base's schema first in the search path. The
+// statement timeout bounds every statement; the keepalives notice a server gone away.
+QSqlDatabase openServer(const QString& schemaName, const QString& name, bool mustExist, EngineError* err)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    const Server& s = g_server;
+    if (!s.host.isEmpty()) db.setHostName(s.host);
+    if (s.port > 0) db.setPort(s.port);
+    db.setDatabaseName(s.database);
+    if (!s.user.isEmpty()) db.setUserName(s.user);
+    if (!g_password.isEmpty()) db.setPassword(g_password);
+    // The driver quotes the names above; these options go into the connection string as
+    // they are, so only checked values are put there.
+    QStringList opts{QStringLiteral("connect_timeout=%1").arg(qMax(1, s.connectTimeout)),
+                     QStringLiteral("application_name=trapezar"), QStringLiteral("keepalives_idle=30"),
+                     QStringLiteral("keepalives_interval=10"), QStringLiteral("keepalives_count=3")};
+    if (validSslMode(s.sslmode)) opts.append(QStringLiteral("sslmode=") + s.sslmode);
+    db.setConnectOptions(opts.join(QLatin1Char(';')));
+    if (!db.open()) {
+        if (err) {
+            *err = errorOf(db.lastError());
+            err->description = QStringLiteral("Нет связи с сервером баз ") + s.describe() + QStringLiteral(": ") +
+                               db.lastError().databaseText().trimmed();
+        }
+        return db;
+    }
+    db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    EngineError e;
+    bool ok = run(db, QStringLiteral("SET search_path TO ") + quoteId(schemaName), &e) &&
+              run(db, QStringLiteral("SET statement_timeout = %1").arg(qMax(0, s.statementTimeout) * 1000), &e) &&
+              // Doubles leave the server in their shortest exact form, read back bit for bit.
+              run(db, QStringLiteral("SET extra_float_digits = 1"), &e) &&
+              run(db, QStringLiteral("SET client_encoding = 'UTF8'"), &e);
+    if (ok && mustExist) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = ?"));
+        q.addBindValue(schemaName);
+        if (!q.exec()) {
+            e = errorOf(q.lastError());
+            ok = false;
+        } else if (!q.next()) {
+            e = {14, QStringLiteral("На сервере ") + s.describe() + QStringLiteral(" нет базы ") + schemaName,
+                 QStringLiteral("3F000")};
+            ok = false;
+        }
+    }
+    if (!ok) {
+        if (err) *err = e;
+        db.close();
+    }
+    return db;
+}
 
 int compareNoCase(void*, int lenA, const void* a, int lenB, const void* b)
 {
@@ -31,7 +108,7 @@ sqlite3* handleOf(QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-QSqlDatabase openFile(const QString& path, const QString& name, EngineError* err)
+QSqlDatabase openSqliteFile(const QString& path, const QString& name, EngineError* err)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
@@ -54,6 +131,33 @@ QSqlDatabase openFile(const QString& path, const QString& name, EngineError* err
 
 } // namespace
 
+QString Server::describe() const
+{
+    QString where = host.isEmpty() ? QStringLiteral("localhost") : host;
+    if (port > 0) where += QLatin1Char(':') + QString::number(port);
+    return where + QLatin1Char('/') + database;
+}
+
+void useServer(const Server& s) { g_server = s; }
+const Server& server() { return g_server; }
+bool onServer() { return g_server.isSet(); }
+void setPassword(const QString& password) { g_password = password; }
+
+bool needsPassword(const EngineError& e)
+{
+    return e.state == QLatin1String("28P01") || e.description.contains(QLatin1String("no password supplied")) ||
+           e.description.contains(QLatin1String("password authentication failed"));
+}
+
+bool validSslMode(const QString& mode)
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes.contains(mode);
+}
+
+QString schemaFor(const QString& configuredPath) { return QFileInfo(configuredPath).completeBaseName(); }
+
 QString baseFileFor(const QString& configuredPath)
 {
     const QFileInfo fi(configuredPath);
@@ -65,6 +169,22 @@ QString baseFileFor(const QString& configuredPath)
 
 BaseState checkBase(const QString& path, int waitMs, QString* detail)
 {
+    if (onServer()) {
+        Q_UNUSED(waitMs);
+        const QString name = QStringLiteral("trapezar-check");
+        BaseState state = BaseState::Usable;
+        {
+            EngineError e;
+            QSqlDatabase db = openServer(schemaFor(path), name, true, &e);
+            if (e.isError()) {
+                if (detail) *detail = e.description;
+                state = e.state == QLatin1String("3F000") ? BaseState::Missing : BaseState::Unreachable;
+            }
+            db.close();
+        }
+        close(name);
+        return state;
+    }
     const QFileInfo fi(path);
     if (!fi.isFile()) return BaseState::Missing;
     if (fi.size() == 0) return BaseState::Empty;
@@ -117,24 +237,56 @@ BaseState checkBase(const QString& path, int waitMs, QString* detail)
 
 QSqlDatabase open(const QString& path, const QString& connectionName, EngineError* err)
 {
+    if (onServer()) return openServer(schemaFor(path), connectionName, true, err);
     if (!QFileInfo(path).isFile()) {
         if (err) *err = {14, QStringLiteral("unable to open database file")};
         return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     }
-    return openFile(path, connectionName, err);
+    return openSqliteFile(path, connectionName, err);
 }
 
 QSqlDatabase create(const QString& path, const QString& connectionName, EngineError* err)
 {
+    if (onServer()) {
+        const QString schemaName = schemaFor(path);
+        QSqlDatabase db = openServer(schemaName, connectionName, false, err);
+        if (db.isOpen() && !makeSchema(db, schemaName, err)) db.close();
+        return db;
+    }
     if (QFileInfo::exists(path)) {
         if (err) *err = {1, QStringLiteral("file exists: ") + path};
         return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     }
-    return openFile(path, connectionName, err);
+    return openSqliteFile(path, connectionName, err);
+}
+
+QSqlDatabase openFile(const QString& path, const QString& connectionName, EngineError* err)
+{
+    if (!QFileInfo(path).isFile()) {
+        if (err) *err = {14, QStringLiteral("unable to open database file")};
+        return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    }
+    return openSqliteFile(path, connectionName, err);
+}
+
+QSqlDatabase openDatabase(const QString& connectionName, EngineError* err)
+{
+    return openServer(QStringLiteral("public"), connectionName, false, err);
+}
+
+bool makeSchema(QSqlDatabase& db, const QString& schemaName, EngineError* err)
+{
+    // Texts compared without regard to case, Cyrillic too, as on the files.
+    return run(db, QStringLiteral("CREATE SCHEMA ") + quoteId(schemaName), err) &&
+           run(db, QStringLiteral("CREATE COLLATION ") + quoteId(schemaName) + QLatin1Char('.') + quoteId(QLatin1String(Collation)) +
+                       QStringLiteral(" (provider = icu, locale = 'und-u-ks-level2', deterministic = false)"),
+               err) &&
+           run(db, QStringLiteral("SET search_path TO ") + quoteId(schemaName), err);
 }
 
 bool registerCollation(QSqlDatabase& db)
 {
+    if (db.driverName() != QLatin1String("QSQLITE")) return true;
     sqlite3* h = handleOf(db);
     if (!h) return false;
     return sqlite3_create_collation_v2(h, Collation, SQLITE_UTF8, nullptr, compareNoCase, nullptr) == SQLITE_OK;
@@ -157,32 +309,140 @@ QString quoteId(const QString& name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
-QString naturalOrder() { return QStringLiteral("rowid"); }
+// On the server every table has the hidden column: the key of a table without a counter,
+// a copy of the counter in one with it.
+QString naturalOrder() { return onServer() ? quoteId(QLatin1String(HiddenKey)) : QStringLiteral("rowid"); }
 
 QString orderNatural() { return QStringLiteral(" ORDER BY ") + naturalOrder(); }
 
-QString containsBound(const QString& expr) { return QStringLiteral("instr(") + expr + QStringLiteral(", ?) > 0"); }
+QString containsBound(const QString& expr)
+{
+    if (onServer()) return QStringLiteral("strpos(") + expr + QStringLiteral(", CAST(? AS text)) > 0");
+    return QStringLiteral("instr(") + expr + QStringLiteral(", ?) > 0");
+}
 
 QString equalsNoCaseBound(const QString& expr)
 {
+    if (onServer()) return expr + QStringLiteral(" = CAST(? AS text) COLLATE ") + quoteId(QLatin1String(Collation));
     return expr + QStringLiteral(" = ? COLLATE ") + QLatin1String(Collation);
 }
 
-QString beginSql(Lock lock)
+QString dayOf(const QString& expr)
 {
-    return lock == Lock::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    if (onServer()) return QStringLiteral("to_char(") + expr + QStringLiteral(", 'YYYY-MM-DD')");
+    return QStringLiteral("substr(") + expr + QStringLiteral(", 1, 10)");
+}
+
+QString sameAsBound(const QString& expr)
+{
+    if (onServer()) return expr + QStringLiteral(" IS NOT DISTINCT FROM ?");
+    return expr + QStringLiteral(" IS ?");
+}
+
+QString structureVersionSql()
+{
+    if (onServer())
+        return QStringLiteral("SELECT count(*) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                              "WHERE c.relnamespace = current_schema()::regnamespace AND a.attnum > 0 AND NOT a.attisdropped");
+    return QStringLiteral("PRAGMA schema_version");
+}
+
+bool begin(QSqlDatabase& db, Lock lock, int waitMs, EngineError* err)
+{
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        return run(db, lock == Lock::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), err);
+    // A read sees one snapshot. A write takes the base's lock, held to its end, so that
+    // writers of one base follow one another as they do on a file: what a write reads (the
+    // register's last number, whether a menu is saved) stays true until it commits.
+    if (!run(db, lock == Lock::Write ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"), err))
+        return false;
+    if (lock == Lock::Read) return true;
+    if (run(db, QStringLiteral("SET LOCAL lock_timeout = %1").arg(qMax(1, waitMs)), err) &&
+        run(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(current_schema()))"), err))
+        return true;
+    EngineError ignored;
+    run(db, QStringLiteral("ROLLBACK"), &ignored);
+    return false;
 }
 
 bool isBusy(const EngineError& e)
 {
+    if (!e.state.isEmpty()) return stateIs(e, {"55P03", "40001", "40P01"});
     const int primary = e.number & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
+
+bool isDenied(const EngineError& e)
+{
+    if (!e.state.isEmpty()) return stateIs(e, {"42501", "25006"});
+    return (e.number & 0xff) == SQLITE_READONLY;
+}
+
+bool isLost(const EngineError& e)
+{
+    return e.state.startsWith(QLatin1String("08")) || e.state == QLatin1String("57P01") ||
+           e.description.contains(QLatin1String("server closed the connection")) ||
+           e.description.contains(QLatin1String("no connection to the server"));
+}
+
+bool resetCounters(QSqlDatabase& db, EngineError* err)
+{
+    if (db.driverName() == QLatin1String("QSQLITE")) return true;
+    return run(db,
+               QStringLiteral("DO $$ DECLARE r record; m bigint; BEGIN "
+                              "FOR r IN SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                              "WHERE c.relnamespace = current_schema()::regnamespace AND a.attidentity <> '' LOOP "
+                              "EXECUTE format('SELECT max(%I) FROM %I', r.attname, r.relname) INTO m; "
+                              "IF m IS NOT NULL THEN PERFORM setval(pg_get_serial_sequence(format('%I', r.relname), r.attname), m); END IF; "
+                              "END LOOP; END $$"),
+               err);
+}
+
+bool raiseCounter(QSqlDatabase& db, const QString& table, const QString& column, qint64 atLeast, EngineError* err)
+{
+    if (atLeast <= 0) return true;
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        return exec(db, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {atLeast, table}, err);
+    return exec(db,
+                QStringLiteral("SELECT setval(pg_get_serial_sequence(CAST(? AS text), CAST(? AS text)), greatest(CAST(? AS bigint), "
+                               "(SELECT coalesce(max(") +
+                    quoteId(column) + QStringLiteral("), 1) FROM ") + quoteId(table) + QStringLiteral(")))"),
+                {quoteId(table), column, atLeast}, err);
+}
+
+namespace {
+// The server's types under the names the layer knows from the files.
+QString fileTypeOf(const QString& serverType)
+{
+    if (serverType == QLatin1String("bigint") || serverType == QLatin1String("integer") || serverType == QLatin1String("smallint"))
+        return QStringLiteral("INTEGER");
+    if (serverType == QLatin1String("double precision") || serverType == QLatin1String("real")) return QStringLiteral("REAL");
+    if (serverType.startsWith(QLatin1String("timestamp")) || serverType == QLatin1String("date")) return QStringLiteral("DATETIME");
+    if (serverType == QLatin1String("bytea")) return QStringLiteral("BLOB");
+    if (serverType == QLatin1String("text") || serverType.startsWith(QLatin1String("character"))) return QStringLiteral("TEXT");
+    return QString();
+}
+} // namespace
 
 QList<ColumnInfo> tableColumns(QSqlDatabase& db, const QString& table, EngineError* err)
 {
     QList<ColumnInfo> cols;
     QSqlQuery q(db);
+    if (db.driverName() != QLatin1String("QSQLITE")) {
+        q.prepare(QStringLiteral(
+            "SELECT a.attname, format_type(a.atttypid, NULL), "
+            "coalesce((SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY(i.indkey)), 0) "
+            "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+            "WHERE c.relnamespace = current_schema()::regnamespace AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped "
+            "ORDER BY a.attnum"));
+        q.addBindValue(table);
+        if (!q.exec()) {
+            if (err) *err = errorOf(q.lastError());
+            return cols;
+        }
+        while (q.next()) cols.append({q.value(0).toString(), fileTypeOf(q.value(1).toString()), q.value(2).toInt() == 1});
+        return cols;
+    }
     q.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"));
     q.addBindValue(table);
     if (!q.exec()) {
@@ -197,6 +457,15 @@ QStringList tableNames(QSqlDatabase& db, EngineError* err)
 {
     QStringList names;
     QSqlQuery q(db);
+    if (db.driverName() != QLatin1String("QSQLITE")) {
+        if (!q.exec(QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = current_schema()::regnamespace "
+                                   "AND relkind = 'r' ORDER BY oid"))) {
+            if (err) *err = errorOf(q.lastError());
+            return names;
+        }
+        while (q.next()) names.append(q.value(0).toString());
+        return names;
+    }
     if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"))) {
         if (err) *err = errorOf(q.lastError());
@@ -204,6 +473,37 @@ QStringList tableNames(QSqlDatabase& db, EngineError* err)
     }
     while (q.next()) names.append(q.value(0).toString());
     return names;
+}
+
+QStringList columnTables(QSqlDatabase& db, const QSqlQuery& q)
+{
+    const QSqlRecord rec = q.record();
+    QStringList tables;
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        for (int i = 0; i < rec.count(); ++i) tables.append(rec.field(i).tableName());
+        return tables;
+    }
+    // Qt's driver does not say; libpq does, by the table's number.
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    const PGresult* res = h.isValid() && (qstrcmp(h.typeName(), "PGresult*") == 0 || qstrcmp(h.typeName(), "pg_result*") == 0) ? *static_cast<PGresult* const*>(h.constData()) : nullptr;
+    static QHash<QString, QHash<Oid, QString>> known; // by database, as table numbers are
+    QHash<Oid, QString>& names = known[db.hostName() + QLatin1Char('/') + db.databaseName()];
+    for (int i = 0; i < rec.count(); ++i) {
+        const Oid oid = res && i < PQnfields(res) ? PQftable(res, i) : InvalidOid;
+        if (oid == InvalidOid) {
+            tables.append(QString());
+            continue;
+        }
+        auto it = names.find(oid);
+        if (it == names.end()) {
+            QSqlQuery n(db);
+            n.prepare(QStringLiteral("SELECT relname FROM pg_class WHERE oid = CAST(? AS oid)"));
+            n.addBindValue(qint64(oid));
+            it = names.insert(oid, n.exec() && n.next() ? n.value(0).toString() : QString());
+        }
+        tables.append(*it);
+    }
+    return tables;
 }
 
 bool isDateType(const QString& declType)
@@ -224,6 +524,11 @@ QVariant toStorage(const QVariant& v)
 
 QVariant fromStorage(const QVariant& v, const QString& declType)
 {
+    if (v.typeId() == QMetaType::QDateTime && !v.isNull()) {
+        // The server's timestamps are wall-clock times, as the files' texts are.
+        const QDateTime local = v.toDateTime();
+        return QDateTime(local.date(), local.time(), Qt::UTC);
+    }
     if (v.isNull() || !isDateType(declType) || v.typeId() != QMetaType::QString) return v;
     // Wall-clock dates: read without a time zone so that no day falls into a DST gap.
     QDateTime dt = QDateTime::fromString(v.toString(), QLatin1String(StorageDateFormat));
@@ -235,6 +540,22 @@ QVariant fromStorage(const QVariant& v, const QString& declType)
 QString columnSql(const QString& name, Kind kind, bool required, bool allowZeroLength)
 {
     QString sql = quoteId(name);
+    if (onServer()) {
+        switch (kind) {
+        case Kind::Counter:
+            return sql + QStringLiteral(" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+        case Kind::Integer: sql += QStringLiteral(" bigint"); break;
+        case Kind::Real: sql += QStringLiteral(" double precision"); break;
+        // Byte order, as the files compare and sort texts, whatever the database's locale.
+        case Kind::Text:
+        case Kind::Untyped: sql += QStringLiteral(" text COLLATE \"C\""); break;
+        case Kind::Date: sql += QStringLiteral(" timestamp(0)"); break;
+        case Kind::Blob: sql += QStringLiteral(" bytea"); break;
+        }
+        if (required) sql += QStringLiteral(" NOT NULL");
+        if (kind == Kind::Text && !allowZeroLength) sql += QStringLiteral(" CHECK (") + quoteId(name) + QStringLiteral(" <> '')");
+        return sql;
+    }
     switch (kind) {
     case Kind::Counter: return sql + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
     case Kind::Integer: sql += QStringLiteral(" INTEGER"); break;
@@ -249,10 +570,23 @@ QString columnSql(const QString& name, Kind kind, bool required, bool allowZeroL
     return sql;
 }
 
-QString hiddenKeySql() { return quoteId(QLatin1String(HiddenKey)) + QStringLiteral(" INTEGER PRIMARY KEY"); }
+QString hiddenCopySql(const QString& counter)
+{
+    if (!onServer()) return QString(); // the counter is the row's own number already
+    return quoteId(QLatin1String(HiddenKey)) + QStringLiteral(" bigint GENERATED ALWAYS AS (") + quoteId(counter) + QStringLiteral(") STORED");
+}
+
+QString hiddenKeySql()
+{
+    if (onServer()) return quoteId(QLatin1String(HiddenKey)) + QStringLiteral(" bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    return quoteId(QLatin1String(HiddenKey)) + QStringLiteral(" INTEGER PRIMARY KEY");
+}
 
 bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err)
 {
+    // Without values the statement goes as it is: the server prepares only queries and
+    // changes of rows, not changes of structure.
+    if (binds.isEmpty()) return run(db, sql, err);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (err) *err = errorOf(q.lastError());
@@ -270,9 +604,17 @@ EngineError errorOf(const QSqlError& e)
 {
     EngineError r;
     bool ok = false;
-    r.number = e.nativeErrorCode().toInt(&ok);
+    const QString code = e.nativeErrorCode();
+    // The server's codes are five characters (SQLSTATE), SQLite's are numbers.
+    if (code.size() == 5) r.state = code;
+    r.number = code.toInt(&ok);
     if (!ok || r.number == 0) r.number = 1;
     r.description = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    if (!r.state.isEmpty()) {
+        // The server's first line says it; the rest repeats the statement and the code.
+        if (r.description.startsWith(QLatin1String("ERROR:"))) r.description = r.description.mid(6);
+        r.description = r.description.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    }
     return r;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// Everything that is particular to the database engine (SQLite today) lives here:
-// opening a file, the case-insensitive comparison, identifier quoting, natural order and
-// row identity, the write lock, string search, the storage of dates, the SQL types of
-// the column kinds, and reading a table's structure. Nothing outside this folder writes
-// the engine's own syntax.
+// Everything that is particular to the database engine lives here: opening a base, the
+// case-insensitive comparison, identifier quoting, natural order and row identity, the
+// write lock, string search, the storage of dates, the SQL types of the column kinds, and
+// reading a table's structure. Nothing outside this folder writes an engine's own syntax.
+//
+// Two engines: SQLite files (the default, one file per base) and a PostgreSQL server (one
+// schema per base in one database, used by several workstations at once). Which one is
+// in force is chosen once, at start, from the settings.
 
 #include <QList>
 #include <QSqlDatabase>
@@ -16,6 +19,7 @@ namespace db {
 struct EngineError {
     int number = 0;
     QString description;
+    QString state; // the server's SQLSTATE; empty for SQLite
     bool isError() const { return number != 0 || !description.isEmpty(); }
 };
 
@@ -29,19 +33,55 @@ inline constexpr const char* HiddenKey = "_rowid_";
 // The file extension of our own bases.
 inline constexpr const char* BaseSuffix = "sqlite";
 
+// The server the bases are on; a database left empty means the bases are files.
+struct Server {
+    QString host; // a name, an address, or a socket folder; empty: libpq's default
+    int port = 0; // 0: libpq's default
+    QString database;
+    QString user;
+    QString sslmode; // as libpq knows it: disable, allow, prefer, require, verify-ca, verify-full
+    int connectTimeout = 10;    // seconds
+    int statementTimeout = 120; // seconds; 0: none
+    bool isSet() const { return !database.isEmpty(); }
+    // How messages name it: "db.kitchen.local:5432/trapezar".
+    QString describe() const;
+};
+// Puts a server in force (or the files, for an empty one). Connections opened before stay
+// as they are.
+void useServer(const Server& s);
+const Server& server();
+bool onServer();
+// The password of this session (asked at start, never stored); empty: libpq finds its own.
+void setPassword(const QString& password);
+// True when a failed connection wants a password (none was found or it was wrong).
+bool needsPassword(const EngineError& e);
+// The sslmode values libpq takes.
+bool validSslMode(const QString& mode);
+// The server's schema of a base configured by file name: db101.mdb -> db101.
+QString schemaFor(const QString& configuredPath);
+
 // The file a base configured under a Jet name lives in: db101.mdb -> db101.sqlite beside it.
 QString baseFileFor(const QString& configuredPath);
 
 // What keeps a base file from being worked in, found without writing a byte to it.
-enum class BaseState { Usable, Missing, Empty, NotADatabase, Damaged, Locked, ReadOnly };
+enum class BaseState { Usable, Missing, Empty, NotADatabase, Damaged, Locked, ReadOnly, Unreachable };
 // Checks a base file: there, not empty, a database of ours that reads whole, writable,
 // and not held by another program for longer than waitMs. detail: the engine's words.
 BaseState checkBase(const QString& path, int waitMs, QString* detail);
 
-// Opens a connection to an existing database file and makes sure it is one.
+// On the server: the base's schema is there (Missing when not); Unreachable with the
+// cause in detail when the server cannot be reached.
+
+// Opens a connection to an existing base and makes sure it is one.
 QSqlDatabase open(const QString& path, const QString& connectionName, EngineError* err);
-// Creates a new, empty database file (it must not exist) and opens it.
+// Creates a new, empty base (a file or schema that must not exist) and opens it.
 QSqlDatabase create(const QString& path, const QString& connectionName, EngineError* err);
+// A SQLite base file, whichever engine is in force (copying files onto the server).
+QSqlDatabase openFile(const QString& path, const QString& connectionName, EngineError* err);
+// The server's database itself, no base's schema first (copying onto it).
+QSqlDatabase openDatabase(const QString& connectionName, EngineError* err);
+// Makes a base's schema on the server with its collation, and works in it from then on.
+bool makeSchema(QSqlDatabase& db, const QString& schemaName, EngineError* err);
 // Registers the collation on a connection opened elsewhere.
 bool registerCollation(QSqlDatabase& db);
 void close(const QString& connectionName);
@@ -60,9 +100,26 @@ QString equalsNoCaseBound(const QString& expr);
 // How a transaction begins: a read takes one snapshot; a write holds the base's write
 // lock from its first statement, so that what it reads stays true until it commits.
 enum class Lock { Read, Write };
-QString beginSql(Lock lock);
+// Begins one on a connection; a write waits up to waitMs for the lock.
+bool begin(QSqlDatabase& db, Lock lock, int waitMs, EngineError* err);
 // True when a failure means another connection holds the lock (worth waiting for).
 bool isBusy(const EngineError& e);
+// True when the server refused for want of a right (a role that may only read).
+bool isDenied(const EngineError& e);
+// True when the connection to the server is gone.
+bool isLost(const EngineError& e);
+// The day of a date column as text yyyy-mm-dd, for grouping by day.
+QString dayOf(const QString& expr);
+// A condition that holds where expr equals the value bound next, NULL equal to NULL.
+QString sameAsBound(const QString& expr);
+// A cheap number that changes whenever a column or table is added to the base.
+QString structureVersionSql();
+// After rows were stored with their counters given (a copy of a base): every counter goes
+// on after the largest value stored (the files' counters do so by themselves).
+bool resetCounters(QSqlDatabase& db, EngineError* err);
+// A counter's next value made at least atLeast + 1 (a copy keeps its source's counter, which
+// may be past the largest row left).
+bool raiseCounter(QSqlDatabase& db, const QString& table, const QString& column, qint64 atLeast, EngineError* err);
 
 struct ColumnInfo {
     QString name;
@@ -71,6 +128,8 @@ struct ColumnInfo {
 };
 QList<ColumnInfo> tableColumns(QSqlDatabase& db, const QString& table, EngineError* err);
 QStringList tableNames(QSqlDatabase& db, EngineError* err);
+// The table each column of an executed query comes from (empty for an expression).
+QStringList columnTables(QSqlDatabase& db, const class QSqlQuery& q);
 
 // Values on their way into and out of the engine: dates as sortable text, flags as numbers.
 QVariant toStorage(const QVariant& v);
@@ -81,6 +140,8 @@ bool isDateType(const QString& declType);
 enum class Kind { Counter, Integer, Real, Text, Date, Blob, Untyped };
 QString columnSql(const QString& name, Kind kind, bool required, bool allowZeroLength);
 QString hiddenKeySql();
+// The hidden column of a table with a counter, where the engine needs one (empty if not).
+QString hiddenCopySql(const QString& counter);
 
 // Runs one statement with bound values; fills err and answers false on failure.
 bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err);

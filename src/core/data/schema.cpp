@@ -73,12 +73,13 @@ QString columnSql(const Column& c)
 QString createTableSql(const QString& name, const Columns& columns)
 {
     QStringList defs;
-    bool hasCounter = false;
+    QString counter;
     for (const Column& c : columns) {
         defs.append(columnSql(c));
-        hasCounter = hasCounter || c.type == Type::Counter;
+        if (c.type == Type::Counter) counter = c.qname();
     }
-    if (!hasCounter) defs.append(db::engine::hiddenKeySql());
+    if (counter.isEmpty()) defs.append(db::engine::hiddenKeySql());
+    else if (const QString copy = db::engine::hiddenCopySql(counter); !copy.isEmpty()) defs.append(copy);
     return QStringLiteral("CREATE TABLE ") + db::engine::quoteId(name) + QStringLiteral(" (") +
            defs.join(QStringLiteral(", ")) + QLatin1Char(')');
 }

@@ -40,14 +40,13 @@ Transaction::Transaction(const QString& connection, Mode mode)
         m_error = {ErrObjectInvalid, QStringLiteral("нет подключения к базе ") + connection};
         return;
     }
-    const QString begin = engine::beginSql(mode == Write ? engine::Lock::Write : engine::Lock::Read);
     // The engine's own wait gives up after its timeout and does not queue the waiters:
     // under contention one can starve. Retry with growing, jittered pauses up to a bound.
     const QDeadlineTimer deadline(mode == Write ? g_writeWait : 0);
     int pause = 5;
     for (;;) {
         EngineError e;
-        if (run(*d, begin, &e)) {
+        if (engine::begin(*d, mode == Write ? engine::Lock::Write : engine::Lock::Read, int(qMax<qint64>(1, deadline.remainingTime())), &e)) {
             m_db = d;
             m_error = {};
             return;

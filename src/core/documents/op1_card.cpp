@@ -125,7 +125,7 @@ Op1Card Op1_History(const CardInput& input)
             if (c.number == now.costing) now.date = c.date;
             if (c.number >= now.costing) continue;
             Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbMenu) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Реестр_Код")) +
-                           QStringLiteral(" = ? ORDER BY ID"),
+                           QStringLiteral(" = ? ORDER BY \"ID\""),
                        {c.row});
             const int n = Rec_Count();
             if (n < 1) continue; // costed, never saved: nothing to show of it

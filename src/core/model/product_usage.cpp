@@ -26,7 +26,7 @@ ProductUsage Product_Usage(qint32 code)
     // Recipes keep the code as coded text, possibly with spaces or zeros in front: every
     // product line is read and its code compared as a number.
     Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT BD_Table FROM ") + Q(paths().Table_Bl_Bases) + engine::orderNatural());
+    Open_Query(QStringLiteral("SELECT \"BD_Table\" FROM ") + Q(paths().Table_Bl_Bases) + engine::orderNatural());
     QStringList tables;
     for (int i = 0, n = Rec_Count(); i < n; ++i) {
         Move_To(i + 1, 1);
@@ -47,10 +47,10 @@ ProductUsage Product_Usage(qint32 code)
         u.dishes += int(dishes.size());
     }
     Select_DB(QStringLiteral("1"));
-    u.menus = countOf(QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT DISTINCT Date, ID_Real, NameMenu FROM ") + Q(paths().tbMenu) +
-                          QStringLiteral(" WHERE KodProd = ?) AS m"),
+    u.menus = countOf(QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT DISTINCT \"Date\", \"ID_Real\", \"NameMenu\" FROM ") + Q(paths().tbMenu) +
+                          QStringLiteral(" WHERE \"KodProd\" = ?) AS m"),
                       {code});
     Select_DB(QStringLiteral("1"));
-    u.priceRows = countOf(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE KodProd = ?"), {code});
+    u.priceRows = countOf(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ?"), {code});
     return u;
 }

@@ -50,8 +50,8 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
     for (const SupplyLine& l : lines) {
         total += l.quantity * l.price;
         Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT ID, Kol, Price, Nac, Date, EdI FROM ") + Q(p.tbProdCalc) +
-                       QStringLiteral(" WHERE ID_Sel = ? AND KodProd = ?") + engine::orderNatural(),
+        Open_Query(QStringLiteral("SELECT \"ID\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\" FROM ") + Q(p.tbProdCalc) +
+                       QStringLiteral(" WHERE \"ID_Sel\" = ? AND \"KodProd\" = ?") + engine::orderNatural(),
                    {supplier, l.product});
         if (Rec_Count() > 0) {
             // A base may hold the pair twice from older days: the first row is the one
@@ -62,23 +62,23 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
                                       Fld(QStringLiteral("Date")), Fld(QStringLiteral("EdI")), now};
             if (!engine::exec(base,
                               QStringLiteral("INSERT INTO ") + Q(History) +
-                                  QStringLiteral(" (KodProd, ID_Sel, Kol, Price, Nac, Date, EdI, Replaced) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  QStringLiteral(" (\"KodProd\", \"ID_Sel\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\", \"Replaced\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                               before, &e) ||
                 !engine::exec(base,
-                              QStringLiteral("UPDATE ") + Q(p.tbProdCalc) + QStringLiteral(" SET Kol = ?, Price = ?, Nac = ?, Date = ?, EdI = ? WHERE ID = ?"),
+                              QStringLiteral("UPDATE ") + Q(p.tbProdCalc) + QStringLiteral(" SET \"Kol\" = ?, \"Price\" = ?, \"Nac\" = ?, \"Date\" = ?, \"EdI\" = ? WHERE \"ID\" = ?"),
                               {l.quantity, l.price, orNull(l.markup), day, l.unit, id}, &e))
                 return out.error = e.description, out;
             ++out.replaced;
         } else {
             if (!engine::exec(base,
                               QStringLiteral("INSERT INTO ") + Q(p.tbProdCalc) +
-                                  QStringLiteral(" (KodProd, ID_Sel, Kol, Price, Nac, Date, EdI) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                  QStringLiteral(" (\"KodProd\", \"ID_Sel\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\") VALUES (?, ?, ?, ?, ?, ?, ?)"),
                               {l.product, supplier, l.quantity, l.price, orNull(l.markup), day, l.unit}, &e))
                 return out.error = e.description, out;
             ++out.added;
         }
     }
-    if (!engine::exec(base, QStringLiteral("INSERT INTO ") + Q(p.tbNakl) + QStringLiteral(" (Nom, Date, ID_Sel, Summa, Prim) VALUES (?, ?, ?, ?, ?)"),
+    if (!engine::exec(base, QStringLiteral("INSERT INTO ") + Q(p.tbNakl) + QStringLiteral(" (\"Nom\", \"Date\", \"ID_Sel\", \"Summa\", \"Prim\") VALUES (?, ?, ?, ?, ?)"),
                       {number.trimmed().isEmpty() ? QVariant() : QVariant(number.trimmed().left(20)), day, supplier, total,
                        QStringLiteral("строк: ") + QString::number(lines.size())},
                       &e))
@@ -93,8 +93,8 @@ QList<PriceHistoryRow> Price_History(qint32 product, qint32 supplier)
     QList<PriceHistoryRow> rows;
     Select_DB(QStringLiteral("1"));
     if (!tbExist(History)) return rows;
-    Open_Query(QStringLiteral("SELECT h.Price, h.Nac, h.Kol, h.Date, h.Replaced, u.Pref FROM ") + Q(History) + QStringLiteral(" h LEFT JOIN ") +
-                   Q(paths().tbEDI) + QStringLiteral(" u ON u.ID = h.EdI WHERE h.KodProd = ? AND h.ID_Sel = ? ORDER BY h.ID DESC"),
+    Open_Query(QStringLiteral("SELECT h.\"Price\", h.\"Nac\", h.\"Kol\", h.\"Date\", h.\"Replaced\", u.\"Pref\" FROM ") + Q(History) + QStringLiteral(" h LEFT JOIN ") +
+                   Q(paths().tbEDI) + QStringLiteral(" u ON u.\"ID\" = h.\"EdI\" WHERE h.\"KodProd\" = ? AND h.\"ID_Sel\" = ? ORDER BY h.\"ID\" DESC"),
                {product, supplier});
     for (int i = 0, n = Rec_Count(); i < n; ++i) {
         Move_To(i + 1, 1);

@@ -103,7 +103,7 @@ void frmPostavshiki::commitEdit(int row, int col)
         sgrPostav->SetCellText(row, 1, text.trimmed());
         return;
     }
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE ID = ?"), {id.toLongLong()});
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE \"ID\" = ?"), {id.toLongLong()});
     if (Rec_Count() < 1) {
         prompts::message(QStringLiteral("Поставщика уже нет в базе: его удалили с другого рабочего места."),
                          QStringLiteral("Поставщики"), prompts::Icon::Warning);
@@ -221,7 +221,7 @@ void frmPostavshiki::cPPostav_Click(int itemNumber)
         const QString id = sgrPostav->CellText(r, 3);
         if (id.isEmpty()) return sgrPostav->RemoveRow(r);
         Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE ID_Sel = ?"),
+        Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Sel\" = ?"),
                    {id.toLongLong()});
         const int supplies = Rec_Count() > 0 ? Fld(QStringLiteral("n")).toInt() : 0;
         QString question = QStringLiteral("Удалить поставщика '") + sgrPostav->CellText(r, 1) + QStringLiteral("'?");
@@ -235,9 +235,9 @@ void frmPostavshiki::cPPostav_Click(int itemNumber)
         EngineError e;
         QSqlDatabase* base = Layer::global().currentDatabase();
         const bool done = tx.active() &&
-                          engine::exec(*base, QStringLiteral("DELETE FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE ID_Sel = ?"),
+                          engine::exec(*base, QStringLiteral("DELETE FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Sel\" = ?"),
                                        {id.toLongLong()}, &e) &&
-                          engine::exec(*base, QStringLiteral("DELETE FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE ID = ?"),
+                          engine::exec(*base, QStringLiteral("DELETE FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE \"ID\" = ?"),
                                        {id.toLongLong()}, &e) &&
                           tx.commit();
         if (!done) {

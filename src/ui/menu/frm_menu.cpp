@@ -72,7 +72,7 @@ struct SavedDay {
     bool dateColumn = false;
     QString condition() const
     {
-        return dateColumn ? QStringLiteral("Date >= ? AND Date < ?") : QStringLiteral("Date = ?");
+        return dateColumn ? QStringLiteral("\"Date\" >= ? AND \"Date\" < ?") : QStringLiteral("\"Date\" = ?");
     }
     QVariantList binds(const QDate& d) const
     {
@@ -464,7 +464,7 @@ void frmMenu::Show_Spis_Prod()
     Node* base = dish->parent();
     if (!base) return;
     Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE BD_Name = ?") + engine::orderNatural(),
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE \"BD_Name\" = ?") + engine::orderNatural(),
                {base->text(0)});
     if (Rec_Count() < 1) return;
     Move_First();
@@ -795,7 +795,7 @@ void frmMenu::cmdAdd_Click()
 
     const QString name = dishName(dish->text(0));
     Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE BD_Name = ?") + engine::orderNatural(),
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE \"BD_Name\" = ?") + engine::orderNatural(),
                {dish->parent() ? dish->parent()->text(0) : QString()});
     if (Rec_Count() < 1) return;
     Move_First();
@@ -959,11 +959,11 @@ bool frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
     const QString name = Menu_Variants().names.value(lngKodMenu - 1);
     const QString table = Q(paths().tbMenu);
     const SavedDay day = savedDay();
-    const QString where = QStringLiteral(" WHERE ID_Real = ? AND ") + day.condition() + QStringLiteral(" AND NameMenu = ?");
+    const QString where = QStringLiteral(" WHERE \"ID_Real\" = ? AND ") + day.condition() + QStringLiteral(" AND \"NameMenu\" = ?");
     const QVariantList key = QVariantList{lngKodReal} + day.binds(datDate) + QVariantList{name};
     auto storedNow = [&] {
         Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT ID FROM ") + table + where + QStringLiteral(" LIMIT 1"), key);
+        Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + table + where + QStringLiteral(" LIMIT 1"), key);
         return Rec_Count() > 0;
     };
     auto notSaved = [&](const QString& why) {
@@ -1054,11 +1054,11 @@ void frmMenu::Load_Menu_Dates()
     // Dates are kept as dd.mm.yyyy; listed in the order of time.
     const bool dateColumn = savedDay().dateColumn;
     if (dateColumn)
-        Open_Query(QStringLiteral("SELECT substr(Date, 1, 10) AS Day, ID_Real FROM ") + Q(paths().tbMenu) +
-                   QStringLiteral(" WHERE Date IS NOT NULL GROUP BY Day, ID_Real ORDER BY Day, ID_Real"));
+        Open_Query(QStringLiteral("SELECT ") + engine::dayOf(QStringLiteral("\"Date\"")) + QStringLiteral(" AS \"Day\", \"ID_Real\" FROM ") + Q(paths().tbMenu) +
+                   QStringLiteral(" WHERE \"Date\" IS NOT NULL GROUP BY \"Day\", \"ID_Real\" ORDER BY \"Day\", \"ID_Real\""));
     else
-        Open_Query(QStringLiteral("SELECT Date AS Day, ID_Real FROM ") + Q(paths().tbMenu) +
-                   QStringLiteral(" GROUP BY Date, ID_Real ORDER BY substr(Date, 7, 4), substr(Date, 4, 2), substr(Date, 1, 2), ID_Real"));
+        Open_Query(QStringLiteral("SELECT \"Date\" AS \"Day\", \"ID_Real\" FROM ") + Q(paths().tbMenu) +
+                   QStringLiteral(" GROUP BY \"Date\", \"ID_Real\" ORDER BY substr(\"Date\", 7, 4), substr(\"Date\", 4, 2), substr(\"Date\", 1, 2), \"ID_Real\""));
     const int n = Rec_Count();
     if (n < 1) return;
     cboMenu->clear();
@@ -1073,8 +1073,8 @@ void frmMenu::MenuReadNames(const QString& date, qint32 lngKodReal)
 {
     Read_Names = {QString()};
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT NameMenu FROM ") + Q(paths().tbMenu) +
-                   QStringLiteral(" WHERE ") + savedDay().condition() + QStringLiteral(" AND ID_Real = ? GROUP BY NameMenu ORDER BY min(ID)"),
+    Open_Query(QStringLiteral("SELECT \"NameMenu\" FROM ") + Q(paths().tbMenu) +
+                   QStringLiteral(" WHERE ") + savedDay().condition() + QStringLiteral(" AND \"ID_Real\" = ? GROUP BY \"NameMenu\" ORDER BY min(\"ID\")"),
                savedDay().binds(QDate::fromString(date, QStringLiteral("dd.MM.yyyy"))) + QVariantList{lngKodReal});
     const int n = Rec_Count();
     if (n < 1) return;
@@ -1116,7 +1116,7 @@ void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QSt
     const SavedDay day = savedDay();
     Select_DB(QStringLiteral("1"));
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbMenu) + QStringLiteral(" WHERE ") + day.condition() +
-                   QStringLiteral(" AND ID_Real = ? AND NameMenu = ? ORDER BY ID"),
+                   QStringLiteral(" AND \"ID_Real\" = ? AND \"NameMenu\" = ? ORDER BY \"ID\""),
                day.binds(QDate::fromString(date, QStringLiteral("dd.MM.yyyy"))) + QVariantList{lngKodReal, strName});
     const int n = Rec_Count();
     if (n < 1) return;

@@ -656,7 +656,7 @@ void frmProdNew::cmdDel_Click()
     bool done = prices.active();
     if (!done) e = prices.error();
     if (done && withPrices)
-        done = engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE KodProd = ?"),
+        done = engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ?"),
                             {code}, &e);
     std::unique_ptr<Transaction> product;
     if (done) {
@@ -808,9 +808,9 @@ void frmProdNew::Show_Price(qint32 lngKod)
 {
     const Paths& p = paths();
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT s.l1 AS Supplier, d.Kol, d.Price, d.Nac, d.Date, d.ID_Sel, d.ID, u.Pref FROM ") +
-                   Q(p.tbProdCalc) + QStringLiteral(" d JOIN ") + Q(p.Table_Client) + QStringLiteral(" s ON s.ID = d.ID_Sel JOIN ") +
-                   Q(p.tbEDI) + QStringLiteral(" u ON u.ID = d.EdI WHERE d.KodProd = ? AND d.ID_Sel > 0"),
+    Open_Query(QStringLiteral("SELECT s.l1 AS \"Supplier\", d.\"Kol\", d.\"Price\", d.\"Nac\", d.\"Date\", d.\"ID_Sel\", d.\"ID\", u.\"Pref\" FROM ") +
+                   Q(p.tbProdCalc) + QStringLiteral(" d JOIN ") + Q(p.Table_Client) + QStringLiteral(" s ON s.\"ID\" = d.\"ID_Sel\" JOIN ") +
+                   Q(p.tbEDI) + QStringLiteral(" u ON u.\"ID\" = d.\"EdI\" WHERE d.\"KodProd\" = ? AND d.\"ID_Sel\" > 0"),
                {lngKod});
     m_filling = true;
     sgrPrice->ClearRows();
@@ -840,7 +840,7 @@ void frmProdNew::priceEdit(int row, int col, bool& refuse)
     if (col == 3 || col == 4) return showEditor(sgrPrice, txtEditPrice, row, col, sgrPrice->CellText(row, col));
     if (col == 8) {
         Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT Pref FROM ") + Q(paths().tbEDI) + engine::orderNatural());
+        Open_Query(QStringLiteral("SELECT \"Pref\" FROM ") + Q(paths().tbEDI) + engine::orderNatural());
         cboEDI->clear();
         const int n = Rec_Count();
         if (n > 0) Move_First();
@@ -876,8 +876,8 @@ void frmProdNew::Rec_Postav()
     const Paths& p = paths();
     const QString id = sgrPrice->CellText(r, 7);
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT u.ID AS UnitId FROM ") + Q(p.tbProdCalc) + QStringLiteral(" d, ") + Q(p.tbEDI) +
-                   QStringLiteral(" u WHERE d.ID = ? AND u.Pref = ?"),
+    Open_Query(QStringLiteral("SELECT u.\"ID\" AS \"UnitId\" FROM ") + Q(p.tbProdCalc) + QStringLiteral(" d, ") + Q(p.tbEDI) +
+                   QStringLiteral(" u WHERE d.\"ID\" = ? AND u.\"Pref\" = ?"),
                {id.toLongLong(), sgrPrice->CellText(r, 8)});
     if (Rec_Count() < 1) {
         prompts::Err_Msg(QStringLiteral("Ошибка поиска ключа системы коэффициентов"), QStringLiteral("frmProdNew"),
@@ -886,7 +886,7 @@ void frmProdNew::Rec_Postav()
     }
     Move_First();
     const QVariant unitId = Fld(QStringLiteral("UnitId"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(p.tbProdCalc) + QStringLiteral(" WHERE ID = ?"), {id.toLongLong()});
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(p.tbProdCalc) + QStringLiteral(" WHERE \"ID\" = ?"), {id.toLongLong()});
     if (Rec_Count() < 1) {
         prompts::Err_Msg(QStringLiteral("Не удалось найти запись"), QStringLiteral("frmProdNew"), QStringLiteral("Rec_Postav"), 0);
         return;
@@ -922,9 +922,9 @@ void frmProdNew::Show_Nac(qint32 lngKod)
     Select_DB(QStringLiteral("1"));
     Saved_Nac_Row = sgrNac->SelectedRow();
     Saved_Nac_Col = sgrNac->SelectedCol();
-    Open_Query(QStringLiteral("SELECT d.ID, d.Price, r.ID AS PointId, r.l1, d.KodProd, d.ID_Real, d.Nac FROM ") + Q(paths().tbProdCalc) +
+    Open_Query(QStringLiteral("SELECT d.\"ID\", d.\"Price\", r.\"ID\" AS \"PointId\", r.l1, d.\"KodProd\", d.\"ID_Real\", d.\"Nac\" FROM ") + Q(paths().tbProdCalc) +
                    QStringLiteral(" d JOIN ") + Q(paths().tbReal) +
-                   QStringLiteral(" r ON d.ID_Real = r.ID WHERE d.KodProd = ? ORDER BY d.ID"),
+                   QStringLiteral(" r ON d.\"ID_Real\" = r.\"ID\" WHERE d.\"KodProd\" = ? ORDER BY d.\"ID\""),
                {lngKod});
     m_filling = true;
     sgrNac->ClearRows();
@@ -963,7 +963,7 @@ void frmProdNew::Nac_Add()
 {
     if (currentCode() == 0) return; // no product shown
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT ID FROM ") + Q(paths().tbReal));
+    Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal));
     if (sgrNac->Rows() >= Rec_Count()) {
         prompts::message(QStringLiteral("Все точки реализации уже использованы"), Title, prompts::Icon::None, prompts::Ok);
         return;
@@ -977,8 +977,8 @@ void frmProdNew::nacEdit(int row, int col, bool& refuse)
     if (col == 1) {
         const qint32 k = currentCode();
         Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT ID, l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE ID NOT IN (SELECT ID_Real FROM ") +
-                       Q(paths().tbProdCalc) + QStringLiteral(" WHERE KodProd = ? AND ID_Real IS NOT NULL)") + engine::orderNatural(),
+        Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE \"ID\" NOT IN (SELECT \"ID_Real\" FROM ") +
+                       Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Real\" IS NOT NULL)") + engine::orderNatural(),
                    {k});
         const int n = Rec_Count();
         if (n < 1) {
@@ -993,7 +993,7 @@ void frmProdNew::nacEdit(int row, int col, bool& refuse)
             Free_Point_Codes.append(Fld(QStringLiteral("ID")).toInt());
         }
         const QString present = sgrNac->CellText(row, 1);
-        Open_Query(QStringLiteral("SELECT ID, l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {present});
+        Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {present});
         if (Rec_Count() > 0) {
             Move_First();
             cboEdit->addItem(field("l1"));
@@ -1046,7 +1046,7 @@ void frmProdNew::nacCommit(int row, int col)
     }
     sgrNac->SetCellText(row, col, text);
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT ID FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {sgrNac->CellText(row, 1)});
+    Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {sgrNac->CellText(row, 1)});
     if (Rec_Count() < 1) {
         prompts::message(QStringLiteral("Ошибка определения точки реализации"), Title, prompts::Icon::None, prompts::Ok);
         return;
@@ -1060,7 +1060,7 @@ void frmProdNew::Nac_Name_Rec(const QString& dblNac, const QString&)
 {
     const qint32 k = currentCode();
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE ID_Real = ? AND KodProd = ? ORDER BY ID"),
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ? ORDER BY \"ID\""),
                {Cur_Point_Code, k});
     if (Rec_Count() > 0) {
         Move_First();
@@ -1086,11 +1086,11 @@ void frmProdNew::Nac_Del()
     if (sgrNac->Rows() < 1 || r < 1) return;
     const qint32 k = currentCode();
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT ID FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {sgrNac->CellText(r, 1)});
+    Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {sgrNac->CellText(r, 1)});
     if (Rec_Count() < 1) return;
     Move_First();
     const QVariant point = Fld(QStringLiteral("ID"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE KodProd = ? AND ID_Real = ? ORDER BY ID"),
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Real\" = ? ORDER BY \"ID\""),
                {k, point});
     if (Rec_Count() > 0) {
         Move_First();

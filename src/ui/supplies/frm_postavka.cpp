@@ -161,13 +161,13 @@ void frmPostavka::Load_Lists()
 {
     cboSel->clear();
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT ID, l1 FROM ") + Q(paths().Table_Client) + engine::orderNatural());
+    Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().Table_Client) + engine::orderNatural());
     for (int i = 0, n = Rec_Count(); i < n; ++i) {
         Move_To(i + 1, 1);
         cboSel->addItem(Fld(QStringLiteral("l1")).toString(), Fld(QStringLiteral("ID")).toInt());
     }
     unitChoices.clear();
-    Open_Query(QStringLiteral("SELECT ID, Pref FROM ") + Q(paths().tbEDI) + engine::orderNatural());
+    Open_Query(QStringLiteral("SELECT \"ID\", \"Pref\" FROM ") + Q(paths().tbEDI) + engine::orderNatural());
     for (int i = 0, n = Rec_Count(); i < n; ++i) {
         Move_To(i + 1, 1);
         unitChoices.append({Fld(QStringLiteral("Pref")).toString(), Fld(QStringLiteral("ID")).toInt()});

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -105,7 +106,7 @@ TEST_F(EngineTest, AFreshMenuHasOneEmptyVariantPerName)
 TEST_F(EngineTest, PricesAreComposedFromSupplyMarkupRuleUnitAndGlobalMarkup)
 {
     openSmallBases();
-    execOn(baseFile(paths().NameBase), {"INSERT INTO dt105 (ID, Pref, Koef) VALUES (1, 'кг', 1), (2, 'г', 0.001), (5, 'x', NULL)"});
+    execOn(baseFile(paths().NameBase), {"INSERT INTO dt105 (\"ID\", \"Pref\", \"Koef\") VALUES (1, 'кг', 1), (2, 'г', 0.001), (5, 'x', NULL)"});
     price("(1, 1, NULL, 28.5, 10, 1)");              // the one supply row of product 1
     price("(32, 1, NULL, 100, 10, 2), (32, NULL, 4, NULL, 20, NULL)"); // per г, a rule for point 4
     price("(4, 1, NULL, 24, NULL, 1), (4, 0, 1, NULL, 15, NULL)");     // no supplier markup; a rule with ID_Sel 0
@@ -145,7 +146,7 @@ TEST_F(EngineTest, PricesAreComposedFromSupplyMarkupRuleUnitAndGlobalMarkup)
     }
     EXPECT_EQ(EdI_Koef(2), 0.001);
     EXPECT_EQ(EdI_Koef(5), 1);
-    execOn(baseFile(paths().NameBase), {"DROP INDEX dt105_ID", "INSERT INTO dt105 (ID, Pref, Koef) VALUES (2, 'гр', 0.001)"});
+    execOn(baseFile(paths().NameBase), {"DROP INDEX \"dt105_ID\"", "INSERT INTO dt105 (\"ID\", \"Pref\", \"Koef\") VALUES (2, 'гр', 0.001)"});
     EXPECT_EQ(EdI_Koef(2), 1); // a unit found twice
     EXPECT_EQ(EdI_Koef(77), 1);
     EXPECT_EQ(db::Layer::global().Cur_DB(), baseFile(paths().NameBase));
@@ -162,12 +163,12 @@ TEST_F(EngineTest, SeveralSuppliersArePricedAsThePreferenceSaysAndGapsAreNamed)
     // factor 0,001 (200) undated;
     // product 11: both supplies of one day, the one entered last wins.
     execOn(baseFile(paths().NameBase),
-           {"INSERT INTO dt102 (KodProd, ID_Sel, Price, Nac, EdI, Date) VALUES "
+           {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"Price\", \"Nac\", \"EdI\", \"Date\") VALUES "
             "(9, 3, 240, 12.5, 1, '2024-03-01 00:00:00'), (9, 1, 255, 10, 1, '2024-02-01T00:00:00.000'),"
             "(10, 1, 300, NULL, 1, '05.01.2024'), (10, 2, 200000, NULL, 2, NULL),"
             "(11, 1, 50, NULL, 1, '2024-04-02 00:00:00'), (11, 2, 60, NULL, 1, '2024-04-02 00:00:00'),"
             "(12, 1, 0, NULL, 1, NULL)",
-            "INSERT INTO dt102 (KodProd, ID_Sel, ID_Real, Nac) VALUES (9, 0, 1, 10)"});
+            "INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"ID_Real\", \"Nac\") VALUES (9, 0, 1, 10)"});
     for (int kod : {9, 10, 11, 12, 13}) product(kod, "П" + QString::number(kod), 0);
     settings::keys::GlobalNac.save("0");
     using S = settings::SeveralSuppliers;
@@ -386,6 +387,7 @@ TEST_F(EngineTest, RegisterRace)
         env.insert("TRAPEZAR_RACE_DIR", basesDir());
         env.insert("TRAPEZAR_RACE_ROUNDS", QString::number(rounds));
         env.insert("TRAPEZAR_RACE_WORKER", QString::number(w));
+        if (onServer()) env.insert("TRAPEZAR_TEST_DATABASE", db::engine::server().database);
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineTest.RegisterRaceWorker"});
         procs.append(p);
@@ -408,7 +410,7 @@ TEST_F(EngineTest, RegisterRace)
     EXPECT_EQ(scalarOn(reg, "SELECT count(DISTINCT \"Код_Карты\") FROM \"Реестр_Калькуляций\"").toInt(), names);
     EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM (SELECT 1 FROM \"Реестр_Калькуляций\" GROUP BY \"Имя_Карты\" "
                             "HAVING count(DISTINCT \"Код_Карты\") = 1 AND min(\"Код_Калькуляции\") = 1 "
-                            "AND max(\"Код_Калькуляции\") = count(*) AND count(DISTINCT \"Код_Калькуляции\") = count(*))")
+                            "AND max(\"Код_Калькуляции\") = count(*) AND count(DISTINCT \"Код_Калькуляции\") = count(*)) AS g")
                   .toInt(),
               names);
     EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM \"Реестр_Калькуляций\" WHERE \"Имя_Карты\" = 'Борщ'").toInt(), workers * rounds);
@@ -417,14 +419,18 @@ TEST_F(EngineTest, RegisterRace)
 TEST_F(EngineTest, AWriteThatCannotTakeTheLockIsNotMadeAndSaysWhy)
 {
     openSmallBases();
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(baseFile(paths().NameBase).toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    db::Transaction::setWriteWait(300);
-    EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "");
-    db::Transaction::setWriteWait(30000);
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    {
+        // Another workstation holds the costing base's write lock.
+        db::EngineError e;
+        QSqlDatabase other = db::engine::open(baseFile(paths().NameBase), "other-workstation", &e);
+        ASSERT_TRUE(db::engine::begin(other, db::engine::Lock::Write, 1000, &e)) << e.description.toStdString();
+        db::Transaction::setWriteWait(300);
+        EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "");
+        db::Transaction::setWriteWait(30000);
+        QSqlQuery(other).exec("ROLLBACK");
+        other.close();
+    }
+    db::engine::close("other-workstation");
     EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Калькуляция блюда «Борщ» не записана в реестр.",
                                                         "База занята другой программой или рабочим местом, запись не выполнена.",
                                                         "Повторите действие позже."})});
@@ -438,7 +444,7 @@ TEST_F(EngineTest, AWriteThatCannotTakeTheLockIsNotMadeAndSaysWhy)
 TEST_F(EngineTest, TheWorkedExampleScalesPricesAndCorrectsTheSeason)
 {
     openSmallBases();
-    execOn(baseFile(paths().NameBase), {"INSERT INTO dt105 (ID, Pref, Koef) VALUES (1, 'кг', 1)"});
+    execOn(baseFile(paths().NameBase), {"INSERT INTO dt105 (\"ID\", \"Pref\", \"Koef\") VALUES (1, 'кг', 1)"});
     price("(7, 1, NULL, 80, NULL, 1)");
     product(7, "Картофель", 1, "75,75,75,75,75,75,75,75,75,75,75,75");
     recipeRow({"Пюре", "150/50", "К-1", "0", "null", "bld", "null", "null", "null", "null"});
@@ -525,7 +531,7 @@ TEST_F(EngineTest, CostingFailuresSayWhatIsWrongAndLeaveTheMenuAsItWas)
 TEST_F(EngineTest, LineFailuresAreReportedAndTheLinesKept)
 {
     openSmallBases();
-    execOn(baseFile(paths().NameBase), {"INSERT INTO dt105 (ID, Pref, Koef) VALUES (1, 'кг', 1)"});
+    execOn(baseFile(paths().NameBase), {"INSERT INTO dt105 (\"ID\", \"Pref\", \"Koef\") VALUES (1, 'кг', 1)"});
     price("(1, 1, NULL, 10, NULL, 1), (2, 1, NULL, 20, NULL, 1), (4, 1, NULL, 40, NULL, 1), (5, 1, NULL, 50, NULL, 1)");
     price("(5, 2, NULL, 55, NULL, 1)"); // a second supplier: no price
     product(1, "Масло", 0);

@@ -1,10 +1,12 @@
 #include "support/test_env.h"
 
 #include "core/data/connection_layer.h"
+#include "core/data/schema.h"
 #include "core/app/paths.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QSqlDatabase>
 
 #include <functional>
 
@@ -21,12 +23,29 @@ protected:
     {
         TestEnv::SetUp();
         makeBases();
-        execOn(costing(), {"INSERT INTO dt103 (ID, l1) VALUES (1, 'Столовая №1'), (2, 'Буфет'), (4, 'Кафе «Лето»'), "
+        execOn(costing(), {"INSERT INTO dt103 (\"ID\", l1) VALUES (1, 'Столовая №1'), (2, 'Буфет'), (4, 'Кафе «Лето»'), "
                            "(5, NULL), (7, 'Кулинария')",
-                           "INSERT INTO dt102 (ID, KodProd, ID_Sel, Price, Nac, EdI) VALUES (1, 1, 1, 28.5, 10, 1), "
+                           "INSERT INTO dt102 (\"ID\", \"KodProd\", \"ID_Sel\", \"Price\", \"Nac\", \"EdI\") VALUES (1, 1, 1, 28.5, 10, 1), "
                            "(2, 9, 3, 240, 12.5, 1), (3, 9, 1, 255, 10, 1)"});
     }
     QString costing() const { return baseFile(paths().NameBase); }
+    // The columns of a table of the costing base as the engine declares them (the hidden
+    // column of the server left out): "type,..." or "name:type:key,...".
+    QString columnsOf(const QString& table, bool named)
+    {
+        QStringList out;
+        {
+            db::EngineError e;
+            QSqlDatabase d = db::engine::open(costing(), "columns-of", &e);
+            for (const db::engine::ColumnInfo& c : db::engine::tableColumns(d, table, &e)) {
+                if (c.name == db::engine::HiddenKey) continue;
+                out.append(named ? c.name + ":" + c.declType + ":" + (c.primaryKey ? "1" : "0") : c.declType);
+            }
+            d.close();
+        }
+        db::engine::close("columns-of");
+        return out.join(",");
+    }
     void openPoints() { Open_DB(paths().NameBase, QStringLiteral("dt103")); }
     // A column of the whole recordset, NULL written as "NULL".
     QStringList column(const QString& name)
@@ -90,7 +109,7 @@ TEST_F(LayerTest, MovesWithoutARecordAreReportedAndChangeNothing)
 TEST_F(LayerTest, EmptyQueryGivesNoMessageAndCountZero)
 {
     openPoints();
-    Open_Query(QStringLiteral("SELECT * FROM dt103 WHERE ID > ?"), {100});
+    Open_Query(QStringLiteral("SELECT * FROM dt103 WHERE \"ID\" > ?"), {100});
     EXPECT_EQ(Layer::global().Last_Pos(), -1);
     EXPECT_EQ(Rec_Count(), 0);
     Move_First();
@@ -157,9 +176,11 @@ TEST_F(LayerTest, EditAddAndDeleteAreStoredAtOnce)
     Set_Fld(QStringLiteral("Date"), QDate(2024, 1, 15));
     Update_Rec();
     EXPECT_EQ(Fld("Price").toDouble(), 2.1589333333333336);
-    EXPECT_EQ(scalarOn(costing(), "SELECT Price FROM dt102 WHERE ID = 2").toDouble(), 2.1589333333333336);
-    EXPECT_EQ(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE ID = 2").toDouble(), 12.75);
-    EXPECT_EQ(scalarOn(costing(), "SELECT Date FROM dt102 WHERE ID = 2").toString(), "2024-01-15 00:00:00");
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Price\" FROM dt102 WHERE \"ID\" = 2").toDouble(), 2.1589333333333336);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Nac\" FROM dt102 WHERE \"ID\" = 2").toDouble(), 12.75);
+    const QVariant stored = scalarOn(costing(), "SELECT \"Date\" FROM dt102 WHERE \"ID\" = 2");
+    // The files keep dates as sortable text; the server as its own timestamps.
+    EXPECT_EQ(onServer() ? stored.toDateTime().toString("yyyy-MM-dd HH:mm:ss") : stored.toString(), "2024-01-15 00:00:00");
     EXPECT_EQ(Fld("Date").toDateTime().toString("dd.MM.yyyy HH:mm:ss"), "15.01.2024 00:00:00");
 
     // Add: the counter is the engine's, read back; the record current before stays current.
@@ -218,10 +239,10 @@ TEST_F(LayerTest, RefusedChangesStoreNothing)
               QStringList({"Update или CancelUpdate без AddNew или Edit.", "Ошибка преобразования типа данных.",
                            "Ошибка преобразования типа данных.", "Элемент не найден в этой коллекции.",
                            "Поле не может быть обновлено."}));
-    EXPECT_EQ(scalarOn(costing(), "SELECT Price FROM dt102 WHERE ID = 1").toDouble(), 28.5);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Price\" FROM dt102 WHERE \"ID\" = 1").toDouble(), 28.5);
 
     // An aggregate is no table: it can be read, not changed.
-    Open_Query(QStringLiteral("SELECT max(ID) AS m FROM dt102"));
+    Open_Query(QStringLiteral("SELECT max(\"ID\") AS m FROM dt102"));
     EXPECT_EQ(Fld("m").toInt(), 3);
     Edit_Rec();
     Del_Rec();
@@ -233,28 +254,34 @@ TEST_F(LayerTest, RefusedChangesStoreNothing)
 TEST_F(LayerTest, OpenDbRefusalsAndBrokenFiles)
 {
     openPoints();
-    openPoints(); // the same file again
+    openPoints(); // the same base again
     Open_DB(QStringLiteral("нет_такой.mdb"), QStringLiteral("dt103"));
-    EXPECT_EQ(boxes->takeTexts(), QStringList({"К этой базе уже подключены", "Файл базы отсутствует в списке"}));
-    EXPECT_EQ(Layer::global().connectionCount(), 1);
+    if (onServer()) {
+        EXPECT_EQ(boxes->takeTexts(), QStringList({"К этой базе уже подключены",
+                                                   "На сервере " + db::engine::server().describe() + " нет базы нет_такой"}));
+        EXPECT_EQ(Layer::global().connectionCount(), 2); // registered, without a recordset
+    } else {
+        EXPECT_EQ(boxes->takeTexts(), QStringList({"К этой базе уже подключены", "Файл базы отсутствует в списке"}));
+        EXPECT_EQ(Layer::global().connectionCount(), 1);
 
-    // A file that is there but is no database: the engine's word, and the program goes on.
-    {
-        QFile f(baseFile(paths().dbProd));
-        QFile::remove(f.fileName());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Standard Jet DB, or so it says\n");
+        // A file that is there but is no database: the engine's word, and the program goes on.
+        {
+            QFile f(baseFile(paths().dbProd));
+            QFile::remove(f.fileName());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("Standard Jet DB, or so it says\n");
+        }
+        Open_DB(paths().dbProd, paths().tbProd);
+        EXPECT_EQ(boxes->takeTexts(), QStringList({"file is not a database"}));
+        Select_DB(QStringLiteral("2"));
+        EXPECT_EQ(Rec_Count(), 0);
+        Open_Query(QStringLiteral("SELECT 1"));
+        EXPECT_EQ(boxes->takeTexts(), QStringList({"Объект недопустим или больше не задан.", "Объект недопустим или больше не задан."}));
     }
-    Open_DB(paths().dbProd, paths().tbProd);
-    EXPECT_EQ(boxes->takeTexts(), QStringList({"file is not a database"}));
-    Select_DB(QStringLiteral("2"));
-    EXPECT_EQ(Rec_Count(), 0);
-    Open_Query(QStringLiteral("SELECT 1"));
-    EXPECT_EQ(boxes->takeTexts(), QStringList({"Объект недопустим или больше не задан.", "Объект недопустим или больше не задан."}));
 
     // A missing table.
     Open_DB(paths().NameBlBase, QStringLiteral("Нет_Таблицы"));
-    EXPECT_EQ(boxes->takeTexts(), QStringList({"no such table: Нет_Таблицы"}));
+    EXPECT_EQ(boxes->takeTexts(), QStringList({onServer() ? "relation \"Нет_Таблицы\" does not exist" : "no such table: Нет_Таблицы"}));
     Select_DB(QStringLiteral("1"));
     EXPECT_EQ(Rec_Count(), 5);
     EXPECT_TRUE(boxes->take().isEmpty());
@@ -308,7 +335,7 @@ TEST_F(LayerTest, FindFirstComparesTextsWithoutCase)
 TEST_F(LayerTest, ValuesAreBoundAndCollationIgnoresCyrillicCase)
 {
     openPoints();
-    Open_Query(QStringLiteral("SELECT * FROM dt103 WHERE l1 = ? COLLATE ") + engine::Collation, {QStringLiteral("СТОЛОВАЯ №1")});
+    Open_Query(QStringLiteral("SELECT * FROM dt103 WHERE ") + engine::equalsNoCaseBound("l1"), {QStringLiteral("СТОЛОВАЯ №1")});
     EXPECT_EQ(Rec_Count(), 1);
     EXPECT_EQ(Fld("ID").toInt(), 1);
     // A value that looks like SQL is only a value.
@@ -319,14 +346,15 @@ TEST_F(LayerTest, ValuesAreBoundAndCollationIgnoresCyrillicCase)
 
 TEST_F(LayerTest, TableNamesFromSettingsAreQuoted)
 {
-    execOn(costing(), {"CREATE TABLE \"точки \"\"новые\"\"\" (ID INTEGER PRIMARY KEY AUTOINCREMENT, l1 TEXT)",
+    execOn(costing(), {schema::createTableSql("точки \"новые\"", schema::pointsOfSale()),
                        "INSERT INTO \"точки \"\"новые\"\"\" (l1) VALUES ('Бар')"});
     Open_DB(paths().NameBase, QStringLiteral("точки \"новые\""));
     EXPECT_EQ(Rec_Count(), 1);
     EXPECT_EQ(Fld("l1"), "Бар");
     // A name that tries to say more than a name stays one name.
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(QStringLiteral("dt103\"; DROP TABLE dt101; --")));
-    EXPECT_EQ(boxes->takeTexts(), QStringList({"no such table: dt103\"; DROP TABLE dt101; --"}));
+    EXPECT_EQ(boxes->takeTexts(), QStringList({onServer() ? "relation \"dt103\"; DROP TABLE dt101; --\" does not exist"
+                                                          : "no such table: dt103\"; DROP TABLE dt101; --"}));
     EXPECT_TRUE(tbExist("dt101"));
     EXPECT_EQ(Fld("l1"), "Бар");
 }
@@ -343,8 +371,7 @@ TEST_F(LayerTest, AddFieldWaitsUntilNoRecordsetHoldsTheTable)
     EXPECT_TRUE(boxes->take().isEmpty());
     Open_Query(QStringLiteral("SELECT * FROM dt101"));
     EXPECT_TRUE(flExist("l3"));
-    EXPECT_EQ(scalarOn(costing(), "SELECT group_concat(type, ',') FROM pragma_table_info('dt101')").toString(),
-              "INTEGER,TEXT,TEXT,TEXT,INTEGER,DATETIME");
+    EXPECT_EQ(columnsOf("dt101", false), "INTEGER,TEXT,TEXT,TEXT,INTEGER,DATETIME");
 }
 
 TEST_F(LayerTest, RegisterTableHasItsColumnsAndAFailureIsReported)
@@ -354,20 +381,19 @@ TEST_F(LayerTest, RegisterTableHasItsColumnsAndAFailureIsReported)
     EXPECT_FALSE(tbExist("Реестр_Калькуляций"));
     Create_Table_Reg();
     EXPECT_TRUE(tbExist("Реестр_Калькуляций"));
-    EXPECT_EQ(scalarOn(costing(), "SELECT group_concat(name || ':' || type || ':' || pk, ',') "
-                                  "FROM pragma_table_info('Реестр_Калькуляций')")
-                  .toString(),
+    EXPECT_EQ(columnsOf("Реестр_Калькуляций", true),
               "Код:INTEGER:1,Код_Карты:INTEGER:0,Дата:DATETIME:0,Имя_Карты:TEXT:0,Код_Калькуляции:INTEGER:0,Ключ_Имени:TEXT:0");
-    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' "
-                                  "AND tbl_name = 'Реестр_Калькуляций'")
-                  .toInt(),
-              0);
+    if (filesOnly())
+        EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                      "AND tbl_name = 'Реестр_Калькуляций'")
+                      .toInt(),
+                  0);
     EXPECT_TRUE(boxes->take().isEmpty());
 
     Create_Table_Reg();
     const auto b = boxes->take();
     ASSERT_EQ(b.size(), 1);
-    EXPECT_EQ(b[0].text, crLines({"table \"Реестр_Калькуляций\" already exists", "Работа_с_БД_Новая",
+    EXPECT_EQ(b[0].text, crLines({onServer() ? "relation \"Реестр_Калькуляций\" already exists" : "table \"Реестр_Калькуляций\" already exists", "Работа_с_БД_Новая",
                                   "Create_Table_Reg", "Код: 1"}));
     EXPECT_EQ(b[0].title, "Трапезар");
 }

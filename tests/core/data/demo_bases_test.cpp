@@ -9,6 +9,11 @@
 
 class DemoBasesTest : public TestEnv {
 protected:
+    void SetUp() override
+    {
+        TestEnv::SetUp();
+        if (onServer()) GTEST_SKIP() << "the demo bases are files (moved to a server by trapezar-import --server)";
+    }
     int mkdemo(const QStringList& extra = {})
     {
         QProcess p;

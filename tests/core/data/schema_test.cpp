@@ -3,16 +3,39 @@
 #include "core/data/schema.h"
 #include "core/app/paths.h"
 
+#include <QSqlDatabase>
+
 using namespace schema;
 
 class SchemaTest : public TestEnv {
 protected:
+    // The engine's view of a base: its tables in the order made, a table's "name TYPE" list.
+    QStringList tablesOf(const QString& file)
+    {
+        QStringList names;
+        {
+            db::EngineError e;
+            QSqlDatabase d = db::engine::open(file, "schema-of", &e);
+            names = db::engine::tableNames(d, &e);
+            d.close();
+        }
+        db::engine::close("schema-of");
+        return names;
+    }
     QString columnsOf(const QString& file, const QString& table)
     {
-        return scalarOn(file, QStringLiteral("SELECT group_concat(name || ' ' || type, ', ') FROM pragma_table_info('%1')")
-                                  .arg(table))
-            .toString();
+        QStringList out;
+        {
+            db::EngineError e;
+            QSqlDatabase d = db::engine::open(file, "schema-of", &e);
+            for (const db::engine::ColumnInfo& c : db::engine::tableColumns(d, table, &e)) out.append(c.name + " " + c.declType);
+            d.close();
+        }
+        db::engine::close("schema-of");
+        return out.join(", ");
     }
+    // On the server a table with a counter has the hidden column too, as its copy.
+    static QString counted(const QString& cols) { return onServer() ? cols + ", _rowid_ INTEGER" : cols; }
 };
 
 TEST_F(SchemaTest, EmptyBasesHoldEveryTableUnderTheNamesInForce)
@@ -20,33 +43,32 @@ TEST_F(SchemaTest, EmptyBasesHoldEveryTableUnderTheNamesInForce)
     paths().tbNakl = QStringLiteral("Накладные");
     makeBases();
     const QString costing = baseFile(paths().NameBase);
-    EXPECT_EQ(scalarOn(costing, "SELECT group_concat(name, ',') FROM sqlite_master WHERE type = 'table' "
-                                "AND name NOT LIKE 'sqlite%'")
-                  .toString(),
+    EXPECT_EQ(tablesOf(costing).join(","),
               "Накладные,dt102,dt103,dt101,dt105,Menu,Реестр_Калькуляций,История_Цен,Пищевая_Ценность_Меню");
-    EXPECT_EQ(columnsOf(costing, "dt102"), "ID INTEGER, KodProd INTEGER, ID_Sel INTEGER, ID_Real INTEGER, Kol REAL, "
-                                           "Price REAL, Nac REAL, Date DATETIME, EdI INTEGER");
+    EXPECT_EQ(columnsOf(costing, "dt102"), counted("ID INTEGER, KodProd INTEGER, ID_Sel INTEGER, ID_Real INTEGER, Kol REAL, "
+                                                   "Price REAL, Nac REAL, Date DATETIME, EdI INTEGER"));
     // Tables without a counter get the hidden key, after their own columns.
     EXPECT_EQ(columnsOf(costing, "dt105"), "ID INTEGER, Pref TEXT, Koef REAL, _rowid_ INTEGER");
     EXPECT_EQ(columnsOf(costing, "Menu"),
-              "ID INTEGER, KodProd INTEGER, Out REAL, NameBl TEXT, Kol REAL, Price REAL, Brutto REAL, Netto REAL, "
-              "SN TEXT, FN TEXT, BaseName TEXT, Date TEXT, ID_Real INTEGER, NameMenu TEXT, Code_Dish TEXT, "
-              "Реестр_Код INTEGER, Код_Карты INTEGER, Код_Калькуляции INTEGER");
+              counted("ID INTEGER, KodProd INTEGER, Out REAL, NameBl TEXT, Kol REAL, Price REAL, Brutto REAL, Netto REAL, "
+                      "SN TEXT, FN TEXT, BaseName TEXT, Date TEXT, ID_Real INTEGER, NameMenu TEXT, Code_Dish TEXT, "
+                      "Реестр_Код INTEGER, Код_Карты INTEGER, Код_Калькуляции INTEGER"));
 
     const QString products = baseFile(paths().dbProd);
     const QString prodCols = columnsOf(products, "dt010");
     EXPECT_TRUE(prodCols.startsWith("Код INTEGER, Имя TEXT, Имя2 TEXT, l72 INTEGER, Out REAL, Список1 TEXT"));
     EXPECT_TRUE(prodCols.endsWith("Потери11 REAL, Потери12 REAL, _rowid_ INTEGER"));
-    EXPECT_EQ(scalarOn(products, "SELECT count(*) FROM pragma_table_info('dt010')").toInt(), 5 + 24 + 1);
-    EXPECT_EQ(columnsOf(baseFile(paths().NameBlBase), "Base_ID"), "ID INTEGER, BD_Name TEXT, BD_Table TEXT");
+    EXPECT_EQ(prodCols.count(", ") + 1, 5 + 24 + 1);
+    EXPECT_EQ(columnsOf(baseFile(paths().NameBlBase), "Base_ID"), counted("ID INTEGER, BD_Name TEXT, BD_Table TEXT"));
 }
 
 TEST_F(SchemaTest, CounterKeepsMaxPlusOneAndProductCodesAreUnique)
 {
     makeBases();
     const QString costing = baseFile(paths().NameBase);
-    execOn(costing, {"INSERT INTO dt103 (ID, l1) VALUES (40, 'a')", "DELETE FROM dt103", "INSERT INTO dt103 (l1) VALUES ('b')"});
-    EXPECT_EQ(scalarOn(costing, "SELECT ID FROM dt103").toInt(), 41);
+    execOn(costing, {"INSERT INTO dt103 (\"ID\", l1) VALUES (40, 'a')"});
+    execOn(costing, {"DELETE FROM dt103", "INSERT INTO dt103 (l1) VALUES ('b')"});
+    EXPECT_EQ(scalarOn(costing, "SELECT \"ID\" FROM dt103").toInt(), 41);
     const QString products = baseFile(paths().dbProd);
     execOn(products, {"INSERT INTO dt010 (Код, Имя) VALUES (1, 'Картофель')"});
     EXPECT_FALSE(scalarOn(products, "INSERT INTO dt010 (Код, Имя) VALUES (1, 'Морковь') RETURNING Код").isValid());
@@ -59,7 +81,8 @@ TEST_F(SchemaTest, ACreatedBaseIsNeverOverwritten)
     db::EngineError e;
     EXPECT_FALSE(createBase(baseFile(paths().NameBase), Base::Costing, paths(), {}, &e));
     EXPECT_TRUE(e.isError());
-    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM sqlite_master WHERE name = 'dt102'").toInt(), 1);
+    EXPECT_EQ(tablesOf(baseFile(paths().NameBase)).count("dt102"), 1);
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM dt102").toInt(), 0);
 }
 
 TEST_F(SchemaTest, UpgradeColumnsComeFromTheMenuDeclaration)

@@ -45,8 +45,8 @@ protected:
     {
         const QString costing = baseFile(paths().NameBase);
         for (const auto& [code, name, brutto, cost] : lines)
-            execOn(costing, {QString("INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, "
-                                     "Code_Dish, NameMenu, \"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES "
+            execOn(costing, {QString("INSERT INTO \"Menu\" (\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", \"BaseName\", \"Date\", \"ID_Real\", "
+                                     "\"Code_Dish\", \"NameMenu\", \"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES "
                                      "(%1, 250, 'Борщ', %2, %3, %4, %4, '%5', '%5', 'Сборник рецептур', '%6', 1, 'К-12', '%7', %8, 12, %8)")
                                  .arg(code)
                                  .arg(markup)

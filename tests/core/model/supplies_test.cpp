@@ -17,11 +17,11 @@ protected:
         openSmallBases();
         unit(1, "кг", 1);
         unit(2, "г", 0.001);
-        execOn(costing(), {"INSERT INTO dt101 (ID, l1) VALUES (1, 'Овощебаза'), (2, 'Рынок')"});
+        execOn(costing(), {"INSERT INTO dt101 (\"ID\", l1) VALUES (1, 'Овощебаза'), (2, 'Рынок')"});
         product(1, "Картофель", 0);
         product(2, "Морковь", 0);
         // Картофель from Овощебаза already: 30 a kg, 50 kg, 10 % markup, 01.02.2024.
-        execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, Kol, Price, Nac, Date, EdI) VALUES (1, 1, 50, 30, 10, '2024-02-01 00:00:00', 1)"});
+        execOn(costing(), {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\") VALUES (1, 1, 50, 30, 10, '2024-02-01 00:00:00', 1)"});
     }
     QString costing() const { return baseFile(paths().NameBase); }
     int count(const QString& sql) { return scalarOn(costing(), sql).toInt(); }
@@ -37,11 +37,10 @@ TEST_F(SuppliesTest, ANoteReplacesThePairsRowKeepsItsHistoryAndAddsTheRest)
     EXPECT_EQ(out.replaced, 1);
     EXPECT_EQ(out.added, 1);
     // The one row of the pair, with the new values; no second row.
-    EXPECT_EQ(count("SELECT count(*) FROM dt102 WHERE KodProd = 1 AND ID_Sel = 1"), 1);
-    EXPECT_EQ(scalarOn(costing(), "SELECT Kol || '|' || Price || '|' || Nac || '|' || EdI || '|' || substr(Date, 1, 10) FROM dt102 WHERE KodProd = 1")
-                  .toString(),
-              "40.0|32.5|5.0|1|2024-03-05");
-    EXPECT_EQ(scalarOn(costing(), "SELECT Nac IS NULL FROM dt102 WHERE KodProd = 2 AND ID_Sel = 1").toInt(), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Sel\" = 1"), 1);
+    EXPECT_EQ(rowOn(costing(), "SELECT \"Kol\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM dt102 WHERE \"KodProd\" = 1"),
+              "40|32.5|5|1|2024-03-05 00:00:00");
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Nac\" IS NULL FROM dt102 WHERE \"KodProd\" = 2 AND \"ID_Sel\" = 1").toInt(), 1);
     // The history holds what the row said before.
     const QList<PriceHistoryRow> h = Price_History(1, 1);
     ASSERT_EQ(h.size(), 1);
@@ -53,7 +52,7 @@ TEST_F(SuppliesTest, ANoteReplacesThePairsRowKeepsItsHistoryAndAddsTheRest)
     EXPECT_TRUE(h[0].replaced.isValid());
     EXPECT_TRUE(Price_History(2, 1).isEmpty());
     // The delivery note, with its sum.
-    EXPECT_EQ(scalarOn(costing(), "SELECT Nom || '|' || ID_Sel || '|' || Summa FROM dt104").toString(), "Н-17|1|1800.0");
+    EXPECT_EQ(rowOn(costing(), "SELECT \"Nom\", \"ID_Sel\", \"Summa\" FROM dt104"), "Н-17|1|1800");
     // Costing takes the new price at once: 32,5 + 5 %.
     EXPECT_NEAR(Prod_Price(0, 1, true, 0, true), 34.125, 1e-12);
     EXPECT_NEAR(Prod_Price(0, 2, true, 0, true), 25, 1e-12);
@@ -65,10 +64,10 @@ TEST_F(SuppliesTest, ANoteReplacesThePairsRowKeepsItsHistoryAndAddsTheRest)
     EXPECT_EQ(again[0].date, QDate(2024, 3, 5));
     EXPECT_EQ(again[1].date, QDate(2024, 2, 1));
     EXPECT_NEAR(Prod_Price(0, 1, true, 0, true), 36, 1e-9); // 36000 in g of factor 0,001
-    EXPECT_EQ(scalarOn(costing(), "SELECT Nom IS NULL FROM dt104 ORDER BY ID DESC LIMIT 1").toInt(), 1);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Nom\" IS NULL FROM dt104 ORDER BY \"ID\" DESC LIMIT 1").toInt(), 1);
     // Another supplier's supply of the same product is a row of its own.
     ASSERT_TRUE(Record_Supply(QDate(2024, 4, 2), 2, "", {{1, 5, 1, 40, std::nullopt}}).stored);
-    EXPECT_EQ(count("SELECT count(*) FROM dt102 WHERE KodProd = 1"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM dt102 WHERE \"KodProd\" = 1"), 2);
     EXPECT_TRUE(Price_History(1, 2).isEmpty());
     EXPECT_TRUE(boxes->take().isEmpty());
 }
@@ -102,6 +101,6 @@ TEST_F(SuppliesTest, ANoteWithAFaultStoresNothing)
     EXPECT_FALSE(out.error.isEmpty());
     EXPECT_EQ(count("SELECT count(*) FROM dt102"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM dt104"), 0);
-    EXPECT_EQ(scalarOn(costing(), "SELECT Price FROM dt102").toDouble(), 30);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Price\" FROM dt102").toDouble(), 30);
     boxes->take();
 }
