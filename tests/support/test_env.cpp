@@ -45,16 +45,12 @@ void TestEnv::SetUp()
     QDir().mkpath(dbDir());
     if (onServer()) {
         static int made = 0;
-        // A process started by a case works in that case's database.
-        const QString shared = qEnvironmentVariable("TRAPEZAR_TEST_DATABASE");
-        if (shared.isEmpty()) {
-            m_database = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
-            execAdmin({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database),
-                       QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_database)});
-        }
+        m_database = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+        execAdmin({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database),
+                   QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_database)});
         db::engine::Server s;
         s.host = serverDir();
-        s.database = shared.isEmpty() ? m_database : shared;
+        s.database = m_database;
         s.user = QStringLiteral("postgres");
         db::engine::useServer(s);
     }
@@ -142,4 +138,48 @@ QString TestEnv::rowOn(const QString& file, const QString& sql)
     }
     db::engine::close(name);
     return cells.join(QLatin1Char('|'));
+}
+
+void TestEnv::refuse(const QString& file, const QString& table, const QString& op, const QString& condition, const QString& message)
+{
+    static int made = 0;
+    const QString name = QStringLiteral("refuse_%1").arg(++made);
+    const QString when = condition.isEmpty() ? QString() : QStringLiteral(" WHEN (") + condition + QStringLiteral(")");
+    const QString said = QString(message).replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (onServer())
+        execOn(file, {QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION '%2'; END $$")
+                          .arg(name, said),
+                      QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 EXECUTE FUNCTION %1()")
+                          .arg(name, op, db::engine::quoteId(table), when)});
+    else
+        execOn(file, {QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3%4 BEGIN SELECT RAISE(ABORT, '%5'); END")
+                          .arg(name, op, db::engine::quoteId(table), when, said)});
+}
+
+void TestEnv::holdWriteLock(const QString& file)
+{
+    db::EngineError e;
+    QSqlDatabase other = db::engine::open(file, QStringLiteral("other-workstation"), &e);
+    ASSERT_TRUE(other.isOpen()) << e.description.toStdString();
+    ASSERT_TRUE(db::engine::begin(other, db::engine::Lock::Write, 1000, &e)) << e.description.toStdString();
+}
+
+void TestEnv::releaseWriteLock()
+{
+    {
+        QSqlDatabase other = QSqlDatabase::database(QStringLiteral("other-workstation"), false);
+        if (other.isOpen()) QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    db::engine::close(QStringLiteral("other-workstation"));
+}
+
+void TestEnv::joinSharedBases()
+{
+    const QString shared = qEnvironmentVariable("TRAPEZAR_TEST_DATABASE");
+    if (!onServer() || shared.isEmpty()) return;
+    db::Init_DB();
+    db::engine::Server s = db::engine::server();
+    s.database = shared;
+    db::engine::useServer(s);
 }

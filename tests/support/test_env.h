@@ -29,6 +29,16 @@ protected:
     // Runs statements on a base file outside the layer (to set up or check a case).
     void execOn(const QString& file, const QStringList& sql);
     QVariant scalarOn(const QString& file, const QString& sql);
+    // In a process a case started as another workstation: the case's own bases on the server
+    // (TRAPEZAR_TEST_DATABASE), as on the files it is the case's folder.
+    static void joinSharedBases();
+    // Another workstation takes a base's write lock and keeps it until released.
+    void holdWriteLock(const QString& file);
+    void releaseWriteLock();
+    // Makes the base refuse a change of a table (op: INSERT, UPDATE or DELETE) with the
+    // message, where the row meets the condition (on NEW or OLD; empty: always): a disk
+    // that fills up, a change the base does not allow.
+    void refuse(const QString& file, const QString& table, const QString& op, const QString& condition, const QString& message);
     // The first row of a query as "a|b|c", the same on either engine: numbers at their
     // shortest, dates as yyyy-MM-dd HH:mm:ss, NULL as "NULL".
     QString rowOn(const QString& file, const QString& sql);

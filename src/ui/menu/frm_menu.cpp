@@ -1036,8 +1036,13 @@ bool frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
         }
     }
     const int written = Append_Rows(paths().tbMenu, columns, rows);
-    Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + table + where, key);
-    const bool complete = written == rows.size() && Rec_Count() == 1 && Fld(QStringLiteral("n")).toInt() == written;
+    // After a failed row the server takes no further statement in the transaction: counted
+    // only when every row went in.
+    bool complete = written == rows.size();
+    if (complete) {
+        Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + table + where, key);
+        complete = Rec_Count() == 1 && Fld(QStringLiteral("n")).toInt() == written;
+    }
     bool stored = false;
     QString why;
     if (!complete) notSaved({});

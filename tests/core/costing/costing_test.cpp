@@ -361,6 +361,7 @@ TEST_F(EngineTest, RegisterRaceWorker)
     const QString me = qEnvironmentVariable("TRAPEZAR_RACE_WORKER");
     paths().Bases_Dir = dir;
     db::Init_DB();
+    joinSharedBases();
     db::Open_DB(paths().NameBase, paths().tbNakl);
     for (int r = 0; r < rounds; ++r) {
         for (const QString& name : {QString("Борщ"), QString("Каша"), QString("Чай"), QString("Блюдо %1-%2").arg(me).arg(r)}) {
@@ -419,18 +420,11 @@ TEST_F(EngineTest, RegisterRace)
 TEST_F(EngineTest, AWriteThatCannotTakeTheLockIsNotMadeAndSaysWhy)
 {
     openSmallBases();
-    {
-        // Another workstation holds the costing base's write lock.
-        db::EngineError e;
-        QSqlDatabase other = db::engine::open(baseFile(paths().NameBase), "other-workstation", &e);
-        ASSERT_TRUE(db::engine::begin(other, db::engine::Lock::Write, 1000, &e)) << e.description.toStdString();
-        db::Transaction::setWriteWait(300);
-        EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "");
-        db::Transaction::setWriteWait(30000);
-        QSqlQuery(other).exec("ROLLBACK");
-        other.close();
-    }
-    db::engine::close("other-workstation");
+    holdWriteLock(baseFile(paths().NameBase));
+    db::Transaction::setWriteWait(300);
+    EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "");
+    db::Transaction::setWriteWait(30000);
+    releaseWriteLock();
     EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Калькуляция блюда «Борщ» не записана в реестр.",
                                                         "База занята другой программой или рабочим местом, запись не выполнена.",
                                                         "Повторите действие позже."})});

@@ -325,7 +325,7 @@ TEST_F(MenuWindowTest, SavedMenusComeBackAsTheyWere)
     w->cPMenu_Click(1); // Сохранить: one message for all the variants
     EXPECT_EQ(boxes->takeTexts(),
               QStringList{crLines({"Сохранено на 15.01.2024: Основное меню, Диетическое меню", "Нет рецептур: Банкетное меню"})});
-    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM Menu").toInt(), 2 + 2 + 1 + 1);
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Menu\"").toInt(), 2 + 2 + 1 + 1);
     EXPECT_EQ(w->cboMenu->currentText(), "15.01.2024"); // listed at once
 
     boxes->answer(prompts::Yes);
@@ -362,7 +362,7 @@ TEST_F(MenuWindowTest, SavedMenusComeBackAsTheyWere)
     EXPECT_EQ(b[0].title, "Удаление меню");
     EXPECT_EQ(b[0].icon, prompts::Icon::Question);
     EXPECT_EQ(b[2].text, crLines({"Сохранено на 15.01.2024: Диетическое меню", "Не сохранено: Основное меню"}));
-    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM Menu").toInt(), 6);
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Menu\"").toInt(), 6);
 
     // Another point of sale has nothing for that date: the menu stays.
     w->cboReal->setEnabled(true);
@@ -496,7 +496,7 @@ TEST_F(MenuWindowTest, ASavedMenuComesBackWithTheNutritionItWasSavedWith)
     add(w, "blu00010003", "mmn0001"); // Щи: its cabbage has no composition
     w->cPMenu_Click(1);
     boxes->take();
-    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Пищевая_Ценность_Меню\" WHERE Date = '15.01.2024' AND NameMenu = 'Основное меню'").toInt(), 3);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Пищевая_Ценность_Меню\" WHERE \"Date\" = '15.01.2024' AND \"NameMenu\" = 'Основное меню'").toInt(), 3);
     EXPECT_EQ(scalarOn(costing, "SELECT \"Нет_Состава\" FROM \"Пищевая_Ценность_Меню\" WHERE \"Номер\" = 3").toString(), "Капуста свежая");
 
     // The compositions change afterwards; the menu read back shows what it was saved with.
@@ -682,11 +682,10 @@ TEST_F(MenuWindowTest, AFailedReplaceKeepsTheStoredMenu)
 {
     frmMenu* w = openSaved();
     const QString costing = baseFile(paths().NameBase);
-    ASSERT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
+    ASSERT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\"").toInt(), 2);
 
     // The disk gives out in the middle of writing the new rows.
-    execOn(costing, {"CREATE TRIGGER full_disk BEFORE INSERT ON Menu WHEN NEW.NameBl = 'Каша' "
-                     "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"});
+    refuse(costing, "Menu", "INSERT", "NEW.\"NameBl\" = 'Каша'", "database or disk is full");
     add(w, "blu00010002", "mmn0001");
     boxes->answer(prompts::Yes);
     w->cPMenu_Click(1);
@@ -696,8 +695,8 @@ TEST_F(MenuWindowTest, AFailedReplaceKeepsTheStoredMenu)
     const qsizetype told = texts.indexOf("database or disk is full");
     ASSERT_GE(told, 0);
     EXPECT_EQ(texts.value(told + 1).section(QChar(13), 0, 0), "Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее");
-    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
-    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 1);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\"").toInt(), 2);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT \"NameBl\") FROM \"Menu\"").toInt(), 1);
 }
 
 TEST_F(MenuWindowTest, SavedDatesAreListedInTheOrderOfTime)
@@ -737,7 +736,7 @@ TEST_F(NoPointsTest, PointsOfSaleAreNeededAndMatchedByPosition)
 
     // Codes with a gap: list positions are matched to the table's natural order.
     for (const char* n : {"Столовая", "Буфет", "Кафе"}) pointOfSale(n);
-    execOn(baseFile(paths().NameBase), {"DELETE FROM dt103 WHERE ID = 2"});
+    execOn(baseFile(paths().NameBase), {"DELETE FROM dt103 WHERE \"ID\" = 2"});
     w.ShowSel(w.cboReal, &w);
     EXPECT_EQ(w.cboReal->count(), 2);
     EXPECT_EQ(w.ShowKodReal(2), 3);
@@ -760,6 +759,7 @@ TEST_F(MenuWindowTest, SaveRaceWorker)
     } replace;
     prompts::Prompts* before = prompts::install(&replace);
     paths().Bases_Dir = dir;
+    joinSharedBases();
     startup::Open_Bases();
     frmMenu* w = open();
     w->dtpDate->setDate(QDate(2024, 1, 15));
@@ -777,6 +777,7 @@ TEST_F(MenuWindowTest, TwoCopiesSavingOneMenuStoreItOnce)
         auto* p = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TRAPEZAR_SAVE_RACE_DIR", basesDir());
+        if (onServer()) env.insert("TRAPEZAR_TEST_DATABASE", db::engine::server().database);
         p->setProcessEnvironment(env);
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MenuWindowTest.SaveRaceWorker"});
         copies.append(p);
@@ -788,8 +789,8 @@ TEST_F(MenuWindowTest, TwoCopiesSavingOneMenuStoreItOnce)
     }
     // Борщ has two lines and Каша one: the variant is there once, whoever saved it last.
     const QString costing = baseFile(paths().NameBase);
-    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Date = '15.01.2024'").toInt(), 3);
-    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 2);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\" WHERE \"Date\" = '15.01.2024'").toInt(), 3);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT \"NameBl\") FROM \"Menu\"").toInt(), 2);
 }
 
 TEST_F(MenuWindowTest, TheTreeAfterEachAddIsTheTreeARebuildGives)
@@ -836,11 +837,11 @@ TEST_F(MenuWindowTest, SavedMenusKeptInADateColumnBehaveAsTextOnes)
             const QDate date(y, m, d);
             return dateColumn ? date.toString("yyyy-MM-dd") + " 00:00:00" : date.toString("dd.MM.yyyy");
         };
-        execOn(costing, {"DROP TABLE Menu",
-                         "CREATE TABLE Menu (ID INTEGER PRIMARY KEY AUTOINCREMENT, KodProd INTEGER, Out REAL, NameBl TEXT, Kol REAL, Price REAL, "
-                         "Brutto REAL, Netto REAL, SN TEXT, FN TEXT, BaseName TEXT, Date " + kind + ", ID_Real INTEGER, NameMenu TEXT, "
-                         "Code_Dish TEXT, \"Реестр_Код\" INTEGER, \"Код_Карты\" INTEGER, \"Код_Калькуляции\" INTEGER)",
-                         "INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, NameMenu, Code_Dish) VALUES "
+        schema::Columns columns = schema::savedMenu();
+        for (schema::Column& c : columns)
+            if (c.qname() == "Date") c.type = dateColumn ? schema::Type::Date : schema::Type::Text;
+        execOn(costing, {"DROP TABLE \"Menu\"", schema::createTableSql("Menu", columns),
+                         "INSERT INTO \"Menu\" (\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", \"BaseName\", \"Date\", \"ID_Real\", \"NameMenu\", \"Code_Dish\") VALUES "
                          "(1, 250, 'Щи', 0, 2, 0.1, 0.08, 'Капуста', 'Капуста свежая', 'Сборник рецептур', '" + day(2024, 1, 15) +
                              "', 1, 'Основное меню', ''), "
                          "(1, 250, 'Щи', 0, 2, 0.1, 0.08, 'Капуста', 'Капуста свежая', 'Сборник рецептур', '" + day(2023, 12, 31) +
@@ -865,10 +866,10 @@ TEST_F(MenuWindowTest, SavedMenusKeptInADateColumnBehaveAsTextOnes)
         w->Save_Menu();
         const QStringList texts = boxes->takeTexts();
         EXPECT_EQ(texts.value(0), crLines({"Основное меню на 15.01.2024", " уже существует в базе.", " Удалить его?"}));
-        EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Date = '" + day(2024, 1, 15) + "'").toInt(), 2);
-        EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 4);
+        EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\" WHERE \"Date\" = '" + day(2024, 1, 15) + "'").toInt(), 2);
+        EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\"").toInt(), 4);
         // A dish without a recipe code is saved with the empty code, never NULL.
-        EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Code_Dish IS NULL").toInt(), 0);
+        EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\" WHERE \"Code_Dish\" IS NULL").toInt(), 0);
         w->close();
         delete w;
         QApplication::processEvents();
@@ -904,25 +905,22 @@ TEST_F(MenuWindowTest, AReplaceThatCannotBeginOrDeleteKeepsTheStoredMenuAndSaysS
     add(w, "blu00010002", "mmn0001");
 
     // Another program holds the write lock throughout.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(costing.toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    holdWriteLock(costing);
     db::Transaction::setWriteWait(200);
     boxes->answer(prompts::Yes);
     w->cPMenu_Click(1);
     db::Transaction::setWriteWait(30000);
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    releaseWriteLock();
     QStringList texts = boxes->takeTexts();
     ASSERT_EQ(texts.size(), 3) << texts.join(QLatin1Char(0x7c)).toStdString(); // and what became of each variant
     EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Не сохранено: Основное меню"))) << texts[2].toStdString();
     EXPECT_TRUE(texts[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее",
                                              "База занята другой программой или рабочим местом, запись не выполнена."})))
         << texts[1].toStdString();
-    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\"").toInt(), 2);
 
     // The old rows cannot be deleted.
-    execOn(costing, {"CREATE TRIGGER keep BEFORE DELETE ON Menu BEGIN SELECT RAISE(ABORT, 'deleting is refused'); END"});
+    refuse(costing, "Menu", "DELETE", {}, "deleting is refused");
     boxes->answer(prompts::Yes);
     w->cPMenu_Click(1);
     texts = boxes->takeTexts();
@@ -930,14 +928,14 @@ TEST_F(MenuWindowTest, AReplaceThatCannotBeginOrDeleteKeepsTheStoredMenuAndSaysS
     EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Не сохранено: Основное меню"))) << texts[2].toStdString();
     EXPECT_TRUE(texts[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее", "deleting is refused"})))
         << texts[1].toStdString();
-    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT NameBl) FROM Menu").toInt(), 1);
-    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 2);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT \"NameBl\") FROM \"Menu\"").toInt(), 1);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\"").toInt(), 2);
 }
 
 TEST_F(MenuWindowTest, AnUnsavedMenuIsAskedAboutOnClosing)
 {
     const QString costing = baseFile(paths().NameBase);
-    const auto saved = [&] { return scalarOn(costing, "SELECT count(*) FROM Menu").toInt(); };
+    const auto saved = [&] { return scalarOn(costing, "SELECT count(*) FROM \"Menu\"").toInt(); };
     frmMenu* w = open();
     w->dtpDate->setDate(QDate(2024, 1, 15));
     // Nothing composed: closed without a word.
