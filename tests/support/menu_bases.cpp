@@ -52,7 +52,12 @@ void MenuBases::openDemoBases()
 {
     const QString jet = QStringLiteral(TEST_DATA_DIR "/jet");
     for (const char* f : {"db101.mdb", "db011.MDB", "bl_base.mdb"}) ASSERT_TRUE(QFile::copy(jet + "/" + f, dbDir() + "/" + f));
-    ASSERT_TRUE(startup::Import_Old_Bases());
+    // The Jet files become SQLite files first, whichever engine the case runs on.
+    const db::engine::Server server = db::engine::server();
+    db::engine::useServer({});
+    const bool imported = startup::Import_Old_Bases();
+    db::engine::useServer(server);
+    ASSERT_TRUE(imported);
     boxes->take();
     if (onServer()) {
         // On the server the bases are what the files became, copied as a kitchen moves them.

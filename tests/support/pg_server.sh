@@ -19,9 +19,13 @@ start)
     [ "$(id -u)" = 0 ] && chown postgres "$dir"
     as "$bin/initdb" -D "$dir/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
         { cat "$dir/initdb.log" >&2; exit 1; }
+    # Members of signs_with_password sign in with a password, as a kitchen's server asks;
+    # the rest are trusted.
+    printf 'local all +signs_with_password scram-sha-256\nlocal all all trust\n' >"$dir/data/pg_hba.conf"
     as "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
         -o "-k $dir -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300" \
         start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+    "$bin/psql" -h "$dir" -U postgres -d postgres -qAtc "CREATE ROLE signs_with_password NOLOGIN" >/dev/null
     echo "server on $dir"
     ;;
 stop)

@@ -36,6 +36,8 @@ public:
     prompts::Button message(const QString& text, const QString& title, prompts::Icon icon,
                             prompts::Buttons buttons) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    // A password box is recorded and answered as an input box.
+    std::optional<QString> password(const QString& prompt, const QString& title) override { return input(prompt, title, QString()); }
     std::unique_ptr<prompts::Progress> progress(const QString& title, const QString& label) override;
     // A folder box is recorded and answered as an input box (its default: the start).
     std::optional<QString> folder(const QString& title, const QString& start) override { return input(QStringLiteral("папка"), title, start); }

@@ -62,8 +62,6 @@ int toServer(int argc, char** argv)
         std::fprintf(stderr, "Неизвестный режим sslmode: %s\n", qPrintable(s.sslmode));
         return jetimport::Usage;
     }
-    db::engine::useServer(s);
-
     // A Jet base goes through a SQLite file of its own first, as the program itself moves it.
     QTemporaryDir work;
     QList<db::copy::Base> copies;
@@ -84,6 +82,7 @@ int toServer(int argc, char** argv)
         }
         copies.append({file, db::engine::schemaFor(b)});
     }
+    db::engine::useServer(s); // after the files are made: they are SQLite's
     const db::copy::Outcome out = db::copy::Copy_To_Server(copies, [](qint64 rows, const QString& table) {
         std::fprintf(stdout, "@progress %lld %s\n", static_cast<long long>(rows), qPrintable(table));
         std::fflush(stdout);

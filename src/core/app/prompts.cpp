@@ -51,6 +51,7 @@ void Prompts::status(const QString&) {}
 std::optional<QString> Prompts::folder(const QString&, const QString&) { return std::nullopt; }
 std::optional<QString> Prompts::openFile(const QString&, const QString&, const QString&) { return std::nullopt; }
 std::optional<QString> Prompts::choose(const QString&, const QString&, const QStringList&, const QString&) { return std::nullopt; }
+std::optional<QString> Prompts::password(const QString&, const QString&) { return std::nullopt; }
 
 Prompts& current() { return g_current ? *g_current : console(); }
 
@@ -102,6 +103,8 @@ std::optional<QString> openFile(const QString& title, const QString& start, cons
 {
     return current().openFile(title, start, filter);
 }
+
+std::optional<QString> password(const QString& prompt, const QString& title) { return current().password(prompt, title); }
 
 bool asked(const QString& text, const QString& title)
 {

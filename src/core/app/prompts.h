@@ -57,6 +57,9 @@ public:
     virtual std::optional<QString> folder(const QString& title, const QString& start);
     // A file to open chosen by the user (filter as Qt writes it: "CSV (*.csv)").
     virtual std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter);
+    // A password typed without being shown; nothing when cancelled (and where no box can be
+    // shown: the default). Never kept beyond the call.
+    virtual std::optional<QString> password(const QString& prompt, const QString& title);
     // One of items chosen by the user, current shown first; nothing when cancelled.
     virtual std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current);
 };
@@ -82,6 +85,7 @@ void status(const QString& text);
 std::optional<QString> folder(const QString& title, const QString& start);
 std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter);
 std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current);
+std::optional<QString> password(const QString& prompt, const QString& title);
 
 // A question with Yes and No: true for Yes.
 bool asked(const QString& text, const QString& title);

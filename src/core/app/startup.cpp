@@ -1,4 +1,6 @@
 #include "core/app/startup.h"
+
+#include <QSqlDatabase>
 #include "core/data/demo_bases.h"
 
 #include "core/data/connection_layer.h"
@@ -97,6 +99,7 @@ QString Shared_Data_Dir(const QString& programDir)
 bool Make_First_Bases(const QString& programDir, QString* made, QString* error)
 {
     made->clear();
+    if (db::engine::onServer()) return true; // the server's bases are the kitchen's
     const Paths& p = paths();
     if (QDir::cleanPath(p.Bases_Dir) != QDir::cleanPath(User_Bases_Dir())) return true;
     // Any base there, in either form, means the folder is the user's: nothing is made.
@@ -136,10 +139,59 @@ QStringList configuredBases()
 }
 } // namespace
 
+bool Connect_Server()
+{
+    using namespace keys;
+    db::engine::Server s;
+    s.database = ServerDatabase.get().trimmed();
+    if (s.database.isEmpty()) {
+        db::engine::useServer({});
+        return true;
+    }
+    s.host = ServerHost.get().trimmed();
+    s.port = ServerPort.get().trimmed().toInt();
+    s.user = ServerUser.get().trimmed();
+    s.sslmode = ServerSslMode.get().trimmed();
+    bool ok = false;
+    if (const int t = ServerConnectTimeout.get().toInt(&ok); ok && t > 0) s.connectTimeout = t;
+    if (const int t = ServerStatementTimeout.get().toInt(&ok); ok && t >= 0) s.statementTimeout = t;
+    const QString title = QString::fromUtf8(texts::ProgramTitle);
+    if (!s.sslmode.isEmpty() && !db::engine::validSslMode(s.sslmode)) {
+        prompts::report(QStringLiteral("Неизвестный режим SslMode «") + s.sslmode + QStringLiteral("» в разделе [Server] настроек.") + QChar(13) +
+                            QStringLiteral("Возможны: disable, allow, prefer, require, verify-ca, verify-full."),
+                        title, prompts::Icon::Critical, prompts::Ok);
+        return false;
+    }
+    db::engine::useServer(s);
+    db::engine::setPassword({});
+    for (int attempt = 0;; ++attempt) {
+        db::EngineError e;
+        {
+            QSqlDatabase d = db::engine::openDatabase(QStringLiteral("trapezar-connect"), &e);
+            d.close();
+        }
+        db::engine::close(QStringLiteral("trapezar-connect"));
+        if (!e.isError()) return true;
+        if (db::engine::needsPassword(e) && attempt < 3) {
+            const auto typed = prompts::password(QStringLiteral("Пароль пользователя «") +
+                                                     (s.user.isEmpty() ? qEnvironmentVariable("USER") : s.user) +
+                                                     QStringLiteral("» на сервере ") + s.describe() + QStringLiteral(":"),
+                                                 title);
+            if (typed) {
+                db::engine::setPassword(*typed);
+                continue;
+            }
+        }
+        prompts::report(e.description, title, prompts::Icon::Critical, prompts::Ok);
+        return false;
+    }
+}
+
 bool Check_Bases()
 {
     const Paths& p = paths();
     if (p.NameBase.isEmpty() || p.dbProd.isEmpty() || p.NameBlBase.isEmpty()) return false;
+    if (db::engine::onServer()) return true; // each base's schema is looked for next
     for (const QString& file : configuredBases()) {
         // A base of the older program still counts: it is carried over before it is opened.
         const bool ours = QFileInfo(db::engine::baseFileFor(file)).isFile();
@@ -150,6 +202,7 @@ bool Check_Bases()
 
 bool Import_Old_Bases()
 {
+    if (db::engine::onServer()) return true; // moved with trapezar-import --to-server
     const QList<db::migration::Pending> jobs = db::migration::pendingImports(configuredBases());
     if (jobs.isEmpty()) return true;
 
@@ -301,7 +354,14 @@ bool Check_Base_Files()
         QString text;
         switch (state) {
         case BaseState::Usable: continue;
-        case BaseState::Missing: text = QStringLiteral("Нет базы ") + name + QLatin1Char('.') + cr + QStringLiteral("Проверьте папку баз в настройках или параметр /DIR:."); break;
+        case BaseState::Unreachable: text = detail; break;
+        case BaseState::Missing:
+            if (db::engine::onServer())
+                text = QStringLiteral("На сервере ") + db::engine::server().describe() + QStringLiteral(" нет базы ") + db::engine::schemaFor(configured) +
+                       QLatin1Char('.') + cr + QStringLiteral("Перенесите базы на сервер командой trapezar-import --to-server.");
+            else
+                text = QStringLiteral("Нет базы ") + name + QLatin1Char('.') + cr + QStringLiteral("Проверьте папку баз в настройках или параметр /DIR:.");
+            break;
         case BaseState::Empty:
             text = QStringLiteral("База ") + name + QStringLiteral(" пуста (0 байт): в ней нет ни одной таблицы.") + cr +
                    QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");

@@ -40,6 +40,10 @@ QString Shared_Data_Dir(const QString& programDir);
 // with why in *error.
 bool Make_First_Bases(const QString& programDir, QString* made, QString* error);
 void Parse_Cmd(const QStringList& arguments, const QString& programDir);
+// With a server named in the settings ([Server]), the bases are on it: it is put in force
+// and reached, asking the password when libpq finds none (never stored). Without the
+// section nothing changes. False (after saying why) ends start-up.
+bool Connect_Server();
 bool Check_Bases();
 // Carries the bases still in the older program's Jet files over into bases of ours,
 // with a progress window and one message naming what became what.

@@ -1085,6 +1085,8 @@ void Layer::Add_Index(const QString& table, const QStringList& columns)
 {
     Connection* c = current();
     if (!c) return;
+    // Asked first: a workstation that may only read opens bases indexed already.
+    if (engine::indexExists(c->db, schema::indexName(table, columns))) return;
     QStringList quoted;
     for (const QString& col : columns) quoted.append(Q(col));
     EngineError e;

@@ -389,11 +389,12 @@ bool resetCounters(QSqlDatabase& db, EngineError* err)
 {
     if (db.driverName() == QLatin1String("QSQLITE")) return true;
     return run(db,
-               QStringLiteral("DO $$ DECLARE r record; m bigint; BEGIN "
+               QStringLiteral("DO $$ DECLARE r record; m bigint; s text; BEGIN "
                               "FOR r IN SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
                               "WHERE c.relnamespace = current_schema()::regnamespace AND a.attidentity <> '' LOOP "
                               "EXECUTE format('SELECT max(%I) FROM %I', r.attname, r.relname) INTO m; "
-                              "IF m IS NOT NULL THEN PERFORM setval(pg_get_serial_sequence(format('%I', r.relname), r.attname), m); END IF; "
+                              "s := pg_get_serial_sequence(format('%I', r.relname), r.attname); "
+                              "IF m IS NOT NULL THEN PERFORM setval(s, greatest(m, coalesce(pg_sequence_last_value(s::regclass), 0))); END IF; "
                               "END LOOP; END $$"),
                err);
 }
@@ -473,6 +474,16 @@ QStringList tableNames(QSqlDatabase& db, EngineError* err)
     }
     while (q.next()) names.append(q.value(0).toString());
     return names;
+}
+
+bool indexExists(QSqlDatabase& db, const QString& name)
+{
+    QSqlQuery q(db);
+    q.prepare(db.driverName() == QLatin1String("QSQLITE")
+                  ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?")
+                  : QStringLiteral("SELECT 1 FROM pg_class WHERE relnamespace = current_schema()::regnamespace AND relkind = 'i' AND relname = ?"));
+    q.addBindValue(name);
+    return q.exec() && q.next();
 }
 
 QStringList columnTables(QSqlDatabase& db, const QSqlQuery& q)
@@ -614,6 +625,21 @@ EngineError errorOf(const QSqlError& e)
         // The server's first line says it; the rest repeats the statement and the code.
         if (r.description.startsWith(QLatin1String("ERROR:"))) r.description = r.description.mid(6);
         r.description = r.description.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+        const QString where = g_server.describe();
+        if (isDenied(r))
+            r.description = QStringLiteral("Нет права на запись: пользователь ") +
+                            (g_server.user.isEmpty() ? QStringLiteral("этого рабочего места") : QStringLiteral("«") + g_server.user + QStringLiteral("»")) +
+                            QStringLiteral(" может на сервере ") + where + QStringLiteral(" только читать. Изменение не записано (") + r.description +
+                            QLatin1Char(')');
+        else if (r.state == QLatin1String("57014"))
+            r.description = QStringLiteral("Сервер ") + where + QStringLiteral(" не ответил за %1 с; изменение не записано (").arg(g_server.statementTimeout) +
+                            r.description + QLatin1Char(')');
+        else if (isLost(r))
+            r.description = QStringLiteral("Связь с сервером баз ") + where + QStringLiteral(" потеряна: ") + r.description +
+                            QStringLiteral(". Изменение не записано; перезапустите программу, когда сервер будет доступен.");
+    } else if (isLost(r)) {
+        r.description = QStringLiteral("Связь с сервером баз ") + g_server.describe() + QStringLiteral(" потеряна: ") + r.description.trimmed() +
+                        QStringLiteral(". Изменение не записано; перезапустите программу, когда сервер будет доступен.");
     }
     return r;
 }

@@ -128,6 +128,8 @@ struct ColumnInfo {
 };
 QList<ColumnInfo> tableColumns(QSqlDatabase& db, const QString& table, EngineError* err);
 QStringList tableNames(QSqlDatabase& db, EngineError* err);
+// True when the base has an index of that name (making one needs the table's owner on the server).
+bool indexExists(QSqlDatabase& db, const QString& name);
 // The table each column of an executed query comes from (empty for an expression).
 QStringList columnTables(QSqlDatabase& db, const class QSqlQuery& q);
 

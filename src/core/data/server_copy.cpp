@@ -219,8 +219,9 @@ Outcome Copy_To_Server(const QList<Base>& bases, const std::function<bool(qint64
             return out;
         }
     }
+    bool begun = false;
     auto fail = [&](const QString& why) {
-        QSqlQuery(dst).exec(QStringLiteral("ROLLBACK"));
+        if (begun) QSqlQuery(dst).exec(QStringLiteral("ROLLBACK"));
         out.ok = false;
         out.reason = why;
         return out;
@@ -242,6 +243,7 @@ Outcome Copy_To_Server(const QList<Base>& bases, const std::function<bool(qint64
     }
     QString why;
     if (!QSqlQuery(dst).exec(QStringLiteral("BEGIN"))) return fail(dst.lastError().text());
+    begun = true;
     for (const Base& b : bases) {
         const QString srcName = QStringLiteral("server-copy-source");
         bool ok = true;

@@ -484,7 +484,7 @@ void frmProdNew::Sostav_Commit(int row)
     EngineError e;
     QSqlDatabase* base = Layer::global().currentDatabase();
     const bool done = tx.active() &&
-                      engine::exec(*base, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + key + QStringLiteral(") SELECT ? WHERE NOT EXISTS (SELECT 1 FROM ") +
+                      engine::exec(*base, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + key + QStringLiteral(") SELECT CAST(? AS INTEGER) WHERE NOT EXISTS (SELECT 1 FROM ") +
                                               table + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?)"),
                                    {code, code}, &e) &&
                       engine::exec(*base, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + column + QStringLiteral(" = ? WHERE ") + key + QStringLiteral(" = ?"),

@@ -15,6 +15,10 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
     if (!Second_Copy_Allowed()) return nullptr;
     Load_Paths(programDir);
     Parse_Cmd(arguments, programDir);
+    if (!Connect_Server()) {
+        *exitCode = 1;
+        return nullptr;
+    }
     QString firstBases, why;
     if (!Make_First_Bases(programDir, &firstBases, &why)) {
         prompts::report(QStringLiteral("Не удалось создать демонстрационные базы в ") + paths().Bases_Dir + QChar(13) + why,

@@ -94,6 +94,15 @@ std::optional<QString> QtPrompts::input(const QString& prompt, const QString& ti
     return answer;
 }
 
+std::optional<QString> QtPrompts::password(const QString& prompt, const QString& title)
+{
+    if (unseen()) return std::nullopt;
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), title, displayText(prompt), QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return answer;
+}
+
 std::unique_ptr<Progress> QtPrompts::progress(const QString& title, const QString& label)
 {
     if (unseen()) return Prompts::progress(title, label);

@@ -397,3 +397,58 @@ TEST_F(LayerTest, RegisterTableHasItsColumnsAndAFailureIsReported)
                                   "Create_Table_Reg", "Код: 1"}));
     EXPECT_EQ(b[0].title, "Трапезар");
 }
+
+// Two workstations on one row: what the other stored since this one read the row is never
+// overwritten without the user being told and deciding.
+TEST_F(LayerTest, ACellChangedElsewhereIsNotOverwrittenBlindly)
+{
+    Open_DB(paths().NameBase, QStringLiteral("dt102"));
+    const auto elsewhere = [&](const QString& set) { execOn(costing(), {"UPDATE dt102 SET " + set + " WHERE \"ID\" = 2"}); };
+    const auto stored = [&](const char* col) { return scalarOn(costing(), QString("SELECT \"%1\" FROM dt102 WHERE \"ID\" = 2").arg(col)).toDouble(); };
+
+    // Another column changed there: both changes stay, nobody is asked.
+    Move_To(2, 1);
+    Edit_Rec();
+    Set_Fld("Price", 250);
+    elsewhere("\"Nac\" = 15");
+    Update_Rec();
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_EQ(stored("Price"), 250);
+    EXPECT_EQ(stored("Nac"), 15);
+
+    // The same cell: the user is shown the other value and keeps it ...
+    const struct {
+        prompts::Button answer;
+        double kept;
+    } cases[] = {{prompts::No, 260}, {prompts::Yes, 270}};
+    for (const auto& c : cases) {
+        Open_Query("SELECT * FROM dt102 ORDER BY \"ID\"");
+        Move_To(2, 1);
+        Edit_Rec();
+        Set_Fld("Price", 270);
+        elsewhere("\"Price\" = 260");
+        boxes->answer(c.answer);
+        Update_Rec();
+        const auto b = boxes->take();
+        ASSERT_EQ(b.size(), 1);
+        EXPECT_EQ(b[0].text, crLines({"Пока запись была открыта здесь, её изменили на другом рабочем месте:",
+                                      "«Price»: было «250», теперь «260», здесь введено «270»", "Записать введённое здесь поверх?"}));
+        EXPECT_EQ(b[0].buttons, prompts::Yes | prompts::No);
+        // ... or writes its own over it, having seen it.
+        EXPECT_EQ(stored("Price"), c.kept);
+        EXPECT_EQ(Fld("Price").toDouble(), c.kept);
+        execOn(costing(), {"UPDATE dt102 SET \"Price\" = 250 WHERE \"ID\" = 2"});
+    }
+
+    // Deleted there: said, nothing stored, no row brought back.
+    Open_Query("SELECT * FROM dt102 ORDER BY \"ID\"");
+    Move_To(2, 1);
+    Edit_Rec();
+    Set_Fld("Price", 1);
+    execOn(costing(), {"DELETE FROM dt102 WHERE \"ID\" = 2"});
+    Update_Rec();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Запись удалена на другом рабочем месте; изменение не записано."});
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102").toInt(), 2);
+    Move_First(); // no current record after a deletion, as after Del_Rec
+    EXPECT_EQ(Rec_Count(), 2);
+}

@@ -1,0 +1,322 @@
+// The bases on a PostgreSQL server: moving the files there, and a workstation whose role
+// may only read. Run where the tests have a server (TRAPEZAR_TEST_SERVER).
+#include "support/menu_bases.h"
+
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/app/startup.h"
+#include "core/data/connection_layer.h"
+#include "core/data/server_copy.h"
+#include "core/data/transaction.h"
+#include "core/costing/card_register.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+#include <cstring>
+
+using namespace db;
+
+namespace {
+
+// Every cell of every table of a base file against the same base on the server, in natural
+// order; answers the differences found (at most a few) and counts the cells compared.
+QStringList differences(const QString& file, const QString& schemaName, qint64* cells)
+{
+    QStringList found;
+    {
+        EngineError e;
+        QSqlDatabase src = engine::openFile(file, "cmp-file", &e);
+        QSqlDatabase dst = engine::open(schemaName + ".mdb", "cmp-server", &e);
+        if (!src.isOpen() || !dst.isOpen()) return {"not open: " + e.description};
+        for (const QString& table : engine::tableNames(src, &e)) {
+            QStringList cols;
+            for (const engine::ColumnInfo& c : engine::tableColumns(src, table, &e)) cols.append(engine::quoteId(c.name));
+            const QString select = "SELECT " + cols.join(", ") + " FROM " + engine::quoteId(table) + " ORDER BY ";
+            QSqlQuery a(src), b(dst);
+            src.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+            if (!a.exec(select + "rowid") || !b.exec(select + engine::quoteId(engine::HiddenKey))) {
+                found.append(table + ": " + b.lastError().text());
+                continue;
+            }
+            int row = 0;
+            for (; a.next(); ++row) {
+                if (!b.next()) {
+                    found.append(QString("%1: row %2 missing on the server").arg(table).arg(row));
+                    break;
+                }
+                for (int i = 0; i < cols.size() && found.size() < 8; ++i, ++*cells) {
+                    const QVariant x = a.value(i), y = b.value(i);
+                    bool same = x.isNull() == y.isNull();
+                    if (same && !x.isNull()) {
+                        if (x.typeId() == QMetaType::Double) {
+                            const double dx = x.toDouble(), dy = y.toDouble();
+                            same = y.typeId() == QMetaType::Double && std::memcmp(&dx, &dy, sizeof dx) == 0;
+                        } else if (y.typeId() == QMetaType::QDateTime) {
+                            same = y.toDateTime().toString("yyyy-MM-dd HH:mm:ss") == x.toString();
+                        } else if (x.typeId() == QMetaType::LongLong) {
+                            same = y.toLongLong() == x.toLongLong() && y.typeId() != QMetaType::QString;
+                        } else {
+                            same = x.toString() == y.toString() && x.toByteArray() == y.toByteArray();
+                        }
+                    }
+                    if (!same)
+                        found.append(QString("%1 row %2 %3: %4 / %5").arg(table).arg(row).arg(cols[i], x.toString(), y.toString()));
+                }
+            }
+            if (b.next()) found.append(table + ": more rows on the server");
+        }
+        src.close();
+        dst.close();
+    }
+    engine::close("cmp-file");
+    engine::close("cmp-server");
+    return found;
+}
+
+} // namespace
+
+class ServerTest : public MenuBases {
+protected:
+    void SetUp() override
+    {
+        MenuBases::SetUp();
+        if (!onServer()) GTEST_SKIP() << "needs a server (TRAPEZAR_TEST_SERVER)";
+    }
+    // The next counter value a table gives, asked on a connection of its own.
+    static qint64 nextCounter(QSqlDatabase d, const QString& table)
+    {
+        QSqlQuery q(d);
+        q.exec("INSERT INTO " + engine::quoteId(table) + " DEFAULT VALUES RETURNING " + engine::quoteId("ID"));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+};
+
+TEST_F(ServerTest, EveryCellOfTheDemoBasesArrivesAsTheFilesHoldIt)
+{
+    openDemoBases(); // the Jet files through SQLite onto the server
+    db::Init_DB();
+    qint64 cells = 0;
+    for (const QString& f : {paths().NameBase, paths().dbProd, paths().NameBlBase})
+        EXPECT_EQ(differences(baseFile(f), engine::schemaFor(f), &cells), QStringList()) << f.toStdString();
+    EXPECT_GT(cells, 3000);
+}
+
+TEST_F(ServerTest, NullEmptyDoublesDatesTextsAndCountersCrossUnchanged)
+{
+    // A base of the cells a copy gets wrong: NULL beside "", doubles that text would round,
+    // a date, texts with « » № ё, tabs, line breaks and backslashes, and a counter whose last
+    // row was deleted (the next number is past it all the same).
+    const QString file = tempPath("edge.sqlite");
+    {
+        EngineError e;
+        QSqlDatabase d = engine::openFile(file, "edge", &e);
+        Q_UNUSED(d);
+    }
+    engine::close("edge");
+    {
+        EngineError e;
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "edge");
+        d.setDatabaseName(file);
+        ASSERT_TRUE(d.open());
+        ASSERT_TRUE(engine::exec(d, "CREATE TABLE t (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, s TEXT, r REAL, d DATETIME, n INTEGER)", {}, &e));
+        ASSERT_TRUE(engine::exec(d, "CREATE TABLE plain (a TEXT, \"_rowid_\" INTEGER PRIMARY KEY)", {}, &e));
+        const QList<QVariantList> rows{
+            {QVariant(), 0.1 + 0.2, QString("2024-02-29 00:00:00"), 9007199254740993LL},
+            {QString(""), -0.0, QVariant(), -1},
+            {QString("Кафе «Лето» № 2, ёж\tтаб\nстрока \\ конец"), 4.9406564584124654e-324, QString("1999-12-31 23:59:59"), 0},
+            {QString("x"), 1.7976931348623157e308, QVariant(), QVariant()},
+            {QString("gone"), 1.0, QVariant(), QVariant()},
+        };
+        for (const QVariantList& r : rows)
+            ASSERT_TRUE(engine::exec(d, "INSERT INTO t (s, r, d, n) VALUES (?, ?, ?, ?)", r, &e)) << e.description.toStdString();
+        ASSERT_TRUE(engine::exec(d, "DELETE FROM t WHERE s = 'gone'", {}, &e));
+        ASSERT_TRUE(engine::exec(d, "INSERT INTO plain (a) VALUES ('второй'), ('первый')", {}, &e));
+        ASSERT_TRUE(engine::exec(d, "UPDATE plain SET a = 'второй!' WHERE a = 'второй'", {}, &e));
+        d.close();
+    }
+    QSqlDatabase::removeDatabase("edge");
+
+    const copy::Outcome out = copy::Copy_To_Server({{file, "edge"}});
+    ASSERT_TRUE(out.ok) << out.reason.toStdString();
+    EXPECT_EQ(out.rows, 6);
+    qint64 cells = 0;
+    EXPECT_EQ(differences(file, "edge", &cells), QStringList());
+    EXPECT_EQ(cells, 4 * 5 + 2 * 2);
+    {
+        EngineError e;
+        QSqlDatabase d = engine::open("edge.mdb", "edge-next", &e);
+        EXPECT_EQ(nextCounter(d, "t"), 6); // 5 was given before and deleted
+        d.close();
+    }
+    engine::close("edge-next");
+}
+
+TEST_F(ServerTest, BasesAlreadyOnTheServerAreNeverOverwrittenAndAFailureLeavesNothing)
+{
+    openDemoBases();
+    db::Init_DB();
+    // Again onto the same server: refused, and what is there stays.
+    const QList<copy::Base> again{{baseFile(paths().NameBase), "db101"}};
+    copy::Outcome out = copy::Copy_To_Server(again);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.reason, "на сервере " + engine::server().describe() + " уже есть база db101; ничего не перенесено");
+    // Two new bases, the second of which cannot be read: neither is made.
+    out = copy::Copy_To_Server({{baseFile(paths().NameBase), "first"}, {tempPath("nothing.sqlite"), "second"}});
+    EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.reason.contains("nothing.sqlite")) << out.reason.toStdString();
+    for (const char* s : {"first", "second"}) {
+        EngineError e;
+        EXPECT_EQ(engine::checkBase(QString(s) + ".mdb", 0, nullptr), engine::BaseState::Missing) << s;
+    }
+
+    // The command a kitchen runs: a Jet file straight onto the server.
+    QProcess p;
+    p.start(TOOLS_DIR "/trapezar-import", {"--to-server", "--host", serverDir(), "--user", "postgres", "--database",
+                                            engine::server().database, QString(TEST_DATA_DIR "/jet/db011.MDB")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << said.toStdString(); // db011 is there already
+    EXPECT_TRUE(said.contains("уже есть база db011")) << said.toStdString();
+    execAdmin({});
+    {
+        EngineError e;
+        QSqlDatabase d = engine::open("db011.mdb", "drop-products", &e);
+        ASSERT_TRUE(engine::exec(d, "DROP SCHEMA db011 CASCADE", {}, &e)) << e.description.toStdString();
+        d.close();
+    }
+    engine::close("drop-products");
+    p.start(TOOLS_DIR "/trapezar-import", {"--to-server", "--host", serverDir(), "--user", "postgres", "--database",
+                                            engine::server().database, QString(TEST_DATA_DIR "/jet/db011.MDB")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString done = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << done.toStdString();
+    EXPECT_TRUE(done.contains("базы db011")) << done.toStdString();
+    qint64 cells = 0;
+    EXPECT_EQ(differences(baseFile(paths().dbProd), "db011", &cells), QStringList());
+    EXPECT_GT(cells, 900);
+}
+
+TEST_F(ServerTest, ARoleThatMayOnlyReadIsToldOnceAndNothingIsHalfWritten)
+{
+    openSmallBases();
+    db::Init_DB();
+    const QString database = engine::server().database;
+    execAdmin({"DROP ROLE IF EXISTS reader_" + database, "CREATE ROLE reader_" + database + " LOGIN"});
+    {
+        EngineError e;
+        QSqlDatabase d = engine::open(paths().NameBase, "grant", &e);
+        for (const char* s : {"db101", "db011", "bl_base"})
+            ASSERT_TRUE(engine::exec(d, QString("GRANT USAGE ON SCHEMA %1 TO reader_%2; GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO reader_%2")
+                                            .arg(s, database),
+                                     {}, &e))
+                << e.description.toStdString();
+        d.close();
+    }
+    engine::close("grant");
+    engine::Server reader = engine::server();
+    reader.user = "reader_" + database;
+    engine::useServer(reader);
+    openAll();
+    EXPECT_EQ(boxes->takeTexts(), QStringList()); // reading is allowed
+    // Costing a dish records it in the register: refused, one message, nothing stored.
+    EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "");
+    const QStringList texts = boxes->takeTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("Нет права на запись: пользователь «reader_" + database + "» может на сервере " + reader.describe() +
+                                    " только читать. Изменение не записано"))
+        << texts[0].toStdString();
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
+    db::Init_DB();
+    reader.user = "postgres";
+    engine::useServer(reader);
+    execOn(baseFile(paths().NameBase), {"DROP OWNED BY reader_" + database});
+    execAdmin({"DROP ROLE reader_" + database});
+}
+
+TEST_F(ServerTest, AServerThatCannotBeReachedIsNamedWithTheCause)
+{
+    engine::Server gone = engine::server();
+    gone.host = tempPath("no-server-here");
+    gone.connectTimeout = 2;
+    engine::useServer(gone);
+    QString detail;
+    EXPECT_EQ(engine::checkBase("db101.mdb", 0, &detail), engine::BaseState::Unreachable);
+    EXPECT_TRUE(detail.startsWith("Нет связи с сервером баз " + gone.describe() + ": ")) << detail.toStdString();
+    EXPECT_TRUE(detail.contains("No such file or directory")) << detail.toStdString();
+}
+
+TEST_F(ServerTest, AConnectionLostMidWorkIsNamedAndTheWriteIsNotMade)
+{
+    openSmallBases();
+    EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "1<Str>1<Str>1");
+    // The server ends this workstation's sessions (restarted, or the network gone).
+    execAdmin({"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + engine::server().database +
+               "' AND application_name = 'trapezar' AND pid <> pg_backend_pid()"});
+    EXPECT_EQ(Save_Dishes_In_Reg("Каша"), "");
+    const QStringList texts = boxes->takeTexts();
+    ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts[0].contains("Связь с сервером баз " + engine::server().describe() + " потеряна")) << texts[0].toStdString();
+    db::Init_DB();
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 1);
+}
+
+// Start-up with the server named in the settings: a role that signs in with a password is
+// asked for it (again when wrong), and the password is kept nowhere.
+TEST_F(ServerTest, StartUpReachesTheServerOfTheSettingsAskingThePasswordOnly)
+{
+    const QString database = engine::server().database;
+    const QString role = "pw_" + database;
+    execAdmin({"DROP ROLE IF EXISTS " + role, "CREATE ROLE " + role + " LOGIN PASSWORD 'Щи-2024' IN ROLE signs_with_password"});
+    settings::keys::ServerHost.save(serverDir());
+    settings::keys::ServerDatabase.save(database);
+    settings::keys::ServerUser.save(role);
+    engine::useServer({});
+
+    boxes->type(QString("неверный"));
+    boxes->type(QString("Щи-2024"));
+    EXPECT_TRUE(startup::Connect_Server());
+    const auto asked = boxes->take();
+    ASSERT_EQ(asked.size(), 2);
+    const QString prompt = "Пароль пользователя «" + role + "» на сервере " + serverDir() + "/" + database + ":";
+    EXPECT_EQ(asked[0].text, prompt);
+    EXPECT_EQ(asked[1].text, prompt);
+    EXPECT_EQ(engine::server().user, role);
+    QFile ini(settings::settingsFile());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(ini.readAll()).contains("Щи-2024"));
+
+    // No base there yet: the one message says so and what to do.
+    paths().NameBase = "db101.mdb";
+    EXPECT_FALSE(startup::Check_Base_Files());
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"На сервере " + engine::server().describe() + " нет базы db101.",
+                                                       "Перенесите базы на сервер командой trapezar-import --to-server."})});
+
+    // Cancelled: start-up ends with the server's own reason.
+    engine::useServer({});
+    boxes->type(std::nullopt);
+    EXPECT_FALSE(startup::Connect_Server());
+    const QStringList texts = boxes->takeTexts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].startsWith("Нет связи с сервером баз " + serverDir() + "/" + database + ": ")) << texts[1].toStdString();
+
+    // Without the section the bases are files, as before.
+    settings::keys::ServerDatabase.save("");
+    EXPECT_TRUE(startup::Connect_Server());
+    EXPECT_FALSE(engine::onServer());
+    EXPECT_TRUE(boxes->take().isEmpty());
+    engine::setPassword({});
+    execAdmin({"DROP ROLE " + role});
+    // The fixture's own server again, for its tear-down.
+    engine::Server own;
+    own.host = serverDir();
+    own.database = database;
+    own.user = "postgres";
+    engine::useServer(own);
+}
