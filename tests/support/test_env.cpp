@@ -183,3 +183,20 @@ void TestEnv::joinSharedBases()
     s.database = shared;
     db::engine::useServer(s);
 }
+
+QStringList TestEnv::columnOn(const QString& file, const QString& sql)
+{
+    const QString name = QStringLiteral("test-column");
+    QStringList values;
+    {
+        db::EngineError e;
+        QSqlDatabase d = db::engine::open(file, name, &e);
+        QSqlQuery q(d);
+        if (q.exec(sql))
+            while (q.next()) values.append(q.value(0).toString());
+        q.finish();
+        d.close();
+    }
+    db::engine::close(name);
+    return values;
+}

@@ -39,6 +39,8 @@ protected:
     // message, where the row meets the condition (on NEW or OLD; empty: always): a disk
     // that fills up, a change the base does not allow.
     void refuse(const QString& file, const QString& table, const QString& op, const QString& condition, const QString& message);
+    // The first column of every row of a query, as text.
+    QStringList columnOn(const QString& file, const QString& sql);
     // The first row of a query as "a|b|c", the same on either engine: numbers at their
     // shortest, dates as yyyy-MM-dd HH:mm:ss, NULL as "NULL".
     QString rowOn(const QString& file, const QString& sql);

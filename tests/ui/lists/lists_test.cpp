@@ -80,7 +80,7 @@ TEST_F(ListsTest, EveryCommandOpensItsWindowOnce)
 TEST_F(ListsTest, Suppliers)
 {
     execOn(costing(), {"INSERT INTO dt101 (l1, l2) VALUES ('Овощебаза', 'овощи'), ('Петров', NULL)",
-                       "INSERT INTO dt102 (KodProd, ID_Sel, Price, EdI) VALUES (1, 2, 100, 1), (2, 2, 50, 1), (1, 1, 90, 1)"});
+                       "INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"Price\", \"EdI\") VALUES (1, 2, 100, 1), (2, 2, 50, 1), (1, 1, 90, 1)"});
     action("Поставщики")->trigger();
     auto* w = opened<frmPostavshiki>();
     ASSERT_NE(w, nullptr);
@@ -107,14 +107,14 @@ TEST_F(ListsTest, Suppliers)
     type(QString("Молокозавод «Ёлочка» №2"), Qt::Key_Return);
     ASSERT_EQ(w->sgrPostav->Rows(), 3);
     EXPECT_FALSE(w->txtEdit->isVisible());
-    EXPECT_EQ(scalarOn(costing(), "SELECT l1 FROM dt101 WHERE ID = 3").toString(), "Молокозавод «Ёлочка» №2");
+    EXPECT_EQ(scalarOn(costing(), "SELECT l1 FROM dt101 WHERE \"ID\" = 3").toString(), "Молокозавод «Ёлочка» №2");
     EXPECT_EQ(w->sgrPostav->CellText(3, 3), "3");
 
     // The comment in place by Enter on its cell; Esc keeps what was there; an empty name is refused.
     w->sgrPostav->SetSelected(2, 2);
     QTest::keyClick(w->sgrPostav, Qt::Key_Return);
     type(QString("по вторникам"), Qt::Key_Return);
-    EXPECT_EQ(scalarOn(costing(), "SELECT l2 FROM dt101 WHERE ID = 2").toString(), "по вторникам");
+    EXPECT_EQ(scalarOn(costing(), "SELECT l2 FROM dt101 WHERE \"ID\" = 2").toString(), "по вторникам");
     w->sgrPostav->SetSelected(1, 1);
     QTest::keyClick(w->sgrPostav, Qt::Key_Return);
     type(QString("Другая"), Qt::Key_Escape);
@@ -122,7 +122,7 @@ TEST_F(ListsTest, Suppliers)
     QTest::keyClick(w->sgrPostav, Qt::Key_Return);
     type(QString(""), Qt::Key_Return);
     EXPECT_EQ(boxes->take().value(0).text, "У поставщика должно быть название; прежнее оставлено.");
-    EXPECT_EQ(scalarOn(costing(), "SELECT l1 FROM dt101 WHERE ID = 1").toString(), "Овощебаза");
+    EXPECT_EQ(scalarOn(costing(), "SELECT l1 FROM dt101 WHERE \"ID\" = 1").toString(), "Овощебаза");
 
     // Deleting a supplier that supplies: told how many rows go with it; No keeps everything.
     w->sgrPostav->SetSelected(2, 1);
@@ -139,8 +139,8 @@ TEST_F(ListsTest, Suppliers)
     boxes->take();
     EXPECT_EQ(w->sgrPostav->Rows(), 2);
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt101 WHERE l1 = 'Петров'").toInt(), 0);
-    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE ID_Sel = 2").toInt(), 0);
-    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE ID_Sel = 1").toInt(), 1);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"ID_Sel\" = 2").toInt(), 0);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"ID_Sel\" = 1").toInt(), 1);
     // One that supplies nothing is asked about plainly.
     w->sgrPostav->SetSelected(2, 1);
     boxes->answer(prompts::Yes);
@@ -213,8 +213,7 @@ TEST_F(ListsTest, PointsOfSale)
     boxes->type(QString(""));
     emit w->list->itemDoubleClicked(w->list->item(1));
     boxes->take();
-    EXPECT_EQ(scalarOn(costing(), "SELECT group_concat(l1, ',') FROM (SELECT l1 FROM dt103 ORDER BY rowid)").toString(),
-              "Столовая,Буфет,Кафе");
+    EXPECT_EQ(columnOn(costing(), "SELECT l1 FROM dt103" + db::engine::orderNatural()).join(','), "Столовая,Буфет,Кафе");
     // No to the removal, then Yes.
     w->list->setCurrentRow(0);
     boxes->answer(prompts::No);
@@ -308,7 +307,7 @@ TEST_F(ListsTest, Preferences)
     EXPECT_EQ(Global_Nac(), 12.5);
 
     // The costing takes the new markup at once.
-    execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, Price, Nac, EdI) VALUES (1, 1, 100, NULL, 1)"});
+    execOn(costing(), {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"Price\", \"Nac\", \"EdI\") VALUES (1, 1, 100, NULL, 1)"});
     EXPECT_NEAR(Prod_Price(0, 1, true, 0, true), 112.5, 1e-9);
 
     // The price of a product of several suppliers: none chosen until the user picks one.

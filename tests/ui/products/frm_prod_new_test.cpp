@@ -34,7 +34,7 @@ protected:
     void products(const QStringList& values)
     {
         for (const QString& v : values)
-            execOn(baseFile(paths().dbProd), {"INSERT INTO dt010 (\"Код\", \"Имя\", \"Имя2\", l72, Out) VALUES (" + v + ")"});
+            execOn(baseFile(paths().dbProd), {"INSERT INTO dt010 (\"Код\", \"Имя\", \"Имя2\", l72, \"Out\") VALUES (" + v + ")"});
     }
     frmProdNew* open()
     {
@@ -81,7 +81,8 @@ TEST_F(ProductWindowTest, AnEmptyTableAndTheFirstProducts)
     w->txtFN->setText("Картофель продовольственный");
     w->txtSN->setText("Картофель");
     w->cmdUpdate->click();
-    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Код\" || '/' || Out FROM dt010").toString(), "1/100.0");
+    EXPECT_EQ(rowOn(baseFile(paths().dbProd), "SELECT \"Код\", \"Out\" FROM dt010"), "1|100");
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Out\" FROM dt010").typeId(), QMetaType::Double);
     EXPECT_EQ(w->lblCodeActProd->text(), "1");
     EXPECT_TRUE(w->cmdDel->isEnabled());
     EXPECT_EQ(w->sgrMeh->CellText(1, 1), "(стандартн.)");
@@ -112,13 +113,13 @@ TEST_F(ProductWindowTest, DeletingAProductInUseSaysWhatItTouchesAndTakesItsPrice
     // saved menus: Картофель in two of them (one with two lines of it).
     dish("bl_001", "Суп", "250", {{"1", "0,1", "0,1", "Карт.", "Картофель"}, {"2", "0,05", "0,04", "Морк.", "Морковь"}});
     dish("bl_001", "Пюре", "200", {{" 01", "0,2", "0,15", "Карт.", "Картофель"}});
-    execOn(costing(), {"INSERT INTO Menu (KodProd, Date, ID_Real, NameMenu) VALUES (1, '15.01.2024', 1, 'Обед'), (1, '15.01.2024', 1, 'Обед'),"
+    execOn(costing(), {"INSERT INTO \"Menu\" (\"KodProd\", \"Date\", \"ID_Real\", \"NameMenu\") VALUES (1, '15.01.2024', 1, 'Обед'), (1, '15.01.2024', 1, 'Обед'),"
                        " (1, '16.01.2024', 1, 'Обед'), (2, '16.01.2024', 2, 'Ужин')"});
     price("(1, 1, NULL, 30, NULL, NULL), (1, 2, NULL, 32, NULL, NULL), (1, 0, 1, NULL, 10, NULL), (2, 1, NULL, 40, NULL, NULL),"
           " (3, 1, NULL, 20, NULL, NULL)");
     frmProdNew* w = open();
     ASSERT_EQ(w->txtFN->text(), "Картофель");
-    auto priceRows = [&](int kod) { return scalarOn(costing(), QString("SELECT count(*) FROM dt102 WHERE KodProd = %1").arg(kod)).toInt(); };
+    auto priceRows = [&](int kod) { return scalarOn(costing(), QString("SELECT count(*) FROM dt102 WHERE \"KodProd\" = %1").arg(kod)).toInt(); };
 
     // Declined: nothing changes.
     boxes->answer(prompts::No);
@@ -140,7 +141,7 @@ TEST_F(ProductWindowTest, DeletingAProductInUseSaysWhatItTouchesAndTakesItsPrice
     EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010 WHERE \"Код\" = 1").toInt(), 0);
     EXPECT_EQ(priceRows(1), 0);
     EXPECT_EQ(priceRows(2), 1);
-    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM Menu WHERE KodProd = 1").toInt(), 3);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM \"Menu\" WHERE \"KodProd\" = 1").toInt(), 3);
     EXPECT_EQ(w->txtFN->text(), "Морковь");
 
     // Used nowhere: only its price rows are said; with none, the question alone.
@@ -156,7 +157,7 @@ TEST_F(ProductWindowTest, DeletingAProductInUseSaysWhatItTouchesAndTakesItsPrice
     w->cmdDel->click();
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Удалить продукт - 'Соль' ?"});
     // No price rows are left behind for a code a new product may be given again.
-    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE KodProd NOT IN (2)").toInt(), 0);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" NOT IN (2)").toInt(), 0);
 }
 
 TEST_F(ProductWindowTest, LeavingANewProductNotStoredAsksFirst)
@@ -305,9 +306,9 @@ TEST_F(ProductWindowTest, PricesAreEditedAndWrittenBackWhole)
 {
     unit(1, "кг", 1);
     unit(2, "г", 0.001);
-    execOn(costing(), {"INSERT INTO dt101 (ID, l1) VALUES (1, 'Овощебаза'), (2, 'Петров')"});
+    execOn(costing(), {"INSERT INTO dt101 (\"ID\", l1) VALUES (1, 'Овощебаза'), (2, 'Петров')"});
     products({"1, 'Картофель', 'Картофель', 0, 75"});
-    execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, Kol, Price, Nac, Date, EdI) VALUES "
+    execOn(costing(), {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\") VALUES "
                        "(1, 1, 500, 28.5, 10, '2024-01-09 00:00:00', 1), (1, 2, 10, 30, NULL, NULL, 9)"});
     frmProdNew* w = open();
     ASSERT_EQ(w->sgrPrice->Rows(), 1); // the row of a unit that does not exist is not listed
@@ -320,7 +321,7 @@ TEST_F(ProductWindowTest, PricesAreEditedAndWrittenBackWhole)
 
     // Twelve comma five: the number 12.5, shown 12,50 after the refill.
     editCell(w, w->sgrPrice, w->txtEditPrice, 1, 3, "12,5");
-    EXPECT_EQ(scalarOn(costing(), "SELECT Price FROM dt102 WHERE ID = 1").toDouble(), 12.5);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Price\" FROM dt102 WHERE \"ID\" = 1").toDouble(), 12.5);
     w->Show_Price(1);
     EXPECT_EQ(w->sgrPrice->CellText(1, 3), "12,50");
     // The filter keeps letters out of the price editor.
@@ -333,9 +334,12 @@ TEST_F(ProductWindowTest, PricesAreEditedAndWrittenBackWhole)
 
     // Another unit: its ID into EdI, the price unconverted; empty cells as 0.
     editCell(w, w->sgrPrice, w->cboEDI, 1, 8, "г");
-    EXPECT_EQ(scalarOn(costing(), "SELECT EdI || '/' || Price FROM dt102 WHERE ID = 1").toString(), "2/12.5");
+    EXPECT_EQ(rowOn(costing(), "SELECT \"EdI\", \"Price\" FROM dt102 WHERE \"ID\" = 1"), "2|12.5");
     editCell(w, w->sgrPrice, w->txtEditPrice, 1, 4, "");
-    EXPECT_EQ(scalarOn(costing(), "SELECT quote(Nac) FROM dt102 WHERE ID = 1").toString(), "0.0");
+    const QVariant nac = scalarOn(costing(), "SELECT \"Nac\" FROM dt102 WHERE \"ID\" = 1"); // a number 0, not NULL
+    EXPECT_EQ(nac.typeId(), QMetaType::Double);
+    EXPECT_FALSE(nac.isNull());
+    EXPECT_EQ(nac.toDouble(), 0.0);
     // Columns without an editor refuse.
     w->sgrPrice->RequestEdit(1, 1);
     EXPECT_FALSE(w->txtEditPrice->isVisible());
@@ -349,10 +353,10 @@ TEST_F(ProductWindowTest, PricesAreEditedAndWrittenBackWhole)
 TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
 {
     unit(1, "кг", 1);
-    execOn(costing(), {"INSERT INTO dt101 (ID, l1) VALUES (1, 'Овощебаза'), (3, 'Молочный двор')"});
+    execOn(costing(), {"INSERT INTO dt101 (\"ID\", l1) VALUES (1, 'Овощебаза'), (3, 'Молочный двор')"});
     for (const char* p : {"Столовая", "Буфет", "Кафе", "Ресторан"}) pointOfSale(p);
     products({"1, 'Картофель', 'Картофель', 0, 75", "9, 'Сметана', 'Сметана 20%', 0, 100"});
-    execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, ID_Real, Kol, Price, Nac, EdI) VALUES "
+    execOn(costing(), {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"ID_Real\", \"Kol\", \"Price\", \"Nac\", \"EdI\") VALUES "
                        "(1, 1, NULL, 500, 100, 10, 1), (1, NULL, 1, NULL, NULL, 20, NULL), (1, NULL, 2, NULL, NULL, NULL, NULL),"
                        "(9, 3, NULL, 30, 240, 12.5, 1), (9, 1, NULL, 10, 255, 10, 1), (9, NULL, 1, NULL, NULL, 10, NULL)"});
     frmProdNew* w = open();
@@ -379,18 +383,18 @@ TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
     // A new rule for Кафе, then its markup given as a sale price: equal to the base, below it.
     w->Nac_Add();
     editCell(w, w->sgrNac, w->cboEdit, 3, 1, "Кафе");
-    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toInt(), 1);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Real\" = 3").toInt(), 1);
     editCell(w, w->sgrNac, w->txtEdit, 3, 3, "110");
-    EXPECT_EQ(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), 0);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Nac\" FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Real\" = 3").toDouble(), 0);
     // A sale price below cost is asked about first: No keeps the markup, Yes stores it.
     boxes->answer(prompts::No);
     editCell(w, w->sgrNac, w->txtEdit, 3, 3, "99");
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Цена продажи ниже закупочной цены. Сохранить её?"});
-    EXPECT_EQ(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), 0);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Nac\" FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Real\" = 3").toDouble(), 0);
     boxes->answer(prompts::Yes);
     editCell(w, w->sgrNac, w->txtEdit, 3, 3, "99");
     EXPECT_EQ(boxes->take().size(), 1);
-    EXPECT_NEAR(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), -10, 1e-9);
+    EXPECT_NEAR(scalarOn(costing(), "SELECT \"Nac\" FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Real\" = 3").toDouble(), -10, 1e-9);
     // Values no kitchen has are refused and change nothing.
     const struct {
         int col;
@@ -402,16 +406,16 @@ TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
         SCOPED_TRACE(c.text);
         editCell(w, w->sgrNac, w->txtEdit, 3, c.col, QString::fromUtf8(c.text));
         EXPECT_EQ(boxes->takeTexts(), QStringList{QString::fromUtf8(c.told)});
-        EXPECT_NEAR(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), -10, 1e-9);
+        EXPECT_NEAR(scalarOn(costing(), "SELECT \"Nac\" FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Real\" = 3").toDouble(), -10, 1e-9);
     }
     editCell(w, w->sgrNac, w->txtEdit, 3, 2, "-100");
     EXPECT_TRUE(boxes->take().isEmpty()); // given away is still a markup
-    EXPECT_EQ(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), -100);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Nac\" FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Real\" = 3").toDouble(), -100);
     editCell(w, w->sgrNac, w->txtEdit, 3, 2, "-10");
     EXPECT_EQ(w->sgrNac->SelectedRow(), 3); // the selection kept across the refill
     editCell(w, w->sgrNac, w->txtEdit, 3, 2, "-");
     EXPECT_EQ(boxes->take().size(), 1); // a lone minus stores nothing
-    EXPECT_NEAR(scalarOn(costing(), "SELECT Nac FROM dt102 WHERE KodProd = 1 AND ID_Real = 3").toDouble(), -10, 1e-9);
+    EXPECT_NEAR(scalarOn(costing(), "SELECT \"Nac\" FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Real\" = 3").toDouble(), -10, 1e-9);
 
     // All points used: the fourth and last, then no more.
     w->Nac_Add();
@@ -423,7 +427,7 @@ TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
     w->sgrNac->SetSelected(4, 1);
     QTest::keyClick(w->sgrNac, Qt::Key_Delete);
     EXPECT_TRUE(boxes->take().isEmpty());
-    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE KodProd = 1 AND ID_Real = 4").toInt(), 0);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Real\" = 4").toInt(), 0);
     w->sgrNac->SetSelected(3, 1);
     boxes->answer(prompts::Yes);
     w->cPNac_Click(2);
@@ -462,7 +466,7 @@ TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
     w->cmdEnd->click();
     ASSERT_EQ(w->sgrPrice->Rows(), 2);
     EXPECT_EQ(w->sgrNac->CellText(1, 3), "297,00"); // 240 × 1.125 × 1.1
-    execOn(costing(), {"UPDATE dt102 SET ID_Sel = 3 WHERE KodProd = 9 AND ID_Sel = 1"});
+    execOn(costing(), {"UPDATE dt102 SET \"ID_Sel\" = 3 WHERE \"KodProd\" = 9 AND \"ID_Sel\" = 1"});
     w->Show_Act_Prod();
     EXPECT_EQ(w->sgrNac->CellText(1, 3), "0,00"); // two rows of that supplier
 }
@@ -502,11 +506,13 @@ TEST_F(ProductWindowTest, LossesInBothModesAndTheVariantsCommands)
     w->Del_Meh_Obr();
     EXPECT_EQ(w->sgrMeh->Rows(), 4);
     EXPECT_EQ(w->sgrMeh->CellText(2, 1), "нарезка");
-    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT quote(\"Список5\") FROM dt010 WHERE \"Код\" = 5").toString(), "''");
+    const QVariant emptied = scalarOn(baseFile(paths().dbProd), "SELECT \"Список5\" FROM dt010 WHERE \"Код\" = 5"); // "", not NULL
+    EXPECT_FALSE(emptied.isNull());
+    EXPECT_EQ(emptied.toString(), "");
     // The default, then two left and one deleted: back to the standard row.
     w->sgrMeh->SetSelected(1, 1);
     w->Def_Meh_Obr();
-    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT Out FROM dt010 WHERE \"Код\" = 5").toDouble(), 90);
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Out\" FROM dt010 WHERE \"Код\" = 5").toDouble(), 90);
     for (int i = 0; i < 2; ++i) {
         w->sgrMeh->SetSelected(w->sgrMeh->Rows(), 1);
         w->Del_Meh_Obr();

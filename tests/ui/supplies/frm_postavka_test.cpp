@@ -30,10 +30,10 @@ protected:
         openSmallBases();
         unit(1, "кг", 1);
         unit(2, "шт", 1);
-        execOn(costing(), {"INSERT INTO dt101 (ID, l1) VALUES (1, 'Овощебаза'), (2, 'Рынок')"});
+        execOn(costing(), {"INSERT INTO dt101 (\"ID\", l1) VALUES (1, 'Овощебаза'), (2, 'Рынок')"});
         product(1, "Картофель", 0);
         product(2, "Морковь", 0);
-        execOn(costing(), {"INSERT INTO dt102 (KodProd, ID_Sel, Kol, Price, Nac, Date, EdI) VALUES (1, 2, 50, 30, NULL, '2024-02-01 00:00:00', 1)"});
+        execOn(costing(), {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\") VALUES (1, 2, 50, 30, NULL, '2024-02-01 00:00:00', 1)"});
         showMain();
     }
     QString costing() const { return baseFile(paths().NameBase); }
@@ -108,8 +108,8 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     w->cmdSave->click();
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Поставка от 05.03.2024, Рынок записана: новых цен — 1, обновлено — 1."});
     EXPECT_EQ(w->tblLines->rowCount(), 1); // a blank one for the next note
-    EXPECT_EQ(scalarOn(costing(), "SELECT Price || '|' || Kol FROM dt102 WHERE KodProd = 1").toString(), "32.5|40.0");
-    EXPECT_EQ(scalarOn(costing(), "SELECT Nac || '|' || EdI FROM dt102 WHERE KodProd = 2").toString(), "2.5|2");
+    EXPECT_EQ(rowOn(costing(), "SELECT \"Price\", \"Kol\" FROM dt102 WHERE \"KodProd\" = 1"), "32.5|40");
+    EXPECT_EQ(rowOn(costing(), "SELECT \"Nac\", \"EdI\" FROM dt102 WHERE \"KodProd\" = 2"), "2.5|2");
 
     // The product window shows the new price; its popup shows the history.
     frmProdNew* p = nullptr;
