@@ -29,12 +29,18 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Speed of the .mdb import against mdb-export of the same tables (not part of the tests).
+# The server rows come from a PostgreSQL server of the benchmark's own (tests/support/pg_server.sh).
+BENCH_SERVER := $(CURDIR)/$(BUILD_DIR)/bench-server
 bench: build
 	@sh bench/import_bench.sh
-	@if [ -x $(BUILD_DIR)/bin/costing_bench ]; then $(BUILD_DIR)/bin/costing_bench; fi
+	@sh tests/support/pg_server.sh start $(BENCH_SERVER) >/dev/null
+	@if [ -x $(BUILD_DIR)/bin/costing_bench ]; then TRAPEZAR_BENCH_SERVER=$(BENCH_SERVER) $(BUILD_DIR)/bin/costing_bench; fi
 	@if [ -x $(BUILD_DIR)/bin/office_bench ]; then $(BUILD_DIR)/bin/office_bench; fi
-	@echo "Card register under contention:"
+	@echo "Card register under contention (files):"
 	@TRAPEZAR_RACE_WORKERS=32 TRAPEZAR_RACE_ROUNDS=20 $(BUILD_DIR)/bin/costing_tests --gtest_filter=EngineTest.RegisterRace | grep -E "processes|OK|FAILED"
+	@echo "Card register, 8 workstations on the server:"
+	@TRAPEZAR_TEST_SERVER=$(BENCH_SERVER) TRAPEZAR_RACE_WORKERS=8 TRAPEZAR_RACE_ROUNDS=40 $(BUILD_DIR)/bin/costing_tests --gtest_filter=EngineTest.RegisterRace | grep -E "processes|OK|FAILED"
+	@sh tests/support/pg_server.sh stop $(BENCH_SERVER)
 
 # A longer run of the importer's fuzz test than `make test` makes, from a seed of its own;
 # the mutants that fail are kept in $(BUILD_DIR)/fuzz-failures.

@@ -10,6 +10,7 @@
 #include "core/costing/recipe_coding.h"
 #include "core/data/connection_layer.h"
 #include "core/data/schema.h"
+#include "core/data/server_copy.h"
 #include "core/model/menu_structures.h"
 #include "core/costing/nutrition.h"
 #include "ui/menu/frm_menu.h"
@@ -181,12 +182,13 @@ struct Bases {
     // The register back to the earlier costings alone.
     void resetRegister(int earlier)
     {
-        sqlite3* d = nullptr;
-        sqlite3_open(file(paths().NameBase).toUtf8().constData(), &d);
-        sqlite3_busy_timeout(d, 5000);
-        const QByteArray sql = QByteArray("DELETE FROM \"Реестр_Калькуляций\" WHERE \"Код\" > ") + QByteArray::number(earlier);
-        sqlite3_exec(d, sql.constData(), nullptr, nullptr, nullptr);
-        sqlite3_close(d);
+        {
+            db::EngineError e;
+            QSqlDatabase d = db::engine::open(file(paths().NameBase), "reset-register", &e);
+            db::engine::exec(d, "DELETE FROM \"Реестр_Калькуляций\" WHERE \"Код\" > ?", {earlier}, &e);
+            d.close();
+        }
+        db::engine::close("reset-register");
     }
 };
 
@@ -200,17 +202,18 @@ public:
         for (auto [name, base] : {std::pair{"f1", p.NameBase}, std::pair{"f2", p.dbProd}, std::pair{"f3", p.NameBlBase}}) {
             db::EngineError e;
             m_db.push_back(db::engine::open(file(base), name, &e));
-            m_db.back().setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
         }
-        prep(m_header, 2, "SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ? ORDER BY rowid");
-        prep(m_rows, 2, "SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM bl_001 WHERE l1 = ? AND substr(l15, 1, ?) = ? ORDER BY rowid");
-        prep(m_base, 2, "SELECT BD_Name FROM Base_ID WHERE BD_Table = ?");
-        prep(m_supply, 0, "SELECT Price, Nac, EdI FROM dt102 WHERE KodProd = ? AND ID_Sel > 0");
-        prep(m_unit, 0, "SELECT Koef FROM dt105 WHERE ID = ?");
-        prep(m_rule, 0, "SELECT Nac FROM dt102 WHERE ID_Real = ? AND KodProd = ?");
-        prep(m_season, 1, "SELECT l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ? ORDER BY rowid LIMIT 1");
+        // The same statements on either engine: names quoted, the natural order the engine's.
+        const QString natural = db::engine::orderNatural();
+        prep(m_header, 2, "SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ?" + natural);
+        prep(m_rows, 2, "SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM bl_001 WHERE l1 = ? AND substr(l15, 1, ?) = ?" + natural);
+        prep(m_base, 2, "SELECT \"BD_Name\" FROM \"Base_ID\" WHERE \"BD_Table\" = ?");
+        prep(m_supply, 0, "SELECT \"Price\", \"Nac\", \"EdI\" FROM dt102 WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0");
+        prep(m_unit, 0, "SELECT \"Koef\" FROM dt105 WHERE \"ID\" = ?");
+        prep(m_rule, 0, "SELECT \"Nac\" FROM dt102 WHERE \"ID_Real\" = ? AND \"KodProd\" = ?");
+        prep(m_season, 1, "SELECT l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ?" + natural + " LIMIT 1");
         prep(m_count, 0, "SELECT count(*) FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?");
-        prep(m_last, 0, "SELECT \"Код_Карты\" FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ? ORDER BY rowid DESC LIMIT 1");
+        prep(m_last, 0, "SELECT \"Код_Карты\" FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?" + natural + " DESC LIMIT 1");
         prep(m_max, 0, "SELECT MAX(\"Код_Карты\") FROM \"Реестр_Калькуляций\"");
         prep(m_insert, 0,
              "INSERT INTO \"Реестр_Калькуляций\" (\"Имя_Карты\", \"Дата\", \"Код_Карты\", \"Код_Калькуляции\", \"Ключ_Имени\") "
@@ -227,7 +230,7 @@ public:
         using recipe::Code_Str;
         using recipe::Set_Str;
         const QString coded = Code_Str(dish), pro = Code_Str("pro");
-        QSqlQuery(m_db[2]).exec("BEGIN");
+        begin(2, db::engine::Lock::Read);
         bindRun(m_header, {coded, Code_Str("0")});
         const double out = m_header.next() ? Set_Str(m_header.value(2).toString()).section('/', 0, 0).toDouble() + 50 : 0;
         m_header.finish();
@@ -239,7 +242,7 @@ public:
         m_base.finish();
         QSqlQuery(m_db[2]).exec("COMMIT");
         double sum = 0;
-        QSqlQuery(m_db[0]).exec("BEGIN");
+        begin(0, db::engine::Lock::Read);
         for (const auto& [kod, brutto] : lines) {
             bindRun(m_supply, {kod});
             double price = 0;
@@ -258,14 +261,14 @@ public:
             sum += price * k * brutto * 100 / out;
         }
         QSqlQuery(m_db[0]).exec("COMMIT");
-        QSqlQuery(m_db[1]).exec("BEGIN");
+        begin(1, db::engine::Lock::Read);
         for (const auto& line : lines) {
             bindRun(m_season, {line.first});
             m_season.next();
             m_season.finish();
         }
         QSqlQuery(m_db[1]).exec("COMMIT");
-        QSqlQuery(m_db[0]).exec("BEGIN IMMEDIATE");
+        begin(0, db::engine::Lock::Write);
         const QString key = dish.toCaseFolded();
         bindRun(m_count, {key});
         const qint64 rows = m_count.next() ? m_count.value(0).toLongLong() : 0;
@@ -288,11 +291,16 @@ public:
     }
 
 private:
-    void prep(QSqlQuery& q, int base, const char* sql)
+    void prep(QSqlQuery& q, int base, const QString& sql)
     {
         q = QSqlQuery(m_db[size_t(base)]);
         q.setForwardOnly(true);
-        if (!q.prepare(QString::fromUtf8(sql))) qFatal("%s", sql);
+        if (!q.prepare(sql)) qFatal("%s", qPrintable(sql));
+    }
+    void begin(int base, db::engine::Lock lock)
+    {
+        db::EngineError e;
+        db::engine::begin(m_db[size_t(base)], lock, 5000, &e);
     }
     static void bindRun(QSqlQuery& q, const QVariantList& values)
     {
@@ -346,6 +354,108 @@ struct Window {
     }
 };
 
+// Saving the composed variant 1: the window's save, replacing, against the same statements
+// in one transaction. Answers ours and the floor, and the rows saved.
+struct Saved {
+    double ours, floor;
+    int rows;
+};
+Saved saveVariant(Window& win)
+{
+    struct Yes : prompts::Prompts {
+        prompts::Button message(const QString&, const QString&, prompts::Icon, prompts::Buttons b) override
+        {
+            return (b & prompts::Yes) ? prompts::Yes : prompts::Ok;
+        }
+        std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    } yes;
+    prompts::Prompts* quiet = prompts::install(&yes);
+    win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); // there is something to replace
+    const double save = median(5, {}, [&] { win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); });
+    prompts::install(quiet);
+    int rows = 0;
+    for (const BludoRef& d : Menu_Rations().ration(1).bludo()) rows += Menu_Lines().at(d->prods().ID.toInt()).Count();
+    QList<QVariantList> values;
+    for (const BludoRef& d : Menu_Rations().ration(1).bludo())
+        for (const BludoRef& l : Menu_Lines().at(d->prods().ID.toInt())) {
+            const clsProds& line = l->prods();
+            values.append({line.Kod.toInt(), 250.0, d->prods().FullName, d->prods().SV, line.En, line.Brutto, line.Netto, line.ShortName,
+                           line.FullName, line.ID, QStringLiteral("01.01.2000"), 1, d->prods().ID_Price, QStringLiteral("Основное меню"),
+                           line.ID_MB, line.Num_Norm.toInt(), line.Num_In_Base});
+        }
+    // The dishes' nutrition is kept beside them: each line's composition looked up, a row per dish.
+    // The rows hold what ours hold, worked out beforehand.
+    QList<QList<int>> dishCodes;
+    QList<QVariantList> eats;
+    const nutrition::Values losses = nutrition::Cooking_Losses();
+    for (const BludoRef& d : Menu_Rations().ration(1).bludo()) {
+        QList<int> codes;
+        const colBludo& lines = Menu_Lines().at(d->prods().ID.toInt());
+        for (const BludoRef& l : lines) codes.append(l->prods().Kod.toInt());
+        dishCodes.append(codes);
+        const nutrition::Dish dish = nutrition::Dish_Nutrition(lines, losses);
+        QVariantList row{QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню"), int(eats.size()) + 1, d->prods().ID_Price,
+                         d->prods().FullName};
+        for (double v : dish.values) row.append(v);
+        row.append(dish.missing.join(QLatin1Char('\n')));
+        eats.append(row);
+    }
+    const double saveFloor = [&] {
+        db::EngineError e;
+        QSqlDatabase d = db::engine::open(file(paths().NameBase), "save-floor", &e);
+        QSqlDatabase p = db::engine::open(file(paths().dbProd), "save-floor-products", &e);
+        QSqlQuery composition(p), delEats(d), insEats(d);
+        QList<int> distinct;
+        for (const QList<int>& codes : dishCodes)
+            for (int c : codes)
+                if (!distinct.contains(c)) distinct.append(c);
+        QVariantList distinctBinds;
+        for (int c : distinct) distinctBinds.append(c);
+        composition.prepare(QString("SELECT * FROM \"%1\" WHERE \"Код\" IN (%2)")
+                                .arg(schema::NutritionTable, QStringList(distinct.size(), "?").join(", ")));
+        delEats.prepare(QString("DELETE FROM \"%1\" WHERE \"Date\" = ? AND \"ID_Real\" = ? AND \"NameMenu\" = ?").arg(schema::MenuNutritionTable));
+        QStringList eatColumns{"\"Date\"", "\"ID_Real\"", "\"NameMenu\"", "\"Номер\"", "\"Code_Dish\"", "\"NameBl\""};
+        for (int n = 0; n < nutrition::Count; ++n) eatColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
+        eatColumns.append("\"Нет_Состава\"");
+        insEats.prepare(QString("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                            .arg(schema::MenuNutritionTable, eatColumns.join(", "), QStringList(eatColumns.size(), "?").join(", ")));
+        QSqlQuery exists(d), del(d), ins(d), count(d);
+        const QString where = " WHERE \"ID_Real\" = ? AND \"Date\" = ? AND \"NameMenu\" = ?";
+        exists.prepare("SELECT \"ID\" FROM \"Menu\"" + where + " LIMIT 1");
+        del.prepare("DELETE FROM \"Menu\"" + where);
+        ins.prepare("INSERT INTO \"Menu\" (\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", "
+                    "\"BaseName\", \"Date\", \"ID_Real\", \"Code_Dish\", \"NameMenu\", "
+                    "\"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        count.prepare("SELECT count(*) FROM \"Menu\"" + where);
+        const QVariantList key{1, QStringLiteral("01.01.2000"), QStringLiteral("Основное меню")};
+        auto run = [](QSqlQuery& q, const QVariantList& v) {
+            for (int i = 0; i < v.size(); ++i) q.bindValue(i, v[i]);
+            q.exec();
+            while (q.next()) {
+            }
+        };
+        const double t = median(5, {}, [&] {
+            run(exists, key);
+            db::engine::begin(d, db::engine::Lock::Write, 5000, &e);
+            run(exists, key);
+            run(del, key);
+            for (const QVariantList& v : values) run(ins, v);
+            run(count, key);
+            run(composition, distinctBinds);
+            run(delEats, {QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню")});
+            for (const QVariantList& v : eats) run(insEats, v);
+            QSqlQuery(d).exec("COMMIT");
+        });
+        exists = del = ins = count = composition = delEats = insEats = QSqlQuery();
+        d.close();
+        p.close();
+        return t;
+    }();
+    db::engine::close("save-floor");
+    db::engine::close("save-floor-products");
+    return {save, saveFloor, rows};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -389,8 +499,10 @@ int main(int argc, char** argv)
             }
         }
 
-        // Saving: the window's save, replacing, against the same statements in one transaction.
         win.compose(200);
+        const Saved saved = saveVariant(win);
+        const int rows = saved.rows;
+        const double save = saved.ours, saveFloor = saved.floor;
         struct Yes : prompts::Prompts {
             prompts::Button message(const QString&, const QString&, prompts::Icon, prompts::Buttons b) override
             {
@@ -399,87 +511,7 @@ int main(int argc, char** argv)
             std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
         } yes;
         prompts::Prompts* quiet = prompts::install(&yes);
-        win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); // there is something to replace
-        const double save = median(5, {}, [&] { win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); });
         prompts::install(quiet);
-        int rows = 0;
-        for (const BludoRef& d : Menu_Rations().ration(1).bludo()) rows += Menu_Lines().at(d->prods().ID.toInt()).Count();
-        QList<QVariantList> values;
-        for (const BludoRef& d : Menu_Rations().ration(1).bludo())
-            for (const BludoRef& l : Menu_Lines().at(d->prods().ID.toInt())) {
-                const clsProds& line = l->prods();
-                values.append({line.Kod.toInt(), 250.0, d->prods().FullName, d->prods().SV, line.En, line.Brutto, line.Netto, line.ShortName,
-                               line.FullName, line.ID, QStringLiteral("01.01.2000"), 1, d->prods().ID_Price, QStringLiteral("Основное меню"),
-                               line.ID_MB, line.Num_Norm.toInt(), line.Num_In_Base});
-            }
-        // The dishes' nutrition is kept beside them: each line's composition looked up, a row per dish.
-        // The rows hold what ours hold, worked out beforehand.
-        QList<QList<int>> dishCodes;
-        QList<QVariantList> eats;
-        const nutrition::Values losses = nutrition::Cooking_Losses();
-        for (const BludoRef& d : Menu_Rations().ration(1).bludo()) {
-            QList<int> codes;
-            const colBludo& lines = Menu_Lines().at(d->prods().ID.toInt());
-            for (const BludoRef& l : lines) codes.append(l->prods().Kod.toInt());
-            dishCodes.append(codes);
-            const nutrition::Dish dish = nutrition::Dish_Nutrition(lines, losses);
-            QVariantList row{QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню"), int(eats.size()) + 1, d->prods().ID_Price,
-                             d->prods().FullName};
-            for (double v : dish.values) row.append(v);
-            row.append(dish.missing.join(QLatin1Char('\n')));
-            eats.append(row);
-        }
-        const double saveFloor = [&] {
-            db::EngineError e;
-            QSqlDatabase d = db::engine::open(file(paths().NameBase), "save-floor", &e);
-            QSqlDatabase p = db::engine::open(file(paths().dbProd), "save-floor-products", &e);
-            QSqlQuery composition(p), delEats(d), insEats(d);
-            QList<int> distinct;
-            for (const QList<int>& codes : dishCodes)
-                for (int c : codes)
-                    if (!distinct.contains(c)) distinct.append(c);
-            QVariantList distinctBinds;
-            for (int c : distinct) distinctBinds.append(c);
-            composition.prepare(QString("SELECT * FROM \"%1\" WHERE \"Код\" IN (%2)")
-                                    .arg(schema::NutritionTable, QStringList(distinct.size(), "?").join(", ")));
-            delEats.prepare(QString("DELETE FROM \"%1\" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?").arg(schema::MenuNutritionTable));
-            QStringList eatColumns{"Date", "ID_Real", "NameMenu", "\"Номер\"", "Code_Dish", "NameBl"};
-            for (int n = 0; n < nutrition::Count; ++n) eatColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
-            eatColumns.append("\"Нет_Состава\"");
-            insEats.prepare(QString("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                .arg(schema::MenuNutritionTable, eatColumns.join(", "), QStringList(eatColumns.size(), "?").join(", ")));
-            QSqlQuery exists(d), del(d), ins(d), count(d);
-            exists.prepare("SELECT ID FROM Menu WHERE ID_Real = ? AND Date = ? AND NameMenu = ? LIMIT 1");
-            del.prepare("DELETE FROM Menu WHERE ID_Real = ? AND Date = ? AND NameMenu = ?");
-            ins.prepare("INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, Code_Dish, NameMenu, "
-                        "\"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            count.prepare("SELECT count(*) FROM Menu WHERE ID_Real = ? AND Date = ? AND NameMenu = ?");
-            const QVariantList key{1, QStringLiteral("01.01.2000"), QStringLiteral("Основное меню")};
-            auto run = [](QSqlQuery& q, const QVariantList& v) {
-                for (int i = 0; i < v.size(); ++i) q.bindValue(i, v[i]);
-                q.exec();
-                while (q.next()) {
-                }
-            };
-            const double t = median(5, {}, [&] {
-                run(exists, key);
-                QSqlQuery(d).exec("BEGIN IMMEDIATE");
-                run(exists, key);
-                run(del, key);
-                for (const QVariantList& v : values) run(ins, v);
-                run(count, key);
-                run(composition, distinctBinds);
-                run(delEats, {QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню")});
-                for (const QVariantList& v : eats) run(insEats, v);
-                QSqlQuery(d).exec("COMMIT");
-            });
-            exists = del = ins = count = composition = delEats = insEats = QSqlQuery();
-            d.close();
-            p.close();
-            return t;
-        }();
-        db::engine::close("save-floor");
-        db::engine::close("save-floor-products");
         row(qPrintable(QString("save a variant of %1 rows, replacing it").arg(rows)), save, saveFloor, "<= 1.2");
 
         // Loading a menu of 1,000 dishes against a plain read of its rows.
@@ -557,6 +589,52 @@ int main(int argc, char** argv)
         }
         row("start-up with 1.1 million saved-menu rows (floor: none)", year, empty, "+50 ms");
         std::printf("  memory while starting on them: %+lld kB\n", static_cast<long long>(grown));
+    }
+
+    // The same work with the bases on a PostgreSQL server (make bench starts one of its own):
+    // the files above copied onto it, the program and the floors unchanged but for the engine.
+    if (const QString dir = qEnvironmentVariable("TRAPEZAR_BENCH_SERVER"); !dir.isEmpty()) {
+        Bases b(1000);
+        db::Init_DB();
+        const QString database = QString("bench_%1").arg(QCoreApplication::applicationPid());
+        {
+            QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "bench-admin");
+            admin.setHostName(dir);
+            admin.setUserName("postgres");
+            admin.setDatabaseName("postgres");
+            if (!admin.open() || !QSqlQuery(admin).exec("CREATE DATABASE " + database + " TEMPLATE template0 ENCODING 'UTF8'"))
+                qFatal("no bench server at %s", qPrintable(dir));
+            admin.close();
+        }
+        QSqlDatabase::removeDatabase("bench-admin");
+        db::engine::Server server;
+        server.host = dir;
+        server.user = "postgres";
+        server.database = database;
+        db::engine::useServer(server);
+        QList<db::copy::Base> bases;
+        for (const QString& f : {paths().NameBase, paths().dbProd, paths().NameBlBase}) bases.append({file(f), db::engine::schemaFor(f)});
+        const db::copy::Outcome copied = db::copy::Copy_To_Server(bases);
+        if (!copied.ok) qFatal("%s", qPrintable(copied.reason));
+        startup::Open_Bases();
+        recipe::setCodingOffset(0);
+        {
+            const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
+            row("server: cost a 30-line dish, 1,000 products", ours, floor, "<= 2");
+        }
+        {
+            Window win;
+            const double ours = median(3, [&] { b.resetRegister(0); }, [&] { win.compose(200); });
+            CostingFloor f;
+            const double floor = median(3, [&] { b.resetRegister(0); }, [&] {
+                for (int d = 0; d < 200; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d, 3, 10, QChar('0')));
+            });
+            row("server: compose a menu of 200 dishes in the window", ours, floor, "<= 2");
+            const Saved saved = saveVariant(win);
+            row(qPrintable(QString("server: save it, %1 rows, replacing it").arg(saved.rows)), saved.ours, saved.floor, "<= 1.2");
+        }
+        db::Init_DB();
+        db::engine::useServer({});
     }
 
     std::printf("\nHow it grows:\n");

@@ -304,6 +304,7 @@ void Upgrade_Menu_Table()
     db::Select_DB(QStringLiteral("1"));
     db::Add_Index(p.tbMenu, schema::savedMenuKey());
     for (const QStringList& cols : schema::registerIndexes()) db::Add_Index(reg, cols);
+    db::Add_Unique_Index(reg, schema::registerUniqueKey());
     db::Add_Index(p.tbProdCalc, {QStringLiteral("KodProd")});
 }
 

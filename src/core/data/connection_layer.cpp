@@ -1098,6 +1098,22 @@ void Layer::Add_Index(const QString& table, const QStringList& columns)
         report(e);
 }
 
+bool Layer::Add_Unique_Index(const QString& table, const QStringList& columns)
+{
+    Connection* c = current();
+    if (!c) return false;
+    const QString name = schema::indexName(table, columns) + QStringLiteral("_unique");
+    if (engine::indexExists(c->db, name)) return true;
+    QStringList quoted;
+    for (const QString& col : columns) quoted.append(Q(col));
+    EngineError e;
+    c->structureChanged();
+    return engine::exec(c->db,
+                        QStringLiteral("CREATE UNIQUE INDEX ") + Q(name) + QStringLiteral(" ON ") + Q(table) + QStringLiteral(" (") +
+                            quoted.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        {}, &e);
+}
+
 QString Layer::Current_Sql()
 {
     Connection* c = current(false);

@@ -89,6 +89,9 @@ public:
     void Create_Table_Reg();
     // A plain index over columns of a table of the current connection, unless there is one.
     void Add_Index(const QString& table, const QStringList& columns);
+    // A unique index the same way, said nothing of when the rows break it or the role may
+    // not make it; answers whether it is there.
+    bool Add_Unique_Index(const QString& table, const QStringList& columns);
     // Appends rows of values for the columns named to a table of the current connection,
     // without reading them back (saving a whole menu); answers how many were stored. The
     // first failure is reported and ends the appending.
@@ -169,6 +172,7 @@ inline void Add_Field(const QString& column, const QString& table, int daoType, 
 }
 inline void Create_Table_Reg() { Layer::global().Create_Table_Reg(); }
 inline void Add_Index(const QString& table, const QStringList& columns) { Layer::global().Add_Index(table, columns); }
+inline bool Add_Unique_Index(const QString& table, const QStringList& columns) { return Layer::global().Add_Unique_Index(table, columns); }
 inline int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
 {
     return Layer::global().Append_Rows(table, columns, rows);

@@ -182,6 +182,8 @@ QList<QStringList> registerIndexes()
     return {{QString::fromUtf8(RegisterKey)}, {QStringLiteral("Код_Карты")}};
 }
 
+QStringList registerUniqueKey() { return {QString::fromUtf8(RegisterKey), QStringLiteral("Код_Калькуляции")}; }
+
 QString foldedName(const QString& name) { return name.toCaseFolded(); }
 
 const Columns& products()

@@ -49,6 +49,9 @@ const Columns& priceHistory();
 inline constexpr const char* RegisterKey = "Ключ_Имени";
 // The register's indexes: by the folded name, by card number.
 QList<QStringList> registerIndexes();
+// A costing number is given once per name: a unique index over both, a second net under the
+// register's lock (bases whose older rows break it go without).
+QStringList registerUniqueKey();
 // The folded form of a dish name that the register finds its card by.
 QString foldedName(const QString& name);
 // The column a recipe table's rows are found by (the coded dish name).

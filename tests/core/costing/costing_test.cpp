@@ -348,6 +348,10 @@ TEST_F(EngineTest, TheRegisterNumbersCardsAndCostings)
     EXPECT_EQ(scalarOn(costing, "SELECT \"Имя_Карты\" FROM \"Реестр_Калькуляций\" WHERE \"Код\" = 4").toString(), "БОРЩ");
     EXPECT_TRUE(scalarOn(costing, "SELECT \"Дата\" FROM \"Реестр_Калькуляций\" WHERE \"Код\" = 1").toString().startsWith(
         QDate::currentDate().toString("yyyy-MM-dd")));
+    // Under the lock a second net: a costing number given twice for one name is refused.
+    EXPECT_FALSE(scalarOn(costing, "INSERT INTO \"Реестр_Калькуляций\" (\"Ключ_Имени\", \"Код_Калькуляции\") VALUES ('борщ', 2) "
+                                   "RETURNING \"Код\"").isValid());
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 5);
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
@@ -375,7 +379,10 @@ TEST_F(EngineTest, RegisterRaceWorker)
 
 TEST_F(EngineTest, RegisterRace)
 {
-    const int workers = qEnvironmentVariableIsSet("TRAPEZAR_RACE_WORKERS") ? qEnvironmentVariableIntValue("TRAPEZAR_RACE_WORKERS") : 8;
+    // Sixteen workstations on the server, eight copies on one file.
+    const int workers = qEnvironmentVariableIsSet("TRAPEZAR_RACE_WORKERS") ? qEnvironmentVariableIntValue("TRAPEZAR_RACE_WORKERS")
+                        : onServer()                                      ? 16
+                                                                          : 8;
     const int rounds = qEnvironmentVariableIsSet("TRAPEZAR_RACE_ROUNDS") ? qEnvironmentVariableIntValue("TRAPEZAR_RACE_ROUNDS") : 6;
     openSmallBases();
     db::Init_DB();
