@@ -1047,6 +1047,27 @@ void Layer::Update_Rec()
     rs.cancelEdit();
 }
 
+bool Layer::Refresh_Rec()
+{
+    Connection* c = current();
+    if (!c || !c->rs) return false;
+    Recordset& rs = *c->rs;
+    if (rs.table.isEmpty() || rs.state != Recordset::State::Row || rs.editing != Recordset::Editing::None) return false;
+    QStringList names;
+    for (const QString& n : rs.names) names.append(Q(n));
+    EngineError e;
+    const std::shared_ptr<QSqlQuery> q = c->prepared(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                                                         Q(rs.table) + QStringLiteral(" WHERE ") + Q(rs.keyColumn) + QStringLiteral(" = ?"),
+                                                     &e);
+    if (!q) return false;
+    q->addBindValue(rs.keys[rs.cur]);
+    const bool found = q->exec() && q->next();
+    if (found)
+        for (int i = 0; i < rs.names.size(); ++i) rs.rows[rs.cur][i] = engine::fromStorage(q->value(i), rs.declTypes[i]);
+    q->finish();
+    return found;
+}
+
 void Layer::Del_Rec()
 {
     Connection* c = current();

@@ -83,6 +83,9 @@ public:
     void Edit_Rec();
     void Update_Rec();
     void Del_Rec();
+    // The current record read again from its base (another workstation may have changed
+    // it); false, the record left as it was, when it cannot be (a query's rows, or gone).
+    bool Refresh_Rec();
     bool flExist(const QString& column);
     bool tbExist(const QString& table);
     void Add_Field(const QString& column, const QString& table, int daoType, bool allowZeroLength);
@@ -164,6 +167,7 @@ inline void Add_Rec() { Layer::global().Add_Rec(); }
 inline void Edit_Rec() { Layer::global().Edit_Rec(); }
 inline void Update_Rec() { Layer::global().Update_Rec(); }
 inline void Del_Rec() { Layer::global().Del_Rec(); }
+inline bool Refresh_Rec() { return Layer::global().Refresh_Rec(); }
 inline bool flExist(const QString& column) { return Layer::global().flExist(column); }
 inline bool tbExist(const QString& table) { return Layer::global().tbExist(table); }
 inline void Add_Field(const QString& column, const QString& table, int daoType, bool allowZeroLength)

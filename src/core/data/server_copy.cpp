@@ -260,7 +260,9 @@ Outcome Copy_To_Server(const QList<Base>& bases, const std::function<bool(qint64
             for (const SourceTable& t : tables) {
                 if (!ok) break;
                 QStringList defs;
-                for (const SourceColumn& c : t.columns) defs.append(engine::columnSql(c.name, kindOf(c, t), c.notNull, !c.nonEmpty));
+                for (const SourceColumn& c : t.columns)
+                    defs.append(t.hiddenKey && c.name == QLatin1String(engine::HiddenKey) ? engine::hiddenKeySql()
+                                                                                          : engine::columnSql(c.name, kindOf(c, t), c.notNull, !c.nonEmpty));
                 if (!t.counter.isEmpty()) defs.append(engine::hiddenCopySql(t.counter));
                 if (!engine::exec(dst, QStringLiteral("CREATE TABLE ") + quoteId(t.name) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')'), {}, &e)) {
                     why = t.name + QStringLiteral(": ") + e.description;

@@ -441,6 +441,8 @@ void frmProdNew::Show_Act_Prod()
         lblCodeActProd->clear();
         return;
     }
+    // Another workstation may have changed the product since the list was read: shown as it is now.
+    Refresh_Rec();
     cmdUpdate->setEnabled(false);
     txtFN->setText(field("Имя2"));
     txtSN->setText(field("Имя"));

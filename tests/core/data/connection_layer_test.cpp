@@ -452,3 +452,21 @@ TEST_F(LayerTest, ACellChangedElsewhereIsNotOverwrittenBlindly)
     Move_First(); // no current record after a deletion, as after Del_Rec
     EXPECT_EQ(Rec_Count(), 2);
 }
+
+// A row shown again is read again: what another workstation stored meanwhile is what shows.
+TEST_F(LayerTest, ARowShownAgainIsReadAgain)
+{
+    openPoints();
+    Move_To(2, 1);
+    EXPECT_EQ(Fld("l1"), "Буфет");
+    execOn(costing(), {"UPDATE dt103 SET l1 = 'Буфет на втором этаже' WHERE \"ID\" = 2"});
+    EXPECT_EQ(Fld("l1"), "Буфет"); // the rows read are kept ...
+    EXPECT_TRUE(Refresh_Rec());    // ... until the row is read again
+    EXPECT_EQ(Fld("l1"), "Буфет на втором этаже");
+    EXPECT_EQ(Cur_Pos(), 2);
+    // Rows of a query that is no table's cannot be: left as they were.
+    Open_Query("SELECT l1 || '!' AS x FROM dt103 WHERE \"ID\" = 2");
+    EXPECT_FALSE(Refresh_Rec());
+    EXPECT_EQ(Fld("x"), "Буфет на втором этаже!");
+    EXPECT_TRUE(boxes->take().isEmpty());
+}

@@ -36,8 +36,17 @@ QStringList differences(const QString& file, const QString& schemaName, qint64* 
         QSqlDatabase dst = engine::open(schemaName + ".mdb", "cmp-server", &e);
         if (!src.isOpen() || !dst.isOpen()) return {"not open: " + e.description};
         for (const QString& table : engine::tableNames(src, &e)) {
-            QStringList cols;
-            for (const engine::ColumnInfo& c : engine::tableColumns(src, table, &e)) cols.append(engine::quoteId(c.name));
+            QStringList cols, declared, arrived;
+            for (const engine::ColumnInfo& c : engine::tableColumns(src, table, &e)) {
+                cols.append(engine::quoteId(c.name));
+                declared.append(c.name + " " + c.declType + (c.primaryKey ? " key" : ""));
+            }
+            // The same columns, kinds and key (the server's copy of a counter aside; the columns an
+            // opened base gained since come after them).
+            for (const engine::ColumnInfo& c : engine::tableColumns(dst, table, &e))
+                if (c.name != engine::HiddenKey || declared.contains(QString(engine::HiddenKey) + " INTEGER key"))
+                    arrived.append(c.name + " " + c.declType + (c.primaryKey ? " key" : ""));
+            if (arrived.mid(0, declared.size()) != declared) found.append(table + ": " + declared.join(", ") + " / " + arrived.join(", "));
             const QString select = "SELECT " + cols.join(", ") + " FROM " + engine::quoteId(table) + " ORDER BY ";
             QSqlQuery a(src), b(dst);
             src.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
