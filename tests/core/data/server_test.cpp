@@ -11,6 +11,7 @@
 #include "core/costing/card_register.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -328,4 +329,35 @@ TEST_F(ServerTest, StartUpReachesTheServerOfTheSettingsAskingThePasswordOnly)
     own.database = database;
     own.user = "postgres";
     engine::useServer(own);
+}
+
+// A statement the server does not answer in time (a row another workstation keeps locked, a
+// server too busy) ends with a message instead of a program that hangs, and stores nothing.
+TEST_F(ServerTest, AStatementTheServerDoesNotAnswerInTimeIsGivenUp)
+{
+    openSmallBases();
+    pointOfSale("Столовая");
+    db::Init_DB();
+    engine::Server hurried = engine::server();
+    hurried.statementTimeout = 1;
+    engine::useServer(hurried);
+    Open_DB(paths().NameBase, paths().tbReal);
+    ASSERT_EQ(Rec_Count(), 1);
+    // Another workstation is in the middle of changing the same row.
+    EngineError e;
+    QSqlDatabase other = engine::open(paths().NameBase, "other-workstation", &e);
+    ASSERT_TRUE(engine::exec(other, "BEGIN", {}, &e));
+    ASSERT_TRUE(engine::exec(other, "UPDATE dt103 SET l1 = ? WHERE l1 = ?", {"Кафе", "Столовая"}, &e)) << e.description.toStdString();
+    QElapsedTimer took;
+    took.start();
+    Edit_Rec();
+    Set_Fld("l1", "Буфет");
+    Update_Rec();
+    EXPECT_LT(took.elapsed(), 10000);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Сервер " + hurried.describe() +
+                                              " не ответил за 1 с; изменение не записано (canceling statement due to statement timeout)"});
+    engine::exec(other, "ROLLBACK", {}, &e);
+    other.close();
+    engine::close("other-workstation");
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT l1 FROM dt103").toString(), "Столовая");
 }
