@@ -17,7 +17,6 @@ class ServerTest(UserTest):
         super().setUp()
         self.work = tempfile.mkdtemp(prefix="trapezar-server-")
         self.addCleanup(shutil.rmtree, self.work, True)
-        os.chmod(self.work, 0o755)  # the server runs as its own user where the tests run as root
         self.socket = os.path.join(self.work, "pg")
         subprocess.run(["sh", PG_SERVER, "start", self.socket], check=True, stdout=subprocess.DEVNULL)
         self.addCleanup(subprocess.run, ["sh", PG_SERVER, "stop", self.socket])
