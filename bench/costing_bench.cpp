@@ -362,17 +362,9 @@ struct Saved {
 };
 Saved saveVariant(Window& win)
 {
-    struct Yes : prompts::Prompts {
-        prompts::Button message(const QString&, const QString&, prompts::Icon, prompts::Buttons b) override
-        {
-            return (b & prompts::Yes) ? prompts::Yes : prompts::Ok;
-        }
-        std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    } yes;
-    prompts::Prompts* quiet = prompts::install(&yes);
+    // The benchmark's prompts answer Yes to replacing.
     win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); // there is something to replace
     const double save = median(5, {}, [&] { win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); });
-    prompts::install(quiet);
     int rows = 0;
     for (const BludoRef& d : Menu_Rations().ration(1).bludo()) rows += Menu_Lines().at(d->prods().ID.toInt()).Count();
     QList<QVariantList> values;
@@ -503,23 +495,12 @@ int main(int argc, char** argv)
         const Saved saved = saveVariant(win);
         const int rows = saved.rows;
         const double save = saved.ours, saveFloor = saved.floor;
-        struct Yes : prompts::Prompts {
-            prompts::Button message(const QString&, const QString&, prompts::Icon, prompts::Buttons b) override
-            {
-                return (b & prompts::Yes) ? prompts::Yes : prompts::Ok;
-            }
-            std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-        } yes;
-        prompts::Prompts* quiet = prompts::install(&yes);
-        prompts::install(quiet);
         row(qPrintable(QString("save a variant of %1 rows, replacing it").arg(rows)), save, saveFloor, "<= 1.2");
 
         // Loading a menu of 1,000 dishes against a plain read of its rows.
         win.compose(1000);
-        prompts::install(&yes);
         win.w->dtpDate->setDate(QDate(2000, 1, 2));
         win.w->Save_Menu();
-        prompts::install(quiet);
         win.w->Load_Menu_Dates();
         win.w->cboMenu->setCurrentIndex(win.w->cboMenu->findText("02.01.2000"));
         const double load = median(3, {}, [&] { win.w->cmdReadMenu_Click(); });

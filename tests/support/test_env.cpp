@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <functional>
+
 QString TestEnv::serverDir() { return qEnvironmentVariable("TRAPEZAR_TEST_SERVER"); }
 bool TestEnv::onServer() { return !serverDir().isEmpty(); }
 
@@ -100,43 +102,45 @@ void TestEnv::execOn(const QString& file, const QStringList& sql)
     db::engine::close(name);
 }
 
-QVariant TestEnv::scalarOn(const QString& file, const QString& sql)
+namespace {
+// A query on a base outside the layer, its rows handed to read.
+void queryOn(const QString& file, const QString& sql, const std::function<void(QSqlQuery&)>& read)
 {
-    const QString name = QStringLiteral("test-scalar");
-    QVariant v;
+    const QString name = QStringLiteral("test-query");
     {
         db::EngineError e;
         QSqlDatabase d = db::engine::open(file, name, &e);
         QSqlQuery q(d);
-        if (q.exec(sql) && q.next()) v = q.value(0);
+        if (q.exec(sql)) read(q);
         q.finish();
         d.close();
     }
     db::engine::close(name);
+}
+} // namespace
+
+QVariant TestEnv::scalarOn(const QString& file, const QString& sql)
+{
+    QVariant v;
+    queryOn(file, sql, [&](QSqlQuery& q) {
+        if (q.next()) v = q.value(0);
+    });
     return v;
 }
 
 QString TestEnv::rowOn(const QString& file, const QString& sql)
 {
-    const QString name = QStringLiteral("test-row");
     QStringList cells;
-    {
-        db::EngineError e;
-        QSqlDatabase d = db::engine::open(file, name, &e);
-        QSqlQuery q(d);
-        if (q.exec(sql) && q.next()) {
-            for (int i = 0; i < q.record().count(); ++i) {
-                const QVariant v = q.value(i);
-                if (v.isNull()) cells.append(QStringLiteral("NULL"));
-                else if (v.typeId() == QMetaType::Double) cells.append(QString::number(v.toDouble()));
-                else if (v.typeId() == QMetaType::QDateTime) cells.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                else cells.append(v.toString());
-            }
+    queryOn(file, sql, [&](QSqlQuery& q) {
+        if (!q.next()) return;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            if (v.isNull()) cells.append(QStringLiteral("NULL"));
+            else if (v.typeId() == QMetaType::Double) cells.append(QString::number(v.toDouble()));
+            else if (v.typeId() == QMetaType::QDateTime) cells.append(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            else cells.append(v.toString());
         }
-        q.finish();
-        d.close();
-    }
-    db::engine::close(name);
+    });
     return cells.join(QLatin1Char('|'));
 }
 
@@ -186,17 +190,9 @@ void TestEnv::joinSharedBases()
 
 QStringList TestEnv::columnOn(const QString& file, const QString& sql)
 {
-    const QString name = QStringLiteral("test-column");
     QStringList values;
-    {
-        db::EngineError e;
-        QSqlDatabase d = db::engine::open(file, name, &e);
-        QSqlQuery q(d);
-        if (q.exec(sql))
-            while (q.next()) values.append(q.value(0).toString());
-        q.finish();
-        d.close();
-    }
-    db::engine::close(name);
+    queryOn(file, sql, [&](QSqlQuery& q) {
+        while (q.next()) values.append(q.value(0).toString());
+    });
     return values;
 }
