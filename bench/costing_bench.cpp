@@ -491,7 +491,15 @@ int main(int argc, char** argv)
             }
         }
 
-        win.compose(200);
+        {
+            // A day's menu of 200 dishes, as on the server below.
+            const double ours = median(3, [&] { b.resetRegister(0); }, [&] { win.compose(200); });
+            CostingFloor f;
+            const double floor = median(3, [&] { b.resetRegister(0); }, [&] {
+                for (int d = 0; d < 200; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d, 3, 10, QChar('0')));
+            });
+            row("compose a menu of 200 dishes in the window", ours, floor, "<= 2");
+        }
         const Saved saved = saveVariant(win);
         const int rows = saved.rows;
         const double save = saved.ours, saveFloor = saved.floor;

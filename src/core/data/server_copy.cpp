@@ -20,6 +20,7 @@ using engine::quoteId;
 struct SourceColumn {
     QString name, type;
     bool notNull = false, pk = false, nonEmpty = false;
+    bool datesAsText = false; // a date column holding more than whole seconds
 };
 
 struct SourceTable {
@@ -58,6 +59,18 @@ QList<SourceTable> readTables(QSqlDatabase& src, QString* why)
             }
             t.columns.append(col);
         }
+        // Dates with fractions of a second (the extended kind keeps ten-millionths) or in a form
+        // of their own would lose something as the server's timestamps: they stay texts, as the
+        // file keeps them.
+        for (SourceColumn& col : t.columns) {
+            if (!engine::isDateType(col.type)) continue;
+            QSqlQuery f(src);
+            if (!f.exec(QStringLiteral("SELECT 1 FROM ") + quoteId(t.name) + QStringLiteral(" WHERE ") + quoteId(col.name) +
+                        QStringLiteral(" IS NOT NULL AND (typeof(") + quoteId(col.name) + QStringLiteral(") <> 'text' OR ") + quoteId(col.name) +
+                        QStringLiteral(" NOT GLOB '[0-9][0-9][0-9][0-9]-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]') LIMIT 1")))
+                return *why = f.lastError().text(), QList<SourceTable>();
+            col.datesAsText = f.next();
+        }
         QSqlQuery s(src);
         s.prepare(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
         s.addBindValue(t.name);
@@ -72,7 +85,7 @@ engine::Kind kindOf(const SourceColumn& c, const SourceTable& t)
     if (c.type == QLatin1String("INTEGER")) return engine::Kind::Integer;
     if (c.type == QLatin1String("REAL")) return engine::Kind::Real;
     if (c.type == QLatin1String("TEXT")) return engine::Kind::Text;
-    if (engine::isDateType(c.type)) return engine::Kind::Date;
+    if (engine::isDateType(c.type)) return c.datesAsText ? engine::Kind::Text : engine::Kind::Date;
     if (c.type == QLatin1String("BLOB")) return engine::Kind::Blob;
     return engine::Kind::Untyped;
 }

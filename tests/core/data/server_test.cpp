@@ -137,6 +137,9 @@ TEST_F(ServerTest, NullEmptyDoublesDatesTextsAndCountersCrossUnchanged)
         ASSERT_TRUE(d.open());
         ASSERT_TRUE(engine::exec(d, "CREATE TABLE t (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, s TEXT, r REAL, d DATETIME, n INTEGER)", {}, &e));
         ASSERT_TRUE(engine::exec(d, "CREATE TABLE plain (a TEXT, \"_rowid_\" INTEGER PRIMARY KEY)", {}, &e));
+        // The extended date/time of recent Access keeps ten-millionths of a second.
+        ASSERT_TRUE(engine::exec(d, "CREATE TABLE fine (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, d DATETIME)", {}, &e));
+        ASSERT_TRUE(engine::exec(d, "INSERT INTO fine (d) VALUES ('2024-03-01 12:30:45.1234567'), ('2024-03-01 12:30:46')", {}, &e));
         const QList<QVariantList> rows{
             {QVariant(), 0.1 + 0.2, QString("2024-02-29 00:00:00"), 9007199254740993LL},
             {QString(""), -0.0, QVariant(), -1},
@@ -155,10 +158,11 @@ TEST_F(ServerTest, NullEmptyDoublesDatesTextsAndCountersCrossUnchanged)
 
     const copy::Outcome out = copy::Copy_To_Server({{file, "edge"}});
     ASSERT_TRUE(out.ok) << out.reason.toStdString();
-    EXPECT_EQ(out.rows, 6);
+    EXPECT_EQ(out.rows, 8);
     qint64 cells = 0;
-    EXPECT_EQ(differences(file, "edge", &cells), QStringList());
-    EXPECT_EQ(cells, 4 * 5 + 2 * 2);
+    EXPECT_EQ(differences(file, "edge", &cells).join("\n"), "fine: ID INTEGER key, d DATETIME / ID INTEGER key, d TEXT")
+        << "only the fine dates' column is a text on the server";
+    EXPECT_EQ(cells, 4 * 5 + 2 * 2 + 2 * 2);
     {
         EngineError e;
         QSqlDatabase d = engine::open("edge.mdb", "edge-next", &e);
