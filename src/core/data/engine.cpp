@@ -365,6 +365,28 @@ bool begin(QSqlDatabase& db, Lock lock, int waitMs, EngineError* err)
     return false;
 }
 
+pg_conn* serverHandle(QSqlDatabase& db)
+{
+    if (db.driverName() == QLatin1String("QSQLITE")) return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return nullptr;
+    return *static_cast<PGconn* const*>(h.constData());
+}
+
+bool commit(QSqlDatabase& db, EngineError* err)
+{
+    {
+        PGconn* pg = serverHandle(db);
+        if (pg && PQtransactionStatus(pg) == PQTRANS_INERROR) {
+            EngineError ignored;
+            run(db, QStringLiteral("ROLLBACK"), &ignored);
+            if (err) *err = {1, QStringLiteral("Изменение не записано: в нём не выполнилась одна из команд, сервер отменил всё."), QStringLiteral("25P02")};
+            return false;
+        }
+    }
+    return run(db, QStringLiteral("COMMIT"), err);
+}
+
 bool isBusy(const EngineError& e)
 {
     if (!e.state.isEmpty()) return stateIs(e, {"55P03", "40001", "40P01"});

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariant>
 
+struct pg_conn;
+
 namespace db {
 
 // An engine failure: the engine's number and description.
@@ -102,6 +104,11 @@ QString equalsNoCaseBound(const QString& expr);
 enum class Lock { Read, Write };
 // Begins one on a connection; a write waits up to waitMs for the lock.
 bool begin(QSqlDatabase& db, Lock lock, int waitMs, EngineError* err);
+// libpq's connection under a server's connection (nullptr for a file's).
+pg_conn* serverHandle(QSqlDatabase& db);
+// Commits. The server ends a transaction in which a statement failed with a rollback that
+// it reports as done: such a commit is answered false, with why.
+bool commit(QSqlDatabase& db, EngineError* err);
 // True when a failure means another connection holds the lock (worth waiting for).
 bool isBusy(const EngineError& e);
 // True when the server refused for want of a right (a role that may only read).

@@ -122,17 +122,11 @@ void putValue(QByteArray& out, const QVariant& v, engine::Kind kind)
     }
 }
 
-PGconn* connOf(QSqlDatabase& db)
-{
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return nullptr;
-    return *static_cast<PGconn* const*>(h.constData());
-}
 
 bool copyRows(QSqlDatabase& src, QSqlDatabase& dst, const SourceTable& t, qint64* rows,
               const std::function<bool(qint64, const QString&)>& progress, QString* why)
 {
-    PGconn* pg = connOf(dst);
+    PGconn* pg = engine::serverHandle(dst);
     if (!pg) return *why = QStringLiteral("нет связи с сервером"), false;
     QStringList cols, targets;
     QList<engine::Kind> kinds;

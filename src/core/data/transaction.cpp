@@ -68,7 +68,7 @@ bool Transaction::commit()
     int pause = 5;
     for (;;) {
         EngineError e;
-        if (run(*m_db, QStringLiteral("COMMIT"), &e)) {
+        if (engine::commit(*m_db, &e)) {
             m_db = nullptr;
             return true;
         }

@@ -365,3 +365,24 @@ TEST_F(ServerTest, AStatementTheServerDoesNotAnswerInTimeIsGivenUp)
     engine::close("other-workstation");
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT l1 FROM dt103").toString(), "Столовая");
 }
+
+// A statement that failed inside a write takes the whole write with it on the server: the
+// commit says so instead of reporting the rollback as done.
+TEST_F(ServerTest, AWriteWithAFailedStatementIsNotReportedAsStored)
+{
+    openSmallBases();
+    {
+        Transaction tx("1", Transaction::Write);
+        ASSERT_TRUE(tx.active());
+        EngineError e;
+        QSqlDatabase* d = Layer::global().currentDatabase();
+        EXPECT_TRUE(engine::exec(*d, "INSERT INTO dt103 (l1) VALUES (?)", {"Буфет"}, &e));
+        EXPECT_FALSE(engine::exec(*d, "INSERT INTO dt103 (\"ID\", l1) VALUES (?, ?)", {"не число", "Кафе"}, &e));
+        EXPECT_FALSE(tx.commit());
+        EXPECT_EQ(tx.error().description, "Изменение не записано: в нём не выполнилась одна из команд, сервер отменил всё.");
+    }
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM dt103").toInt(), 0);
+    // The connection goes on working.
+    EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "1<Str>1<Str>1");
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
