@@ -29,7 +29,7 @@ start)
     [ "$(id -u)" = 0 ] && chown postgres "$real"
     mkdir -p "$(dirname "$dir")"
     ln -s "$real" "$dir"
-    as "$bin/initdb" -D "$real/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$real/initdb.log" 2>&1 ||
+    as "$bin/initdb" --no-sync -D "$real/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >"$real/initdb.log" 2>&1 ||
         { cat "$real/initdb.log" >&2; exit 1; }
     printf 'local all +signs_with_password scram-sha-256\nlocal all all trust\n' >"$real/data/pg_hba.conf"
     as "$bin/pg_ctl" -D "$real/data" -l "$real/server.log" -w -t 60 \

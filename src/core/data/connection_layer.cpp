@@ -315,6 +315,7 @@ private:
 
 struct Layer::Connection {
     QString name;
+    QString path;
     QSqlDatabase db;
     std::unique_ptr<Recordset> rs;
     // What every query would otherwise ask again: the columns of a table (by its name in
@@ -412,7 +413,31 @@ Layer& Layer::global()
 
 void DB_Err(const QString& message) { prompts::message(message, kTitle, prompts::Icon::None, prompts::Ok); }
 
-void Layer::report(const EngineError& e) { DB_Err(e.description); }
+void Layer::report(const EngineError& e)
+{
+    if (engine::isLost(e)) m_lost = true;
+    DB_Err(e.description);
+}
+
+bool Layer::Reconnect()
+{
+    m_lost = false;
+    bool all = true;
+    for (auto& s : m_slots) {
+        if (!s) continue;
+        Connection& c = *s;
+        // Statements of the session that is gone go with it.
+        c.structureChanged();
+        c.versionQuery.reset();
+        c.db = QSqlDatabase();
+        engine::close(c.name);
+        EngineError e;
+        c.db = engine::open(c.path, c.name, &e);
+        if (!c.db.isOpen()) all = false;
+    }
+    if (!all) m_lost = true;
+    return all;
+}
 
 void Layer::reportNoCurrent()
 {
@@ -453,6 +478,7 @@ Layer::Connection* Layer::findByPath(const QString& path)
 
 Layer::Connection* Layer::current(bool reportMissing)
 {
+    if (m_lost) Reconnect();
     // The connection of the current path, remembered until either changes.
     if (m_curConn.second && m_curConn.first == m_curDb && m_slotsVersion == m_curSlotsVersion) return m_curConn.second;
     Connection* c = findByPath(m_curDb);
@@ -519,6 +545,7 @@ void Layer::Open_DB(const QString& file, const QString& table)
 
     auto c = std::make_unique<Connection>();
     c->name = QStringLiteral("trapezar-%1-%2").arg(m_id).arg(n);
+    c->path = full;
     EngineError e;
     c->db = engine::open(full, c->name, &e);
     Connection& conn = *c;

@@ -114,6 +114,11 @@ public:
     int connectionCount() const;
     // The current connection's database, for the few callers that need a transaction.
     QSqlDatabase* currentDatabase();
+    // The server went away (restarted, the network lost): every connection is opened again
+    // before the next operation, the rows read kept. Reconnect does it at once and answers
+    // whether every connection is open again.
+    void Lost() { m_lost = true; }
+    bool Reconnect();
 
     struct Recordset;
     struct Connection;
@@ -141,6 +146,7 @@ private:
     quint64 m_slotsVersion = 0, m_curSlotsVersion = 0;
     int m_lastPos = -1;
     int m_id;
+    bool m_lost = false;
 };
 
 // The layer's plain box: the message, OK, no icon, title "Ведорис".

@@ -658,10 +658,10 @@ EngineError errorOf(const QSqlError& e)
                             r.description + QLatin1Char(')');
         else if (isLost(r))
             r.description = QStringLiteral("Связь с сервером баз ") + where + QStringLiteral(" потеряна: ") + r.description +
-                            QStringLiteral(". Изменение не записано; перезапустите программу, когда сервер будет доступен.");
+                            QStringLiteral(". Изменение не записано; повторите его, когда сервер будет доступен.");
     } else if (isLost(r)) {
         r.description = QStringLiteral("Связь с сервером баз ") + g_server.describe() + QStringLiteral(" потеряна: ") + r.description.trimmed() +
-                        QStringLiteral(". Изменение не записано; перезапустите программу, когда сервер будет доступен.");
+                        QStringLiteral(". Изменение не записано; повторите его, когда сервер будет доступен.");
     }
     return r;
 }

@@ -44,6 +44,7 @@ Transaction::Transaction(const QString& connection, Mode mode)
     // under contention one can starve. Retry with growing, jittered pauses up to a bound.
     const QDeadlineTimer deadline(mode == Write ? g_writeWait : 0);
     int pause = 5;
+    bool reconnected = false;
     for (;;) {
         EngineError e;
         if (engine::begin(*d, mode == Write ? engine::Lock::Write : engine::Lock::Read, int(qMax<qint64>(1, deadline.remainingTime())), &e)) {
@@ -52,6 +53,12 @@ Transaction::Transaction(const QString& connection, Mode mode)
             return;
         }
         m_error = e;
+        // A session the server ended: once more on a new one, nothing having been written.
+        if (engine::isLost(e) && !reconnected) {
+            reconnected = true;
+            if (l.Reconnect() && (d = l.currentDatabase()) && d->isOpen()) continue;
+            return;
+        }
         if (!engine::isBusy(e) || deadline.hasExpired()) return;
         QThread::msleep(pause + QRandomGenerator::global()->bounded(pause));
         pause = qMin(pause * 2, 200);
@@ -73,6 +80,7 @@ bool Transaction::commit()
             return true;
         }
         m_error = e;
+        if (engine::isLost(e)) Layer::global().Lost();
         if (!engine::isBusy(e) || deadline.hasExpired()) break;
         QThread::msleep(pause + QRandomGenerator::global()->bounded(pause));
         pause = qMin(pause * 2, 200);

@@ -270,15 +270,33 @@ TEST_F(ServerTest, AConnectionLostMidWorkIsNamedAndTheWriteIsNotMade)
 {
     openSmallBases();
     EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "1<Str>1<Str>1");
-    // The server ends this workstation's sessions (restarted, or the network gone).
-    execAdmin({"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + engine::server().database +
-               "' AND application_name = 'trapezar' AND pid <> pg_backend_pid()"});
-    EXPECT_EQ(Save_Dishes_In_Reg("Каша"), "");
-    const QStringList texts = boxes->takeTexts();
-    ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
-    EXPECT_TRUE(texts[0].contains("Связь с сервером баз " + engine::server().describe() + " потеряна")) << texts[0].toStdString();
+    const auto endSessions = [&] {
+        // The server ends this workstation's sessions (restarted, or the network gone).
+        execAdmin({"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + engine::server().database +
+                   "' AND application_name = 'trapezar' AND pid <> pg_backend_pid()"});
+    };
+    // Between two writes: the next one opens new sessions and is made, nothing to say.
+    endSessions();
+    EXPECT_EQ(Save_Dishes_In_Reg("Каша"), "2<Str>1<Str>2");
+    EXPECT_TRUE(boxes->take().isEmpty());
+
+    // In the middle of one: it is not stored, and saying so names the server.
+    {
+        Transaction tx("1", Transaction::Write);
+        ASSERT_TRUE(tx.active());
+        EngineError e;
+        EXPECT_TRUE(engine::exec(*Layer::global().currentDatabase(), "INSERT INTO dt103 (l1) VALUES (?)", {"Буфет"}, &e));
+        endSessions();
+        EXPECT_FALSE(tx.commit());
+        EXPECT_TRUE(tx.error().description.startsWith("Связь с сервером баз " + engine::server().describe() + " потеряна"))
+            << tx.error().description.toStdString();
+    }
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM dt103").toInt(), 0);
+    // And the work goes on without a restart.
+    EXPECT_EQ(Save_Dishes_In_Reg("Чай"), "3<Str>1<Str>3");
+    EXPECT_TRUE(boxes->take().isEmpty());
     db::Init_DB();
-    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 1);
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 3);
 }
 
 // Start-up with the server named in the settings: a role that signs in with a password is
