@@ -89,6 +89,18 @@ class ServerTest(UserTest):
         self.assertIn("«cook»", said[0])
         self.assertIn("только читать", said[0])
         self.assertEqual(self.sql("SELECT count(*) FROM db011.dt010"), before)
+        # Not stored, so not closed: the program and the typing stay.
+        app.key("Return")
+        app.gone(BOX)
+        self.assertIsNone(app.process.poll())
+        self.assertIn("Repa", self.product_names(app, products))
+        # Asked again on closing, No: the program ends, the product is not on the server.
+        app.close_main()
+        box = app.find(BOX, "Ведорис")
+        no = next(b for b in app.find_all("push button", under=box) if b.name.replace("&", "") in ("Нет", "No"))
+        app.click(no)
+        self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(self.sql("SELECT count(*) FROM db011.dt010"), before)
 
     def wait_for(self, check, timeout=15):
         deadline = time.time() + timeout

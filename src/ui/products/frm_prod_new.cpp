@@ -566,7 +566,11 @@ bool frmProdNew::Leave_New_Product()
     const prompts::Button answer = prompts::message(QStringLiteral("Сохранить новый продукт?"), Title, prompts::Icon::Question,
                                                     prompts::Yes | prompts::No | prompts::Cancel);
     if (answer == prompts::Cancel) return false;
-    if (answer == prompts::Yes) cmdUpdate_Click();
+    if (answer == prompts::Yes) {
+        cmdUpdate_Click();
+        // Not stored (the base refused, and said why): the typing stays for another try.
+        return !New_Product_Mode();
+    }
     return true;
 }
 
@@ -598,6 +602,14 @@ void frmProdNew::cmdUpdate_Click()
     Products();
     if (New_Product_Mode()) {
         const QString table = Q(paths().tbProd);
+        // The next code is taken and given under the product base's lock: two workstations
+        // adding a product at once get two codes.
+        Transaction tx(QStringLiteral("2"), Transaction::Write);
+        if (!tx.active()) {
+            prompts::message(QStringLiteral("Продукт не сохранён:") + CR + (engine::isBusy(tx.error()) ? busyMessage() : tx.error().description), Title,
+                             prompts::Icon::Critical, prompts::Ok);
+            return;
+        }
         Open_Query(QStringLiteral("SELECT MAX(") + Q(QStringLiteral("Код")) + QStringLiteral(") AS m FROM ") + table);
         const QVariant m = Rec_Count() > 0 ? Fld(QStringLiteral("m")) : QVariant();
         const qint32 code = (m.isNull() || !m.isValid()) ? 1 : m.toInt() + 1;
@@ -608,11 +620,17 @@ void frmProdNew::cmdUpdate_Click()
         Set_Fld(QStringLiteral("Имя"), txtSN->text());
         Set_Fld(QStringLiteral("Имя2"), txtFN->text());
         Update_Rec();
-        // The new record becomes the current one.
-        if (Find_First(QStringLiteral("Код"), code)) {
-            m_shownCode = code;
-            lblCodeActProd->setText(QString::number(code));
+        // Not stored: the layer has said why; the window stays with what was typed.
+        if (!Find_First(QStringLiteral("Код"), code)) return;
+        if (!tx.commit()) {
+            prompts::message(QStringLiteral("Продукт не сохранён:") + CR + (engine::isBusy(tx.error()) ? busyMessage() : tx.error().description), Title,
+                             prompts::Icon::Critical, prompts::Ok);
+            Open_Query(m_productsSql); // without the row that was not kept
+            return;
         }
+        // The new record becomes the current one.
+        m_shownCode = code;
+        lblCodeActProd->setText(QString::number(code));
         Show_Meh();
     } else {
         if (Cur_Pos() < 1) return;
