@@ -448,6 +448,17 @@ Saved saveVariant(Window& win)
     return {save, saveFloor, rows};
 }
 
+// A day's menu of 200 dishes composed in the window, against costing the same dishes well.
+void composeDay(Bases& b, Window& win, const char* what)
+{
+    const double ours = median(3, [&] { b.resetRegister(0); }, [&] { win.compose(200); });
+    CostingFloor f;
+    const double floor = median(3, [&] { b.resetRegister(0); }, [&] {
+        for (int d = 0; d < 200; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d, 3, 10, QChar('0')));
+    });
+    row(what, ours, floor, "<= 2");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -491,15 +502,7 @@ int main(int argc, char** argv)
             }
         }
 
-        {
-            // A day's menu of 200 dishes, as on the server below.
-            const double ours = median(3, [&] { b.resetRegister(0); }, [&] { win.compose(200); });
-            CostingFloor f;
-            const double floor = median(3, [&] { b.resetRegister(0); }, [&] {
-                for (int d = 0; d < 200; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d, 3, 10, QChar('0')));
-            });
-            row("compose a menu of 200 dishes in the window", ours, floor, "<= 2");
-        }
+        composeDay(b, win, "compose a menu of 200 dishes in the window"); // as on the server below
         const Saved saved = saveVariant(win);
         const int rows = saved.rows;
         const double save = saved.ours, saveFloor = saved.floor;
@@ -613,12 +616,7 @@ int main(int argc, char** argv)
         }
         {
             Window win;
-            const double ours = median(3, [&] { b.resetRegister(0); }, [&] { win.compose(200); });
-            CostingFloor f;
-            const double floor = median(3, [&] { b.resetRegister(0); }, [&] {
-                for (int d = 0; d < 200; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d, 3, 10, QChar('0')));
-            });
-            row("server: compose a menu of 200 dishes in the window", ours, floor, "<= 2");
+            composeDay(b, win, "server: compose a menu of 200 dishes in the window");
             const Saved saved = saveVariant(win);
             row(qPrintable(QString("server: save it, %1 rows, replacing it").arg(saved.rows)), saved.ours, saved.floor, "<= 1.2");
         }
