@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSqlQuery>
 
 #include <memory>
 
@@ -485,6 +486,31 @@ void frmProdNew::Sostav_Commit(int row)
     Transaction tx(QStringLiteral("2"), Transaction::Write);
     EngineError e;
     QSqlDatabase* base = Layer::global().currentDatabase();
+    // Another workstation may have stored another value since this one was shown: said,
+    // and written over only when the user says so.
+    if (tx.active()) {
+        QSqlQuery now(*base);
+        now.prepare(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"));
+        now.addBindValue(code);
+        QString stored;
+        // As the grid shows it: a product with a composition shows 0 for a value it lacks.
+        if (now.exec() && now.next()) stored = helpers::Num_Text(now.value(0).toDouble());
+        now.finish();
+        const QString shown = sgrSostav->CellText(row, 2);
+        if (stored != shown) {
+            const auto word = [](const QString& t) { return t.isEmpty() ? QStringLiteral("(пусто)") : t; };
+            const auto answer = prompts::message(
+                QStringLiteral("Пока состав был открыт здесь, его изменили на другом рабочем месте:") + CR + QStringLiteral("«") +
+                    sgrSostav->CellText(row, 1) + QStringLiteral("»: было «") + word(shown) + QStringLiteral("», теперь «") + word(stored) +
+                    QStringLiteral("», здесь введено «") + word(text) + QStringLiteral("»") + CR + QStringLiteral("Записать введённое здесь поверх?"),
+                QStringLiteral("Состав"), prompts::Icon::Question, prompts::Yes | prompts::No);
+            if (answer != prompts::Yes) {
+                tx.rollback();
+                Products();
+                return Show_Sostav(code);
+            }
+        }
+    }
     const bool done = tx.active() &&
                       engine::exec(*base, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + key + QStringLiteral(") SELECT CAST(? AS INTEGER) WHERE NOT EXISTS (SELECT 1 FROM ") +
                                               table + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?)"),

@@ -5,6 +5,7 @@
 #include "ui/products/frm_prod_new.h"
 #include "ui/products/frm_spis_prod.h"
 #include "ui/shell/main_window.h"
+#include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 
@@ -246,6 +247,26 @@ TEST_F(ProductWindowTest, TheCompositionIsShownEditedInPlaceAndImportedFromAFile
                                   "строка 2: «Морковь» → Морковь, код 2"}));
     w->cmdEnd->click();
     EXPECT_EQ(w->sgrSostav->CellText(1, 2), "1,3");
+
+    // Another workstation stores another value meanwhile: told, and it decides.
+    const struct {
+        prompts::Button answer;
+        double kept;
+    } cases[] = {{prompts::No, 1.5}, {prompts::Yes, 1.7}};
+    for (const auto& c : cases) {
+        execOn(baseFile(paths().dbProd), {"UPDATE " + table + " SET \"Белки\" = 1.5 WHERE \"Код\" = 2"});
+        boxes->answer(c.answer);
+        editCell(w, w->sgrSostav, w->txtEdit3, 1, 2, "1,7");
+        EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Пока состав был открыт здесь, его изменили на другом рабочем месте:",
+                                                           "«Белки, г»: было «1,3», теперь «1,5», здесь введено «1,7»",
+                                                           "Записать введённое здесь поверх?"})});
+        EXPECT_EQ(stored("Белки", 2).toDouble(), c.kept);
+        EXPECT_EQ(w->sgrSostav->CellText(1, 2), helpers::Num_Text(c.kept)); // what the base holds, shown
+        execOn(baseFile(paths().dbProd), {"UPDATE " + table + " SET \"Белки\" = 1.3 WHERE \"Код\" = 2"});
+        w->cmdFirst->click();
+        w->cmdEnd->click();
+        ASSERT_EQ(w->sgrSostav->CellText(1, 2), "1,3");
+    }
 }
 
 TEST_F(ProductWindowTest, NavigationAndDeletePositions)
