@@ -271,8 +271,9 @@ TEST_F(ServerTest, AConnectionLostMidWorkIsNamedAndTheWriteIsNotMade)
     openSmallBases();
     EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "1<Str>1<Str>1");
     const auto endSessions = [&] {
-        // The server ends this workstation's sessions (restarted, or the network gone).
-        execAdmin({"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + engine::server().database +
+        // The server ends this workstation's sessions (restarted, or the network gone), and
+        // waits until they are gone.
+        execAdmin({"SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = '" + engine::server().database +
                    "' AND application_name = 'trapezar' AND pid <> pg_backend_pid()"});
     };
     // Between two writes: the next one opens new sessions and is made, nothing to say.
