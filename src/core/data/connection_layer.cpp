@@ -906,22 +906,6 @@ void Layer::Edit_Rec()
 }
 
 namespace {
-// Runs a statement and answers how many rows it changed, -1 on failure.
-int affected(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* e)
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        *e = engine::errorOf(q.lastError());
-        return -1;
-    }
-    for (const QVariant& b : binds) q.addBindValue(engine::toStorage(b));
-    if (!q.exec()) {
-        *e = engine::errorOf(q.lastError());
-        return -1;
-    }
-    return q.numRowsAffected();
-}
-
 QString shownValue(const QVariant& v)
 {
     if (v.isNull() || !v.isValid()) return QStringLiteral("(пусто)");
@@ -1008,15 +992,16 @@ void Layer::Update_Rec()
             }
             const QString update = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
                                    QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?");
-            const int hit = affected(c->db, update + QStringLiteral(" AND ") + same.join(QStringLiteral(" AND ")),
-                                     values + QVariantList{rowKey} + shown, &e);
-            if (hit < 0) return report(e);
+            int hit = 0;
+            if (!engine::exec(c->db, update + QStringLiteral(" AND ") + same.join(QStringLiteral(" AND ")), values + QVariantList{rowKey} + shown,
+                              &e, &hit))
+                return report(e);
             if (hit == 0) {
                 switch (resolveConflict(*c, rs, readBack, rowKey)) {
                 case Conflict::Keep: return;
                 case Conflict::Gone: rs.cancelEdit(); return;
                 case Conflict::Overwrite:
-                    if (affected(c->db, update, values + QVariantList{rowKey}, &e) < 0) return report(e);
+                    if (!engine::exec(c->db, update, values + QVariantList{rowKey}, &e)) return report(e);
                     break;
                 }
             }

@@ -615,11 +615,11 @@ QString hiddenKeySql()
     return quoteId(QLatin1String(HiddenKey)) + QStringLiteral(" INTEGER PRIMARY KEY");
 }
 
-bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err)
+bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err, int* changed)
 {
     // Without values the statement goes as it is: the server prepares only queries and
     // changes of rows, not changes of structure.
-    if (binds.isEmpty()) return run(db, sql, err);
+    if (binds.isEmpty() && !changed) return run(db, sql, err);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (err) *err = errorOf(q.lastError());
@@ -630,6 +630,7 @@ bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, Engin
         if (err) *err = errorOf(q.lastError());
         return false;
     }
+    if (changed) *changed = q.numRowsAffected();
     return true;
 }
 

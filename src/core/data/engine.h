@@ -153,7 +153,8 @@ QString hiddenKeySql();
 QString hiddenCopySql(const QString& counter);
 
 // Runs one statement with bound values; fills err and answers false on failure.
-bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err);
+// changed, when given, receives how many rows the statement changed.
+bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err, int* changed = nullptr);
 
 // The engine's error of a failed query.
 EngineError errorOf(const class QSqlError& e);

@@ -188,7 +188,8 @@ bool copyIndexes(QSqlDatabase& src, QSqlDatabase& dst, const SourceTable& t, QSt
     if (!l.exec()) return *why = l.lastError().text(), false;
     QList<QPair<QString, bool>> indexes;
     while (l.next()) indexes.append({l.value(0).toString(), l.value(1).toInt() == 1});
-    for (const auto& ix : indexes) {
+    for (int place = 0; place < indexes.size(); ++place) {
+        const auto& ix = indexes[place];
         QSqlQuery c(src);
         c.prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
         c.addBindValue(ix.first);
@@ -197,7 +198,7 @@ bool copyIndexes(QSqlDatabase& src, QSqlDatabase& dst, const SourceTable& t, QSt
         while (c.next()) cols.append(quoteId(c.value(0).toString()));
         if (cols.isEmpty()) continue;
         // The files name their implicit indexes sqlite_autoindex_*: the server names its own.
-        const QString name = ix.first.startsWith(QLatin1String("sqlite_autoindex")) ? t.name + QLatin1Char('_') + QString::number(&ix - &indexes[0]) : ix.first;
+        const QString name = ix.first.startsWith(QLatin1String("sqlite_autoindex")) ? t.name + QLatin1Char('_') + QString::number(place) : ix.first;
         EngineError e;
         if (!engine::exec(dst, QStringLiteral("CREATE ") + (ix.second ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ") +
                                    quoteId(name) + QStringLiteral(" ON ") + quoteId(t.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +

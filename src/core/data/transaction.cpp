@@ -12,14 +12,6 @@ namespace db {
 
 namespace {
 int g_writeWait = 30000;
-
-bool run(QSqlDatabase& d, const QString& sql, EngineError* e)
-{
-    QSqlQuery q(d);
-    if (q.exec(sql)) return true;
-    *e = engine::errorOf(q.lastError());
-    return false;
-}
 } // namespace
 
 int Transaction::writeWait() { return g_writeWait; }
@@ -93,7 +85,7 @@ void Transaction::rollback()
 {
     if (!m_db) return;
     EngineError ignored;
-    if (m_db->isOpen()) run(*m_db, QStringLiteral("ROLLBACK"), &ignored);
+    if (m_db->isOpen()) engine::exec(*m_db, QStringLiteral("ROLLBACK"), {}, &ignored);
     m_db = nullptr;
 }
 
