@@ -25,8 +25,11 @@ demo: build
 run: demo
 	$(BUILD_DIR)/bin/trapezar "/DIR:$(DEMO_DIR)"
 
+# The whole suite under the users' own locale, then under C: nothing may lean on the
+# language another program speaks.
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && LANG=C LC_ALL=C ctest --output-on-failure -j $(JOBS)
 
 # Speed of the .mdb import against mdb-export of the same tables (not part of the tests).
 # The server rows come from a PostgreSQL server of the benchmark's own (tests/support/pg_server.sh).

@@ -66,7 +66,8 @@ cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" > "$dir/log/cu
 echo $! > "$dir/pid"
 export CUPS_SERVER="$dir/cups.sock"
 i=0
-until lpstat -r 2>/dev/null | grep -q "is running"; do
+# Ready once it answers a request (its exit code, not its words, which follow the locale).
+until [ -S "$dir/cups.sock" ] && lpstat -o >/dev/null 2>&1; do
   i=$((i + 1))
   if [ $i -gt 100 ]; then cat "$dir/log/error_log" "$dir/log/cupsd.out" >&2 2>/dev/null; exit 1; fi
   sleep 0.1

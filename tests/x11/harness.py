@@ -72,7 +72,12 @@ class App:
         run_env = dict(desktop.env)
         run_env.pop("QT_QPA_PLATFORM", None)
         run_env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_CONFIG_HOME=self.settings,
-                       XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=self.home, LANG="C.UTF-8")
+                       XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=self.home)
+        # The locale the tests run under (the users' ru_RU.UTF-8 or C), a UTF-8 one for C.
+        locale = os.environ.get("LC_ALL") or os.environ.get("LANG") or "C"
+        if locale in ("C", "POSIX"):
+            locale = "C.UTF-8"
+        run_env.update(LANG=locale, LC_ALL=locale)
         run_env.update(env or {})
         command = [program] if program else [os.path.join(TOOLS, "trapezar"), "/DIR:" + self.bases]
         self.process = subprocess.Popen(command + (args or []), env=run_env,

@@ -345,7 +345,7 @@ struct Layer::Connection {
         // takes its result whole, as the layer keeps it anyway.
         fresh->setForwardOnly(!engine::onServer());
         if (!fresh->prepare(sql)) {
-            *e = engine::errorOf(fresh->lastError());
+            *e = engine::errorOf(*fresh);
             statements.remove(sql);
             return nullptr;
         }
@@ -608,7 +608,7 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
     // The same text always comes with the same number of values.
     for (const QVariant& b : binds) q.addBindValue(engine::toStorage(b));
     if (!q.exec()) {
-        *e = engine::errorOf(q.lastError());
+        *e = engine::errorOf(q);
         q.finish();
         return false;
     }
@@ -924,7 +924,7 @@ Conflict resolveConflict(Layer::Connection& c, Layer::Recordset& rs, const QStri
     q.prepare(readBack);
     q.addBindValue(rowKey);
     if (!q.exec()) {
-        DB_Err(engine::errorOf(q.lastError()).description);
+        DB_Err(engine::errorOf(q).description);
         return Conflict::Keep;
     }
     if (!q.next()) {
@@ -1022,7 +1022,7 @@ void Layer::Update_Rec()
         if (!q) return report(e);
         for (const QVariant& v : values) q->addBindValue(engine::toStorage(v));
         if (!q->exec() || !q->next()) {
-            const EngineError failed = q->lastError().isValid() ? engine::errorOf(q->lastError()) : err(ErrNoCurrentRecord);
+            const EngineError failed = q->lastError().isValid() ? engine::errorOf(*q) : err(ErrNoCurrentRecord);
             q->finish();
             return report(failed);
         }
@@ -1039,7 +1039,7 @@ void Layer::Update_Rec()
     QSqlQuery& back = *backRef;
     back.addBindValue(rowKey);
     if (!back.exec() || !back.next()) {
-        const EngineError failed = back.lastError().isValid() ? engine::errorOf(back.lastError()) : err(ErrNoCurrentRecord);
+        const EngineError failed = back.lastError().isValid() ? engine::errorOf(back) : err(ErrNoCurrentRecord);
         back.finish();
         rs.cancelEdit();
         return report(failed);
@@ -1171,7 +1171,7 @@ int Layer::Append_Rows(const QString& table, const QStringList& columns, const Q
     for (const QVariantList& row : rows) {
         for (const QVariant& v : row) q->addBindValue(engine::toStorage(v));
         if (!q->exec()) {
-            const EngineError failed = engine::errorOf(q->lastError());
+            const EngineError failed = engine::errorOf(*q);
             q->finish();
             report(failed);
             return stored;
@@ -1198,7 +1198,7 @@ qint64 Layer::Insert_Row(const QString& table, const QStringList& columns, const
     }
     for (const QVariant& v : values) q->addBindValue(engine::toStorage(v));
     if (!q->exec() || !q->next()) {
-        const EngineError failed = q->lastError().isValid() ? engine::errorOf(q->lastError()) : err(ErrNoCurrentRecord);
+        const EngineError failed = q->lastError().isValid() ? engine::errorOf(*q) : err(ErrNoCurrentRecord);
         q->finish();
         report(failed);
         return -1;

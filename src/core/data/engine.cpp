@@ -36,8 +36,36 @@ bool run(QSqlDatabase& db, const QString& sql, EngineError* err)
 {
     QSqlQuery q(db);
     if (q.exec(sql)) return true;
-    if (err) *err = errorOf(q.lastError());
+    if (err) *err = errorOf(q);
     return false;
+}
+
+// Whether the server asked a password that was not there or not taken: libpq's own
+// verdict on a connection of the same parameters, not the words of its message.
+bool wantsPassword(const Server& s)
+{
+    const QByteArray host = s.host.toUtf8(), port = s.port > 0 ? QByteArray::number(s.port) : QByteArray(), dbname = s.database.toUtf8(),
+                     user = s.user.toUtf8(), password = g_password.toUtf8(), sslmode = validSslMode(s.sslmode) ? s.sslmode.toUtf8() : QByteArray(),
+                     timeout = QByteArray::number(qMax(1, s.connectTimeout));
+    QList<const char*> keys, values;
+    auto add = [&](const char* k, const QByteArray& v) {
+        if (v.isEmpty()) return;
+        keys.append(k);
+        values.append(v.constData());
+    };
+    add("host", host);
+    add("port", port);
+    add("dbname", dbname);
+    add("user", user);
+    add("password", password);
+    add("sslmode", sslmode);
+    add("connect_timeout", timeout);
+    keys.append(nullptr);
+    values.append(nullptr);
+    PGconn* c = PQconnectdbParams(keys.constData(), values.constData(), 0);
+    const bool wants = c && PQstatus(c) == CONNECTION_BAD && (PQconnectionNeedsPassword(c) || PQconnectionUsedPassword(c));
+    PQfinish(c);
+    return wants;
 }
 
 // A connection to the server with the base's schema first in the search path. The
@@ -63,6 +91,8 @@ QSqlDatabase openServer(const QString& schemaName, const QString& name, bool mus
             *err = errorOf(db.lastError());
             err->description = QStringLiteral("Нет связи с сервером баз ") + s.describe() + QStringLiteral(": ") +
                                db.lastError().databaseText().trimmed();
+            // Whether a password is what it lacks, libpq says by its state, in any language.
+            if (wantsPassword(s)) err->state = QStringLiteral("28P01");
         }
         return db;
     }
@@ -78,7 +108,7 @@ QSqlDatabase openServer(const QString& schemaName, const QString& name, bool mus
         q.prepare(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = ?"));
         q.addBindValue(schemaName);
         if (!q.exec()) {
-            e = errorOf(q.lastError());
+            e = errorOf(q);
             ok = false;
         } else if (!q.next()) {
             e = {14, QStringLiteral("На сервере ") + s.describe() + QStringLiteral(" нет базы ") + schemaName,
@@ -143,11 +173,7 @@ const Server& server() { return g_server; }
 bool onServer() { return g_server.isSet(); }
 void setPassword(const QString& password) { g_password = password; }
 
-bool needsPassword(const EngineError& e)
-{
-    return e.state == QLatin1String("28P01") || e.description.contains(QLatin1String("no password supplied")) ||
-           e.description.contains(QLatin1String("password authentication failed"));
-}
+bool needsPassword(const EngineError& e) { return e.state == QLatin1String("28P01"); }
 
 bool validSslMode(const QString& mode)
 {
@@ -400,12 +426,7 @@ bool isDenied(const EngineError& e)
     return (e.number & 0xff) == SQLITE_READONLY;
 }
 
-bool isLost(const EngineError& e)
-{
-    return e.state.startsWith(QLatin1String("08")) || e.state == QLatin1String("57P01") ||
-           e.description.contains(QLatin1String("server closed the connection")) ||
-           e.description.contains(QLatin1String("no connection to the server"));
-}
+bool isLost(const EngineError& e) { return e.state.startsWith(QLatin1String("08")) || e.state == QLatin1String("57P01"); }
 
 bool resetCounters(QSqlDatabase& db, EngineError* err)
 {
@@ -460,7 +481,7 @@ QList<ColumnInfo> tableColumns(QSqlDatabase& db, const QString& table, EngineErr
             "ORDER BY a.attnum"));
         q.addBindValue(table);
         if (!q.exec()) {
-            if (err) *err = errorOf(q.lastError());
+            if (err) *err = errorOf(q);
             return cols;
         }
         while (q.next()) cols.append({q.value(0).toString(), fileTypeOf(q.value(1).toString()), q.value(2).toInt() == 1});
@@ -469,7 +490,7 @@ QList<ColumnInfo> tableColumns(QSqlDatabase& db, const QString& table, EngineErr
     q.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"));
     q.addBindValue(table);
     if (!q.exec()) {
-        if (err) *err = errorOf(q.lastError());
+        if (err) *err = errorOf(q);
         return cols;
     }
     while (q.next()) cols.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() == 1});
@@ -483,7 +504,7 @@ QStringList tableNames(QSqlDatabase& db, EngineError* err)
     if (db.driverName() != QLatin1String("QSQLITE")) {
         if (!q.exec(QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = current_schema()::regnamespace "
                                    "AND relkind = 'r' ORDER BY oid"))) {
-            if (err) *err = errorOf(q.lastError());
+            if (err) *err = errorOf(q);
             return names;
         }
         while (q.next()) names.append(q.value(0).toString());
@@ -491,7 +512,7 @@ QStringList tableNames(QSqlDatabase& db, EngineError* err)
     }
     if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"))) {
-        if (err) *err = errorOf(q.lastError());
+        if (err) *err = errorOf(q);
         return names;
     }
     while (q.next()) names.append(q.value(0).toString());
@@ -622,25 +643,42 @@ bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, Engin
     if (binds.isEmpty() && !changed) return run(db, sql, err);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
-        if (err) *err = errorOf(q.lastError());
+        if (err) *err = errorOf(q);
         return false;
     }
     for (const QVariant& b : binds) q.addBindValue(toStorage(b));
     if (!q.exec()) {
-        if (err) *err = errorOf(q.lastError());
+        if (err) *err = errorOf(q);
         return false;
     }
     if (changed) *changed = q.numRowsAffected();
     return true;
 }
 
-EngineError errorOf(const QSqlError& e)
+namespace {
+// A session the server or the network ended, as libpq's state of it says.
+bool sessionGone(const QSqlDriver* driver)
+{
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL) return false;
+    const QVariant h = driver->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return false;
+    PGconn* pg = *static_cast<PGconn* const*>(h.constData());
+    return !pg || PQstatus(pg) == CONNECTION_BAD;
+}
+} // namespace
+
+EngineError errorOf(const QSqlQuery& q) { return errorOf(q.lastError(), sessionGone(q.driver())); }
+
+EngineError errorOf(const QSqlDatabase& db) { return errorOf(db.lastError(), sessionGone(db.driver())); }
+
+EngineError errorOf(const QSqlError& e, bool lost)
 {
     EngineError r;
     bool ok = false;
     const QString code = e.nativeErrorCode();
     // The server's codes are five characters (SQLSTATE), SQLite's are numbers.
     if (code.size() == 5) r.state = code;
+    if (lost && !isLost(r)) r.state = QStringLiteral("08006");
     r.number = code.toInt(&ok);
     if (!ok || r.number == 0) r.number = 1;
     r.description = e.databaseText().isEmpty() ? e.text() : e.databaseText();

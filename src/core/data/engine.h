@@ -55,7 +55,8 @@ const Server& server();
 bool onServer();
 // The password of this session (asked at start, never stored); empty: libpq finds its own.
 void setPassword(const QString& password);
-// True when a failed connection wants a password (none was found or it was wrong).
+// True when a failed connection wants a password (none was found or it was wrong), as
+// libpq's state says.
 bool needsPassword(const EngineError& e);
 // The sslmode values libpq takes.
 bool validSslMode(const QString& mode);
@@ -113,7 +114,7 @@ bool commit(QSqlDatabase& db, EngineError* err);
 bool isBusy(const EngineError& e);
 // True when the server refused for want of a right (a role that may only read).
 bool isDenied(const EngineError& e);
-// True when the connection to the server is gone.
+// True when the connection to the server is gone (the error's state, from the connection's).
 bool isLost(const EngineError& e);
 // The day of a date column as text yyyy-mm-dd, for grouping by day.
 QString dayOf(const QString& expr);
@@ -156,8 +157,12 @@ QString hiddenCopySql(const QString& counter);
 // changed, when given, receives how many rows the statement changed.
 bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err, int* changed = nullptr);
 
-// The engine's error of a failed query.
-EngineError errorOf(const class QSqlError& e);
+// The engine's error of a failed query or connection; a session the server ended is known by
+// the connection's state, whatever its message says and in whatever language.
+EngineError errorOf(const class QSqlQuery& q);
+EngineError errorOf(const QSqlDatabase& db);
+// The same where only the error is at hand; lost: the session is known to be gone.
+EngineError errorOf(const class QSqlError& e, bool lost = false);
 
 } // namespace engine
 } // namespace db

@@ -263,7 +263,8 @@ TEST_F(ServerTest, AServerThatCannotBeReachedIsNamedWithTheCause)
     QString detail;
     EXPECT_EQ(engine::checkBase("db101.mdb", 0, &detail), engine::BaseState::Unreachable);
     EXPECT_TRUE(detail.startsWith("Нет связи с сервером баз " + gone.describe() + ": ")) << detail.toStdString();
-    EXPECT_TRUE(detail.contains("No such file or directory")) << detail.toStdString();
+    // libpq's own cause follows, in the user's language; it names where it looked.
+    EXPECT_TRUE(detail.contains(gone.host)) << detail.toStdString();
 }
 
 TEST_F(ServerTest, AConnectionLostMidWorkIsNamedAndTheWriteIsNotMade)
