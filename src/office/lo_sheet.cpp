@@ -22,7 +22,12 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -112,7 +117,7 @@ public:
     void Visible() override;
     void Discard() override;
     bool Save_As(const QString& file, docs::Failure* f) override;
-    bool Read_Table(const QString& file, QList<QStringList>* rows, docs::Failure* f) override;
+    bool Read_Table(const QString& file, QList<QStringList>* rows, QList<docs::CellError>* errors, docs::Failure* f) override;
     int replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges);
 
 private:
@@ -297,7 +302,7 @@ bool LoSheet::Add_Sheet(const QString& file, const QString& name, docs::Failure*
         }
         Reference<sheet::XSpreadsheetDocument> from(source, UNO_QUERY_THROW);
         const uno::Sequence<OUString> names = from->getSheets()->getElementNames();
-        if (names.getLength() < 1) throw uno::RuntimeException(OUString::createFromAscii("в шаблоне нет листов"), nullptr);
+        if (names.getLength() < 1) throw uno::RuntimeException(ou(QStringLiteral("в шаблоне нет листов")), nullptr);
         Reference<sheet::XSpreadsheetDocument> to(m_all.last(), UNO_QUERY_THROW);
         Reference<sheet::XSpreadsheets2> sheets(to->getSheets(), UNO_QUERY_THROW);
         Reference<container::XIndexAccess> byIndex(to->getSheets(), UNO_QUERY_THROW);
@@ -606,9 +611,10 @@ bool LoSheet::Save_As(const QString& file, docs::Failure* f)
     }
 }
 
-bool LoSheet::Read_Table(const QString& file, QList<QStringList>* rows, docs::Failure* f)
+bool LoSheet::Read_Table(const QString& file, QList<QStringList>* rows, QList<docs::CellError>* errors, docs::Failure* f)
 {
     rows->clear();
+    if (errors) errors->clear();
     if (!QFileInfo(file).isFile()) {
         f->description = QStringLiteral("Не найден файл ") + file;
         return false;
@@ -618,9 +624,9 @@ bool LoSheet::Read_Table(const QString& file, QList<QStringList>* rows, docs::Fa
         Reference<lang::XComponent> doc = load(file, "ReadOnly");
         closeable.set(doc, UNO_QUERY);
         Reference<sheet::XSpreadsheetDocument> book(doc, UNO_QUERY);
-        if (!book.is()) throw uno::RuntimeException(OUString::createFromAscii("это не таблица"), nullptr);
+        if (!book.is()) throw uno::RuntimeException(ou(QStringLiteral("это не таблица")), nullptr);
         Reference<container::XIndexAccess> sheets(book->getSheets(), UNO_QUERY_THROW);
-        if (sheets->getCount() < 1) throw uno::RuntimeException(OUString::createFromAscii("в файле нет листов"), nullptr);
+        if (sheets->getCount() < 1) throw uno::RuntimeException(ou(QStringLiteral("в файле нет листов")), nullptr);
         Reference<sheet::XSpreadsheet> first(sheets->getByIndex(0), UNO_QUERY_THROW);
         Reference<sheet::XSheetCellCursor> cursor = first->createCursorByRange(
             Reference<sheet::XSheetCellRange>(first->getCellRangeByName(OUString::createFromAscii("A1")), UNO_QUERY_THROW));
@@ -636,6 +642,20 @@ bool LoSheet::Read_Table(const QString& file, QList<QStringList>* rows, docs::Fa
                 else row.append(QString());
             }
             rows->append(row);
+        }
+        // A formula giving an error comes in the data as an empty cell: found and named, so
+        // that it is never taken for a cell left empty.
+        if (errors) {
+            Reference<sheet::XCellRangesQuery> query(cursor, UNO_QUERY_THROW);
+            const Reference<sheet::XSheetCellRanges> bad = query->queryFormulaCells(sheet::FormulaResult::ERROR);
+            const Reference<table::XCellRange> area(cursor, UNO_QUERY_THROW);
+            const table::CellRangeAddress origin = Reference<sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+            for (const table::CellRangeAddress& r : bad->getRangeAddresses())
+                for (sal_Int32 row = r.StartRow; row <= r.EndRow; ++row)
+                    for (sal_Int32 col = r.StartColumn; col <= r.EndColumn; ++col) {
+                        const Reference<text::XText> shown(area->getCellByPosition(col - origin.StartColumn, row - origin.StartRow), UNO_QUERY_THROW);
+                        errors->append({int(row) + 1, int(col) + 1, qs(shown->getString())});
+                    }
         }
         closeable->close(true);
         return true;

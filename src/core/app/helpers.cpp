@@ -113,4 +113,11 @@ QString Fixed_Text(double v, int decimals)
     return t;
 }
 
+QString Folded_Name(const QString& name)
+{
+    QString s = name.simplified().toCaseFolded();
+    s.replace(QChar(0x0451), QChar(0x0435)); // ё as е
+    return s;
+}
+
 } // namespace helpers

@@ -30,4 +30,7 @@ QString Fixed_Text(double v, int decimals);
 // A number read from the user's locale text; ok is cleared on anything else.
 double Text_Num(const QString& text, bool* ok = nullptr);
 
+// A name as names are compared: case, ё and spacing aside ("Свёкла " and "свекла" are one).
+QString Folded_Name(const QString& name);
+
 } // namespace helpers

@@ -1,14 +1,18 @@
 #include "core/costing/nutrition.h"
 
+#include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/data/transaction.h"
+#include "core/documents/spreadsheet.h"
 #include "core/model/menu_structures.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
@@ -26,12 +30,7 @@ const char* const Captions[Count] = {"Белки, г", "Жиры, г",  "Угл�
                                      "Магний, мг", "Фосфор, мг", "Железо, мг"};
 const QString Table = QString::fromUtf8(schema::NutritionTable);
 
-QString folded(QString s)
-{
-    s = s.simplified().toCaseFolded();
-    s.replace(QChar(0x0451), QChar(0x0435)); // ё as е
-    return s;
-}
+QString folded(const QString& s) { return helpers::Folded_Name(s); }
 
 bool number(QString t, double* v)
 {
@@ -229,21 +228,57 @@ bool Csv_Cells(const QString& text, QList<QStringList>* rows, QString* why)
     return true;
 }
 
-ImportReport Import_Compositions(const QString& csvFile)
+namespace {
+// A file's text: UTF-8 as saved by most programs, else Windows-1251, as a Russian office
+// saves CSV.
+QString fileText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) text = QStringDecoder("windows-1251")(bytes);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
+}
+
+bool isWorkbook(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("ods");
+}
+} // namespace
+
+ImportReport Import_Compositions(const QString& file)
 {
     ImportReport r;
-    QFile f(csvFile);
-    if (!f.open(QIODevice::ReadOnly)) return r.error = QStringLiteral("не читается файл ") + csvFile + QStringLiteral(": ") + f.errorString(), r;
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    // A workbook is read by the office, its first sheet; anything else as CSV text.
+    if (isWorkbook(file)) {
+        QString why;
+        if (!docs::Excel_Start(&why)) return r.error = QStringLiteral("не удалось запустить LibreOffice Calc, чтобы прочитать файл: ") + why, r;
+        QList<QStringList> rows;
+        QList<docs::CellError> errors;
+        docs::Failure f;
+        if (!docs::Application()->Read_Table(file, &rows, &errors, &f))
+            return r.error = QStringLiteral("не читается файл ") + file + QStringLiteral(": ") + f.description, r;
+        return Import_Compositions(rows, errors);
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return r.error = QStringLiteral("не читается файл ") + file + QStringLiteral(": ") + f.errorString(), r;
     QList<QStringList> rows;
-    if (!Csv_Cells(text, &rows, &r.error)) return r;
+    if (!Csv_Cells(fileText(f.readAll()), &rows, &r.error)) return r;
     return Import_Compositions(rows);
 }
 
-ImportReport Import_Compositions(const QList<QStringList>& table)
+ImportReport Import_Compositions(const QList<QStringList>& table, const QList<docs::CellError>& errors)
 {
     ImportReport r;
+    // A formula that gives an error is no empty cell: the rows that have one are named.
+    if (!errors.isEmpty()) {
+        QStringList said;
+        for (const docs::CellError& e : errors)
+            said.append(QStringLiteral("строка ") + QString::number(e.row) + QStringLiteral(": в ячейке ") + docs::columnLetters(e.column) +
+                        QString::number(e.row) + QStringLiteral(" ошибка формулы «") + e.shown + QStringLiteral("»"));
+        return r.error = said.join(QChar(13)), r;
+    }
     QList<QStringList> rows = table;
     auto blank = [](const QStringList& row) {
         for (const QString& c : row)
@@ -296,6 +331,9 @@ ImportReport Import_Compositions(const QList<QStringList>& table)
         std::array<QVariant, Count> values;
     };
     QList<Row> found;
+    // Every fault of the table is said, not only the first; nothing is stored while there is one.
+    QStringList faults;
+    QHash<int, QPair<int, QString>> firstRowOf; // product code: the row that named it first, as it named it
     for (int i = 1; i < rows.size(); ++i) {
         if (blank(rows[i])) continue;
         const QStringList c = cells(rows[i]);
@@ -306,7 +344,10 @@ ImportReport Import_Compositions(const QList<QStringList>& table)
         if (codeAt >= 0 && !c.value(codeAt).isEmpty()) {
             bool ok = false;
             code = c.value(codeAt).toInt(&ok);
-            if (!ok) return r.error = line + QStringLiteral(": код «") + c.value(codeAt) + QStringLiteral("» не число"), r;
+            if (!ok) {
+                faults.append(line + QStringLiteral(": код «") + c.value(codeAt) + QStringLiteral("» не число"));
+                continue;
+            }
             known = byCode.contains(code);
         }
         if (!known && !name.isEmpty() && byName.contains(folded(name))) {
@@ -314,13 +355,16 @@ ImportReport Import_Compositions(const QList<QStringList>& table)
             known = true;
         }
         Row row{code, {}};
+        bool good = true;
         for (int n = 0; n < Count; ++n) {
             if (at[n] < 0 || c.value(at[n]).isEmpty()) continue;
             double v = 0;
-            if (!number(c.value(at[n]), &v) || v < 0)
-                return r.error = line + QStringLiteral(": «") + c.value(at[n]) + QStringLiteral("» в столбце ") + QString::fromUtf8(Columns[n]) +
-                                 QStringLiteral(" — не число не меньше нуля"),
-                       r;
+            if (!number(c.value(at[n]), &v) || v < 0) {
+                faults.append(line + QStringLiteral(": «") + c.value(at[n]) + QStringLiteral("» в столбце ") + QString::fromUtf8(Columns[n]) +
+                              QStringLiteral(" — не число не меньше нуля"));
+                good = false;
+                continue;
+            }
             row.values[n] = v;
         }
         const QString shown = name.isEmpty() ? QStringLiteral("код ") + c.value(codeAt) : name;
@@ -328,9 +372,23 @@ ImportReport Import_Compositions(const QList<QStringList>& table)
             r.unmatched.append(line + QStringLiteral(": «") + shown + QStringLiteral("» не найден"));
             continue;
         }
+        // Two rows for one product: which of them is meant cannot be known.
+        if (const auto first = firstRowOf.constFind(code); first != firstRowOf.cend()) {
+            faults.append(QStringLiteral("строки ") + QString::number(first->first) + QStringLiteral(" и ") + QString::number(i + 1) + QStringLiteral(": «") +
+                          first->second + QStringLiteral("» и «") + shown + QStringLiteral("» — один продукт ") + byCode.value(code) + QStringLiteral(", код ") +
+                          QString::number(code) + QStringLiteral("; оставьте одну строку"));
+            continue;
+        }
+        firstRowOf.insert(code, {i + 1, shown});
+        if (!good) continue;
         r.matched.append(line + QStringLiteral(": «") + shown + QStringLiteral("» → ") + byCode.value(code) + QStringLiteral(", код ") +
                          QString::number(code));
         found.append(row);
+    }
+    if (!faults.isEmpty()) {
+        r.matched.clear();
+        r.unmatched.clear();
+        return r.error = faults.join(QChar(13)), r;
     }
 
     Transaction tx(QStringLiteral("2"), Transaction::Write);

@@ -4,6 +4,7 @@
 // less what cooking takes (a share per nutrient, in the preferences); energy from the
 // proteins, fats and carbohydrates after losses at 4, 9 and 4 kcal per gram.
 
+#include "core/documents/spreadsheet.h"
 #include "core/model/records.h"
 
 #include <QHash>
@@ -69,10 +70,14 @@ struct ImportReport {
     QStringList matched;      // "строка 2: «Картофель» → код 1"
     QStringList unmatched;    // "строка 5: «Кумкват» не найден"
 };
-ImportReport Import_Compositions(const QList<QStringList>& table);
-// The same from a CSV file: ";", "," or a tab between cells (the one the header row has),
-// a cell in double quotes may hold the separator, quotes doubled and line breaks.
-ImportReport Import_Compositions(const QString& csvFile);
+// Every faulty row is named (a value that is no number, a code that is no number, two rows
+// for one product, a cell whose formula gives an error) and then nothing is stored.
+ImportReport Import_Compositions(const QList<QStringList>& table, const QList<docs::CellError>& errors = {});
+// The same from a file: the first sheet of a workbook (.xlsx, .xls, .ods, read through
+// LibreOffice), else CSV text in UTF-8 or Windows-1251 with ";", "," or a tab between cells
+// (the one the header row has); a cell in double quotes may hold the separator, quotes
+// doubled and line breaks.
+ImportReport Import_Compositions(const QString& file);
 // Cells of CSV text; false, with the line, on a quote left open.
 bool Csv_Cells(const QString& text, QList<QStringList>* rows, QString* why);
 

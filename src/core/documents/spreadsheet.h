@@ -20,6 +20,14 @@ struct Failure {
     QString description;
 };
 
+// A cell of a table read whose formula gives an error: its row and column from 1 and the
+// error as the sheet shows it ("#DIV/0!", "Err:502").
+struct CellError {
+    int row = 0;
+    int column = 0;
+    QString shown;
+};
+
 class Spreadsheet {
 public:
     virtual ~Spreadsheet() = default;
@@ -90,11 +98,13 @@ public:
         return false;
     }
     // The cells of a workbook's first sheet as texts, row by row from A1 to the last used
-    // cell (a number as its shortest exact text); the workbook is not kept open.
-    virtual bool Read_Table(const QString& file, QList<QStringList>* rows, Failure* f)
+    // cell (a number as its shortest exact text); the workbook is not kept open. A cell whose
+    // formula gives an error reads empty and is named in errors.
+    virtual bool Read_Table(const QString& file, QList<QStringList>* rows, QList<CellError>* errors, Failure* f)
     {
         Q_UNUSED(file);
         Q_UNUSED(rows);
+        Q_UNUSED(errors);
         if (f) f->description = QStringLiteral("чтение таблиц не поддерживается");
         return false;
     }

@@ -7,6 +7,7 @@
 #include "core/data/engine.h"
 #include "core/data/transaction.h"
 #include "core/model/product_usage.h"
+#include "core/model/products.h"
 #include "core/model/supplies.h"
 #include "core/costing/nutrition.h"
 #include "core/data/schema.h"
@@ -459,7 +460,7 @@ void frmProdNew::Show_Act_Prod()
 
 void frmProdNew::Show_Sostav(qint32 code)
 {
-    const std::optional<nutrition::Values> c = nutrition::Product_Composition(code);
+    const std::optional<nutrition::Values> c = code > 0 ? nutrition::Product_Composition(code) : std::nullopt;
     m_filling = true;
     sgrSostav->ClearRows();
     for (int n = 0; n < nutrition::Count; ++n) {
@@ -614,19 +615,38 @@ void frmProdNew::cmdAdd_Click()
     cmdUpdate->setEnabled(true);
     cPMe->SetEnabled(10, true);
     Products();
+    // Nothing of the product shown before stays on the card of the new one.
     txtFN->clear();
     txtSN->clear();
+    lblCodeActProd->clear();
     m_filling = true;
+    chkSez->setChecked(false);
     for (Grid* g : {sgrPrice, sgrNac, sgrMeh}) g->ClearRows();
     m_filling = false;
+    Show_Sostav(0);
     sgr_Enabed(false);
     txtFN->setFocus();
+}
+
+bool frmProdNew::Name_Allowed(qint32 except)
+{
+    const QList<ProductName> same = Same_Name_Products({txtFN->text(), txtSN->text()}, except);
+    if (same.isEmpty()) return true;
+    QStringList named;
+    for (const ProductName& p : same) named.append(QStringLiteral("«") + p.shown() + QStringLiteral("» (код ") + QString::number(p.code) + QLatin1Char(')'));
+    // Two products of one name are told apart in the lists by their codes only: a supply
+    // booked on the wrong one leaves a dish unpriced.
+    return prompts::message((same.size() == 1 ? QStringLiteral("В базе уже есть продукт ") : QStringLiteral("В базе уже есть продукты ")) +
+                                named.join(QStringLiteral(", ")) + QLatin1Char('.') + CR +
+                                QStringLiteral("Сохранить ещё один продукт с тем же наименованием?"),
+                            Title, prompts::Icon::Question, prompts::Yes | prompts::No) == prompts::Yes;
 }
 
 void frmProdNew::cmdUpdate_Click()
 {
     Products();
     if (New_Product_Mode()) {
+        if (!Name_Allowed(0)) return;
         const QString table = Q(paths().tbProd);
         // The next code is taken and given under the product base's lock: two workstations
         // adding a product at once get two codes.
@@ -660,6 +680,8 @@ void frmProdNew::cmdUpdate_Click()
         Show_Meh();
     } else {
         if (Cur_Pos() < 1) return;
+        if (!Name_Allowed(Fld(QStringLiteral("Код")).toInt())) return;
+        Products();
         Edit_Rec();
         Set_Fld(QStringLiteral("Имя"), txtSN->text());
         Set_Fld(QStringLiteral("Имя2"), txtFN->text());

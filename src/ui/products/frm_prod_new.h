@@ -55,6 +55,9 @@ public:
     // A new product with a name typed and not stored is asked about before the window
     // leaves it: stored (Yes), dropped (No), or kept on screen (Cancel, false).
     bool Leave_New_Product();
+    // The names typed are another product's (except the one of that code): asked whether to
+    // store a second product of the same name; true to go on.
+    bool Name_Allowed(qint32 except);
     // Prices.
     void Show_Price(qint32 lngKod);
     void Rec_Postav();

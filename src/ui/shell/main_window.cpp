@@ -214,21 +214,9 @@ void mdiMain::nutrition_Import_Click()
         prompts::openFile(QStringLiteral("Файл состава продуктов"), QDir::homePath(),
                           QStringLiteral("Таблица (*.csv *.txt *.xlsx *.xls *.ods);;Все файлы (*)"));
     if (!file) return;
-    // A workbook is read by the office, its first sheet; anything else as CSV text.
-    const QString suffix = QFileInfo(*file).suffix().toLower();
-    nutrition::ImportReport r;
-    if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("ods")) {
-        if (!docs::Start_Office()) return;
-        QList<QStringList> rows;
-        docs::Failure f;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool read = docs::Application()->Read_Table(*file, &rows, &f);
-        QApplication::restoreOverrideCursor();
-        if (read) r = nutrition::Import_Compositions(rows);
-        else r.error = QStringLiteral("не читается файл ") + *file + QStringLiteral(": ") + f.description;
-    } else {
-        r = nutrition::Import_Compositions(*file);
-    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const nutrition::ImportReport r = nutrition::Import_Compositions(*file);
+    QApplication::restoreOverrideCursor();
     if (!r.stored) {
         prompts::message(QStringLiteral("Состав не загружен: ") + r.error, title, prompts::Icon::Warning, prompts::Ok);
         return;

@@ -9,6 +9,7 @@
 #include "core/model/menu_structures.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 #include <cmath>
 
@@ -139,6 +140,39 @@ TEST_F(NutritionTest, CompositionsAreImportedFromAFileWithAReportAndNothingHalfD
     EXPECT_EQ(Import_Compositions(csv("Продукт;Белки\nКартофель;2\n")).error, "в первой строке нет столбца «Код» или «Наименование»");
     EXPECT_FALSE(Import_Compositions(csv("Код;Цена\n1;30\n")).stored);
     EXPECT_FALSE(Import_Compositions(tempPath("нет такого.csv")).stored);
+}
+
+TEST_F(NutritionTest, EveryFaultyRowIsNamedAndOneProductTwiceStoresNothing)
+{
+    product(6, "Свёкла", 0);
+    const struct {
+        QByteArray text;
+        QStringList said;
+    } cases[] = {
+        // Each bad row said, not only the first.
+        {"Код;Белки;Жиры\n2;20;15\n3;много;80\nX;1;1\n1;-2;1\n",
+         {"строка 3: «много» в столбце Белки — не число не меньше нуля", "строка 4: код «X» не число",
+          "строка 5: «-2» в столбце Белки — не число не меньше нуля"}},
+        // One product under two spellings (ё as е, case), or by its code and by its name.
+        {"Наименование;Белки\nСвёкла;1,5\nсвекла;1,6\n",
+         {"строки 2 и 3: «Свёкла» и «свекла» — один продукт Свёкла, код 6; оставьте одну строку"}},
+        {"Код;Наименование;Белки\n;Соль;0\n4;;0\n1;Картофель;2\n",
+         {"строки 2 и 3: «Соль» и «код 4» — один продукт Соль, код 4; оставьте одну строку"}},
+    };
+    for (const auto& c : cases) {
+        const ImportReport r = Import_Compositions(csv(c.text));
+        EXPECT_FALSE(r.stored) << c.text.constData();
+        EXPECT_EQ(r.error, c.said.join(QChar(13))) << c.text.constData();
+        EXPECT_TRUE(r.matched.isEmpty());
+    }
+    EXPECT_EQ((*Product_Composition(2))[Proteins], 18.6);
+    EXPECT_EQ((*Product_Composition(1))[Proteins], 2);
+    EXPECT_FALSE(Product_Composition(6).has_value());
+
+    // A file a Russian office saved in Windows-1251 reads as the Russian it was.
+    const ImportReport cp1251 = Import_Compositions(csv(QStringEncoder("windows-1251")(QStringLiteral("Наименование;Белки\nСвёкла;1,5\n"))));
+    ASSERT_TRUE(cp1251.stored) << cp1251.error.toStdString();
+    EXPECT_EQ(cp1251.matched, QStringList{"строка 2: «Свёкла» → Свёкла, код 6"});
 }
 
 TEST_F(NutritionTest, CsvCellsMayBeQuotedAndHoldTheSeparatorQuotesAndLineBreaks)

@@ -433,8 +433,10 @@ TEST_F(OfficeTest, CompositionsAreImportedFromAWorkbook)
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     ASSERT_TRUE(docs::Start_Office());
     QList<QStringList> rows;
+    QList<docs::CellError> errors;
     docs::Failure f;
-    ASSERT_TRUE(docs::Application()->Read_Table(file, &rows, &f)) << f.description.toStdString();
+    ASSERT_TRUE(docs::Application()->Read_Table(file, &rows, &errors, &f)) << f.description.toStdString();
+    EXPECT_TRUE(errors.isEmpty());
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1], (QStringList{"Картофель продовольственный", "", "2", "0.4", "16.3", "20"}));
     const nutrition::ImportReport r = nutrition::Import_Compositions(rows);
@@ -450,9 +452,64 @@ TEST_F(OfficeTest, CompositionsAreImportedFromAWorkbook)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("PK\x03\x04 not really");
     junk.close();
-    EXPECT_FALSE(docs::Application()->Read_Table(notBook, &rows, &f));
+    EXPECT_FALSE(docs::Application()->Read_Table(notBook, &rows, &errors, &f));
     EXPECT_TRUE(rows.isEmpty());
     EXPECT_FALSE(f.description.isEmpty());
+    // A text the office opens as a text document: said in Russian, as it was written.
+    const QString text = tempPath("заметки.ods");
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("просто заметки, не таблица\n");
+    notes.close();
+    f = {};
+    EXPECT_FALSE(docs::Application()->Read_Table(text, &rows, &errors, &f));
+    EXPECT_EQ(f.description, "это не таблица");
+}
+
+TEST_F(OfficeTest, AWorkbookWithAFormulaErrorOrTwoRowsOfOneProductStoresNothing)
+{
+    const auto workbook = [&](const QString& name, const char* rowsPython) {
+        const QString file = tempPath(name);
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c",
+                                      QString("import sys, openpyxl\n"
+                                              "b = openpyxl.Workbook(); s = b.active\n"
+                                              "s.append(['Наименование', 'Код', 'Белки', 'Жиры'])\n") +
+                                          rowsPython + "b.save(sys.argv[1])\n",
+                                      file});
+        EXPECT_TRUE(py.waitForFinished(60000));
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        return file;
+    };
+    // The errors as the office names them, in its own language: only where they are is checked.
+    const struct {
+        const char* file;
+        const char* rows;
+        QStringList said;
+    } cases[] = {
+        // A formula dividing by zero is no empty cell, wherever it is.
+        {"ошибка.xlsx",
+         "s.append(['Картофель продовольственный', None, 2.0, 0.4])\n"
+         "s.append([None, 6, '=1/0', 16])\n"
+         "s.append(['Кумкват', None, 1.9, '=A1+1'])\n",
+         {"строка 3: в ячейке C3 ошибка формулы «#", "строка 4: в ячейке D4 ошибка формулы «#"}},
+        // One product twice, by code and by a name that differs in ё.
+        {"дважды.xlsx",
+         "s.append(['Картофель продовольственный', None, 2.0, 0.4])\n"
+         "s.append([None, 1, 2.1, 0.5])\n",
+         {"строки 2 и 3: «Картофель продовольственный» и «код 1» — один продукт Картофель продовольственный, код 1; оставьте одну строку"}},
+    };
+    ASSERT_TRUE(docs::Start_Office());
+    for (const auto& c : cases) {
+        const nutrition::ImportReport r = nutrition::Import_Compositions(workbook(c.file, c.rows));
+        EXPECT_FALSE(r.stored) << c.file;
+        const QStringList lines = r.error.split(QChar(13));
+        ASSERT_EQ(lines.size(), c.said.size()) << r.error.toStdString();
+        for (int i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].startsWith(c.said[i])) << lines[i].toStdString();
+        EXPECT_TRUE(r.matched.isEmpty()) << c.file;
+        EXPECT_FALSE(nutrition::Product_Composition(1).has_value()) << c.file;
+        EXPECT_FALSE(nutrition::Product_Composition(6).has_value()) << c.file;
+    }
 }
 
 TEST_F(OfficeTest, TheSchoolsDailyFileReadsBackAsWritten)

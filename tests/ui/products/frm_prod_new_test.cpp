@@ -207,6 +207,58 @@ TEST_F(ProductWindowTest, LeavingANewProductNotStoredAsksFirst)
               "Свёкла|Свёкла столовая");
 }
 
+TEST_F(ProductWindowTest, ANewProductShowsItsOwnStateAndASecondOfOneNameIsAskedFirst)
+{
+    // The product shown first is seasonal, has a composition and a price: none of it is the new one's.
+    products({"4, 'Капуста', 'Капуста', 1, 100", "5, 'Свёкла', 'Свёкла столовая', 0, 100"});
+    execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Ккал\") VALUES (4, 1.8, 28)"});
+    price("(4, 1, NULL, 30, NULL, NULL)");
+    frmProdNew* w = open();
+    ASSERT_EQ(w->txtFN->text(), "Капуста");
+    ASSERT_TRUE(w->chkSez->isChecked());
+    ASSERT_EQ(w->sgrSostav->CellText(1, 2), "1,8");
+    w->cmdAdd->click();
+    EXPECT_FALSE(w->chkSez->isChecked());
+    EXPECT_EQ(w->lblCodeActProd->text(), "");
+    EXPECT_EQ(w->sgrPrice->Rows(), 0);
+    ASSERT_EQ(w->sgrSostav->Rows(), 13);
+    for (int r = 1; r <= 13; ++r) EXPECT_EQ(w->sgrSostav->CellText(r, 2), "") << r;
+
+    auto count = [&] { return scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(); };
+    const QString asked = crLines({"В базе уже есть продукт «Капуста» (код 4).", "Сохранить ещё один продукт с тем же наименованием?"});
+    // Case and spacing aside, the same name: asked; No keeps the typing and stores nothing.
+    w->txtFN->setText("  капуста ");
+    boxes->answer(prompts::No);
+    w->cmdUpdate->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{asked});
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(w->New_Product_Mode());
+    EXPECT_EQ(w->txtFN->text(), "  капуста ");
+    // A short name like another's full one counts too; Yes stores the second.
+    w->txtFN->setText("Капуста квашеная");
+    w->txtSN->setText("КАПУСТА");
+    boxes->answer(prompts::Yes);
+    w->cmdUpdate->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{asked});
+    EXPECT_EQ(count(), 3);
+    EXPECT_FALSE(w->New_Product_Mode());
+
+    // A product renamed: its own name is no other's; ё as е is another's.
+    w->cmdFirst->click();
+    w->cmdForw->click();
+    ASSERT_EQ(w->txtFN->text(), "Свёкла столовая");
+    w->txtSN->setText("свекла");
+    w->cmdUpdate->click();
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Имя\" FROM dt010 WHERE \"Код\" = 5").toString(), "свекла");
+    w->txtFN->setText("Капуста");
+    boxes->answer(prompts::No);
+    w->cmdUpdate->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"В базе уже есть продукты «Капуста» (код 4), «Капуста квашеная» (код 6).",
+                                                       "Сохранить ещё один продукт с тем же наименованием?"})});
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Имя2\" FROM dt010 WHERE \"Код\" = 5").toString(), "Свёкла столовая");
+}
+
 TEST_F(ProductWindowTest, TheCompositionIsShownEditedInPlaceAndImportedFromAFile)
 {
     products({"1, 'Карт.', 'Картофель', 0, 100", "2, 'Морк.', 'Морковь', 0, 100"});
