@@ -83,18 +83,38 @@ class App:
         self.process = subprocess.Popen(command + (args or []), env=run_env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.accessible = None
-        # Popup menus are windows of their own that the tree of windows does not list: they
-        # are found as the accessibility bus announces them.
+        # Popup menus and lists of matches are windows of their own that the tree of windows
+        # does not list, and a grid's cell editor is not among the grid's children: they are
+        # found as the accessibility bus announces them.
         self.popups = []
+        self.editors = []
         self.listener = Atspi.EventListener.new(self._shown)
         self.listener.register("object:state-changed:showing")
 
     def _shown(self, event):
         try:
-            if event.source.getRoleName() in ("popup menu", "menu") and event.detail1:
+            role = event.source.getRoleName()
+            if role in ("popup menu", "menu", "list") and event.detail1:
                 self.popups = [p for p in self.popups if p != event.source][-10:] + [event.source]
+            elif role in ("combo box", "text") and event.detail1:
+                self.editors = [p for p in self.editors if p != event.source][-10:] + [event.source]
         except Exception:
             pass
+
+    def editor(self, timeout=5):
+        """The editor last opened that is still shown (a grid cell's, say)."""
+        deadline = time.time() + timeout
+        while True:
+            self.pump()
+            for e in reversed(self.editors):
+                try:
+                    if e.getState().contains(pyatspi.STATE_SHOWING):
+                        return e
+                except Exception:
+                    pass
+            if time.time() > deadline:
+                raise AssertionError("no editor is shown")
+            time.sleep(0.1)
 
     @staticmethod
     def pump(seconds=0.0):

@@ -1,4 +1,6 @@
 #include "core/app/helpers.h"
+
+#include <cmath>
 #include "core/app/texts.h"
 
 #include "core/app/prompts.h"
@@ -110,6 +112,29 @@ QString Fixed_Text(double v, int decimals)
 {
     QString t = QString::number(v, 'f', decimals);
     t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    return t;
+}
+
+double Typed_Num(const QString& text, bool* ok)
+{
+    QString t = text.trimmed();
+    const int separators = int(t.count(QLatin1Char(',')) + t.count(QLatin1Char('.')));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool good = false;
+    const double v = separators <= 1 && !t.isEmpty() ? t.toDouble(&good) : 0;
+    good = good && std::isfinite(v);
+    if (ok) *ok = good;
+    return good ? v : 0;
+}
+
+QString Typed_Shown(const QString& text)
+{
+    bool ok = false;
+    Typed_Num(text, &ok);
+    if (!ok) return text;
+    QString t = text.trimmed();
+    t.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    t.replace(QLatin1Char(','), QLocale().decimalPoint());
     return t;
 }
 

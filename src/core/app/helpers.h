@@ -30,6 +30,13 @@ QString Fixed_Text(double v, int decimals);
 // A number read from the user's locale text; ok is cleared on anything else.
 double Text_Num(const QString& text, bool* ok = nullptr);
 
+// A number as a user types it: a decimal comma or point (one of them), no grouping; ok is
+// cleared on anything else, an empty text, infinity or NaN.
+double Typed_Num(const QString& text, bool* ok = nullptr);
+// A number typed with either separator, shown with the locale's (29.90 as 29,90); any other
+// text as it is.
+QString Typed_Shown(const QString& text);
+
 // A name as names are compared: case, ё and spacing aside ("Свёкла " and "свекла" are one).
 QString Folded_Name(const QString& name);
 

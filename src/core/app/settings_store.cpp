@@ -161,6 +161,15 @@ double Global_Nac()
 
 QString Key::get() const { return Reg_Get(section, QString::fromUtf8(name), QString::fromUtf8(def)); }
 
+double Key::number() const
+{
+    QString t = get().trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? v : QString::fromUtf8(def).toDouble();
+}
+
 void Key::save(const QVariant& value) const { Reg_Save(section, QString::fromUtf8(name), value); }
 
 namespace keys {

@@ -71,6 +71,8 @@ struct Key {
     const char* name;
     const char* def;
     QString get() const;
+    // The value as a number (a decimal comma or point); the default when it is none.
+    double number() const;
     void save(const QVariant& value) const;
 };
 
@@ -104,6 +106,8 @@ inline constexpr Key Table_Client{Calc, "Table_Client", "dt101"};
 inline constexpr Key boolProcUseInBase{Calc, "boolProcUseInBase", "True"};
 inline constexpr Key GlobalNac{Calc, "GlobalNac", "0"};
 inline constexpr Key SeveralSuppliers{Calc, "SeveralSuppliers", "0"};
+// The largest quantity, price or markup a supply may hold.
+inline constexpr Key MaxAmount{Calc, "MaxAmount", "1000000000"};
 inline constexpr Key bReCalcPrice{Calc, "bReCalcPrice", "0"};
 inline constexpr Key lCodeReCalc{Calc, "lCodeReCalc", "0"};
 inline constexpr Key summ100bl{Calc, "summ100bl", "Общая стоимость сырьевого набора на 100 блюд"};

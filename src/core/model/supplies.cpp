@@ -1,10 +1,14 @@
 #include "core/model/supplies.h"
 
+#include "core/app/helpers.h"
 #include "core/app/paths.h"
+#include "core/app/settings_store.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/data/transaction.h"
+
+#include <QHash>
 
 #include <cmath>
 
@@ -18,14 +22,71 @@ QVariant orNull(const std::optional<double>& v) { return v ? QVariant(*v) : QVar
 
 } // namespace
 
+double Supply_Limit()
+{
+    const double limit = settings::keys::MaxAmount.number();
+    return limit > 0 && std::isfinite(limit) ? limit : 1e9;
+}
+
+namespace {
+// No kitchen counts, pays or marks up in millionths: such a value is a slip or damage.
+constexpr double Least = 1e-6;
+
+QString beyond(const char* what, double limit)
+{
+    const QString shown = limit < 1e15 && limit == std::floor(limit) ? QString::number(qint64(limit)) : helpers::Num_Text(limit);
+    return QString::fromUtf8(what) + QStringLiteral(" больше ") + shown + QStringLiteral(" — такого в поставке не бывает");
+}
+} // namespace
+
 QString Supply_Line_Problem(const SupplyLine& l)
 {
+    const double limit = Supply_Limit();
     if (l.product <= 0) return QStringLiteral("не выбран продукт");
     if (!std::isfinite(l.quantity) || l.quantity <= 0) return QStringLiteral("количество должно быть больше нуля");
+    if (l.quantity > limit) return beyond("количество", limit);
+    if (l.quantity < Least) return QStringLiteral("количество меньше миллионной доли единицы");
     if (l.unit <= 0) return QStringLiteral("не выбрана единица измерения");
     if (!std::isfinite(l.price) || l.price < 0) return QStringLiteral("цена не может быть меньше нуля");
+    if (l.price > limit) return beyond("цена", limit);
+    if (l.price > 0 && l.price < Least) return QStringLiteral("цена меньше миллионной доли рубля");
     if (l.markup && (!std::isfinite(*l.markup) || *l.markup < -100)) return QStringLiteral("наценка не может быть меньше -100 %");
+    if (l.markup && *l.markup > limit) return beyond("наценка", limit);
+    if (l.markup && *l.markup != 0 && std::fabs(*l.markup) < Least) return QStringLiteral("наценка меньше миллионной доли процента");
     return {};
+}
+
+namespace {
+bool exists(const QString& connection, const QString& table, const QString& key, qint32 value)
+{
+    Select_DB(connection);
+    Open_Query(QStringLiteral("SELECT 1 AS x FROM ") + Q(table) + QStringLiteral(" WHERE ") + Q(key) + QStringLiteral(" = ?"), {value});
+    return Rec_Count() > 0;
+}
+} // namespace
+
+QList<SupplyFault> Supply_Problems(qint32 supplier, const QList<SupplyLine>& lines)
+{
+    const Paths& p = paths();
+    QList<SupplyFault> faults;
+    // What a line names must be in the bases, whoever made the line: a window's list, a file
+    // or another program.
+    if (supplier > 0 && !exists(QStringLiteral("1"), p.Table_Client, QStringLiteral("ID"), supplier))
+        faults.append({-1, QStringLiteral("поставщика с кодом ") + QString::number(supplier) + QStringLiteral(" нет в списке поставщиков")});
+    QHash<qint32, bool> products, units;
+    for (int i = 0; i < lines.size(); ++i) {
+        const SupplyLine& l = lines[i];
+        const QString why = Supply_Line_Problem(l);
+        if (!why.isEmpty()) {
+            faults.append({i, why});
+            continue;
+        }
+        if (!products.contains(l.product)) products.insert(l.product, exists(QStringLiteral("2"), p.tbProd, QStringLiteral("Код"), l.product));
+        if (!units.contains(l.unit)) units.insert(l.unit, exists(QStringLiteral("1"), p.tbEDI, QStringLiteral("ID"), l.unit));
+        if (!products.value(l.product)) faults.append({i, QStringLiteral("продукта с кодом ") + QString::number(l.product) + QStringLiteral(" нет в базе продуктов")});
+        if (!units.value(l.unit)) faults.append({i, QStringLiteral("единицы измерения с кодом ") + QString::number(l.unit) + QStringLiteral(" нет в списке единиц")});
+    }
+    return faults;
 }
 
 SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines)
@@ -34,9 +95,10 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
     if (!date.isValid()) return out.error = QStringLiteral("не указана дата поставки"), out;
     if (supplier <= 0) return out.error = QStringLiteral("не выбран поставщик"), out;
     if (lines.isEmpty()) return out.error = QStringLiteral("в поставке нет строк"), out;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString why = Supply_Line_Problem(lines[i]);
-        if (!why.isEmpty()) return out.error = QStringLiteral("строка ") + QString::number(i + 1) + QStringLiteral(": ") + why, out;
+    if (const QList<SupplyFault> faults = Supply_Problems(supplier, lines); !faults.isEmpty()) {
+        QStringList said;
+        for (const SupplyFault& f : faults) said.append(f.line < 0 ? f.why : QStringLiteral("строка ") + QString::number(f.line + 1) + QStringLiteral(": ") + f.why);
+        return out.error = said.join(QChar(13)), out;
     }
 
     const Paths& p = paths();
@@ -87,6 +149,24 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
     out.stored = true;
     return out;
 }
+
+namespace {
+QList<NamedCode> namedCodes(const QString& table, const QString& name)
+{
+    QList<NamedCode> out;
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT \"ID\", ") + Q(name) + QStringLiteral(" FROM ") + Q(table) + engine::orderNatural());
+    for (int i = 0, n = Rec_Count(); i < n; ++i) {
+        Move_To(i + 1, 1);
+        out.append({Fld(name).toString(), Fld(QStringLiteral("ID")).toInt()});
+    }
+    return out;
+}
+} // namespace
+
+QList<NamedCode> Supplier_List() { return namedCodes(paths().Table_Client, QStringLiteral("l1")); }
+
+QList<NamedCode> Unit_List() { return namedCodes(paths().tbEDI, QStringLiteral("Pref")); }
 
 QList<PriceHistoryRow> Price_History(qint32 product, qint32 supplier)
 {

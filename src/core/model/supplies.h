@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -27,12 +28,32 @@ struct SupplyOutcome {
     QString error;    // why nothing was stored
 };
 
-// What is wrong with a line, as the user is told it ("" for a good line).
+// The largest quantity, price or markup a supply may hold ("Calc"/"MaxAmount", 10^9 unless
+// set): anything beyond is a slip of the keyboard or a damaged file, never a delivery.
+double Supply_Limit();
+
+// What is wrong with a line by itself, as the user is told it ("" for a good line).
 QString Supply_Line_Problem(const SupplyLine& line);
+// A fault of a note: the line it is on (from 0; -1 for the note itself) and why.
+struct SupplyFault {
+    int line = -1;
+    QString why;
+};
+// Everything wrong with a note's lines: each line's own faults, and a supplier, product or
+// unit that the bases do not hold.
+QList<SupplyFault> Supply_Problems(qint32 supplier, const QList<SupplyLine>& lines);
 
 // Stores the lines in one transaction, with the delivery note (number may be empty) in the
-// invoices table: all of them, or none with why.
+// invoices table: all of them, or none with why (every faulty line, one per line of text).
 SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines);
+
+// The lists a supply is typed from: a name and its code, in the order they were stored.
+struct NamedCode {
+    QString name;
+    qint32 code = 0;
+};
+QList<NamedCode> Supplier_List();
+QList<NamedCode> Unit_List();
 
 struct PriceHistoryRow {
     QDate date;       // of the supply these values came with

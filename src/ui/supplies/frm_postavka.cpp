@@ -6,6 +6,7 @@
 #include "core/app/texts.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
+#include "core/model/products.h"
 #include "core/model/supplies.h"
 #include "ui/products/frm_prod_new.h"
 
@@ -20,9 +21,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QAbstractItemView>
+#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace db;
 
@@ -30,6 +35,26 @@ namespace {
 
 const QString Title = QStringLiteral("Поставка");
 constexpr int CodeRole = Qt::UserRole + 1;
+
+// The items of a list whose text holds what is typed, case, ё and spacing aside.
+class FoldedFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setTyped(const QString& typed)
+    {
+        m_typed = helpers::Folded_Name(typed);
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
+    {
+        return m_typed.isEmpty() || helpers::Folded_Name(sourceModel()->index(row, 0, parent).data().toString()).contains(m_typed);
+    }
+
+private:
+    QString m_typed;
+};
 
 // A list to choose from, typed into with its matches shown as one types.
 class ChoiceDelegate : public QStyledItemDelegate {
@@ -41,9 +66,18 @@ public:
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         for (const auto& c : *m_choices) box->addItem(c.first, c.second);
-        box->completer()->setFilterMode(Qt::MatchContains);
-        box->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-        box->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        // Matched as the product base matches names: "свекла" finds "Свёкла".
+        auto* completer = new QCompleter(box);
+        auto* filter = new FoldedFilter(completer);
+        filter->setSourceModel(box->model());
+        completer->setModel(filter);
+        completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        box->setCompleter(completer);
+        connect(box->lineEdit(), &QLineEdit::textEdited, completer, [completer, filter](const QString& text) {
+            filter->setTyped(text);
+            if (filter->rowCount() > 0) completer->complete();
+            else completer->popup()->hide();
+        });
         // Enter on an item of the list stores it, as in the other grids.
         auto* self = const_cast<ChoiceDelegate*>(this);
         connect(box, &QComboBox::activated, self, [self, box] {
@@ -74,12 +108,21 @@ private:
 
 bool number(const QString& text, double* v)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    *v = t.toDouble(&ok);
-    return ok && !t.isEmpty();
+    *v = helpers::Typed_Num(text, &ok);
+    return ok;
 }
+
+// A number typed with a point shows with the comma every other line shows.
+class NumberDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::setModelData(editor, model, index);
+        model->setData(index, helpers::Typed_Shown(index.data().toString()));
+    }
+};
 
 } // namespace
 
@@ -122,6 +165,7 @@ frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
     tblLines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     tblLines->setItemDelegateForColumn(ColProduct, new ChoiceDelegate(&productChoices, tblLines));
     tblLines->setItemDelegateForColumn(ColUnit, new ChoiceDelegate(&unitChoices, tblLines));
+    for (int c : {ColQuantity, ColPrice, ColMarkup}) tblLines->setItemDelegateForColumn(c, new NumberDelegate(tblLines));
     tblLines->installEventFilter(this);
     box->addWidget(tblLines, 1);
 
@@ -160,29 +204,13 @@ bool frmPostavka::lineBlank(int r) const
 void frmPostavka::Load_Lists()
 {
     cboSel->clear();
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().Table_Client) + engine::orderNatural());
-    for (int i = 0, n = Rec_Count(); i < n; ++i) {
-        Move_To(i + 1, 1);
-        cboSel->addItem(Fld(QStringLiteral("l1")).toString(), Fld(QStringLiteral("ID")).toInt());
-    }
+    for (const NamedCode& s : Supplier_List()) cboSel->addItem(s.name, s.code);
     unitChoices.clear();
-    Open_Query(QStringLiteral("SELECT \"ID\", \"Pref\" FROM ") + Q(paths().tbEDI) + engine::orderNatural());
-    for (int i = 0, n = Rec_Count(); i < n; ++i) {
-        Move_To(i + 1, 1);
-        unitChoices.append({Fld(QStringLiteral("Pref")).toString(), Fld(QStringLiteral("ID")).toInt()});
-    }
-    // The product window finds its own products again when it next reads them.
+    for (const NamedCode& u : Unit_List()) unitChoices.append({u.name, u.code});
+    // Each product under the name lists show, its code beside it.
     productChoices.clear();
-    Select_DB(QStringLiteral("2"));
-    Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, ") + Q(QStringLiteral("Имя2")) +
-               QStringLiteral(" AS n2, ") + Q(QStringLiteral("Имя")) + QStringLiteral(" AS n FROM ") + Q(paths().tbProd) + engine::orderNatural());
-    for (int i = 0, n = Rec_Count(); i < n; ++i) {
-        Move_To(i + 1, 1);
-        const QString full = Fld(QStringLiteral("n2")).toString(), shortName = Fld(QStringLiteral("n")).toString();
-        productChoices.append({(full.isEmpty() ? shortName : full) + QStringLiteral(" (") + Fld(QStringLiteral("k")).toString() + QLatin1Char(')'),
-                               Fld(QStringLiteral("k")).toInt()});
-    }
+    for (const ProductName& p : Product_Names())
+        productChoices.append({p.shown() + QStringLiteral(" (") + QString::number(p.code) + QLatin1Char(')'), p.code});
 }
 
 void frmPostavka::Add_Line(qint32 product)
@@ -214,8 +242,12 @@ void frmPostavka::Del_Line()
 
 bool frmPostavka::Save_Supply()
 {
-    // Every line read and checked first; the first fault is said and nothing is stored.
+    // Every line read and checked first; every fault is said, each with its line, and nothing is stored.
     QList<SupplyLine> lines;
+    QList<int> rowOf; // the table's row of each line
+    QList<QPair<int, QString>> faults; // by the row they are on; -1 for the note
+    const qint32 supplier = cboSel->currentIndex() >= 0 ? cboSel->currentData().toInt() : 0;
+    auto fault = [&](int r, const QString& why) { faults.append({r, why}); };
     for (int r = 0; r < tblLines->rowCount(); ++r) {
         auto text = [&](int c) { return tblLines->item(r, c) ? tblLines->item(r, c)->text().trimmed() : QString(); };
         if (lineBlank(r)) continue; // an empty line is no line
@@ -224,23 +256,32 @@ bool frmPostavka::Save_Supply()
         l.unit = tblLines->item(r, ColUnit)->data(CodeRole).toInt();
         QString why;
         double v = 0;
-        if (!number(text(ColQuantity), &l.quantity)) why = QStringLiteral("количество должно быть числом");
+        // In the order of the columns: the product first.
+        if (l.product <= 0) why = QStringLiteral("не выбран продукт");
+        else if (!number(text(ColQuantity), &l.quantity)) why = QStringLiteral("количество должно быть числом");
         else if (!number(text(ColPrice), &l.price)) why = QStringLiteral("цена должна быть числом");
         else if (!text(ColMarkup).isEmpty()) {
             if (number(text(ColMarkup), &v)) l.markup = v;
             else why = QStringLiteral("наценка должна быть числом");
         }
-        if (why.isEmpty()) why = Supply_Line_Problem(l);
         if (!why.isEmpty()) {
-            prompts::message(QStringLiteral("Строка ") + QString::number(r + 1) + QStringLiteral(": ") + why + QChar(13) +
-                                 QStringLiteral("Поставка не записана."),
-                             Title, prompts::Icon::Warning, prompts::Ok);
-            tblLines->setCurrentCell(r, 0);
-            return false;
+            fault(r, why);
+            continue;
         }
         lines.append(l);
+        rowOf.append(r);
     }
-    const qint32 supplier = cboSel->currentIndex() >= 0 ? cboSel->currentData().toInt() : 0;
+    for (const SupplyFault& f : Supply_Problems(supplier, lines)) fault(f.line < 0 ? -1 : rowOf[f.line], f.why);
+    if (!faults.isEmpty()) {
+        std::stable_sort(faults.begin(), faults.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList said;
+        for (const auto& [r, why] : faults)
+            said.append(r < 0 ? why.left(1).toUpper() + why.mid(1) : QStringLiteral("Строка ") + QString::number(r + 1) + QStringLiteral(": ") + why);
+        prompts::message(said.join(QChar(13)) + QChar(13) + QStringLiteral("Поставка не записана."), Title, prompts::Icon::Warning, prompts::Ok);
+        for (const auto& f : faults)
+            if (f.first >= 0) return tblLines->setCurrentCell(f.first, 0), false;
+        return false;
+    }
     const SupplyOutcome out = Record_Supply(dtpDate->date(), supplier, txtNom->text(), lines);
     if (!out.stored) {
         prompts::message(QStringLiteral("Поставка не записана: ") + out.error, Title, prompts::Icon::Warning, prompts::Ok);

@@ -3,6 +3,7 @@
 #include "support/menu_bases.h"
 
 #include "core/app/paths.h"
+#include "core/app/settings_store.h"
 #include "core/costing/pricing.h"
 #include "core/data/schema.h"
 #include "core/model/supplies.h"
@@ -72,6 +73,41 @@ TEST_F(SuppliesTest, ANoteReplacesThePairsRowKeepsItsHistoryAndAddsTheRest)
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
+TEST_F(SuppliesTest, ALineNamingWhatTheBasesLackOrAnAmountNoKitchenHasIsRefusedWhoeverMadeIt)
+{
+    const QDate day(2024, 3, 5);
+    const struct {
+        qint32 supplier;
+        QList<SupplyLine> lines;
+        QStringList said;
+    } cases[] = {
+        // Codes that are not in the bases, each line named; the good line does not save the note.
+        {1, {{1, 10, 1, 20, std::nullopt}, {99, 10, 1, 20, std::nullopt}, {2, 10, 7, 20, std::nullopt}},
+         {"строка 2: продукта с кодом 99 нет в базе продуктов", "строка 3: единицы измерения с кодом 7 нет в списке единиц"}},
+        {5, {{1, 10, 1, 20, std::nullopt}}, {"поставщика с кодом 5 нет в списке поставщиков"}},
+        // The largest double, a subnormal one, beyond the limit and below a millionth.
+        {1, {{1, 1e308, 1, 20, std::nullopt}, {2, 1e-320, 1, 20, std::nullopt}}, {"строка 1: количество больше 1000000000 — такого в поставке не бывает",
+                                                                                    "строка 2: количество меньше миллионной доли единицы"}},
+        {1, {{1, 10, 1, 1e308, std::nullopt}, {2, 10, 1, 1e-320, std::nullopt}}, {"строка 1: цена больше 1000000000 — такого в поставке не бывает",
+                                                                                    "строка 2: цена меньше миллионной доли рубля"}},
+        {1, {{1, 10, 1, 20, 1e308}, {2, 10, 1, 20, 1e-320}}, {"строка 1: наценка больше 1000000000 — такого в поставке не бывает",
+                                                              "строка 2: наценка меньше миллионной доли процента"}},
+    };
+    for (const auto& c : cases) {
+        const SupplyOutcome out = Record_Supply(day, c.supplier, "", c.lines);
+        EXPECT_FALSE(out.stored);
+        EXPECT_EQ(out.error, c.said.join(QChar(13)));
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM dt102"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM dt104"), 0);
+    // At the limit it is a supply; the limit is a setting.
+    EXPECT_TRUE(Record_Supply(day, 1, "", {{2, 1e9, 1, 1e9, 1e9}}).stored);
+    settings::keys::MaxAmount.save("5000");
+    EXPECT_EQ(Record_Supply(day, 1, "", {{2, 5000.5, 1, 20, std::nullopt}}).error, "строка 1: количество больше 5000 — такого в поставке не бывает");
+    EXPECT_TRUE(Record_Supply(day, 1, "", {{2, 5000, 1, 0, std::nullopt}}).stored); // a price of 0: a gift, not a slip
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
 TEST_F(SuppliesTest, ANoteWithAFaultStoresNothing)
 {
     const struct {
@@ -94,6 +130,7 @@ TEST_F(SuppliesTest, ANoteWithAFaultStoresNothing)
         EXPECT_FALSE(out.stored) << c.error;
         EXPECT_EQ(out.error, QString::fromUtf8(c.error));
     }
+    EXPECT_EQ(count("SELECT count(*) FROM dt104"), 0);
     // A failure while writing (no history table to write to) leaves every row as it was.
     execOn(costing(), {QString("DROP TABLE \"%1\"").arg(schema::PriceHistoryTable)});
     const SupplyOutcome out = Record_Supply(QDate(2024, 3, 5), 1, "", {{2, 10, 1, 20, std::nullopt}, {1, 40, 1, 32.5, std::nullopt}});
