@@ -227,6 +227,8 @@ private:
     bool bind(sqlite3_stmt* s, int param, const jet::Value& v);
     void progress(const TableCopy& tc, bool force);
     int damaged(const std::string& what) const { return m_o.fail(BadSource, m_opt.source + ": " + what); }
+    // The columns and values of a key that two rows share ("Код = 35").
+    std::string duplicateOf(const jet::TableDef& t, const jet::Index& ix);
 
     const Options& m_opt;
     const Out& m_o;
@@ -265,6 +267,48 @@ bool Importer::bind(sqlite3_stmt* s, int p, const jet::Value& v)
                SQLITE_OK;
     }
     return false;
+}
+
+namespace {
+// A value as a message shows it.
+std::string valueText(const jet::Value& v)
+{
+    switch (v.kind) {
+    case jet::Value::Null: return "(пусто)";
+    case jet::Value::Int: return num(v.i);
+    case jet::Value::Real: {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.17g", v.d);
+        return b;
+    }
+    case jet::Value::Text: return "«" + v.bytes.toStdString() + "»";
+    case jet::Value::Blob: return "(двоичное значение)";
+    }
+    return {};
+}
+} // namespace
+
+std::string Importer::duplicateOf(const jet::TableDef& t, const jet::Index& ix)
+{
+    std::vector<std::string> cols;
+    for (const auto& k : ix.keys)
+        for (const jet::Column& c : t.columns)
+            if (c.number == k.first) cols.push_back(q(c.name));
+    std::string list, notNull;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        list += (i ? ", " : "") + cols[i];
+        notNull += (i ? " AND " : "") + cols[i] + " IS NOT NULL";
+    }
+    Stmt st;
+    const std::string sql = "SELECT " + list + " FROM " + q(t.name) + " WHERE " + notNull + " GROUP BY " + list + " HAVING count(*) > 1 LIMIT 1";
+    if (cols.empty() || sqlite3_prepare_v2(m_db.h, sql.c_str(), -1, &st.s, nullptr) != SQLITE_OK || sqlite3_step(st.s) != SQLITE_ROW)
+        return "ключа";
+    std::string said;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st.s, int(i)));
+        said += (i ? ", " : "") + cols[i].substr(1, cols[i].size() - 2) + " = " + (text ? text : "");
+    }
+    return "(" + said + ")";
 }
 
 int Importer::copyTable(TableCopy* tc)
@@ -345,8 +389,14 @@ int Importer::copyTable(TableCopy* tc)
             lastCounter = std::max(lastCounter, v);
         }
         if (sqlite3_step(st.s) != SQLITE_DONE) {
-            writeFailure =
-                m_o.fail(WriteFailed, "таблица " + tc->name + ", строка " + num(tc->copied + 1) + ": " + m_db.error());
+            // Every constraint comes from the rows themselves, so a row that breaks one breaks
+            // the table's own key: the source is damaged, not the new base.
+            if ((sqlite3_extended_errcode(m_db.h) & 0xff) == SQLITE_CONSTRAINT && counter >= 0)
+                writeFailure = damaged("таблица " + tc->name + ", строка " + num(tc->copied + 1) + ": значение " +
+                                       valueText(row[size_t(counter)]) + " ключа " + t.columns[size_t(counter)].name.toStdString() +
+                                       " уже есть в одной из строк выше — строки файла нарушают ключ таблицы");
+            else
+                writeFailure = m_o.fail(WriteFailed, "таблица " + tc->name + ", строка " + num(tc->copied + 1) + ": " + m_db.error());
             return false;
         }
         sqlite3_reset(st.s);
@@ -410,6 +460,12 @@ int Importer::copyTable(TableCopy* tc)
         const std::string sql =
             std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " + indexName + " ON " + q(t.name) + " (" + keys + ")";
         if (!m_db.exec(sql)) {
+            // Rows that break a unique index of their own file: the file is damaged.
+            if (ix.unique && (sqlite3_extended_errcode(m_db.h) & 0xff) == SQLITE_CONSTRAINT) {
+                const std::string twice = duplicateOf(t, ix);
+                return damaged("таблица " + tc->name + ": строки с одинаковым значением " + twice + " нарушают уникальный индекс " +
+                               ix.name.toStdString());
+            }
             m_o.warn("индекс " + ix.name.toStdString() + " таблицы " + tc->name + " не создан: " + m_db.error());
             if (ix.unique) m_db.exec("CREATE INDEX " + indexName + " ON " + q(t.name) + " (" + keys + ")");
         }

@@ -516,12 +516,11 @@ struct Reader::Impl {
             const size_t numVar = b[rowEnd - nullBytes];
             size_t numJumps = (len - 1) / 256;
             if (rowEnd < nullBytes + numJumps + 1) return false;
-            size_t colOffset = rowEnd - nullBytes - numJumps - 1;
+            const size_t colOffset = rowEnd - nullBytes - numJumps - 1;
             if (colOffset < numVar + countSize) return false;
-            if (numJumps > 0 && (colOffset - numVar) / 256 < numJumps) {
-                --numJumps;
-                colOffset = rowEnd - nullBytes - numJumps - 1;
-            }
+            // A last jump that no offset needs is a dummy: it keeps its byte (the offsets stay
+            // where they are) and is not counted.
+            if (numJumps > 0 && (colOffset - numVar) / 256 < numJumps) --numJumps;
             offsets.resize(numVar + 1);
             size_t jumps = 0;
             for (size_t k = 0; k <= numVar; ++k) {
@@ -618,8 +617,10 @@ bool Reader::table(const CatalogEntry& entry, TableDef* def, std::string* why)
     const size_t numCols = u16(&t[size_t(L.tdefCols)]);
     const size_t numIndexes = u32(&t[size_t(L.tdefIndexes)]);
     const size_t numReal = u32(&t[size_t(L.tdefRealIndexes)]);
-    // Access allows 255 columns and 32 indexes; relationships add halves of their own.
-    if (numCols > 255 || numIndexes > 1000 || numReal > 1000 || size_t(def->varColumns) > numCols)
+    // Access allows 255 columns and 32 indexes; relationships add halves of their own. The
+    // count of variable-length columns is the most the table ever had (deleted columns stay
+    // in it): rows say how many they hold, and those are checked where they are read.
+    if (numCols > 255 || numIndexes > 1000 || numReal > 1000)
         return fail("описание таблицы хранит невозможные числа столбцов или индексов");
 
     size_t pos = size_t(L.tdefFirst) + numReal * size_t(L.realIndexEntry);

@@ -229,6 +229,35 @@ TEST_F(ImportTest, TheDamagedFilesAreRefused)
     }
 }
 
+TEST_F(ImportTest, RowsThatBreakTheirOwnKeysAreADamagedSource)
+{
+    const struct {
+        const char* file;
+        QByteArray row, damaged; // the start of a row as stored, and with its key changed
+        const char* said;
+    } cases[] = {
+        // The sixth price row given the counter of the fifth.
+        {"db101.mdb", QByteArray::fromHex("09000600000001000000"), QByteArray::fromHex("09000500000001000000"),
+         "таблица dt102, строка 6: значение 5 ключа ID уже есть в одной из строк выше — строки файла нарушают ключ таблицы"},
+        // The second product given the first one's code, which its unique index forbids.
+        {"db011.MDB", QByteArray::fromHex("1d0002000000"), QByteArray::fromHex("1d0001000000"),
+         "таблица dt010: строки с одинаковым значением (Код = 1) нарушают уникальный индекс"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QByteArray bytes = demoBytes(QString::fromUtf8(c.file));
+        ASSERT_EQ(bytes.count(c.row), 1);
+        bytes.replace(c.row, c.damaged);
+        const QString source = write(QStringLiteral("keys-") + QString::fromUtf8(c.file), bytes);
+        const QStringList before = files();
+        const Outcome r = importer({source, path("keys.sqlite")});
+        EXPECT_EQ(r.code, 2) << r.err.toStdString();
+        const QString last = r.err.trimmed().split(u'\n').last();
+        EXPECT_TRUE(last.startsWith("trapezar-import: " + source + ": " + QString::fromUtf8(c.said))) << last.toStdString();
+        EXPECT_EQ(files(), before);
+    }
+}
+
 TEST_F(ImportTest, ADamagedSourceAndAFailedWriteExitDifferently)
 {
     // The same good file into a folder that cannot be written.

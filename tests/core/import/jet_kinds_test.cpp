@@ -61,6 +61,12 @@ TEST_F(ImportTest, EveryKindOfColumnArrivesAsStored)
          {{"Table13", "data", 1, SQLITE_TEXT, "{8E39276A-BCA8-4AC4-891E-49911D8438DD}"},
           {"Table13", "data", 2, SQLITE_TEXT, "{BDBB72AF-4C87-4904-9FEA-DF6DC89BF23D}"}},
          {}},
+        // A long row of an Access 97 file whose last jump of the offsets table is one no offset needs.
+        {"test2V1997.mdb",
+         {{"MSP_PROJECTS", "PROJ_ID", 1, SQLITE_INTEGER, 1},
+          {"MSP_PROJECTS", "PROJ_NAME", 1, SQLITE_TEXT, "Project1"},
+          {"MSP_PROJECTS", "PROJ_PROP_COMPANY", 1, SQLITE_TEXT, "T"}},
+         {}},
         {"linkerTestV2007.accdb",
          {{"Table1", "ID", 1, SQLITE_INTEGER, 1}},
          {"связанная таблица Table2 хранится в другом файле (Z:\\jackcess_test\\linkeeTest.accdb (Table1)) и не перенесена"}},
@@ -91,7 +97,9 @@ TEST_F(ImportTest, WholeTablesOfNewKindsAndTheirRowCounts)
         const char* file;
         const char* table;
         int rows;
-    } cases[] = {{"testEmoticonsV2010.accdb", "data", 80}, {"extDateTestV2019.accdb", "Table1", 9}, {"calcFieldTestV2010.accdb", "Table1", 4}};
+    } cases[] = {{"testEmoticonsV2010.accdb", "data", 80}, {"extDateTestV2019.accdb", "Table1", 9}, {"calcFieldTestV2010.accdb", "Table1", 4},
+                 // Its definition still counts the variable-length columns deleted from it.
+                 {"bigIndexTestV2000.mdb", "Table1", 0}, {"test2V1997.mdb", "MSP_PROJECTS", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const QString target = path("whole.sqlite");
