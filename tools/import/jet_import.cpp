@@ -3,6 +3,8 @@
 #include "jet_reader.h"
 
 #include "core/data/engine.h"
+#include "core/app/paths.h"
+#include "core/app/startup.h"
 #include "core/data/schema.h"
 
 #include <sqlite3.h>
@@ -224,6 +226,8 @@ public:
 
 private:
     int copyTable(TableCopy* tc);
+    // The tables the program knows, compared with how the program will read them.
+    void checkKnownTables(const std::vector<TableCopy>& copies);
     bool bind(sqlite3_stmt* s, int param, const jet::Value& v);
     void progress(const TableCopy& tc, bool force);
     int damaged(const std::string& what) const { return m_o.fail(BadSource, m_opt.source + ": " + what); }
@@ -309,6 +313,47 @@ std::string Importer::duplicateOf(const jet::TableDef& t, const jet::Index& ix)
         said += (i ? ", " : "") + cols[i].substr(1, cols[i].size() - 2) + " = " + (text ? text : "");
     }
     return "(" + said + ")";
+}
+
+void Importer::checkKnownTables(const std::vector<TableCopy>& copies)
+{
+    // The names in force, as the program that will open the base reads them.
+    startup::Load_Paths(QString());
+    const Paths& p = paths();
+    auto find = [&](const QString& name) -> const TableCopy* {
+        for (const TableCopy& tc : copies)
+            if (tc.def.name.compare(name, Qt::CaseInsensitive) == 0) return &tc;
+        return nullptr;
+    };
+    auto stored = [](const jet::TableDef& t) {
+        QList<schema::StoredColumn> cols;
+        for (const jet::Column& c : t.columns) cols.append({c.name, schema::kindOf(typeOf(c))});
+        return cols;
+    };
+    // The recipe tables are those the catalogue names, where the catalogue reads as declared.
+    QStringList recipes;
+    if (const TableCopy* catalogue = find(p.Table_Bl_Bases); catalogue && schema::fitProblem(schema::dishBases(), stored(catalogue->def)).isEmpty()) {
+        int at = -1;
+        for (size_t i = 0; i < catalogue->def.columns.size(); ++i)
+            if (catalogue->def.columns[i].name.compare(QLatin1String("BD_Table"), Qt::CaseInsensitive) == 0) at = int(i);
+        std::string why;
+        if (at >= 0)
+            m_jet.rows(catalogue->def, [&](const std::vector<jet::Value>& row) {
+                if (row[size_t(at)].kind == jet::Value::Text) recipes.append(QString::fromUtf8(row[size_t(at)].bytes));
+                return true;
+            }, &why);
+    }
+    QStringList said;
+    for (schema::Base base : {schema::Base::Costing, schema::Base::Products, schema::Base::DishCatalogue})
+        for (const schema::Table& t : schema::tablesOf(base, p, recipes)) {
+            const TableCopy* tc = find(t.name);
+            if (!tc || said.contains(t.name, Qt::CaseInsensitive)) continue;
+            said.append(t.name);
+            const QString problem = schema::fitProblem(t.columns, stored(tc->def));
+            if (!problem.isEmpty())
+                m_o.warn("таблица " + tc->name + " не такая, какой её знает программа (" + problem.toStdString() +
+                         "): её описание в файле, видимо, повреждено; Трапезар не станет работать с этой базой");
+        }
 }
 
 int Importer::copyTable(TableCopy* tc)
@@ -506,6 +551,7 @@ int Importer::run()
         m_total += tc.def.storedRows;
         copies.push_back(std::move(tc));
     }
+    checkKnownTables(copies);
 
     // The new base is written beside the target under a name of its own and renamed at the end.
     removeLeftovers(m_opt.target);

@@ -1,6 +1,9 @@
 #include "core/app/startup.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <cstdio>
 #include "core/data/demo_bases.h"
 
 #include "core/data/connection_layer.h"
@@ -142,20 +145,51 @@ QStringList configuredBases()
 bool Connect_Server()
 {
     using namespace keys;
+    const QString title = QString::fromUtf8(texts::ProgramTitle);
+    const QChar cr(13);
+    // A section that names a server but cannot be used is said and ends the start: the data
+    // is never silently looked for somewhere else (the files) instead.
+    auto refuse = [&](const QString& why) {
+        prompts::report(QStringLiteral("Раздел [Server] настроек (") + QDir::toNativeSeparators(settingsFile()) + QStringLiteral(") не годится: ") + why + cr +
+                            QStringLiteral("Исправьте его или удалите весь раздел, чтобы работать с базами в файлах."),
+                        title, prompts::Icon::Critical, prompts::Ok);
+        return false;
+    };
     db::engine::Server s;
     s.database = ServerDatabase.get().trimmed();
+    s.host = ServerHost.get().trimmed();
+    s.user = ServerUser.get().trimmed();
+    s.sslmode = ServerSslMode.get().trimmed();
+    const QString port = ServerPort.get().trimmed();
     if (s.database.isEmpty()) {
+        QStringList named;
+        for (const Key* k : {&ServerHost, &ServerPort, &ServerUser, &ServerSslMode})
+            if (!k->get().trimmed().isEmpty()) named.append(QString::fromUtf8(k->name) + QLatin1Char('=') + k->get().trimmed());
+        if (!named.isEmpty())
+            return refuse(QStringLiteral("в нём задан сервер (") + named.join(QStringLiteral(", ")) +
+                          QStringLiteral("), но не задана база на нём (Database)."));
         db::engine::useServer({});
         return true;
     }
-    s.host = ServerHost.get().trimmed();
-    s.port = ServerPort.get().trimmed().toInt();
-    s.user = ServerUser.get().trimmed();
-    s.sslmode = ServerSslMode.get().trimmed();
-    bool ok = false;
-    if (const int t = ServerConnectTimeout.get().toInt(&ok); ok && t > 0) s.connectTimeout = t;
-    if (const int t = ServerStatementTimeout.get().toInt(&ok); ok && t >= 0) s.statementTimeout = t;
-    const QString title = QString::fromUtf8(texts::ProgramTitle);
+    if (!port.isEmpty()) {
+        bool ok = false;
+        s.port = port.toInt(&ok);
+        if (!ok || s.port < 1 || s.port > 65535) return refuse(QStringLiteral("порт Port=") + port + QStringLiteral(" — не число от 1 до 65535."));
+    }
+    const struct {
+        const Key& key;
+        int* into;
+        int least;
+    } waits[] = {{ServerConnectTimeout, &s.connectTimeout, 1}, {ServerStatementTimeout, &s.statementTimeout, 0}};
+    for (const auto& w : waits) {
+        const QString text = w.key.get().trimmed();
+        bool ok = false;
+        const int v = text.toInt(&ok);
+        if (!ok || v < w.least)
+            return refuse(QString::fromUtf8(w.key.name) + QLatin1Char('=') + text + QStringLiteral(" — не целое число секунд") +
+                          (w.least > 0 ? QStringLiteral(" больше нуля.") : QStringLiteral(" (0 — без предела).")));
+        *w.into = v;
+    }
     if (!s.sslmode.isEmpty() && !db::engine::validSslMode(s.sslmode)) {
         prompts::report(QStringLiteral("Неизвестный режим SslMode «") + s.sslmode + QStringLiteral("» в разделе [Server] настроек.") + QChar(13) +
                             QStringLiteral("Возможны: disable, allow, prefer, require, verify-ca, verify-full."),
@@ -372,8 +406,10 @@ bool Check_Base_Files()
                    QStringLiteral("Проверьте, тот ли это файл, или восстановите базу из резервной копии. Файл не изменён.");
             break;
         case BaseState::Damaged:
-            text = QStringLiteral("База ") + name + QStringLiteral(" повреждена") + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')')) +
-                   QLatin1Char('.') + cr + QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
+            // The engine's own words go to standard error for whoever mends it; the user reads Russian.
+            if (!detail.isEmpty()) std::fprintf(stderr, "trapezar: %s: %s\n", qPrintable(name), detail.toLocal8Bit().constData());
+            text = QStringLiteral("База ") + name + QStringLiteral(" повреждена: её страницы не читаются целиком.") + cr +
+                   QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
             break;
         case BaseState::Locked:
             text = QStringLiteral("База ") + name + QStringLiteral(" занята другой программой: за %1 с она её не освободила.").arg(Base_Wait_Ms() / 1000) + cr +
@@ -387,10 +423,93 @@ bool Check_Base_Files()
         prompts::report(text, QString::fromUtf8(texts::ProgramTitle), prompts::Icon::Critical, prompts::Ok);
         return false;
     }
-    return true;
+    return Check_Base_Tables();
 }
 
 namespace {
+// The setting that names each table the settings name, for saying which one to mend.
+const settings::Key* keyOfTable(const Paths& p, const QString& table)
+{
+    const struct {
+        const QString& name;
+        const Key& key;
+    } named[] = {{p.tbNakl, keys::tbNakl},     {p.tbProdCalc, keys::tbProdCalc}, {p.tbReal, keys::tbReal},
+                 {p.Table_Client, keys::Table_Client}, {p.tbEDI, keys::tbEDI},   {p.tbMenu, keys::tbMenu},
+                 {p.tbProd, keys::tbProd},     {p.Table_Bl_Bases, keys::Table_Bl_Bases}};
+    for (const auto& n : named)
+        if (n.name == table) return &n.key;
+    return nullptr;
+}
+
+// The recipe tables the catalogue names, read only where its table is as declared.
+QStringList recipeTablesOf(QSqlDatabase& db, const QString& catalogue)
+{
+    QStringList tables;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT ") + db::engine::quoteId(QStringLiteral("BD_Table")) + QStringLiteral(" FROM ") + db::engine::quoteId(catalogue)))
+        return tables;
+    while (q.next())
+        if (!q.value(0).toString().trimmed().isEmpty()) tables.append(q.value(0).toString());
+    return tables;
+}
+
+// Why one base's tables cannot be worked with ("" when they can).
+QString tablesProblem(const QString& configured, schema::Base base)
+{
+    const Paths& p = paths();
+    const QString file = db::engine::baseFileFor(p.baseFile(configured));
+    const QString name = QDir::toNativeSeparators(file);
+    const QString connection = QStringLiteral("trapezar-tables");
+    const QChar cr(13);
+    QString why;
+    {
+        db::EngineError e;
+        QSqlDatabase d = db::engine::open(file, connection, &e);
+        QStringList names = e.isError() ? QStringList() : db::engine::tableNames(d, &e);
+        // A file compares table names without regard to case, as the older engine did.
+        const Qt::CaseSensitivity cs = db::engine::onServer() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        auto present = [&](const QString& t) {
+            for (const QString& n : names)
+                if (n.compare(t, cs) == 0) return n;
+            return QString();
+        };
+        QStringList recipes;
+        if (base == schema::Base::DishCatalogue && !present(p.Table_Bl_Bases).isEmpty()) recipes = recipeTablesOf(d, present(p.Table_Bl_Bases));
+        for (const schema::Table& t : schema::tablesOf(base, p, recipes)) {
+            if (e.isError() || !why.isEmpty()) break;
+            const QString stored = present(t.name);
+            if (stored.isEmpty()) {
+                const Key* key = keyOfTable(p, t.name);
+                // The program's own tables are made where they are missing; a recipe table the
+                // catalogue names and the base lacks is said when its dishes are looked at.
+                if (schema::madeByTheProgram(t.name) || !key) continue;
+                const bool byDefault = t.name == QString::fromUtf8(key->def);
+                why = QStringLiteral("В базе ") + name + QStringLiteral(" нет таблицы «") + t.name + QStringLiteral("»: ") +
+                      (byDefault ? QStringLiteral("так её называет по умолчанию настройка ") : QStringLiteral("так её называет настройка ")) +
+                      QString::fromUtf8(key->name) + QStringLiteral(" раздела [") + sectionName(key->section) + QStringLiteral("].") + cr +
+                      QStringLiteral("Исправьте настройку в файле ") + QDir::toNativeSeparators(settingsFile()) +
+                      QStringLiteral(" или восстановите базу из резервной копии. Базы не изменены.");
+                break;
+            }
+            QList<schema::StoredColumn> columns;
+            for (const db::engine::ColumnInfo& c : db::engine::tableColumns(d, stored, &e))
+                if (c.name != QLatin1String(db::engine::HiddenKey)) columns.append({c.name, schema::kindOfDecl(c.declType)});
+            if (e.isError()) break;
+            if (const QString problem = schema::fitProblem(t.columns, columns); !problem.isEmpty())
+                why = QStringLiteral("База ") + name + QStringLiteral(" повреждена: таблица ") + stored + QStringLiteral(" не такая, какой её знает программа (") +
+                      problem + QStringLiteral(").") + cr + QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
+        }
+        if (e.isError() && why.isEmpty()) {
+            std::fprintf(stderr, "trapezar: %s: %s\n", qPrintable(name), e.description.toLocal8Bit().constData());
+            why = QStringLiteral("База ") + name + QStringLiteral(" не читается: не удаётся прочитать описание её таблиц.") + cr +
+                  QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
+        }
+        d.close();
+    }
+    db::engine::close(connection);
+    return why;
+}
+
 // A table the schema declares for a base, made where an older base lacks it; a failure is
 // said and start-up goes on (what needs the table then says so itself).
 void addMissingTable(const QString& connection, schema::Base base, const char* name, const QString& what)
@@ -408,6 +527,22 @@ void addMissingTable(const QString& connection, schema::Base base, const char* n
     }
 }
 } // namespace
+
+bool Check_Base_Tables()
+{
+    const Paths& p = paths();
+    const struct {
+        const QString& configured;
+        schema::Base base;
+    } bases[] = {{p.NameBase, schema::Base::Costing}, {p.dbProd, schema::Base::Products}, {p.NameBlBase, schema::Base::DishCatalogue}};
+    for (const auto& b : bases) {
+        const QString why = tablesProblem(b.configured, b.base);
+        if (why.isEmpty()) continue;
+        prompts::report(why, QString::fromUtf8(texts::ProgramTitle), prompts::Icon::Critical, prompts::Ok);
+        return false;
+    }
+    return true;
+}
 
 void Open_Bases()
 {

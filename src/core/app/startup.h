@@ -53,9 +53,13 @@ void Upgrade_Menu_Table();
 void Init_Menu_Names();
 
 // Every configured base can be worked in: not empty, a base that reads whole, writable,
-// not held by another program beyond a bounded wait. The first that is not is named in one
+// not held by another program beyond a bounded wait, with the tables the settings name and
+// every known table as the program reads it. The first that is not is named in one
 // message, with its cause and what to do (also on standard error); false ends start-up.
 bool Check_Base_Files();
+// The tables part of it: a table the settings name and the base lacks (the setting named), a
+// table whose columns are not as any version of the program made them (a damaged base).
+bool Check_Base_Tables();
 // How long start-up waits for a base another program holds, in milliseconds.
 int& Base_Wait_Ms();
 

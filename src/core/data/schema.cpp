@@ -277,6 +277,77 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
     return t;
 }
 
+Kind kindOfDecl(const QString& declType)
+{
+    const QString t = declType.toUpper();
+    if (t.contains(QLatin1String("INT"))) return Kind::Integer;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"))) return Kind::Real;
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME"))) return Kind::Date;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT"))) return Kind::Text;
+    if (t.contains(QLatin1String("BLOB"))) return Kind::Blob;
+    return Kind::Untyped;
+}
+
+namespace {
+// Kinds that read into one another: whole and fractional numbers are one family (the older
+// program's versions declared some numbers either way).
+int familyOf(Kind k)
+{
+    switch (k) {
+    case Kind::Counter:
+    case Kind::Integer:
+    case Kind::Real: return 1;
+    case Kind::Text: return 2;
+    case Kind::Date: return 3;
+    case Kind::Blob: return 4;
+    case Kind::Untyped: return 0;
+    }
+    return 0;
+}
+
+QString familyWord(Kind k)
+{
+    switch (familyOf(k)) {
+    case 1: return QStringLiteral("числа");
+    case 2: return QStringLiteral("текст");
+    case 3: return QStringLiteral("даты");
+    case 4: return QStringLiteral("двоичные данные");
+    }
+    return QStringLiteral("что угодно");
+}
+} // namespace
+
+QString fitProblem(const Columns& declared, const QList<StoredColumn>& stored)
+{
+    int last = -1;
+    QString lastName;
+    for (const Column& c : declared) {
+        int at = -1;
+        for (int i = 0; i < stored.size(); ++i)
+            if (stored[i].name.compare(c.qname(), Qt::CaseInsensitive) == 0) at = i;
+        // A column a base lacks is what a base made by another version may lack; reading it
+        // says so where it is needed.
+        if (at < 0) continue;
+        const Kind want = kindOf(c.type), have = stored[at].kind;
+        if (familyOf(have) != 0 && familyOf(have) != familyOf(want))
+            return QStringLiteral("столбец ") + c.qname() + QStringLiteral(" хранит ") + familyWord(have) + QStringLiteral(", а должен хранить ") +
+                   familyWord(want);
+        // Columns of later versions are added at the end, in whatever order a base got them.
+        if (c.addedLater) continue;
+        if (at < last) return QStringLiteral("столбцы ") + lastName + QStringLiteral(" и ") + c.qname() + QStringLiteral(" стоят не в своём порядке");
+        last = at;
+        lastName = c.qname();
+    }
+    return {};
+}
+
+bool madeByTheProgram(const QString& table)
+{
+    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable})
+        if (table == QString::fromUtf8(own)) return true;
+    return false;
+}
+
 bool createTable(QSqlDatabase& db, const Table& t, db::EngineError* err)
 {
     if (!db::engine::exec(db, createTableSql(t.name, t.columns), {}, err)) return false;

@@ -90,6 +90,22 @@ enum class Base { Costing = 1, Products = 2, DishCatalogue = 3 };
 // The tables of a base under the names in force; the catalogue also holds the recipe tables named.
 QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables = {});
 
+// The kind of a column as a base declares it ("INTEGER", "DATETIME", the server's types as
+// the layer names them); Untyped where the base does not say.
+db::engine::Kind kindOfDecl(const QString& declType);
+// A column as a base holds it.
+struct StoredColumn {
+    QString name;
+    db::engine::Kind kind = db::engine::Kind::Untyped;
+};
+// Why a stored table cannot be read as its declaration: a declared column whose kind is not
+// of the declared family (numbers, texts, dates, bytes), or declared columns in another order
+// (those added in later versions come at the end in any order). Empty when it fits.
+QString fitProblem(const Columns& declared, const QList<StoredColumn>& stored);
+// The tables the program makes itself where a base lacks them (the others are named by the
+// settings and must be there).
+bool madeByTheProgram(const QString& table);
+
 bool createTable(QSqlDatabase& db, const Table& t, db::EngineError* err);
 // Creates a new base file with every table of its kind, empty. The file must not exist.
 bool createBase(const QString& file, Base base, const Paths& p, const QStringList& recipeTables, db::EngineError* err);

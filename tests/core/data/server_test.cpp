@@ -340,8 +340,14 @@ TEST_F(ServerTest, StartUpReachesTheServerOfTheSettingsAskingThePasswordOnly)
     ASSERT_EQ(texts.size(), 2);
     EXPECT_TRUE(texts[1].startsWith("Нет связи с сервером баз " + serverDir() + "/" + database + ": ")) << texts[1].toStdString();
 
-    // Without the section the bases are files, as before.
+    // A section naming a server but no database on it is no server to use: said, never the files instead.
     settings::keys::ServerDatabase.save("");
+    EXPECT_FALSE(startup::Connect_Server());
+    const QStringList refused = boxes->takeTexts();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains("но не задана база на нём (Database)")) << refused[0].toStdString();
+    // Without the section the bases are files, as before.
+    for (const char* key : {"Host", "User", "Database"}) settings::Reg_Del(settings::Server, key);
     EXPECT_TRUE(startup::Connect_Server());
     EXPECT_FALSE(engine::onServer());
     EXPECT_TRUE(boxes->take().isEmpty());

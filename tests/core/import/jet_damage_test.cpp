@@ -229,6 +229,34 @@ TEST_F(ImportTest, TheDamagedFilesAreRefused)
     }
 }
 
+TEST_F(ImportTest, AKnownTableWhoseDefinitionNoVersionMadeIsNamed)
+{
+    // Read whole (Jet has no checksums), but not as any version of the program made them:
+    // carried as they are, and named, so that the program refuses them when it opens the base.
+    const struct {
+        const char* file;
+        const char* warning;
+    } cases[] = {
+        {"bl_base-text-as-date.mdb", "таблица Base_ID не такая, какой её знает программа (столбец BD_Table хранит даты, а должен хранить текст)"},
+        {"db101-columns-renumbered.mdb", "таблица dt102 не такая, какой её знает программа (столбцы KodProd и ID_Sel стоят не в своём порядке)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString target = path("known.sqlite");
+        QFile::remove(target);
+        const Outcome r = importer({JetDir + "/damaged/" + c.file, target});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("trapezar-import: предупреждение: " + QString::fromUtf8(c.warning))) << r.err.toStdString();
+    }
+    // The good files say nothing of the kind.
+    for (const char* good : {"db101.mdb", "db011.MDB", "bl_base.mdb"}) {
+        QFile::remove(path("good.sqlite"));
+        const Outcome r = importer({JetDir + "/" + good, path("good.sqlite")});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_FALSE(r.err.contains("не такая")) << good << r.err.toStdString();
+    }
+}
+
 TEST_F(ImportTest, RowsThatBreakTheirOwnKeysAreADamagedSource)
 {
     const struct {

@@ -56,6 +56,36 @@ protected:
 
 } // namespace
 
+TEST_F(OldBasesTest, AJetFileWhoseTablesNoVersionMadeIsCarriedThenRefusedAsDamaged)
+{
+    const struct {
+        const char* damaged;
+        const char* as; // the name it takes in the folder
+        const char* says;
+    } cases[] = {
+        {"bl_base-text-as-date.mdb", "bl_base.mdb", "/bl_base.sqlite повреждена: таблица Base_ID не такая, какой её знает программа"},
+        {"db101-columns-renumbered.mdb", "db101.mdb", "/db101.sqlite повреждена: таблица dt102 не такая, какой её знает программа"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        for (const QString& f : dbFiles()) QFile::remove(dbDir() + "/" + f);
+        copyJetFiles();
+        QFile::remove(dbDir() + "/" + c.as);
+        ASSERT_TRUE(QFile::copy(JetDir + "/damaged/" + c.damaged, dbDir() + "/" + c.as));
+        int code = -1;
+        std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+        EXPECT_EQ(w, nullptr);
+        EXPECT_EQ(code, 1);
+        const QStringList said = boxes->takeTexts();
+        ASSERT_EQ(said.size(), 2); // carried over, then refused
+        EXPECT_TRUE(said[0].startsWith("Базы прежней версии перенесены:"));
+        EXPECT_TRUE(said[1].contains(QString::fromUtf8(c.says))) << said[1].toStdString();
+        EXPECT_TRUE(said[1].endsWith("Восстановите её из резервной копии. Файл не изменён."));
+        db::Init_DB();
+        Release_Copy_Lock();
+    }
+}
+
 TEST_F(OldBasesTest, TheProgramStartsOnJetFilesAndCarriesThemOverOnce)
 {
     copyJetFiles();

@@ -118,6 +118,44 @@ TEST_F(StartupTest, TheFirstStartInTheUsersFolderMakesTheDemoBasesThere)
     QDir(startup::User_Bases_Dir()).removeRecursively();
 }
 
+TEST_F(StartupTest, AServerSectionThatCannotBeUsedEndsTheStartAndMakesNothing)
+{
+    // An installed layout, so that a start on the user's own folder would make demo bases there.
+    QTemporaryDir prefix;
+    const QString bin = prefix.path() + "/bin", shared = prefix.path() + "/share/trapezar";
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(shared + "/demo"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DEMO_SOURCE), shared + "/demo/contents.json"));
+    const struct {
+        QList<QPair<const char*, const char*>> keys;
+        const char* says;
+    } cases[] = {
+        {{{"Host", "db.kitchen.local"}}, "в нём задан сервер (Host=db.kitchen.local), но не задана база на нём (Database)."},
+        {{{"Host", "db.kitchen.local"}, {"User", "cook"}}, "в нём задан сервер (Host=db.kitchen.local, User=cook), но не задана база на нём (Database)."},
+        {{{"Port", "5433"}}, "в нём задан сервер (Port=5433), но не задана база на нём (Database)."},
+        {{{"Database", "kitchen"}, {"Port", "54x"}}, "порт Port=54x — не число от 1 до 65535."},
+        {{{"Database", "kitchen"}, {"Port", "70000"}}, "порт Port=70000 — не число от 1 до 65535."},
+        {{{"Database", "kitchen"}, {"ConnectTimeout", "0"}}, "ConnectTimeout=0 — не целое число секунд больше нуля."},
+        {{{"Database", "kitchen"}, {"StatementTimeout", "две минуты"}}, "StatementTimeout=две минуты — не целое число секунд (0 — без предела)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        for (const char* k : {"Host", "Port", "User", "Database", "ConnectTimeout", "StatementTimeout"}) settings::Reg_Del(settings::Server, k);
+        for (const auto& [key, value] : c.keys) settings::Reg_Save(settings::Server, key, QString::fromUtf8(value));
+        int code = -1;
+        std::unique_ptr<mdiMain> w(Main({}, bin, &code));
+        EXPECT_EQ(w, nullptr);
+        EXPECT_EQ(code, 1);
+        const QStringList said = boxes->takeTexts();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith("Раздел [Server] настроек (")) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QString::fromUtf8(c.says))) << said[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(startup::User_Bases_Dir())) << "no demo bases made";
+        Release_Copy_Lock();
+    }
+    for (const char* k : {"Host", "Port", "User", "Database", "ConnectTimeout", "StatementTimeout"}) settings::Reg_Del(settings::Server, k);
+    db::engine::useServer({});
+}
+
 TEST_F(StartupTest, CommandLineSetsTheBasesFolder)
 {
     const struct {
@@ -306,15 +344,60 @@ TEST_F(StartupTest, FullStartOpensTheThreeBasesInOrderAndShowsTheMainWindow)
     EXPECT_EQ(Menu_Names().size(), 3);
 }
 
-TEST_F(StartupTest, ATableMissingFromABaseIsReportedAndTheProgramGoesOn)
+TEST_F(StartupTest, ATableTheSettingsNameMustBeThereAndEveryKnownTableAsDeclared)
 {
-    makeBases();
-    execOn(baseFile(paths().NameBase), {"DROP TABLE dt104"});
-    int code = -1;
-    std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(boxes->takeTexts(), QStringList({"no such table: dt104"}));
-    EXPECT_TRUE(w->isVisible());
+    // Each case on fresh bases: once said in Russian, naming what to mend; the start ends and
+    // no base is written.
+    enum Which { Costing, Catalogue };
+    const struct {
+        const char* what;
+        Which base;
+        QStringList sql;
+        const char* blBases; // the setting Table_Bl_Bases, when set
+        QString says;
+    } cases[] = {
+        {"a table of the default name missing", Costing, {"DROP TABLE dt104"}, nullptr,
+         "нет таблицы «dt104»: так её называет по умолчанию настройка tbNakl раздела [Prod]."},
+        {"a setting naming a table that is not there", Catalogue, {}, "nosuchtable",
+         "нет таблицы «nosuchtable»: так её называет настройка Table_Bl_Bases раздела [Bl]."},
+        {"a column of another kind", Catalogue,
+         {"DROP TABLE Base_ID", "CREATE TABLE Base_ID (ID INTEGER PRIMARY KEY AUTOINCREMENT, BD_Name TEXT, BD_Table DATETIME)"}, nullptr,
+         "повреждена: таблица Base_ID не такая, какой её знает программа (столбец BD_Table хранит даты, а должен хранить текст)."},
+        {"columns in another order", Costing,
+         {"DROP TABLE \"Реестр_Калькуляций\"", "CREATE TABLE \"Реестр_Калькуляций\" (\"Код\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                "\"Дата\" DATETIME, \"Код_Карты\" INTEGER, \"Имя_Карты\" TEXT, \"Код_Калькуляции\" INTEGER)"},
+         nullptr, "повреждена: таблица Реестр_Калькуляций не такая, какой её знает программа (столбцы Код_Карты и Дата стоят не в своём порядке)."},
+    };
+    const Paths names = paths();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings::Reg_Del(settings::Bl, "Table_Bl_Bases");
+        paths() = names;
+        for (const QString& f : {baseFile(paths().NameBase), baseFile(paths().dbProd), baseFile(paths().NameBlBase)}) QFile::remove(f);
+        makeBases();
+        if (!c.sql.isEmpty()) execOn(baseFile(c.base == Costing ? paths().NameBase : paths().NameBlBase), c.sql);
+        if (c.blBases) settings::keys::Table_Bl_Bases.save(c.blBases);
+        QHash<QString, QByteArray> before;
+        for (const QString& f : QDir(dbDir()).entryList(QDir::Files)) {
+            QFile file(dbDir() + "/" + f);
+            file.open(QIODevice::ReadOnly);
+            before.insert(f, file.readAll());
+        }
+        int code = -1;
+        std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+        EXPECT_EQ(w, nullptr);
+        EXPECT_EQ(code, 1);
+        const QStringList said = boxes->takeTexts();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(c.says)) << said[0].toStdString();
+        for (const QString& f : QDir(dbDir()).entryList(QDir::Files)) {
+            QFile file(dbDir() + "/" + f);
+            file.open(QIODevice::ReadOnly);
+            EXPECT_EQ(file.readAll(), before.value(f)) << f.toStdString();
+        }
+        db::Init_DB();
+        Release_Copy_Lock();
+    }
 }
 
 TEST_F(StartupTest, AnUnusableBaseEndsStartUpWithOneMessageAndIsNotWritten)
