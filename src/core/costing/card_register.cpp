@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <cstdio>
+
 using namespace db;
 
 namespace {
@@ -28,7 +30,9 @@ qint64 scalar(const QString& sql, const QVariantList& binds)
 
 void notRecorded(const QString& name, const EngineError& e)
 {
-    prompts::message(QStringLiteral("Калькуляция блюда «") + name + QStringLiteral("» не записана в реестр.") + QChar(13) +
+    // A costing the register cannot take is not made: the dish is not put on the menu.
+    if (!e.detail.isEmpty()) std::fprintf(stderr, "trapezar: %s\n", e.detail.toLocal8Bit().constData());
+    prompts::message(QStringLiteral("Калькуляция блюда «") + name + QStringLiteral("» не записана в реестр, блюдо не добавлено в меню.") + QChar(13) +
                          (engine::isBusy(e) ? busyMessage() : e.description),
                      QString::fromUtf8(texts::MainTitle), prompts::Icon::Critical, prompts::Ok);
 }
@@ -62,9 +66,13 @@ QString Save_Dishes_In_Reg(const QString& sNameD)
 
     // The register grows for ever: the row is stored without reading it or any other back.
     Select_DB(QStringLiteral("1"));
+    EngineError failed;
     const qint64 row = Insert_Row(Register, {NameColumn, QStringLiteral("Дата"), CardColumn, QStringLiteral("Код_Калькуляции"), KeyColumn},
-                                  {sNameD, QDateTime::currentDateTime(), card, costing, key}, QStringLiteral("Код"));
-    if (row < 0) return {}; // the layer has said why; the guard rolls back
+                                  {sNameD, QDateTime::currentDateTime(), card, costing, key}, QStringLiteral("Код"), &failed);
+    if (row < 0) {
+        notRecorded(sNameD, failed); // the guard rolls back
+        return {};
+    }
     if (!lock.commit()) {
         notRecorded(sNameD, lock.error());
         return {};

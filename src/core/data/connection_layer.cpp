@@ -1,6 +1,8 @@
 #include <algorithm>
 #include "core/data/connection_layer.h"
 
+#include <cstdio>
+
 #include "core/data/schema.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -416,6 +418,20 @@ void DB_Err(const QString& message) { prompts::message(message, kTitle, prompts:
 void Layer::report(const EngineError& e)
 {
     if (engine::isLost(e)) m_lost = true;
+    // The engine's own words, when the box says it in ours, for whoever looks into it.
+    if (!e.detail.isEmpty()) std::fprintf(stderr, "trapezar: %s\n", e.detail.toLocal8Bit().constData());
+    // A state of the disk or the base (full, failing, damaged, busy) met over and over, by
+    // every row of a loop, is said once: the same words again within a few seconds go to
+    // standard error only. A failed operation of the layer's own is said each time.
+    static QString lastSaid;
+    static QElapsedTimer saidAt;
+    if (!e.detail.isEmpty() && e.description == lastSaid && saidAt.isValid() && saidAt.elapsed() < 3000) {
+        std::fprintf(stderr, "trapezar: %s\n", e.description.toLocal8Bit().constData());
+        saidAt.start();
+        return;
+    }
+    lastSaid = e.description;
+    saidAt.start();
     DB_Err(e.description);
 }
 
@@ -1153,27 +1169,33 @@ QString Layer::Current_Sql()
     return c && c->rs ? c->rs->sql : QString();
 }
 
-int Layer::Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+int Layer::Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows, EngineError* failure)
 {
+    // Said here, or handed to the caller who says it in words of its own.
+    auto failed = [&](const EngineError& e) {
+        if (failure) *failure = e;
+        else report(e);
+    };
     Connection* c = current();
     if (!c) return 0;
     if (!c->db.isOpen()) {
-        report(err(ErrObjectInvalid));
+        failed(err(ErrObjectInvalid));
         return 0;
     }
     EngineError e;
     const std::shared_ptr<QSqlQuery> q = c->prepared(insertSql(table, columns), &e);
     if (!q) {
-        report(e);
+        failed(e);
         return 0;
     }
     int stored = 0;
     for (const QVariantList& row : rows) {
         for (const QVariant& v : row) q->addBindValue(engine::toStorage(v));
         if (!q->exec()) {
-            const EngineError failed = engine::errorOf(*q);
+            const EngineError why = engine::errorOf(*q);
             q->finish();
-            report(failed);
+            if (engine::isLost(why)) m_lost = true;
+            failed(why);
             return stored;
         }
         ++stored;
@@ -1182,25 +1204,31 @@ int Layer::Append_Rows(const QString& table, const QStringList& columns, const Q
     return stored;
 }
 
-qint64 Layer::Insert_Row(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn)
+qint64 Layer::Insert_Row(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn,
+                         EngineError* failure)
 {
+    auto failed = [&](const EngineError& e) {
+        if (failure) *failure = e;
+        else report(e);
+    };
     Connection* c = current();
     if (!c) return -1;
     if (!c->db.isOpen()) {
-        report(err(ErrObjectInvalid));
+        failed(err(ErrObjectInvalid));
         return -1;
     }
     EngineError e;
     const std::shared_ptr<QSqlQuery> q = c->prepared(insertSql(table, columns) + QStringLiteral(" RETURNING ") + Q(keyColumn), &e);
     if (!q) {
-        report(e);
+        failed(e);
         return -1;
     }
     for (const QVariant& v : values) q->addBindValue(engine::toStorage(v));
     if (!q->exec() || !q->next()) {
-        const EngineError failed = q->lastError().isValid() ? engine::errorOf(*q) : err(ErrNoCurrentRecord);
+        const EngineError why = q->lastError().isValid() ? engine::errorOf(*q) : err(ErrNoCurrentRecord);
         q->finish();
-        report(failed);
+        if (engine::isLost(why)) m_lost = true;
+        failed(why);
         return -1;
     }
     const qint64 key = q->value(0).toLongLong();

@@ -97,11 +97,13 @@ public:
     bool Add_Unique_Index(const QString& table, const QStringList& columns);
     // Appends rows of values for the columns named to a table of the current connection,
     // without reading them back (saving a whole menu); answers how many were stored. The
-    // first failure is reported and ends the appending.
-    int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
+    // first failure ends the appending: reported, or handed back in failure when given.
+    int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows, EngineError* failure = nullptr);
     // Inserts one row into a table of the current connection and answers the value the
-    // engine gave its key column (its counter), or -1 after reporting the failure.
-    qint64 Insert_Row(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn);
+    // engine gave its key column (its counter), or -1 after reporting the failure (or
+    // handing it back in failure).
+    qint64 Insert_Row(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn,
+                      EngineError* failure = nullptr);
 
     // The query the current connection's recordset was opened with ("" when it has none):
     // a window sharing a connection can tell whether its rows are still the current ones.
@@ -183,14 +185,15 @@ inline void Add_Field(const QString& column, const QString& table, int daoType, 
 inline void Create_Table_Reg() { Layer::global().Create_Table_Reg(); }
 inline void Add_Index(const QString& table, const QStringList& columns) { Layer::global().Add_Index(table, columns); }
 inline bool Add_Unique_Index(const QString& table, const QStringList& columns) { return Layer::global().Add_Unique_Index(table, columns); }
-inline int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+inline int Append_Rows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows, EngineError* failure = nullptr)
 {
-    return Layer::global().Append_Rows(table, columns, rows);
+    return Layer::global().Append_Rows(table, columns, rows, failure);
 }
 
-inline qint64 Insert_Row(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn)
+inline qint64 Insert_Row(const QString& table, const QStringList& columns, const QVariantList& values, const QString& keyColumn,
+                         EngineError* failure = nullptr)
 {
-    return Layer::global().Insert_Row(table, columns, values, keyColumn);
+    return Layer::global().Insert_Row(table, columns, values, keyColumn, failure);
 }
 
 // A table name from the settings, quoted for SQL.

@@ -701,6 +701,29 @@ EngineError errorOf(const QSqlError& e, bool lost)
     } else if (isLost(r)) {
         r.description = QStringLiteral("Связь с сервером баз ") + g_server.describe() + QStringLiteral(" потеряна: ") + r.description.trimmed() +
                         QStringLiteral(". Изменение не записано; повторите его, когда сервер будет доступен.");
+    } else if (!code.isEmpty()) {
+        // SQLite speaks English only: the user reads what happened in Russian, the engine's
+        // words are kept as the detail (or beside ours, where they name what is wrong).
+        const QString raw = r.description.trimmed();
+        auto plain = [&](const QString& said) {
+            r.detail = raw;
+            r.description = said;
+        };
+        switch (r.number & 0xff) {
+        case SQLITE_FULL: plain(QStringLiteral("Нет места на диске с базами: изменение не записано. Освободите место на диске и повторите.")); break;
+        case SQLITE_IOERR: plain(QStringLiteral("Диск с базами не читается или не пишется: действие не выполнено. Проверьте диск и повторите.")); break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            plain(QStringLiteral("База повреждена: файл не читается как база. Закройте программу и восстановите базу из резервной копии."));
+            break;
+        case SQLITE_READONLY: plain(QStringLiteral("База доступна только для чтения: изменение не записано.")); break;
+        case SQLITE_CANTOPEN: plain(QStringLiteral("Файл базы не открывается: действие не выполнено.")); break;
+        case SQLITE_NOMEM: plain(QStringLiteral("Не хватает памяти: действие не выполнено.")); break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: plain(QStringLiteral("База занята другой программой или рабочим местом: действие не выполнено.")); break;
+        case SQLITE_CONSTRAINT: r.description = QStringLiteral("База не допускает это изменение (") + raw + QStringLiteral(")."); break;
+        default: r.description = QStringLiteral("Ошибка базы данных (") + raw + QStringLiteral(")."); break;
+        }
     }
     return r;
 }

@@ -20,8 +20,9 @@ namespace db {
 // An engine failure: the engine's number and description.
 struct EngineError {
     int number = 0;
-    QString description;
-    QString state; // the server's SQLSTATE; empty for SQLite
+    QString description; // in the user's words
+    QString state;       // the server's SQLSTATE; empty for SQLite
+    QString detail;      // the engine's own words where the description does not hold them
     bool isError() const { return number != 0 || !description.isEmpty(); }
 };
 

@@ -1035,7 +1035,9 @@ bool frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
             rows.append(row);
         }
     }
-    const int written = Append_Rows(paths().tbMenu, columns, rows);
+    // A row that fails is said once, in the message that the menu was not saved.
+    EngineError failed;
+    const int written = Append_Rows(paths().tbMenu, columns, rows, &failed);
     // After a failed row the server takes no further statement in the transaction: counted
     // only when every row went in.
     bool complete = written == rows.size();
@@ -1045,7 +1047,7 @@ bool frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKod
     }
     bool stored = false;
     QString why;
-    if (!complete) notSaved({});
+    if (!complete) notSaved(failed.description);
     else if (!nutrition::Save_Menu_Nutrition({date, lngKodReal, name}, Menu_Rations().ration(lngKodMenu).bludo(), &why)) notSaved(why);
     else if (!tx->commit()) notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
     else stored = true;

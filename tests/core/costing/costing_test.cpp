@@ -432,7 +432,7 @@ TEST_F(EngineTest, AWriteThatCannotTakeTheLockIsNotMadeAndSaysWhy)
     EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "");
     db::Transaction::setWriteWait(30000);
     releaseWriteLock();
-    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Калькуляция блюда «Борщ» не записана в реестр.",
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Калькуляция блюда «Борщ» не записана в реестр, блюдо не добавлено в меню.",
                                                         "База занята другой программой или рабочим местом, запись не выполнена.",
                                                         "Повторите действие позже."})});
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);

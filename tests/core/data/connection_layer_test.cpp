@@ -272,7 +272,8 @@ TEST_F(LayerTest, OpenDbRefusalsAndBrokenFiles)
             f.write("Standard Jet DB, or so it says\n");
         }
         Open_DB(paths().dbProd, paths().tbProd);
-        EXPECT_EQ(boxes->takeTexts(), QStringList({"file is not a database"}));
+        EXPECT_EQ(boxes->takeTexts(),
+                  QStringList({"База повреждена: файл не читается как база. Закройте программу и восстановите базу из резервной копии."}));
         Select_DB(QStringLiteral("2"));
         EXPECT_EQ(Rec_Count(), 0);
         Open_Query(QStringLiteral("SELECT 1"));
@@ -281,7 +282,8 @@ TEST_F(LayerTest, OpenDbRefusalsAndBrokenFiles)
 
     // A missing table.
     Open_DB(paths().NameBlBase, QStringLiteral("Нет_Таблицы"));
-    EXPECT_EQ(boxes->takeTexts(), QStringList({onServer() ? "relation \"Нет_Таблицы\" does not exist" : "no such table: Нет_Таблицы"}));
+    EXPECT_EQ(boxes->takeTexts(),
+              QStringList({onServer() ? "relation \"Нет_Таблицы\" does not exist" : "Ошибка базы данных (no such table: Нет_Таблицы)."}));
     Select_DB(QStringLiteral("1"));
     EXPECT_EQ(Rec_Count(), 5);
     EXPECT_TRUE(boxes->take().isEmpty());
@@ -354,7 +356,7 @@ TEST_F(LayerTest, TableNamesFromSettingsAreQuoted)
     // A name that tries to say more than a name stays one name.
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(QStringLiteral("dt103\"; DROP TABLE dt101; --")));
     EXPECT_EQ(boxes->takeTexts(), QStringList({onServer() ? "relation \"dt103\"; DROP TABLE dt101; --\" does not exist"
-                                                          : "no such table: dt103\"; DROP TABLE dt101; --"}));
+                                                          : "Ошибка базы данных (no such table: dt103\"; DROP TABLE dt101; --)."}));
     EXPECT_TRUE(tbExist("dt101"));
     EXPECT_EQ(Fld("l1"), "Бар");
 }
@@ -393,7 +395,7 @@ TEST_F(LayerTest, RegisterTableHasItsColumnsAndAFailureIsReported)
     Create_Table_Reg();
     const auto b = boxes->take();
     ASSERT_EQ(b.size(), 1);
-    EXPECT_EQ(b[0].text, crLines({onServer() ? "relation \"Реестр_Калькуляций\" already exists" : "table \"Реестр_Калькуляций\" already exists", "Работа_с_БД_Новая",
+    EXPECT_EQ(b[0].text, crLines({onServer() ? "relation \"Реестр_Калькуляций\" already exists" : "Ошибка базы данных (table \"Реестр_Калькуляций\" already exists).", "Работа_с_БД_Новая",
                                   "Create_Table_Reg", "Код: 1"}));
     EXPECT_EQ(b[0].title, "Трапезар");
 }

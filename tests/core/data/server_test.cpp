@@ -243,8 +243,9 @@ TEST_F(ServerTest, ARoleThatMayOnlyReadIsToldOnceAndNothingIsHalfWritten)
     EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "");
     const QStringList texts = boxes->takeTexts();
     ASSERT_EQ(texts.size(), 1) << texts.join("|").toStdString();
-    EXPECT_TRUE(texts[0].startsWith("Нет права на запись: пользователь «reader_" + database + "» может на сервере " + reader.describe() +
-                                    " только читать. Изменение не записано"))
+    EXPECT_TRUE(texts[0].startsWith(crLines({"Калькуляция блюда «Борщ» не записана в реестр, блюдо не добавлено в меню.",
+                                             "Нет права на запись: пользователь «reader_" + database + "» может на сервере " + reader.describe() +
+                                                 " только читать. Изменение не записано"})))
         << texts[0].toStdString();
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
     db::Init_DB();

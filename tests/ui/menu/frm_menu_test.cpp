@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <tuple>
@@ -690,13 +691,55 @@ TEST_F(MenuWindowTest, AFailedReplaceKeepsTheStoredMenu)
     boxes->answer(prompts::Yes);
     w->cPMenu_Click(1);
     const QStringList texts = boxes->takeTexts();
-    ASSERT_GE(texts.size(), 3);
-    EXPECT_TRUE(texts.contains("database or disk is full")) << texts.join("|").toStdString();
-    const qsizetype told = texts.indexOf("database or disk is full");
-    ASSERT_GE(told, 0);
-    EXPECT_EQ(texts.value(told + 1).section(QChar(13), 0, 0), "Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее");
+    // Asked, then told once why it was not saved, then what was and was not.
+    ASSERT_EQ(texts.size(), 3) << texts.join("|").toStdString();
+    EXPECT_EQ(texts[1].section(QChar(13), 0, 1), crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее",
+                                                          onServer() ? "database or disk is full"
+                                                                     : "База не допускает это изменение (database or disk is full)."}));
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\"").toInt(), 2);
     EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT \"NameBl\") FROM \"Menu\"").toInt(), 1);
+}
+
+TEST_F(MenuWindowTest, AFullDiskIsSaidOnceInRussianAndNothingIsHalfStored)
+{
+    if (onServer()) GTEST_SKIP() << "a file's disk";
+    frmMenu* w = open();
+    for (int i = 0; i < 40; ++i) add(w, "blu00010001", "mmn0001");
+    ASSERT_EQ(dishes(1).Count(), 40);
+    boxes->take();
+    // The disk the costing base is on holds no more pages than it has now, as a full disk does.
+    db::Select_DB(QStringLiteral("1"));
+    QSqlDatabase* base = db::Layer::global().currentDatabase();
+    db::EngineError e;
+    QSqlQuery pages(*base);
+    ASSERT_TRUE(pages.exec("PRAGMA page_count") && pages.next());
+    const qint64 now = pages.value(0).toLongLong();
+    pages.finish();
+    ASSERT_TRUE(db::engine::exec(*base, QString("PRAGMA max_page_count = %1").arg(now), {}, &e)) << e.description.toStdString();
+    const QString full = "Нет места на диске с базами: изменение не записано. Освободите место на диске и повторите.";
+
+    // Saving 40 dishes' rows: one message why, nothing of them stored.
+    w->cPMenu_Click(1);
+    const QStringList saved = boxes->takeTexts();
+    ASSERT_EQ(saved.size(), 2) << saved.join("|").toStdString();
+    EXPECT_EQ(saved[0].section(QChar(13), 0, 1), crLines({"Меню Основное меню на " + w->dtpDate->date().toString("dd.MM.yyyy") +
+                                                              " не сохранено; в базе осталось прежнее",
+                                                          full}));
+    EXPECT_TRUE(saved[1].startsWith("Не сохранено: Основное меню")) << saved[1].toStdString();
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Menu\"").toInt(), 0);
+
+    // The register filled to its last byte: the next costing says once that it was not made.
+    for (int i = 0; db::engine::exec(*base, "INSERT INTO \"Реестр_Калькуляций\" (\"Имя_Карты\", \"Ключ_Имени\", \"Код_Карты\", "
+                                            "\"Код_Калькуляции\") VALUES ('Борщ', 'борщ', 1, ?)",
+                                     {100000 + i}, &e);
+         ++i)
+        ASSERT_LT(i, 100000);
+    const int registered = scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt();
+    add(w, "blu00010001", "mmn0001");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Калькуляция блюда «Борщ» не записана в реестр, блюдо не добавлено в меню.", full})});
+    EXPECT_EQ(dishes(1).Count(), 40);
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), registered);
+    ASSERT_TRUE(db::engine::exec(*base, "PRAGMA max_page_count = 1073741823", {}, &e));
 }
 
 TEST_F(MenuWindowTest, SavedDatesAreListedInTheOrderOfTime)
@@ -926,7 +969,8 @@ TEST_F(MenuWindowTest, AReplaceThatCannotBeginOrDeleteKeepsTheStoredMenuAndSaysS
     texts = boxes->takeTexts();
     ASSERT_EQ(texts.size(), 3) << texts.join(QLatin1Char(0x7c)).toStdString(); // and what became of each variant
     EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Не сохранено: Основное меню"))) << texts[2].toStdString();
-    EXPECT_TRUE(texts[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее", "deleting is refused"})))
+    EXPECT_TRUE(texts[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее",
+                                             onServer() ? "deleting is refused" : "База не допускает это изменение (deleting is refused)."})))
         << texts[1].toStdString();
     EXPECT_EQ(scalarOn(costing, "SELECT count(DISTINCT \"NameBl\") FROM \"Menu\"").toInt(), 1);
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Menu\"").toInt(), 2);
