@@ -41,6 +41,41 @@ class ListsTest(UserTest):
             time.sleep(0.1)
         self.assertEqual(len(self.rows(app, grid)), before)
 
+    def test_suppliers_are_added_and_removed_by_key_and_found_by_typing(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F3")
+        window = app.find("frame", "Поставщики")
+        grid = app.find("table", under=window)
+        before = len(self.rows(app, grid))
+        # Typing a name's letters selects it, whatever their case.
+        app.click(grid)
+        app.type("ип пет", delay=120)
+        deadline = time.time() + 5
+        while not any(c.name.startswith("ИП Петров") and c.getState().contains(pyatspi.STATE_SELECTED)
+                      for c in app.find_all("table cell", under=grid, showing=False)):
+            self.assertLess(time.time(), deadline, "the typed name is not selected")
+            time.sleep(0.1)
+        # Insert adds a row whose name is typed in place.
+        app.key("Insert")
+        box = app.find("text", under=window)
+        app.type_into(box, "Пекарня")
+        app.key("Return")
+        deadline = time.time() + 5
+        while "Пекарня" not in self.rows(app, grid):
+            self.assertLess(time.time(), deadline, self.rows(app, grid))
+            time.sleep(0.1)
+        # Delete on it: asked, Yes.
+        app.key("ctrl+End")
+        app.key("Delete")
+        app.find(BOX, "Поставщики")
+        app.key("Return")
+        deadline = time.time() + 5
+        while "Пекарня" in self.rows(app, grid):
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.1)
+        self.assertEqual(len(self.rows(app, grid)), before)
+
     def test_points_of_sale_are_added_by_key_and_by_button(self):
         app = self.start()
         app.find("frame", "Ведорис")

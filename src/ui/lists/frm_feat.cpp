@@ -34,7 +34,7 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
 {
     setObjectName(QStringLiteral("frmFeat"));
     auto* body = new QWidget(this);
-    setWidget(body);
+    Set_Body(body);
     auto* box = new QVBoxLayout(body);
     chkBrutto = new QCheckBox(QStringLiteral("Использовать вместо сохранности массу &брутто в базе продуктов"), body);
     chkBrutto->setObjectName(QStringLiteral("chkBrutto"));

@@ -8,8 +8,10 @@
 #include "core/app/settings_store.h"
 #include "core/data/transaction.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 using namespace db;
 using namespace settings;
@@ -18,9 +20,14 @@ frmPostavshiki::frmPostavshiki(QWidget* parent) : ChildWindow(QStringLiteral("П
 {
     setObjectName(QStringLiteral("frmPostavshiki"));
     auto* body = new QWidget(this);
-    setWidget(body);
+    Set_Body(body);
     sgrPostav = new Grid(body);
     sgrPostav->setObjectName(QStringLiteral("sgrPostav"));
+    // The grid fills the window, a small margin around it.
+    auto* box = new QVBoxLayout(body);
+    const int m = Twips_To_Px(100, this);
+    box->setContentsMargins(m, m, m, m);
+    box->addWidget(sgrPostav);
     cPPostav = new PopupMenu(sgrPostav);
     cPPostav->onClick = [this](int i) { cPPostav_Click(i); };
     sgrPostav->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
@@ -33,8 +40,16 @@ frmPostavshiki::frmPostavshiki(QWidget* parent) : ChildWindow(QStringLiteral("П
         } else if (key == 13 && sgrPostav->SelectedRow() >= 1) { // Enter, as the grid reports it
             sgrPostav->RequestEdit(sgrPostav->SelectedRow(), qBound(1, sgrPostav->SelectedCol(), 2));
             key = 0;
+        } else if (key == Qt::Key_Insert) { // the popup's commands by their keys too
+            cPPostav_Click(1);
+            key = 0;
+        } else if (key == Qt::Key_Delete) {
+            if (sgrPostav->SelectedRow() >= 1) cPPostav_Click(2);
+            key = 0;
         }
     };
+    // Typing a name finds it (case and ё aside), as a list lets one look.
+    sgrPostav->searchColumn = 1;
     sgrPostav->onRequestEdit = [this](int r, int c, bool& refuse) { requestEdit(r, c, refuse); };
     sgrPostav->onCommitEdit = [this](int r, int c) { commitEdit(r, c); };
     sgrPostav->onColumnClick = [this](int c) { Sort_By(c); };
@@ -125,11 +140,13 @@ void frmPostavshiki::dropUnnamed()
 
 void frmPostavshiki::Form_Load()
 {
-    resize(Twips_To_Px(4680, this), Twips_To_Px(3195, this));
+    // Wide enough for a name and its comment side by side; never wider than the workspace.
+    resize(QSize(Twips_To_Px(8400, this), Twips_To_Px(5400, this)));
     Form_SGR_Postav();
     Load_Menu_Poastav();
     Load_Data();
-    Layout_Controls();
+    // A name column never widened by the user is as wide as its names.
+    if (!Reg_Exists(section(), QStringLiteral("col1"))) sgrPostav->resizeColumnToContents(0);
 }
 
 void frmPostavshiki::Form_SGR_Postav()
@@ -139,6 +156,8 @@ void frmPostavshiki::Form_SGR_Postav()
     sgrPostav->AddColumn(QStringLiteral("colName"), QStringLiteral("Название"), 0, width("col1"));
     sgrPostav->AddColumn(QStringLiteral("colComm"), QStringLiteral("Комментарий"), 0, width("col2"));
     sgrPostav->AddColumn(QStringLiteral("colID"), QStringLiteral("ID"), 2, Twips_To_Px(50 * 15, this), false);
+    // The comment takes what the name leaves, however wide the window is.
+    sgrPostav->horizontalHeader()->setStretchLastSection(true);
     sgrPostav->tag = Reg_Get(section(), QStringLiteral("sgrSortCol"), 1);
     sgrPostav->SetSortOrder(1, Reg_Get_Int(section(), QStringLiteral("Col1Order"), 1));
     sgrPostav->SetSortOrder(2, Reg_Get_Int(section(), QStringLiteral("Col2Order"), 1));
@@ -190,13 +209,6 @@ void frmPostavshiki::Sort_By(int col)
     Reg_Save(section(), QStringLiteral("sgrSortCol"), col);
     Reg_Save(section(), QStringLiteral("Col") + QString::number(col) + QStringLiteral("Order"), order); // the keys read on opening
     sgrPostav->Sort_Rows(col, order);
-}
-
-void frmPostavshiki::Layout_Controls()
-{
-    if (!sgrPostav) return;
-    const int w = Px_To_Twips(width(), this) - 300, h = Px_To_Twips(height(), this) - 600;
-    if (w > 0 && h > 0) sgrPostav->setGeometry(Twips_To_Px(100, this), Twips_To_Px(100, this), Twips_To_Px(w, this), Twips_To_Px(h, this));
 }
 
 void frmPostavshiki::popup(bool atGrid)

@@ -23,7 +23,6 @@ public:
     QLineEdit* txtEdit;
 
 protected:
-    void Layout_Controls() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -108,7 +108,7 @@ frmMenu::frmMenu(QWidget* parent) : ChildWindow(QStringLiteral("Меню"), true
 {
     setObjectName(QStringLiteral("frmMenu"));
     m_body = new QWidget(this);
-    setWidget(m_body);
+    Set_Body(m_body);
 
     auto label = [this](const char* name, const QString& caption) {
         auto* l = new QLabel(caption, m_body);

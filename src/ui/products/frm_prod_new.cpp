@@ -64,7 +64,7 @@ frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Проду
 {
     setObjectName(QStringLiteral("frmProdNew"));
     m_body = new QWidget(this);
-    setWidget(m_body);
+    Set_Body(m_body);
     auto px = [this](int t) { return Twips_To_Px(t, this); };
     auto button = [&](const char* name, const char* caption, const char* tip, int left) {
         auto* b = new QPushButton(QString::fromUtf8(caption), m_body);
@@ -293,6 +293,22 @@ void frmProdNew::Form_Load()
     Show_Act_Prod();
     Button();
     Layout_Controls();
+    Fit_Columns();
+}
+
+void frmProdNew::Fit_Columns()
+{
+    // A column the user never widened is as wide as its caption and what it shows.
+    m_filling = true;
+    const struct {
+        Grid* grid;
+        const char* prefix;
+    } grids[] = {{sgrPrice, "col"}, {sgrNac, "ncl"}, {sgrMeh, "pcl"}, {sgrSostav, "scl"}};
+    for (const auto& g : grids)
+        for (int c = 1; c <= g.grid->Columns(); ++c)
+            if (!g.grid->isColumnHidden(c - 1) && !settings::Reg_Exists(section(), QString::fromUtf8(g.prefix) + QString::number(c)))
+                g.grid->resizeColumnToContents(c - 1);
+    m_filling = false;
 }
 
 void frmProdNew::Products()
@@ -311,13 +327,20 @@ void frmProdNew::Layout_Controls()
 {
     if (!txtFN) return;
     auto px = [this](int t) { return Twips_To_Px(t, this); };
-    const int W = Px_To_Twips(width(), this), H = Px_To_Twips(height(), this);
+    const int W = Px_To_Twips(Layout_Width(), this), H = Px_To_Twips(Layout_Height(), this);
     const int nameWidth = (W - 480) / 2;
     if (nameWidth <= 0) return; // too small: the rest is skipped
     txtFN->resize(px(nameWidth), txtFN->height());
     txtSN->resize(px(nameWidth), txtSN->height());
     txtSN->move(txtFN->x() + txtFN->width() + px(120), txtSN->y());
     lblSN->move(txtSN->x(), lblSN->y());
+    // Each caption under the names and each grid under its caption, whatever heights the
+    // font gives them.
+    lblPrice->move(lblPrice->x(), txtFN->y() + txtFN->height() + px(60));
+    sgrPrice->move(sgrPrice->x(), lblPrice->y() + lblPrice->height() + px(30));
+    chkSez->move(chkSez->x(), lblPrice->y());
+    lblMeh->move(lblMeh->x(), chkSez->y() + chkSez->height() + px(30));
+    sgrMeh->move(sgrMeh->x(), lblMeh->y() + lblMeh->height() + px(30));
     const int priceTop = Px_To_Twips(sgrPrice->y(), this);
     const int priceWidth = (W - 360) / 3 * 2, priceHeight = (H - priceTop - 790) / 2;
     if (priceWidth <= 0 || priceHeight <= 0) return;
@@ -354,25 +377,27 @@ int frmProdNew::savedWidth(const char* prefix, int col, int def) const
 void frmProdNew::Form_SGR()
 {
     m_filling = true;
+    // Texts to the left, numbers and dates to the right.
     struct C {
         const char* key;
         const char* header;
         int width;
         bool shown;
+        int alignment;
     };
-    const C price[] = {{"pro01", "Поставщик", 200, true},      {"kol01", "Количество", 50, true},
-                       {"prc01", "Цена за 1 ед.", 50, true},   {"nac01", "Наценка, %", 50, true},
-                       {"dat01", "Дата поступления", 50, true}, {"kod01", "Код продукта", 50, false},
-                       {"idd01", "Код строки", 50, false},      {"edi01", "Ед.изм.", 50, true}};
+    const C price[] = {{"pro01", "Поставщик", 200, true, 0},      {"kol01", "Количество", 50, true, 2},
+                       {"prc01", "Цена за 1 ед.", 50, true, 2},   {"nac01", "Наценка, %", 50, true, 2},
+                       {"dat01", "Дата поступления", 50, true, 2}, {"kod01", "Код продукта", 50, false, 2},
+                       {"idd01", "Код строки", 50, false, 2},      {"edi01", "Ед.изм.", 50, true, 0}};
     int i = 1;
     for (const C& c : price)
-        sgrPrice->AddColumn(c.key, QString::fromUtf8(c.header), 2, savedWidth("col", i++, c.width), c.shown);
-    const C nac[] = {{"nam01", "Место реализации", 150, true}, {"nac01", "Наценка, %", 50, true}, {"prc01", "Цена", 50, true}};
+        sgrPrice->AddColumn(c.key, QString::fromUtf8(c.header), c.alignment, savedWidth("col", i++, c.width), c.shown);
+    const C nac[] = {{"nam01", "Место реализации", 150, true, 0}, {"nac01", "Наценка, %", 50, true, 2}, {"prc01", "Цена", 50, true, 2}};
     i = 1;
-    for (const C& c : nac) sgrNac->AddColumn(c.key, QString::fromUtf8(c.header), 2, savedWidth("ncl", i++, c.width), c.shown);
+    for (const C& c : nac) sgrNac->AddColumn(c.key, QString::fromUtf8(c.header), c.alignment, savedWidth("ncl", i++, c.width), c.shown);
     for (int c = 1; c <= sgrNac->Columns(); ++c)
         sgrNac->SetSortOrder(c, settings::Reg_Get_Int(section(), QStringLiteral("sgrNacCol") + QString::number(c) + QStringLiteral("Order"), 0));
-    sgrMeh->AddColumn("nam01", QStringLiteral("Обработка"), 2, savedWidth("pcl", 1, 150));
+    sgrMeh->AddColumn("nam01", QStringLiteral("Обработка"), 0, savedWidth("pcl", 1, 150));
     sgrMeh->AddColumn("pot01", retentionMode() ? QStringLiteral("Сохранность") : QStringLiteral("Выход, г"), 2, savedWidth("pcl", 2, 50));
     sgrSostav->AddColumn("nut01", QStringLiteral("Вещество"), 0, savedWidth("scl", 1, 150));
     sgrSostav->AddColumn("val01", QStringLiteral("На 100 г"), 2, savedWidth("scl", 2, 60));

@@ -93,6 +93,7 @@ protected:
 
 private:
     void Form_SGR();
+    void Fit_Columns();
     void Load_Menu_Form();
     void Load_Menu_Nac();
     void Load_Menu_Meh();

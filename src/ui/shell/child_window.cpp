@@ -4,7 +4,10 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 bool& Window_Loading()
 {
@@ -33,12 +36,66 @@ ChildWindow::ChildWindow(const QString& caption, bool keepState, QWidget* parent
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+QSize ChildWindow::room() const
+{
+    const QMdiArea* area = mdiArea();
+    if (area && area->viewport()) return area->viewport()->size();
+    return parentWidget() ? parentWidget()->size() : QSize();
+}
+
+void ChildWindow::Set_Body(QWidget* body)
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("bodyScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    setWidget(scroll);
+    m_content = body;
+    Bound_Body();
+}
+
+void ChildWindow::Bound_Body()
+{
+    if (!m_content || Least_Size().isEmpty()) return;
+    // The frame and title bar around the content, as the style draws them.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    m_content->setMinimumSize(Least_Size() - QSize(2 * border, title + border));
+}
+
+int ChildWindow::Layout_Width() const { return qMax(width(), Least_Size().width()); }
+
+int ChildWindow::Layout_Height() const { return qMax(height(), Least_Size().height()); }
+
+void ChildWindow::Fit_In_Workspace()
+{
+    const QSize space = room();
+    if (!space.isValid() || space.isEmpty() || isMaximized() || isMinimized()) return;
+    // Large enough to show its content whole where the workspace has the room for it.
+    QSize size = this->size();
+    if (m_content) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        size = size.expandedTo(m_content->minimumSizeHint().expandedTo(m_content->minimumSize()) + QSize(2 * border, title + border));
+    }
+    size = size.boundedTo(space);
+    const int x = qBound(0, this->x(), space.width() - size.width());
+    const int y = qBound(0, this->y(), space.height() - size.height());
+    if (size != this->size() || QPoint(x, y) != pos()) {
+        Window_Loading() = true;
+        setGeometry(x, y, size.width(), size.height());
+        Window_Loading() = false;
+    }
+}
+
 void ChildWindow::Restore_Geometry()
 {
     using namespace settings::named;
     if (!m_keepGeometry) return;
     Window_Loading() = true;
-    if (!Least_Size().isEmpty()) setMinimumSize(Least_Size());
+    // Never larger than the workspace: what does not fit is scrolled inside the window.
+    if (!Least_Size().isEmpty()) setMinimumSize(room().isValid() && !room().isEmpty() ? Least_Size().boundedTo(room()) : Least_Size());
     bool maximised = false;
     if (m_keepState) {
         maximised = settings::Reg_Get(m_section, QLatin1String(WindowState), QStringLiteral("0")) == QLatin1String("2");
@@ -54,12 +111,13 @@ void ChildWindow::Restore_Geometry()
         QRect r(Twips_To_Px(left, this), Twips_To_Px(top, this), Twips_To_Px(wd, this), Twips_To_Px(h, this));
         // Nothing stored, a sliver, or a place where the window cannot be seen: a usable one.
         const QWidget* area = parentWidget();
-        const QRect room = area ? QRect(QPoint(0, 0), area->size()) : QRect();
-        const bool tooSmall = !Least_Size().isEmpty() && (r.width() < Least_Size().width() || r.height() < Least_Size().height());
+        const QRect room = area ? QRect(QPoint(0, 0), this->room()) : QRect();
+        const QSize least = room.isValid() && room.width() > 0 ? Least_Size().boundedTo(room.size()) : Least_Size();
+        const bool tooSmall = !Least_Size().isEmpty() && (r.width() < least.width() || r.height() < least.height());
         const bool offScreen = room.isValid() && room.width() > 0 && !room.intersects(r.adjusted(0, 0, 0, -r.height() + 20));
         if ((!stored || tooSmall || offScreen) && !Opening_Size().isEmpty()) {
             QSize size = Opening_Size();
-            if (room.isValid() && room.width() > 0) size = size.boundedTo(room.size()).expandedTo(Least_Size());
+            if (room.isValid() && room.width() > 0) size = size.boundedTo(room.size());
             r = QRect(QPoint(0, 0), size);
         }
         resize(r.size());
@@ -94,6 +152,7 @@ void ChildWindow::Form_Resize()
 void ChildWindow::resizeEvent(QResizeEvent* e)
 {
     QMdiSubWindow::resizeEvent(e);
+    Bound_Body();
     Form_Resize();
 }
 

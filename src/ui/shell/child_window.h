@@ -23,6 +23,9 @@ public:
 
     QString section() const { return m_section; }
 
+    // Keeps the window wholly inside the workspace: no larger than it, and placed within it.
+    void Fit_In_Workspace();
+
     // The load handler, run once the window is in the workspace and before it is shown.
     // It starts by restoring the geometry; windows add their own loading after that.
     virtual void Form_Load() { Restore_Geometry(); }
@@ -34,6 +37,13 @@ protected:
     void Store_Geometry();
     // Lays the window's controls out for its new size; each window has its own rule.
     virtual void Layout_Controls() {}
+    // The window's content: shown whole where the window is large enough, and scrolled where
+    // the workspace leaves less room than its least size.
+    void Set_Body(QWidget* body);
+    // The size the controls are laid out for: the window's own, or its least size where the
+    // window is smaller and its content scrolls.
+    int Layout_Width() const;
+    int Layout_Height() const;
     // The size a window first opens at, and the least at which all its controls can be seen
     // (a stored geometry smaller than that is not used); in pixels. Empty: the size it has.
     virtual QSize Opening_Size() const { return {}; }
@@ -45,7 +55,12 @@ protected:
 private:
     void Form_Resize();
 
+    // The workspace's room for windows (empty outside one).
+    QSize room() const;
+    void Bound_Body();
+
     QString m_section;
     bool m_keepState;
     bool m_keepGeometry;
+    QWidget* m_content = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 
+#include "core/app/helpers.h"
 #include "core/app/settings_store.h"
 #include "ui/shell/child_window.h"
 
@@ -322,7 +323,29 @@ void Grid::keyPressEvent(QKeyEvent* e)
     int key = keyOf(e);
     if (onKeyDown) onKeyDown(key, e->modifiers());
     if (key == 0) return e->accept();
+    if (searchColumn > 0 && Search_Typed(e)) return e->accept();
     QTableWidget::keyPressEvent(e);
+}
+
+bool Grid::Search_Typed(QKeyEvent* e)
+{
+    const QString typed = e->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) return false;
+    // Letters typed in quick succession make one search text; a pause starts another.
+    if (!m_searchAt.isValid() || m_searchAt.elapsed() > 1500) m_search.clear();
+    m_searchAt.start();
+    m_search += typed;
+    const QString wanted = helpers::Folded_Name(m_search);
+    int found = 0;
+    for (int r = 1; r <= Rows() && !found; ++r)
+        if (helpers::Folded_Name(CellText(r, searchColumn)).startsWith(wanted)) found = r;
+    for (int r = 1; r <= Rows() && !found; ++r)
+        if (helpers::Folded_Name(CellText(r, searchColumn)).contains(wanted)) found = r;
+    if (found) {
+        SetSelected(found, searchColumn);
+        scrollToItem(item(found - 1, searchColumn - 1));
+    }
+    return true;
 }
 
 void Grid::mouseReleaseEvent(QMouseEvent* e)

@@ -5,6 +5,7 @@
 // Events are callbacks with the arguments the windows' handlers take.
 
 #include <QHash>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QMenu>
@@ -128,6 +129,9 @@ public:
     std::function<void(int& key, Qt::KeyboardModifiers shift)> onKeyDown;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> onMouseUp;
     std::function<void()> onGotFocus;
+    // Typing in the grid finds the first row whose text in this column (from 1) begins with,
+    // else holds, what was typed; 0: typing does nothing of the kind.
+    int searchColumn = 0;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -136,10 +140,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override; // as the tree's
 
 private:
+    bool Search_Typed(QKeyEvent* e);
     QStringList m_keys;
     QList<int> m_sort;
     int m_editRow = 0;
     int m_editCol = 0;
+    QString m_search;
+    QElapsedTimer m_searchAt;
 };
 
 class PopupMenu : public QObject {

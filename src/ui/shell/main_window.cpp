@@ -191,6 +191,8 @@ ChildWindow* mdiMain::Show_Child(const QString& name, const std::function<ChildW
     m_mdi->addSubWindow(child);
     child->Form_Load();
     if (!child->isVisible()) child->show();
+    // Wherever the workspace placed it and whatever size it came back at: wholly in sight.
+    child->Fit_In_Workspace();
     m_mdi->setActiveSubWindow(child);
     return child;
 }

@@ -130,7 +130,7 @@ frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
 {
     setObjectName(QStringLiteral("frmPostavka"));
     m_body = new QWidget(this);
-    setWidget(m_body);
+    Set_Body(m_body);
     auto* box = new QVBoxLayout(m_body);
     auto* head = new QHBoxLayout;
     auto label = [&](const QString& text, QWidget* buddy) {

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -257,6 +258,38 @@ TEST_F(ProductWindowTest, ANewProductShowsItsOwnStateAndASecondOfOneNameIsAskedF
     EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"В базе уже есть продукты «Капуста» (код 4), «Капуста квашеная» (код 6).",
                                                        "Сохранить ещё один продукт с тем же наименованием?"})});
     EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Имя2\" FROM dt010 WHERE \"Код\" = 5").toString(), "Свёкла столовая");
+}
+
+TEST_F(ProductWindowTest, ColumnsShowTheirCaptionsWholeTextsLeftNumbersRightAndCaptionsAboveTheirGrids)
+{
+    products({"1, 'Карт.', 'Картофель продовольственный', 0, 100"});
+    unit(1, "кг", 1);
+    execOn(costing(), {"INSERT INTO dt101 (\"ID\", l1) VALUES (1, 'ООО «Овощебаза»')"});
+    price("(1, 1, NULL, 28.5, 10, 1)");
+    execOn(costing(), {"UPDATE dt102 SET \"Kol\" = 500, \"Date\" = '2024-01-09 00:00:00'"});
+    frmProdNew* w = open();
+    ASSERT_EQ(w->sgrPrice->Rows(), 1);
+    // Never widened by the user: each shown column as wide as its caption and what it holds.
+    for (Grid* g : {w->sgrPrice, w->sgrNac, w->sgrMeh, w->sgrSostav})
+        for (int c = 0; c < g->columnCount(); ++c) {
+            if (g->isColumnHidden(c)) continue;
+            EXPECT_GE(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)) << g->objectName().toStdString() << " " << c;
+            for (int r = 0; r < g->rowCount(); ++r)
+                if (g->item(r, c))
+                    EXPECT_GT(g->columnWidth(c), g->fontMetrics().horizontalAdvance(g->item(r, c)->text())) << g->objectName().toStdString() << " " << c;
+        }
+    // Texts to the left, numbers and dates to the right.
+    const auto aligned = [](Grid* g, int col) { return g->item(0, col - 1)->textAlignment() & Qt::AlignHorizontal_Mask; };
+    EXPECT_EQ(aligned(w->sgrPrice, 1), Qt::AlignLeft); // Поставщик
+    for (int c : {2, 3, 4, 5}) EXPECT_EQ(aligned(w->sgrPrice, c), Qt::AlignRight) << c;
+    EXPECT_EQ(aligned(w->sgrPrice, 8), Qt::AlignLeft); // Ед.изм.
+    EXPECT_EQ(aligned(w->sgrMeh, 1), Qt::AlignLeft);
+    // A caption stands above its grid, below the names, never over either.
+    EXPECT_LE(w->txtFN->geometry().bottom(), w->lblPrice->geometry().top());
+    EXPECT_LE(w->lblPrice->geometry().bottom(), w->sgrPrice->geometry().top());
+    EXPECT_LE(w->lblMeh->geometry().bottom(), w->sgrMeh->geometry().top());
+    EXPECT_LE(w->chkSez->geometry().bottom(), w->lblMeh->geometry().top());
+    EXPECT_LE(w->lblNac->geometry().bottom(), w->sgrNac->geometry().top());
 }
 
 TEST_F(ProductWindowTest, TheCompositionIsShownEditedInPlaceAndImportedFromAFile)
