@@ -62,13 +62,18 @@ class Desktop:
 class App:
     """The program, started on bases of its own, with a settings folder of its own."""
 
-    def __init__(self, desktop, bases=None, settings=None, args=None, env=None, program=None):
+    def __init__(self, desktop, bases=None, settings=None, args=None, env=None, program=None, names_asked=True):
         """program: another build of the program (an installed one), started without a bases
-        folder of its own, as the desktop menu starts it."""
+        folder of its own, as the desktop menu starts it. names_asked: the first document's
+        question for the organisation's names counts as asked already (it has its own case)."""
         self.desktop = desktop
         self.home = tempfile.mkdtemp(prefix="trapezar-x11-")
         self.bases = None if program else (bases or self.make_demo_bases())
         self.settings = settings or os.path.join(self.home, "config")
+        if not settings and names_asked:
+            os.makedirs(os.path.join(self.settings, "Трапезар"), exist_ok=True)
+            with open(os.path.join(self.settings, "Трапезар", "settings.ini"), "w", encoding="utf-8") as f:
+                f.write("[User]\nNames_Asked=True\n")
         run_env = dict(desktop.env)
         run_env.pop("QT_QPA_PLATFORM", None)
         run_env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_CONFIG_HOME=self.settings,

@@ -7,7 +7,9 @@ from harness import UserTest
 BOX = ("alert", "dialog")
 
 
-class MenuTest(UserTest):
+class MenuSteps:
+    """What a user does in the menu window, step by step."""
+
     def dish_nodes(self, app, tree):
         return [n.name for n in app.find_all("table cell", under=tree, showing=False) if n.name.count("[") == 2]
 
@@ -53,6 +55,8 @@ class MenuTest(UserTest):
         app.click(self.cell(app, composed, "Основное меню"))
         app.key("Right", "Down", "Right")
 
+
+class MenuTest(MenuSteps, UserTest):
     def test_compose_correct_save_clear_and_load(self):
         app, menu, bases, composed = self.open_menu_at_a_dish()
         app.key("Return")
@@ -177,3 +181,45 @@ class MenuTest(UserTest):
         self.open_first_variant(app, composed)
         self.wait_until(lambda: self.dish_nodes(app, composed))
         self.assertRegex(self.dish_nodes(app, composed)[0], r"^Борщ \[\d+,\d\d\] \[\S+\]  — без цены: 2$")
+
+
+class FirstDocumentTest(MenuSteps, UserTest):
+    def start(self, **kw):
+        # A kitchen's very first start: nothing in its settings yet.
+        return super().start(names_asked=False, env={"TRAPEZAR_SOFFICE": "/nonexistent/soffice"}, **kw)
+
+    def test_the_first_document_asks_for_the_organisations_names_once(self):
+        app, menu, bases, composed = self.open_menu_at_a_dish()
+        app.key("Return")
+        app.type("100")
+        app.key("Return")
+        self.open_first_variant(app, composed)
+        self.wait_dish(app, composed, "Котлеты рубленые [52,03] [100]")
+        dish = self.cell(app, composed, "Котлеты рубленые [")
+        app.click(dish, button=3)
+        app.click(app.find("menu item", "Экспорт калькуляции"))
+        app.click(app.find("menu item", "LibreOffice Calc"))
+        # The organisation first, then the enterprise; each typed and taken with Enter.
+        for asked, typed in (("Название организации", "ООО Столовые"), ("Название предприятия", "Столовая № 3")):
+            self.wait_until(lambda: any(t.startswith(asked) for b in app.find_all(BOX, "Названия для документов")
+                                        for t in self.box_texts(app, b)))
+            box = app.find(BOX, "Названия для документов")
+            app.type_into(app.find("text", under=box), typed)
+            app.key("Return")
+        app.gone(BOX, "Названия для документов")
+        # Without an office the card cannot be made, and says why; the names are kept.
+        box = app.find(BOX, "Ведорис")
+        self.assertTrue(any("Не удалось запустить LibreOffice Calc" in t for t in self.box_texts(app, box)))
+        app.key("Return")
+        app.gone(BOX, "Ведорис")
+        import os
+        with open(os.path.join(app.settings, "Трапезар", "settings.ini"), encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("Names_Asked=True", text)
+        self.assertIn("Name_Org=ООО Столовые", text)
+        # Asked once: the same command again goes straight to the office.
+        app.click(dish, button=3)
+        app.click(app.find("menu item", "Экспорт калькуляции"))
+        app.click(app.find("menu item", "LibreOffice Calc"))
+        box = app.find(BOX, "Ведорис")
+        self.assertTrue(any("Не удалось запустить LibreOffice Calc" in t for t in self.box_texts(app, box)))

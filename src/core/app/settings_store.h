@@ -100,6 +100,8 @@ inline constexpr Key tbEDI{Prod, "tbEDI", "dt105"};
 // "User"
 inline constexpr Key Name_Org{User, "Name_Org", ""};
 inline constexpr Key Name_Pop{User, "Name_Pop", ""};
+// "True" once the first document has asked for the names above.
+inline constexpr Key Names_Asked{User, "Names_Asked", ""};
 // "Calc"
 inline constexpr Key NameBase{Calc, "NameBase", "db101.mdb"};
 inline constexpr Key Table_Client{Calc, "Table_Client", "dt101"};

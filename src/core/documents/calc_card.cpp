@@ -28,8 +28,26 @@ namespace {
 void told(const Failure& f) { docs::told(f.description); }
 } // namespace
 
+void Ask_Organisation_Once()
+{
+    using namespace settings::keys;
+    if (Names_Asked.get() == QLatin1String("True")) return;
+    if (!Name_Org.get().trimmed().isEmpty() && !Name_Pop.get().trimmed().isEmpty()) return;
+    // Asked once, whatever the answer: the preferences keep them from then on.
+    Names_Asked.save(QStringLiteral("True"));
+    const QString title = QStringLiteral("Названия для документов");
+    const QString where = QStringLiteral(" (печатается в каждом документе; потом его можно изменить в Настройки → Настройки, F6):");
+    if (Name_Org.get().trimmed().isEmpty())
+        if (const auto typed = prompts::input(QStringLiteral("Название организации") + where, title); typed && !typed->trimmed().isEmpty())
+            Name_Org.save(typed->trimmed());
+    if (Name_Pop.get().trimmed().isEmpty())
+        if (const auto typed = prompts::input(QStringLiteral("Название предприятия или подразделения") + where, title); typed && !typed->trimmed().isEmpty())
+            Name_Pop.save(typed->trimmed());
+}
+
 bool Start_Office()
 {
+    Ask_Organisation_Once();
     QString why;
     if (Excel_Start(&why)) return true;
     prompts::message(QStringLiteral("Не удалось запустить LibreOffice Calc:") + QChar(13) + why, QString::fromUtf8(texts::MainTitle),

@@ -117,8 +117,12 @@ bool Excel_Start(QString* why = nullptr);
 // What makes an application: the program's makes LibreOffice, tests install their own.
 using Factory = std::function<std::unique_ptr<Spreadsheet>(QString* why)>;
 Factory setFactory(Factory f);
-// Excel_Start, saying in a box why when no application can be had.
+// Excel_Start, saying in a box why when no application can be had. The first document made
+// while the organisation's names are not set asks for them, once.
 bool Start_Office();
+// That question alone: the names of the organisation and of the enterprise, where the
+// preferences lack them, asked once ever ("User"/"Names_Asked").
+void Ask_Organisation_Once();
 // Ends the application made last (the program's end).
 void Excel_Stop();
 // The factory of the program: LibreOffice through the module beside the program.

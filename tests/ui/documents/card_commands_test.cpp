@@ -27,6 +27,8 @@ protected:
     void SetUp() override
     {
         CardBases::SetUp();
+        // The first document's question for the organisation's names has its own case.
+        settings::keys::Names_Asked.save("True");
         w = std::make_unique<frmMenu>();
         w->Form_Load();
         w->dtpDate->setDate(QDate(2024, 1, 15));
@@ -89,6 +91,47 @@ TEST_F(CardCommandsTest, CardsForANodeAndForTheWholeMenu)
     EXPECT_EQ(sheet->workbooks.last().sheet, "4 Компот");
     EXPECT_TRUE(sheet->shown);
     EXPECT_TRUE(boxes->progressTexts.contains("Карточка 4 из 4: Компот"));
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(CardCommandsTest, TheFirstDocumentWithoutTheOrganisationsNamesAsksForThemOnce)
+{
+    settings::Reg_Del(settings::User, "Names_Asked");
+    borsch(20, "К-12");
+    w->Generate_Tree_Menu();
+    w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010001"));
+    // Asked for both, typed: kept in the preferences and on the card.
+    boxes->type(QString("  МБОУ СОШ № 7 "));
+    boxes->type(QString("Столовая корпуса 2"));
+    w->Calc_Prev();
+    const auto asked = boxes->take();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].kind, Box::Input);
+    EXPECT_EQ(asked[0].title, "Названия для документов");
+    EXPECT_EQ(asked[0].text, "Название организации (печатается в каждом документе; потом его можно изменить в Настройки → Настройки, F6):");
+    EXPECT_TRUE(asked[1].text.startsWith("Название предприятия или подразделения ("));
+    EXPECT_EQ(settings::keys::Name_Org.get(), "МБОУ СОШ № 7");
+    EXPECT_EQ(settings::keys::Name_Pop.get(), "Столовая корпуса 2");
+    EXPECT_EQ(text(cells()["D1"]), "МБОУ СОШ № 7");
+    EXPECT_EQ(text(cells()["D2"]), "Столовая корпуса 2");
+    // Never again, with the names or without them.
+    w->Calc_Prev();
+    EXPECT_TRUE(boxes->take().isEmpty());
+    settings::keys::Name_Pop.save("");
+    w->Calc_Prev();
+    EXPECT_TRUE(boxes->take().isEmpty());
+    // Declined on another installation: the document is made without them, and nothing is asked later.
+    settings::Reg_Del(settings::User, "Names_Asked");
+    settings::keys::Name_Org.save("");
+    boxes->type(std::nullopt);
+    boxes->type(std::nullopt);
+    sheet->workbooks.clear();
+    w->Calc_Prev();
+    EXPECT_EQ(boxes->take().size(), 2);
+    ASSERT_EQ(sheet->workbooks.size(), 1);
+    EXPECT_EQ(text(cells()["F4"]), "Борщ");
+    EXPECT_EQ(text(cells()["D1"]), "");
+    w->Calc_Prev();
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 

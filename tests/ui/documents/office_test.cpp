@@ -48,6 +48,8 @@ protected:
         ASSERT_TRUE(QFile::exists(Module)) << "the LibreOffice module was not built";
         ASSERT_FALSE(QStandardPaths::findExecutable("soffice").isEmpty()) << "LibreOffice is not installed";
         qputenv("TRAPEZAR_OFFICE_HEADLESS", "1");
+        // The first document's question for the organisation's names has its own case.
+        settings::keys::Names_Asked.save("True");
         openDemoBases();
         recipe::Load_Code_Offset();
         QProcess make;
