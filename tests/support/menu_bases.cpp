@@ -58,7 +58,10 @@ void MenuBases::openDemoBases()
     const bool imported = startup::Import_Old_Bases();
     db::engine::useServer(server);
     ASSERT_TRUE(imported);
-    boxes->take();
+    // The message that the Jet files were carried over, the one start-up gives.
+    const QStringList moved = boxes->takeTexts();
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_TRUE(moved[0].startsWith(crLines({"Базы прежней версии перенесены:", ""}))) << moved[0].toStdString();
     if (onServer()) {
         // On the server the bases are what the files became, copied as a kitchen moves them.
         QList<db::copy::Base> bases;

@@ -136,7 +136,9 @@ class MenuTest(MenuSteps, UserTest):
         self.assertIn("Сохранить меню?", texts)
         app.key("Escape")
         app.gone(BOX, "Меню")
-        time.sleep(0.5)
+        # Still at work: it opens the next window asked for, the menu kept.
+        app.key("F3")
+        app.find("frame", "Поставщики")
         self.assertIsNone(app.process.poll())
         self.assertTrue(self.dish_nodes(app, composed))
         # Asked again, No: the program ends, nothing stored.

@@ -43,14 +43,20 @@ class WindowsTest(UserTest):
         prices, processing, markups = app.find_all("table", under=products)[:3]
         # A seasonal product has no processing variants to add or remove: no popup at all there.
         seasonal = app.find("check box", "Сезонный продукт", under=products)
+        name = next(t for t in app.find_all("text", under=products) if app.text(t))
         for _ in range(12):
             if not seasonal.getState().contains(pyatspi.STATE_CHECKED):
                 break
             app.click(processing, button=3)
-            app.pump(0.4)
+            # The next click reaches the button: no popup opened to take it.
+            shown = app.text(name)
+            app.click(app.find("push button", ">", under=products))
+            deadline = time.time() + 5
+            while app.text(name) == shown:
+                self.assertLess(time.time(), deadline, "a popup took the click meant for the button")
+                time.sleep(0.1)
             self.assertFalse(app.find_all("menu item", "Список"))
             self.assertFalse(app.find_all("menu item", "По-умолчанию"))
-            app.click(app.find("push button", ">", under=products))
         self.assertFalse(seasonal.getState().contains(pyatspi.STATE_CHECKED))
         cases = [(markups, "Добавить", "Список"), (processing, "По-умолчанию", "Список"),
                  (app.find("label", "Цены", under=products), "Список", "По-умолчанию")]
@@ -88,7 +94,12 @@ class WindowsTest(UserTest):
         app.find("menu item", "LibreOffice Calc")
         self.assertFalse(app.find_all("menu item", "Word"))
         app.key("Escape", "Escape")
-        # The dish-base tree has none of its own, and the window none to put in its place.
+        # The dish-base tree has none of its own, and the window none to put in its place: the
+        # letters typed next go to the tree's search, as no popup holds the keyboard.
         app.click(trees[0], button=3)
-        time.sleep(0.5)
+        app.type("к", delay=120)
+        deadline = time.time() + 5
+        while "к" not in [app.text(l) for l in app.find_all("label", under=menu)]:
+            self.assertLess(time.time(), deadline, "the typing did not reach the tree")
+            time.sleep(0.1)
         self.assertFalse(app.find_all("menu item", "Сохранить"))

@@ -271,7 +271,7 @@ TEST_F(EngineTest, ATextThatDoesNotDecodeAsksWhetherToGoOn)
     boxes->answer(prompts::No);
     Set_Str("abcd");
     EXPECT_EQ(ended, 1);
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{crLines({"Внутренняя ошибка", "Продолжить?", "Set_Str", "13"})}));
     setEndProgram(previous);
 }
 
@@ -523,7 +523,7 @@ TEST_F(EngineTest, CostingFailuresSayWhatIsWrongAndLeaveTheMenuAsItWas)
     Add_Bludo_To_Menu("Вода", "bl_001", out, 1, 1, "");
     out = 0;
     Add_Bludo_To_Menu("Чай", "bl_001", out, 1, 1, "Чай     [200]");
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{crLines({"Блюдо «Вода»: без цены, посчитаны по нулю:", "Вода питьевая — нет в базе продуктов"}), crLines({"В блюде нет продуктов!", "Добавление невозможно"})}));
     EXPECT_EQ(dishes().Count(), 1);
     EXPECT_EQ(Menu_Lines().size(), 1);
     EXPECT_FALSE(Menu_Lines().isFresh());

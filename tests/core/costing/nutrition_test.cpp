@@ -77,7 +77,7 @@ TEST_F(NutritionTest, ADishOfThreeProductsWorkedOutByHand)
     EXPECT_EQ(r2(d.values[C]), 4);                        // 60 % lost
     EXPECT_EQ(r2(d.values[A]), 0.12);                     // no loss set
     EXPECT_TRUE(d.missing.isEmpty());
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 TEST_F(NutritionTest, MissingCompositionsAreNamedOutputsScaleAndSeasonsChangeOnlyTheGross)
@@ -92,7 +92,7 @@ TEST_F(NutritionTest, MissingCompositionsAreNamedOutputsScaleAndSeasonsChangeOnl
     setCostingMonth(7);
     double july = 0;
     Add_Bludo_To_Menu("Суп", "bl_001", july, 1, 0, "");
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{crLines({"Блюдо «Суп»: без цены, посчитаны по нулю:", "Укроп — нет в базе продуктов"}), crLines({"Блюдо «Суп»: без цены, посчитаны по нулю:", "Укроп — нет в базе продуктов"}), crLines({"Блюдо «Суп»: без цены, посчитаны по нулю:", "Укроп — нет в базе продуктов"})}));
     const Dish whole = Dish_Nutrition(Menu_Lines().at(1)), smaller = Dish_Nutrition(Menu_Lines().at(2)),
                summer = Dish_Nutrition(Menu_Lines().at(3));
     // Соль has no composition, Укроп is not in the product base: both named, neither a silent 0.

@@ -200,5 +200,5 @@ TEST_F(CardTest, ALineCostedAtZeroSaysWhyBesideItsName)
     EXPECT_EQ(text(c["B9"]), "Укроп (нет цены: нет в базе продуктов)");
     EXPECT_EQ(text(c["B10"]), "Соль (нет цены: масса брутто равна нулю)");
     EXPECT_EQ(c["L9"].value.toDouble(), 0); // the figures stay what the costing gave
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Возникла ошибка: деление на ноль: масса брутто продукта «Соль» равна нулю"}));
 }

@@ -139,5 +139,5 @@ TEST_F(SuppliesTest, ANoteWithAFaultStoresNothing)
     EXPECT_EQ(count("SELECT count(*) FROM dt102"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM dt104"), 0);
     EXPECT_EQ(scalarOn(costing(), "SELECT \"Price\" FROM dt102").toDouble(), 30);
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
 }

@@ -62,7 +62,7 @@ protected:
         // The saved menu of the demo bases: 15.01.2024, point 1.
         w->cboMenu->setCurrentIndex(0);
         w->cmdReadMenu->click();
-        boxes->take();
+        EXPECT_TRUE(boxes->take().isEmpty());
     }
     void TearDown() override
     {

@@ -68,13 +68,13 @@ TEST_F(ListsTest, EveryCommandOpensItsWindowOnce)
         EXPECT_EQ(found, 1);
         EXPECT_EQ(main->workspace()->activeSubWindow()->objectName(), c.window);
     }
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Продукт не обнаружен", crLines({"Нет точек реализации", "Перед работой необходимо их добавить"})}));
     // The shortcuts reach the same commands.
     for (QMdiSubWindow* s : main->workspace()->subWindowList()) s->close();
     QCoreApplication::processEvents();
     for (Qt::Key k : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F5, Qt::Key_F6}) QTest::keyClick(main.get(), k);
     EXPECT_EQ(main->workspace()->subWindowList().size(), 4);
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Продукт не обнаружен", crLines({"Нет точек реализации", "Перед работой необходимо их добавить"})}));
 }
 
 TEST_F(ListsTest, Suppliers)
@@ -136,7 +136,7 @@ TEST_F(ListsTest, Suppliers)
     EXPECT_EQ(stored(), 3);
     boxes->answer(prompts::Yes);
     w->cPPostav_Click(2);
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Удалить поставщика 'Петров'?\nЕго поставки (строк: 2) будут удалены вместе с ним; продукт, у которого других поставок нет, останется без цены."}));
     EXPECT_EQ(w->sgrPostav->Rows(), 2);
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt101 WHERE l1 = 'Петров'").toInt(), 0);
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"ID_Sel\" = 2").toInt(), 0);
@@ -212,7 +212,7 @@ TEST_F(ListsTest, PointsOfSale)
     emit w->list->itemDoubleClicked(w->list->item(1));
     boxes->type(QString(""));
     emit w->list->itemDoubleClicked(w->list->item(1));
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Введите новое название:", "Введите новое название:"}));
     EXPECT_EQ(columnOn(costing(), "SELECT l1 FROM dt103" + db::engine::orderNatural()).join(','), "Столовая,Буфет,Кафе");
     // No to the removal, then Yes.
     w->list->setCurrentRow(0);
@@ -242,7 +242,7 @@ TEST_F(ListsTest, MenuVariants)
     w->list->setCurrentRow(1);
     boxes->type(QString("Банкет"));
     emit w->list->itemDoubleClicked(w->list->item(1));
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Введите новое название:"}));
     EXPECT_EQ(Reg_Get(Calc, "Menu2", ""), "Банкет");
     EXPECT_FALSE(Reg_Exists(Calc, "Menu3"));
     EXPECT_EQ(Menu_Names(), (QStringList{"Основное меню", "Банкет"}));
@@ -257,7 +257,7 @@ TEST_F(ListsTest, MenuVariants)
         boxes->answer(prompts::Yes);
         w->cDel->click();
     }
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Удалить - 'Основное меню' ?", "Удалить - 'Банкет' ?", "Удалить - 'Детское меню' ?"}));
     EXPECT_EQ(Reg_Get(Calc, "Menu1", ""), "Основное меню");
     EXPECT_EQ(Menu_Names().size(), 3);
 

@@ -83,7 +83,7 @@ protected:
         w->dtpDate->setDate(QDate(2024, 1, 15));
         add(w, "blu00010001", "mmn0001");
         w->cPMenu_Click(1);
-        boxes->take();
+        EXPECT_EQ(boxes->takeTexts(), (QStringList{crLines({"Сохранено на 15.01.2024: Основное меню", "Нет рецептур: Диетическое меню, Банкетное меню"})}));
         return w;
     }
     QStringList menuTexts(frmMenu* w)
@@ -285,7 +285,7 @@ TEST_F(MenuWindowTest, PriceCorrectionSetsTheExtraMarkup)
     EXPECT_DOUBLE_EQ(dishes().Item(1)->prods().SV, -25);
     boxes->type(std::nullopt); // Cancel changes nothing
     w->CorPrice();
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Введите стоимость готового изделия:"}));
     EXPECT_DOUBLE_EQ(dishes().Item(1)->prods().SV, -25);
 
     // A dish without any price cannot be given one.
@@ -318,7 +318,7 @@ TEST_F(MenuWindowTest, SavedMenusComeBackAsTheyWere)
     w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010001"));
     boxes->type(QString("44"));
     w->CorPrice();
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Введите стоимость готового изделия:"}));
     const QStringList before = menuTexts(w);
     const double sv = dishes(1).Item(1)->prods().SV;
 
@@ -454,7 +454,7 @@ TEST_F(MenuWindowTest, EachVariantShowsItsTotal)
     w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010001"));
     boxes->type(QString("45,5"));
     w->CorPrice();
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Введите стоимость готового изделия:"}));
     EXPECT_EQ(variantTexts()[0], "Основное меню  [итого 57,50]");
     w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010002"));
     w->cmdDel->click();
@@ -496,7 +496,7 @@ TEST_F(MenuWindowTest, ASavedMenuComesBackWithTheNutritionItWasSavedWith)
     add(w, "blu00020001", "mmn0001"); // from the second base: the menu read back puts it last
     add(w, "blu00010003", "mmn0001"); // Щи: its cabbage has no composition
     w->cPMenu_Click(1);
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{crLines({"Сохранено на 15.01.2024: Основное меню", "Нет рецептур: Диетическое меню, Банкетное меню"})}));
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Пищевая_Ценность_Меню\" WHERE \"Date\" = '15.01.2024' AND \"NameMenu\" = 'Основное меню'").toInt(), 3);
     EXPECT_EQ(scalarOn(costing, "SELECT \"Нет_Состава\" FROM \"Пищевая_Ценность_Меню\" WHERE \"Номер\" = 3").toString(), "Капуста свежая");
 
@@ -506,7 +506,7 @@ TEST_F(MenuWindowTest, ASavedMenuComesBackWithTheNutritionItWasSavedWith)
         w->Load_Menu_Dates();
         w->cboMenu->setCurrentIndex(w->cboMenu->findText("15.01.2024"));
         w->cmdReadMenu_Click();
-        boxes->take();
+        EXPECT_TRUE(boxes->take().isEmpty());
     };
     auto shown = [&](const QString& key) {
         w->trvMenu->Select(w->trvMenu->NodeByKey(key));
@@ -534,7 +534,7 @@ TEST_F(MenuWindowTest, ASavedMenuComesBackWithTheNutritionItWasSavedWith)
     for (int twice = 0; twice < 2; ++twice) {
         boxes->answer(prompts::Yes);
         w->cPMenu_Click(1);
-        boxes->take();
+        EXPECT_EQ(boxes->takeTexts(), (QStringList{crLines({"Основное меню на 15.01.2024", " уже существует в базе.", " Удалить его?"}), "Сохранено на 15.01.2024: Основное меню"}));
     }
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Пищевая_Ценность_Меню\"").toInt(), 3);
 }
@@ -706,7 +706,7 @@ TEST_F(MenuWindowTest, AFullDiskIsSaidOnceInRussianAndNothingIsHalfStored)
     frmMenu* w = open();
     for (int i = 0; i < 40; ++i) add(w, "blu00010001", "mmn0001");
     ASSERT_EQ(dishes(1).Count(), 40);
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     // The disk the costing base is on holds no more pages than it has now, as a full disk does.
     db::Select_DB(QStringLiteral("1"));
     QSqlDatabase* base = db::Layer::global().currentDatabase();
@@ -754,7 +754,7 @@ TEST_F(MenuWindowTest, SavedDatesAreListedInTheOrderOfTime)
     w->cboReal->setCurrentIndex(1); // the same day for another point of sale is listed again
     w->dtpDate->setDate(QDate(2024, 1, 3));
     w->cPMenu_Click(1);
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{crLines({"Сохранено на 15.01.2024: Основное меню", "Нет рецептур: Диетическое меню, Банкетное меню"}), crLines({"Сохранено на 02.02.2023: Основное меню", "Нет рецептур: Диетическое меню, Банкетное меню"}), crLines({"Сохранено на 03.01.2024: Основное меню", "Нет рецептур: Диетическое меню, Банкетное меню"}), crLines({"Сохранено на 03.01.2024: Основное меню", "Нет рецептур: Диетическое меню, Банкетное меню"})}));
     w->Load_Menu_Dates();
     QStringList dates;
     for (int i = 0; i < w->cboMenu->count(); ++i) dates.append(w->cboMenu->itemText(i));
@@ -929,7 +929,7 @@ TEST_F(MenuWindowTest, TakingTheProposedPriceKeepsTheMarkup)
     ASSERT_NE(helpers::Fixed_Text(cost, 2).toDouble(), cost);
     boxes->type(helpers::Fixed_Text(cost, 2)); // OK on the proposal as shown
     w->CorPrice();
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Введите стоимость готового изделия:"}));
     EXPECT_EQ(dishes().Item(1)->prods().SV, 0);
     // A markup set before stays as it was too.
     boxes->type(QString("60"));
@@ -937,7 +937,7 @@ TEST_F(MenuWindowTest, TakingTheProposedPriceKeepsTheMarkup)
     const double sv = dishes().Item(1)->prods().SV;
     boxes->type(QString("60,00"));
     w->CorPrice();
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Введите стоимость готового изделия:", "Введите стоимость готового изделия:"}));
     EXPECT_EQ(dishes().Item(1)->prods().SV, sv);
 }
 
@@ -990,7 +990,7 @@ TEST_F(MenuWindowTest, AnUnsavedMenuIsAskedAboutOnClosing)
     w = open();
     w->dtpDate->setDate(QDate(2024, 1, 15));
     add(w, "blu00010001", "mmn0001");
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     // Cancel keeps the window; the main window then stays too.
     boxes->answer(prompts::Cancel);
     EXPECT_FALSE(w->close());
@@ -1001,7 +1001,7 @@ TEST_F(MenuWindowTest, AnUnsavedMenuIsAskedAboutOnClosing)
     EXPECT_EQ(b[0].buttons, prompts::Yes | prompts::No | prompts::Cancel);
     boxes->answer(prompts::Cancel);
     EXPECT_FALSE(main->close());
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Сохранить меню?"}));
     EXPECT_EQ(main->workspace()->subWindowList().size(), 1);
 
     // Ctrl+S saves it; unchanged since, closing asks nothing.
@@ -1017,7 +1017,7 @@ TEST_F(MenuWindowTest, AnUnsavedMenuIsAskedAboutOnClosing)
     w->cboMenu->setCurrentText("15.01.2024");
     w->cmdReadMenu->click();
     add(w, "blu00010002", "mmn0001");
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     boxes->answer(prompts::Yes);
     boxes->answer(prompts::Yes);
     EXPECT_TRUE(w->close());
@@ -1028,7 +1028,7 @@ TEST_F(MenuWindowTest, AnUnsavedMenuIsAskedAboutOnClosing)
     // No closes and stores nothing.
     w = open();
     add(w, "blu00010003", "mmn0002");
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     boxes->answer(prompts::No);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Сохранить меню?"});

@@ -74,7 +74,7 @@ TEST_F(ProductWindowTest, AnEmptyTableAndTheFirstProducts)
     for (QPushButton* b : {w->cmdFirst, w->cmdBack, w->cmdForw, w->cmdEnd}) b->click();
     w->Nac_Add();
     w->Meh_Obr_Add();
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
 
     // The first product ever gets code 1, Out 100.
     w->cmdAdd->click();
@@ -388,11 +388,11 @@ TEST_F(ProductWindowTest, NavigationAndDeletePositions)
     w->cmdFirst->click();
     boxes->answer(prompts::No);
     w->cmdDel->click();
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Удалить продукт - 'Продукт А' ?"}));
     EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(), 3);
     boxes->answer(prompts::Yes);
     w->cmdDel->click();
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Удалить продукт - 'Продукт А' ?"}));
     EXPECT_EQ(w->txtFN->text(), "Продукт Б");
     for (int i = 0; i < 2; ++i) {
         boxes->answer(prompts::Yes);
