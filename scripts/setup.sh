@@ -10,7 +10,7 @@ PACKAGES=(
   mdbtools mdbtools-dev
   libbenchmark-dev
   libreoffice-calc libreoffice-dev libreoffice-l10n-ru hunspell-ru python3-openpyxl
-  dpkg-dev desktop-file-utils poppler-utils
+  dpkg-dev desktop-file-utils poppler-utils lintian appstream
   libcups2-dev cups printer-driver-cups-pdf
   postgresql libpq-dev libqt6sql6-psql
   xvfb xdotool wmctrl matchbox-window-manager dbus-daemon dbus-x11 at-spi2-core python3-pyatspi

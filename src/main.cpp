@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     // build tree) or in its library folder (installed).
     const QString here = QApplication::applicationDirPath();
     QString module = here + QStringLiteral("/libtrapezar_lo.so");
-    if (!QFileInfo::exists(module)) module = QDir::cleanPath(here + QStringLiteral("/../lib/trapezar/libtrapezar_lo.so"));
+    if (!QFileInfo::exists(module)) module = QDir::cleanPath(here + QStringLiteral("/../lib/trapezar/modules/libtrapezar_lo.so"));
     docs::setFactory(docs::officeFactory(module));
 
     prompts::QtPrompts boxes;

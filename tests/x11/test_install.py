@@ -21,13 +21,13 @@ class InstallTest(UserTest):
     def test_installed_it_starts_from_its_desktop_entry_on_demo_bases_made_where_the_user_keeps_data(self):
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
-        entry.read(os.path.join(self.prefix, "share", "applications", "trapezar.desktop"), encoding="utf-8")
+        entry.read(os.path.join(self.prefix, "share", "applications", "org.trapezar.Trapezar.desktop"), encoding="utf-8")
         desktop = entry["Desktop Entry"]
         self.assertEqual(desktop["Name"], "Трапезар")
         self.assertTrue(os.path.exists(os.path.join(self.prefix, "share", "icons", "hicolor", "scalable", "apps",
                                                     desktop["Icon"] + ".svg")))
         if shutil.which("desktop-file-validate"):
-            subprocess.run(["desktop-file-validate", os.path.join(self.prefix, "share", "applications", "trapezar.desktop")],
+            subprocess.run(["desktop-file-validate", os.path.join(self.prefix, "share", "applications", "org.trapezar.Trapezar.desktop")],
                            check=True)
         program = os.path.join(self.prefix, "bin", desktop["Exec"].split()[0])
         self.assertTrue(os.access(program, os.X_OK))

@@ -26,7 +26,7 @@ int usage()
                  "  --progress  ход работы строками \"@progress сделано всего таблица\" для программы\n"
                  "\n"
                  "       trapezar-import --to-server [--host АДРЕС] [--port ПОРТ] [--database БАЗА] [--user ИМЯ]\n"
-                 "                       [--sslmode РЕЖИМ] БАЗА.sqlite|БАЗА.mdb...\n"
+                 "                       [--sslmode РЕЖИМ] [--progress] БАЗА.sqlite|БАЗА.mdb...\n"
                  "  Переносит базы (файлы SQLite или Jet) на сервер PostgreSQL: каждая становится схемой\n"
                  "  с именем файла (db101.sqlite -> db101) в пустой базе сервера; всё или ничего.\n"
                  "  Не заданное берётся из раздела [Server] файла настроек. Пароль: ~/.pgpass или PGPASSWORD.\n");
@@ -44,11 +44,16 @@ int toServer(int argc, char** argv)
     s.user = ServerUser.get();
     s.sslmode = ServerSslMode.get();
     QStringList bases;
+    bool machine = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool valued = i + 1 < args.size();
         if (a == QLatin1String("--to-server")) continue;
+        if (a == QLatin1String("--progress")) {
+            machine = true;
+            continue;
+        }
         if (a == QLatin1String("--host") && valued) s.host = args[++i];
         else if (a == QLatin1String("--port") && valued) s.port = args[++i].toInt();
         else if (a == QLatin1String("--database") && valued) s.database = args[++i];
@@ -83,7 +88,9 @@ int toServer(int argc, char** argv)
         copies.append({file, db::engine::schemaFor(b)});
     }
     db::engine::useServer(s); // after the files are made: they are SQLite's
-    const db::copy::Outcome out = db::copy::Copy_To_Server(copies, [](qint64 rows, const QString& table) {
+    // Progress lines only for the program that asked for them.
+    const db::copy::Outcome out = db::copy::Copy_To_Server(copies, [machine](qint64 rows, const QString& table) {
+        if (!machine) return true;
         std::fprintf(stdout, "@progress %lld %s\n", static_cast<long long>(rows), qPrintable(table));
         std::fflush(stdout);
         return true;

@@ -236,7 +236,7 @@ void Grid::SetCellText(int row, int col, const QString& text)
     if (!i) {
         i = new QTableWidgetItem;
         const QTableWidgetItem* h = horizontalHeaderItem(col - 1);
-        if (h) i->setTextAlignment(h->textAlignment());
+        if (h) i->setTextAlignment(Qt::Alignment(h->textAlignment()));
         setItem(row - 1, col - 1, i);
     }
     i->setText(text);

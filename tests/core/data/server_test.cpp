@@ -212,6 +212,8 @@ TEST_F(ServerTest, BasesAlreadyOnTheServerAreNeverOverwrittenAndAFailureLeavesNo
     const QString done = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << done.toStdString();
     EXPECT_TRUE(done.contains("базы db011")) << done.toStdString();
+    // Its progress lines are for a program that asks for them (--progress), not for a person.
+    EXPECT_FALSE(done.contains("@progress")) << done.toStdString();
     qint64 cells = 0;
     EXPECT_EQ(differences(baseFile(paths().dbProd), "db011", &cells), QStringList());
     EXPECT_GT(cells, 900);
