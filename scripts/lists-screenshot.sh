@@ -7,6 +7,6 @@ set -eu
 . "$(dirname "$0")/screenshot-session.sh"
 session F3 'import -window root /tmp/trapezar-suppliers.png'
 session F6 'import -window root /tmp/trapezar-preferences.png'
-convert /tmp/trapezar-suppliers.png -crop 330x240+0+0 docs/suppliers-window.png
-convert /tmp/trapezar-preferences.png -crop 520x820+0+0 docs/preferences-window.png
+convert /tmp/trapezar-suppliers.png -crop 580x400+0+0 docs/suppliers-window.png
+convert /tmp/trapezar-preferences.png -crop 540x790+0+0 docs/preferences-window.png
 echo docs/suppliers-window.png docs/preferences-window.png

@@ -298,7 +298,8 @@ void frmProdNew::Form_Load()
 
 void frmProdNew::Fit_Columns()
 {
-    // A column the user never widened is as wide as its caption and what it shows.
+    // A column the user never widened is as wide as its caption and what it shows now.
+    const bool filling = m_filling;
     m_filling = true;
     const struct {
         Grid* grid;
@@ -308,7 +309,7 @@ void frmProdNew::Fit_Columns()
         for (int c = 1; c <= g.grid->Columns(); ++c)
             if (!g.grid->isColumnHidden(c - 1) && !settings::Reg_Exists(section(), QString::fromUtf8(g.prefix) + QString::number(c)))
                 g.grid->resizeColumnToContents(c - 1);
-    m_filling = false;
+    m_filling = filling;
 }
 
 void frmProdNew::Products()
@@ -481,6 +482,7 @@ void frmProdNew::Show_Act_Prod()
     Show_Price(m_shownCode.toInt());
     Show_Sostav(m_shownCode.toInt());
     Products();
+    Fit_Columns();
 }
 
 void frmProdNew::Show_Sostav(qint32 code)
@@ -1037,6 +1039,7 @@ void frmProdNew::Show_Nac(qint32 lngKod)
         sgrNac->Sort_Rows(col, sgrNac->SortOrder(col) == 2 ? 2 : 1);
     }
     if (sgrNac->Rows() >= Saved_Nac_Row && Saved_Nac_Row > 0 && Saved_Nac_Col > 0) sgrNac->SetSelected(Saved_Nac_Row, Saved_Nac_Col);
+    Fit_Columns();
 }
 
 void frmProdNew::Nac_Sort(int col)
