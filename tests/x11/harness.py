@@ -38,6 +38,10 @@ class Desktop:
         os.close(read)
         self.display = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.display)
+        # xdotool reads the Cyrillic it is to type through the locale: a UTF-8 one, whatever
+        # the tests run under.
+        if "UTF-8" not in (self.env.get("LC_ALL") or self.env.get("LANG") or "").upper().replace("UTF8", "UTF-8"):
+            self.env["LC_ALL"] = "C.UTF-8"
         deadline = time.time() + 10
         while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True).returncode != 0:
             if time.time() > deadline:
