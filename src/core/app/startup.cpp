@@ -556,6 +556,7 @@ void Open_Bases()
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::PriceHistoryTable, QStringLiteral("истории цен"));
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::MenuNutritionTable, QStringLiteral("пищевой ценности меню"));
     addMissingTable(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
+    addMissingTable(QStringLiteral("3"), schema::Base::DishCatalogue, schema::DishTextsTable, QStringLiteral("текстов блюд"));
     // The recipe tables are read by dish name.
     db::Select_DB(QStringLiteral("3"));
     db::Open_Query(QStringLiteral("SELECT ") + db::Q(QStringLiteral("BD_Table")) + QStringLiteral(" FROM ") + db::Q(p.Table_Bl_Bases));

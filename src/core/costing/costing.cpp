@@ -6,6 +6,7 @@
 #include "core/data/engine.h"
 #include "core/costing/card_register.h"
 #include "core/costing/recipe_coding.h"
+#include "core/costing/recipes.h"
 #include "core/model/menu_structures.h"
 #include "core/costing/pricing.h"
 #include "core/app/helpers.h"
@@ -14,6 +15,7 @@
 #include "core/app/prompts.h"
 
 #include <QDate>
+#include <QHash>
 
 using namespace db;
 using recipe::Code_Str;
@@ -43,7 +45,71 @@ double weight(const QString& text, const QString& product)
 
 QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString(); }
 
+// The gross weight of a line of product kod whose net is net in month: the month's retention
+// of a seasonal product, else the gross the recipe gives.
+double seasonalGross(int kod, double gross, double net, int month)
+{
+    Select_DB(QStringLiteral("2"));
+    Open_Query(QStringLiteral("SELECT l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) + QStringLiteral(" AS v FROM ") + Q(paths().tbProd) +
+                   QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?") + engine::orderNatural() + QStringLiteral(" LIMIT 1"),
+               {kod});
+    if (Rec_Count() < 1) return gross;
+    const QVariant seasonal = Fld(QStringLiteral("l72"));
+    const QVariant value = Fld(QStringLiteral("v"));
+    if (seasonal.isNull() || seasonal.toInt() != 1 || value.isNull() || value.toDouble() == 0) return gross;
+    return net / (value.toDouble() / 100);
+}
+
 } // namespace
+
+double Semi_Finished_Cost(const QString& table, const QString& name, double netKg, qint32 point, QString* reason, QStringList* through)
+{
+    // A chain that comes back to a dish of its own is no recipe: it costs nothing, and says so.
+    const QString key = table + QChar(0x1f) + name;
+    QStringList chain = through ? *through : QStringList();
+    if (chain.contains(key) || chain.size() > 32) {
+        if (reason) *reason = QStringLiteral("полуфабрикат «") + name + QStringLiteral("» содержит сам себя");
+        return 0;
+    }
+    chain.append(key);
+    QString why;
+    const std::optional<recipes::Dish> d = recipes::Read_Dish(table, name, &why);
+    if (!d) {
+        if (reason) *reason = QStringLiteral("полуфабриката «") + name + QStringLiteral("» нет в базах рецептур");
+        return 0;
+    }
+    const double out = helpers::Sum_Out(d->output);
+    if (out <= 0) {
+        if (reason) *reason = QStringLiteral("у полуфабриката «") + name + QStringLiteral("» не указан выход");
+        return 0;
+    }
+    // Its recipe scaled from its own output (grams) to the net weight the line takes.
+    const double factor = netKg * 1000 / out;
+    const double globalNac = settings::Global_Nac();
+    const settings::SeveralSuppliers several = settings::Several_Suppliers();
+    double cost = 0;
+    for (const recipes::Line& l : d->lines) {
+        const double gross = l.gross * factor, net = l.net * factor;
+        if (l.semiFinished()) {
+            QString inner;
+            cost += Semi_Finished_Cost(l.subTable, l.fullName, net, point, &inner, &chain);
+            if (!inner.isEmpty() && reason && reason->isEmpty()) *reason = inner;
+            continue;
+        }
+        bool numeric = false;
+        const int kod = l.code.trimmed().toInt(&numeric);
+        if (!numeric) continue;
+        double price = 0;
+        {
+            const Transaction prices(QStringLiteral("1"), Transaction::Read);
+            price = Prod_Price(0, kod, true, point, true, globalNac, several);
+        }
+        if (price == 0 && reason && reason->isEmpty())
+            *reason = QStringLiteral("в полуфабрикате «") + name + QStringLiteral("» без цены: ") + l.fullName;
+        cost += price * seasonalGross(kod, gross, net, Costing_Month());
+    }
+    return cost;
+}
 
 int Costing_Month() { return g_month ? g_month : QDate::currentDate().month(); }
 void setCostingMonth(int month) { g_month = month; }
@@ -101,7 +167,7 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
     // 5. The product rows.
     const QString pro = Code_Str(QStringLiteral("pro"));
     Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM ") + table +
+    Open_Query(QStringLiteral("SELECT l2, l3, l14, l16, l17, l18, l19, l20, l21 FROM ") + table +
                    QStringLiteral(" WHERE l1 = ? AND substr(l15, 1, ?) = ?") + engine::orderNatural(),
                {codedName, pro.size(), pro});
     const int rows = Rec_Count();
@@ -114,13 +180,13 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
 
     // 6. The lines, scaled to the output asked for.
     struct Row {
-        QString kod, full, brutto, netto, shortName;
+        QString kod, full, brutto, netto, shortName, semiFinished;
     };
     QVector<Row> recipeRows;
     recipeRows.reserve(rows);
     Move_First();
     for (int i = 0; i < rows; ++i) {
-        recipeRows.append({field("l14"), field("l21"), field("l17"), field("l18"), field("l20")});
+        recipeRows.append({field("l14"), field("l21"), field("l17"), field("l18"), field("l20"), field("l19")});
         Move_Next();
     }
     colBludo& lines = all.at(index);
@@ -144,6 +210,8 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
         line.NameND = strNameBl;
         line.out = outText;
         line.ID = strNameBase;
+        // A semi-finished product: the recipe table of its dish, kept on the line.
+        if (!r.semiFinished.isEmpty()) line.Oform = Set_Str(r.semiFinished);
     }
 
     // 7. Prices for the point of sale.
@@ -153,8 +221,19 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
         const Transaction prices(QStringLiteral("1"), Transaction::Read);
         for (const BludoRef& b : lines) {
             clsProds& line = b->prods();
+            if (!line.Oform.isEmpty()) continue; // priced from its own recipe below
             line.En = Prod_Price(0, line.Kod.toString().trimmed().toInt(), true, lngKodReal, true, globalNac, several) * line.Brutto;
         }
+    }
+    // Semi-finished products: their recipes priced the same way, scaled to the net weight taken.
+    QHash<const clsProds*, QString> semiGap;
+    for (const BludoRef& b : lines) {
+        clsProds& line = b->prods();
+        if (line.Oform.isEmpty()) continue;
+        QString why;
+        QStringList through{strNameBase + QChar(0x1f) + strNameBl};
+        line.En = Semi_Finished_Cost(line.Oform, line.FullName, line.Netto, lngKodReal, &why, &through);
+        if (!why.isEmpty()) semiGap.insert(&line, why);
     }
     // A line costed at 0 is said, with why: a zero that looks like a cheap dish misleads.
     QStringList unpriced;
@@ -162,8 +241,11 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
         const settings::SeveralSuppliers several = settings::Several_Suppliers();
         for (const BludoRef& b : lines) {
             const clsProds& line = b->prods();
-            if (line.En != 0) continue;
-            unpriced.append(line.FullName + QStringLiteral(" — ") + Line_Price_Gap(line.Kod.toString(), line.Brutto, several));
+            if (line.En != 0 && !semiGap.contains(&line)) continue;
+            if (!line.Oform.isEmpty())
+                unpriced.append(line.FullName + QStringLiteral(" — ") + semiGap.value(&line, QStringLiteral("полуфабрикат без цены")));
+            else
+                unpriced.append(line.FullName + QStringLiteral(" — ") + Line_Price_Gap(line.Kod.toString(), line.Brutto, several));
         }
     }
 

@@ -6,6 +6,7 @@
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
+#include "core/costing/recipes.h"
 #include "core/data/transaction.h"
 #include "core/documents/spreadsheet.h"
 #include "core/model/menu_structures.h"
@@ -145,6 +146,39 @@ void Add_To(Dish& total, const Dish& dish)
         if (!total.missing.contains(m)) total.missing.append(m);
 }
 
+namespace {
+// What netKg of a semi-finished dish holds, from its recipe scaled to that weight, its own
+// semi-finished lines in turn; products without a composition are named.
+void addSemiFinished(const QString& table, const QString& name, double netKg, Values* sum, QStringList* missing, Cache* cache, int depth)
+{
+    const std::optional<recipes::Dish> d = depth < 32 ? recipes::Read_Dish(table, name) : std::nullopt;
+    const double out = d ? helpers::Sum_Out(d->output) : 0;
+    if (!d || out <= 0) {
+        missing->append(name);
+        return;
+    }
+    const double factor = netKg * 1000 / out;
+    QList<int> codes;
+    for (const recipes::Line& l : d->lines) codes.append(l.code.trimmed().toInt());
+    Prefetch(codes, cache);
+    for (const recipes::Line& l : d->lines) {
+        if (l.semiFinished()) {
+            addSemiFinished(l.subTable, l.fullName, l.net * factor, sum, missing, cache, depth + 1);
+            continue;
+        }
+        bool numeric = false;
+        const int code = l.code.trimmed().toInt(&numeric);
+        const std::optional<Values> c = numeric ? cache->value(code) : std::nullopt;
+        if (!c) {
+            if (!missing->contains(l.fullName)) missing->append(l.fullName);
+            continue;
+        }
+        const double grams = l.net * factor * 1000;
+        for (int n = 0; n < Count; ++n) (*sum)[n] += (*c)[n] * grams / 100;
+    }
+}
+} // namespace
+
 Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
 {
     // The lines' compositions in one read; those already known are not read again.
@@ -155,6 +189,11 @@ Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
     Values sum{};
     for (const BludoRef& b : lines) {
         const clsProds& line = b->prods();
+        // A semi-finished product gives what its own recipe holds.
+        if (!line.Oform.isEmpty()) {
+            addSemiFinished(line.Oform, line.FullName, line.Netto, &sum, &d.missing, &known, 0);
+            continue;
+        }
         bool numeric = false;
         const int code = codeOf(line.Kod, &numeric);
         const std::optional<Values> c = numeric ? known.value(code) : std::nullopt;

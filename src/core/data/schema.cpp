@@ -234,6 +234,13 @@ const Columns& dishBases()
     return c;
 }
 
+const Columns& dishTexts()
+{
+    static const Columns c{{"ID", Type::Counter},       {"Таблица", Type::Text, 64}, {"Блюдо", Type::Text, 255},
+                           {"Раздел", Type::Text, 64},   {"Текст", Type::Memo}};
+    return c;
+}
+
 const Columns& recipe()
 {
     static const Columns c = [] {
@@ -270,7 +277,8 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
         t = {{p.tbProd, products(), {QStringLiteral("Код")}}, {QString::fromUtf8(NutritionTable), nutrition(), {QStringLiteral("Код")}}};
         break;
     case Base::DishCatalogue:
-        t = {{p.Table_Bl_Bases, dishBases(), {}}};
+        t = {{p.Table_Bl_Bases, dishBases(), {}},
+             {QString::fromUtf8(DishTextsTable), dishTexts(), {}, {{QStringLiteral("Таблица"), QStringLiteral("Блюдо")}}}};
         for (const QString& r : recipeTables) t.append({r, recipe(), {}, {recipeKey()}});
         break;
     }
@@ -343,7 +351,7 @@ QString fitProblem(const Columns& declared, const QList<StoredColumn>& stored)
 
 bool madeByTheProgram(const QString& table)
 {
-    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable})
+    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable})
         if (table == QString::fromUtf8(own)) return true;
     return false;
 }

@@ -84,6 +84,10 @@ const Columns& menuNutrition();
 // Dish-base catalogue (connection 3): the list of bases and the columns of every recipe table.
 const Columns& dishBases();
 const Columns& recipe();
+// The texts of a dish's technological card (and its other properties), by recipe table, dish
+// and section, kept beside the recipes in plain text.
+inline constexpr const char* DishTextsTable = "Тексты_Блюд";
+const Columns& dishTexts();
 
 enum class Base { Costing = 1, Products = 2, DishCatalogue = 3 };
 

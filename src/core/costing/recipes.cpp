@@ -1,0 +1,528 @@
+#include "core/costing/recipes.h"
+
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/costing/recipe_coding.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
+#include "core/data/transaction.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+
+using namespace db;
+using recipe::Code_Str;
+using recipe::Set_Str;
+
+namespace recipes {
+
+namespace {
+
+const QString Texts = QString::fromUtf8(schema::DishTextsTable);
+
+QSqlDatabase& catalogue()
+{
+    Select_DB(QStringLiteral("3"));
+    return *Layer::global().currentDatabase();
+}
+
+QString coded(const QString& text) { return Code_Str(text); }
+
+QVariant codedOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(Code_Str(text)); }
+
+bool isHeader(const QString& l2, const QString& l13, const QString& l15)
+{
+    return (!l2.isEmpty() && l13 == coded(QStringLiteral("0"))) || l15.contains(coded(QStringLiteral("bld")));
+}
+
+bool isProductRow(const QString& l15) { return l15.startsWith(coded(QStringLiteral("pro"))); }
+
+double weight(const QString& text)
+{
+    bool ok = false;
+    const double v = helpers::Typed_Num(text, &ok);
+    return ok ? v : std::nan("");
+}
+
+QString where(const QString& what, int line) { return line > 0 ? QStringLiteral("строка ") + QString::number(line) + QStringLiteral(": ") + what : what; }
+
+} // namespace
+
+bool operator==(const Line& a, const Line& b)
+{
+    auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return a.code == b.code && a.shortName == b.shortName && a.fullName == b.fullName && a.unit == b.unit && same(a.gross, b.gross) &&
+           same(a.net, b.net) && a.variant == b.variant && a.subTable == b.subTable;
+}
+
+bool Dish::operator==(const Dish& o) const { return name == o.name && output == o.output && code == o.code && lines == o.lines; }
+
+QList<DishBase> Dish_Bases()
+{
+    QList<DishBase> out;
+    Select_DB(QStringLiteral("3"));
+    Open_Query(QStringLiteral("SELECT \"BD_Name\", \"BD_Table\" FROM ") + Q(paths().Table_Bl_Bases) + engine::orderNatural());
+    for (int i = 1, n = Rec_Count(); i <= n; ++i) {
+        Move_To(i, 1);
+        out.append({i, Fld(QStringLiteral("BD_Name")).toString(), Fld(QStringLiteral("BD_Table")).toString()});
+    }
+    return out;
+}
+
+DishBase Base_Of(const QString& table)
+{
+    for (const DishBase& b : Dish_Bases())
+        if (b.table == table) return b;
+    return {};
+}
+
+QList<Listed> Dish_List(const QString& table)
+{
+    QList<Listed> out;
+    if (table.isEmpty()) return out;
+    Select_DB(QStringLiteral("3"));
+    if (!tbExist(table)) return out;
+    Open_Query(QStringLiteral("SELECT l1, l2 FROM ") + Q(table) + QStringLiteral(" WHERE ") + engine::containsBound(QStringLiteral("l15")) +
+                   QStringLiteral(" ORDER BY l1"),
+               {coded(QStringLiteral("bld"))});
+    const int l1 = Fld_Index(QStringLiteral("l1")), l2 = Fld_Index(QStringLiteral("l2"));
+    for (int i = 1, n = Rec_Count(); i <= n; ++i) {
+        Move_To(i, 1);
+        out.append({Set_Str(Fld(l1).toString()), Set_Str(Fld(l2).toString())});
+    }
+    return out;
+}
+
+std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString* why)
+{
+    Select_DB(QStringLiteral("3"));
+    if (table.isEmpty() || !tbExist(table)) {
+        if (why) *why = QStringLiteral("нет таблицы рецептур ") + table;
+        return std::nullopt;
+    }
+    Open_Query(QStringLiteral("SELECT l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21 FROM ") + Q(table) + QStringLiteral(" WHERE l1 = ?") +
+                   engine::orderNatural(),
+               {coded(name)});
+    Dish d;
+    d.name = name;
+    bool header = false;
+    const int n = Rec_Count();
+    for (int i = 1; i <= n; ++i) {
+        Move_To(i, 1);
+        auto text = [](const char* c) { return Fld(QString::fromUtf8(c)).toString(); };
+        const QString l2 = text("l2"), l13 = text("l13"), l15 = text("l15");
+        if (!header && isHeader(l2, l13, l15)) {
+            header = true;
+            d.output = Set_Str(l2);
+            d.code = Set_Str(text("l3"));
+            continue;
+        }
+        if (!isProductRow(l15)) continue;
+        Line l;
+        l.code = Set_Str(text("l14")).trimmed();
+        l.unit = Set_Str(text("l16"));
+        l.gross = weight(Set_Str(text("l17")));
+        l.net = weight(Set_Str(text("l18")));
+        l.subTable = Set_Str(text("l19"));
+        l.shortName = Set_Str(text("l20"));
+        l.fullName = Set_Str(text("l21"));
+        bool numeric = false;
+        const int variant = Set_Str(l13).trimmed().toInt(&numeric);
+        l.variant = numeric && variant >= 1 && variant <= 12 ? variant : 0;
+        d.lines.append(l);
+    }
+    if (!header && d.lines.isEmpty()) {
+        if (why) *why = QStringLiteral("в базе нет блюда «") + name + QStringLiteral("»");
+        return std::nullopt;
+    }
+    return d;
+}
+
+QChar Outside_1251(const QString& text)
+{
+    for (const QChar c : text)
+        if (recipe::cp1251Code(c) < 0) return c;
+    return {};
+}
+
+QString Weight_Text(double kg)
+{
+    QString t = QString::number(kg, 'f', 6);
+    while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.')))) t.chop(1);
+    return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+}
+
+namespace {
+
+// Whether the dish (table, name) contains target at any depth of its semi-finished lines.
+bool contains(const QString& table, const QString& name, const QString& targetTable, const QString& targetName, QSet<QString>* seen, int depth)
+{
+    if (depth > 32) return false;
+    const QString key = table + QChar(0x1f) + name;
+    if (seen->contains(key)) return false;
+    seen->insert(key);
+    const std::optional<Dish> d = Read_Dish(table, name);
+    if (!d) return false;
+    for (const Line& l : d->lines) {
+        if (!l.semiFinished()) continue;
+        if (l.subTable == targetTable && l.fullName == targetName) return true;
+        if (contains(l.subTable, l.fullName, targetTable, targetName, seen, depth + 1)) return true;
+    }
+    return false;
+}
+
+bool productExists(const QString& code)
+{
+    bool numeric = false;
+    const int k = code.trimmed().toInt(&numeric);
+    if (!numeric) return false;
+    Select_DB(QStringLiteral("2"));
+    Open_Query(QStringLiteral("SELECT 1 AS x FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?"), {k});
+    return Rec_Count() > 0;
+}
+
+} // namespace
+
+QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName)
+{
+    QStringList faults;
+    auto text1251 = [&](const QString& text, const QString& field, int line) {
+        const QChar c = Outside_1251(text);
+        if (!c.isNull())
+            faults.append(where(field + QStringLiteral(": знак «") + c + QStringLiteral("» (U+") +
+                                    QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper() +
+                                    QStringLiteral(") не из кодировки Windows-1251, базы рецептур его не хранят"),
+                                line));
+    };
+    const QString name = dish.name.trimmed();
+    if (name.isEmpty()) faults.append(QStringLiteral("нет названия блюда"));
+    text1251(dish.name, QStringLiteral("в названии блюда"), 0);
+    text1251(dish.output, QStringLiteral("в выходе"), 0);
+    text1251(dish.code, QStringLiteral("в номере рецептуры"), 0);
+    if (!name.isEmpty() && name != oldName)
+        for (const Listed& l : Dish_List(table))
+            if (l.name == name) faults.append(QStringLiteral("в этой базе уже есть блюдо «") + name + QStringLiteral("»"));
+    bool ok = false;
+    const double out = helpers::Sum_Out(dish.output.trimmed(), &ok);
+    if (dish.output.trimmed().isEmpty()) faults.append(QStringLiteral("не указан выход блюда"));
+    else if (!ok) faults.append(QStringLiteral("выход «") + dish.output + QStringLiteral("»: части через «/» должны быть числами"));
+    else if (out <= 0) faults.append(QStringLiteral("выход «") + dish.output + QStringLiteral("» должен быть больше нуля"));
+    if (dish.lines.isEmpty()) faults.append(QStringLiteral("в блюде нет ни одного продукта"));
+    for (int i = 0; i < dish.lines.size(); ++i) {
+        const Line& l = dish.lines[i];
+        const int at = i + 1;
+        text1251(l.shortName, QStringLiteral("в сокращённом наименовании"), at);
+        text1251(l.fullName, QStringLiteral("в наименовании"), at);
+        text1251(l.unit, QStringLiteral("в единице измерения"), at);
+        if (l.semiFinished()) {
+            if (l.subTable == table && l.fullName == (oldName.isEmpty() ? name : oldName))
+                faults.append(where(QStringLiteral("блюдо не может быть полуфабрикатом самого себя"), at));
+            else if (!Read_Dish(l.subTable, l.fullName))
+                faults.append(where(QStringLiteral("полуфабриката «") + l.fullName + QStringLiteral("» нет в базах рецептур"), at));
+            else {
+                QSet<QString> seen;
+                if (contains(l.subTable, l.fullName, table, oldName.isEmpty() ? name : oldName, &seen, 0) ||
+                    (!oldName.isEmpty() && name != oldName && contains(l.subTable, l.fullName, table, name, &seen, 0)))
+                    faults.append(where(QStringLiteral("полуфабрикат «") + l.fullName + QStringLiteral("» сам содержит это блюдо"), at));
+            }
+        } else if (l.code.trimmed().isEmpty()) {
+            faults.append(where(QStringLiteral("не выбран продукт"), at));
+        } else if (!productExists(l.code)) {
+            faults.append(where(QStringLiteral("продукта с кодом ") + l.code + QStringLiteral(" нет в базе продуктов"), at));
+        }
+        if (std::isnan(l.gross) || l.gross < 0) faults.append(where(QStringLiteral("масса брутто должна быть числом не меньше нуля"), at));
+        if (std::isnan(l.net) || l.net < 0) faults.append(where(QStringLiteral("масса нетто должна быть числом не меньше нуля"), at));
+        if (!std::isnan(l.gross) && !std::isnan(l.net) && l.gross >= 0 && l.net > l.gross)
+            faults.append(where(QStringLiteral("масса нетто больше массы брутто"), at));
+        if (!std::isnan(l.gross) && !std::isnan(l.net) && l.gross == 0 && l.net == 0)
+            faults.append(where(QStringLiteral("не указана масса"), at));
+    }
+    return faults;
+}
+
+namespace {
+
+// The header and product rows of a dish in the coded form, values in column order l1..l21.
+QList<QVariantList> rowsOf(const Dish& d)
+{
+    auto row = [] {
+        QVariantList r;
+        for (int i = 0; i < 21; ++i) r.append(QVariant());
+        return r;
+    };
+    QList<QVariantList> rows;
+    QVariantList h = row();
+    h[0] = coded(d.name.trimmed());
+    h[1] = coded(d.output.trimmed());
+    h[2] = codedOrNull(d.code.trimmed());
+    h[12] = coded(QStringLiteral("0"));
+    h[14] = coded(QStringLiteral("bld"));
+    rows.append(h);
+    for (const Line& l : d.lines) {
+        QVariantList r = row();
+        r[0] = coded(d.name.trimmed());
+        r[12] = l.variant > 0 ? QVariant(coded(QString::number(l.variant))) : QVariant();
+        r[13] = codedOrNull(l.code.trimmed());
+        r[14] = coded(QStringLiteral("pro"));
+        r[15] = codedOrNull(l.unit);
+        r[16] = coded(Weight_Text(l.gross));
+        r[17] = coded(Weight_Text(l.net));
+        r[18] = codedOrNull(l.subTable);
+        r[19] = codedOrNull(l.shortName);
+        r[20] = codedOrNull(l.fullName);
+        rows.append(r);
+    }
+    return rows;
+}
+
+QStringList recipeColumns()
+{
+    QStringList c;
+    for (int i = 1; i <= 21; ++i) c.append(QStringLiteral("l") + QString::number(i));
+    return c;
+}
+
+// Removes the header and product rows of a dish (rows of other kinds are kept, renamed with it).
+bool removeRows(QSqlDatabase& db, const QString& table, const QString& name, const QString& renameTo, EngineError* e)
+{
+    const QString pro = coded(QStringLiteral("pro"));
+    if (!engine::exec(db,
+                      QStringLiteral("DELETE FROM ") + Q(table) + QStringLiteral(" WHERE l1 = ? AND (") + engine::containsBound(QStringLiteral("l15")) +
+                          QStringLiteral(" OR substr(l15, 1, ?) = ? OR (l13 = ? AND l2 <> ''))"),
+                      {coded(name), coded(QStringLiteral("bld")), pro.size(), pro, coded(QStringLiteral("0"))}, e))
+        return false;
+    if (renameTo.isEmpty() || renameTo == name) return true;
+    return engine::exec(db, QStringLiteral("UPDATE ") + Q(table) + QStringLiteral(" SET l1 = ? WHERE l1 = ?"), {coded(renameTo), coded(name)}, e);
+}
+
+bool insertRows(QSqlDatabase& db, const QString& table, const Dish& d, EngineError* e)
+{
+    const QStringList cols = recipeColumns();
+    QStringList quoted, marks;
+    for (const QString& c : cols) {
+        quoted.append(Q(c));
+        marks.append(QStringLiteral("?"));
+    }
+    const QString sql = QStringLiteral("INSERT INTO ") + Q(table) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                        marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (const QVariantList& r : rowsOf(d))
+        if (!engine::exec(db, sql, r, e)) return false;
+    return true;
+}
+
+QString failed(const Transaction& tx, const EngineError& e)
+{
+    if (!tx.active() && engine::isBusy(tx.error())) return busyMessage();
+    return e.description.isEmpty() ? tx.error().description : e.description;
+}
+
+} // namespace
+
+Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName, const std::optional<Dish>& shown, bool overwrite)
+{
+    Outcome out;
+    Dish d = dish;
+    d.name = d.name.trimmed();
+    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    if (!tx.active()) {
+        out.why = failed(tx, {});
+        return out;
+    }
+    // What this workstation showed is what is there, or another one changed it meanwhile.
+    if (shown && !overwrite) {
+        const std::optional<Dish> now = Read_Dish(table, oldName.isEmpty() ? shown->name : oldName);
+        if (!now || !(*now == *shown)) {
+            out.result = Stored::Changed;
+            out.now = now;
+            out.why = now ? QStringLiteral("Пока блюдо «") + shown->name + QStringLiteral("» было открыто здесь, его изменили на другом рабочем месте.")
+                          : QStringLiteral("Пока блюдо «") + shown->name + QStringLiteral("» было открыто здесь, его удалили на другом рабочем месте.");
+            return out;
+        }
+    }
+    const QStringList faults = Dish_Problems(table, d, oldName);
+    if (!faults.isEmpty()) {
+        out.result = Stored::Refused;
+        out.why = faults.join(QChar(13));
+        return out;
+    }
+    QSqlDatabase& db = catalogue();
+    EngineError e;
+    bool done = removeRows(db, table, oldName.isEmpty() ? d.name : oldName, d.name, &e) && insertRows(db, table, d, &e);
+    // A rename carries the lines that use the dish and its texts with it.
+    if (done && !oldName.isEmpty() && oldName != d.name) {
+        for (const DishBase& b : Dish_Bases()) {
+            Select_DB(QStringLiteral("3"));
+            if (b.table.isEmpty() || !tbExist(b.table)) continue;
+            done = done && engine::exec(db, QStringLiteral("UPDATE ") + Q(b.table) + QStringLiteral(" SET l21 = ?, l20 = ? WHERE l19 = ? AND l21 = ?"),
+                                        {coded(d.name), coded(d.name), coded(table), coded(oldName)}, &e);
+        }
+        Select_DB(QStringLiteral("3"));
+        if (done && tbExist(Texts))
+            done = engine::exec(db, QStringLiteral("UPDATE ") + Q(Texts) + QStringLiteral(" SET \"Блюдо\" = ? WHERE \"Таблица\" = ? AND \"Блюдо\" = ?"),
+                                {d.name, table, oldName}, &e);
+    }
+    if (!done || !tx.commit()) {
+        out.why = failed(tx, e);
+        return out;
+    }
+    out.result = Stored::Done;
+    return out;
+}
+
+bool Delete_Dish(const QString& table, const QString& name, QString* why)
+{
+    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    EngineError e;
+    QSqlDatabase& db = catalogue();
+    bool done = tx.active() && engine::exec(db, QStringLiteral("DELETE FROM ") + Q(table) + QStringLiteral(" WHERE l1 = ?"), {coded(name)}, &e);
+    Select_DB(QStringLiteral("3"));
+    if (done && tbExist(Texts))
+        done = engine::exec(db, QStringLiteral("DELETE FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ? AND \"Блюдо\" = ?"), {table, name}, &e);
+    if (done && tx.commit()) return true;
+    if (why) *why = failed(tx, e);
+    return false;
+}
+
+Outcome Copy_Dish(const QString& fromTable, const QString& name, const QString& toTable, const QString& newName)
+{
+    Outcome out;
+    QString why;
+    std::optional<Dish> d = Read_Dish(fromTable, name, &why);
+    if (!d) {
+        out.why = why;
+        return out;
+    }
+    d->name = newName;
+    out = Save_Dish(toTable, *d);
+    if (out.result != Stored::Done) return out;
+    for (const QString& s : Text_Sections()) {
+        const QString t = Dish_Text(fromTable, name, s);
+        if (!t.isEmpty() && !Save_Dish_Text(toTable, newName, s, t, &out.why)) out.result = Stored::Failed;
+    }
+    return out;
+}
+
+QStringList Dishes_Using(const QString& table, const QString& name)
+{
+    QStringList out;
+    for (const DishBase& b : Dish_Bases()) {
+        Select_DB(QStringLiteral("3"));
+        if (b.table.isEmpty() || !tbExist(b.table)) continue;
+        Open_Query(QStringLiteral("SELECT DISTINCT l1 FROM ") + Q(b.table) + QStringLiteral(" WHERE l19 = ? AND l21 = ?"), {coded(table), coded(name)});
+        for (int i = 1, n = Rec_Count(); i <= n; ++i) {
+            Move_To(i, 1);
+            out.append(b.title + QStringLiteral(": ") + Set_Str(Fld(QStringLiteral("l1")).toString()));
+        }
+    }
+    return out;
+}
+
+bool Add_Base(const QString& title, QString* table, QString* why)
+{
+    const QString t = title.trimmed();
+    if (t.isEmpty()) return *why = QStringLiteral("нет названия базы"), false;
+    QSet<QString> taken;
+    for (const DishBase& b : Dish_Bases()) {
+        if (b.title.compare(t, Qt::CaseInsensitive) == 0) return *why = QStringLiteral("база «") + t + QStringLiteral("» уже есть"), false;
+        taken.insert(b.table.toLower());
+    }
+    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    EngineError e;
+    if (!tx.active()) return *why = failed(tx, e), false;
+    QSqlDatabase& db = catalogue();
+    for (const QString& n : engine::tableNames(db, &e)) taken.insert(n.toLower());
+    QString name;
+    for (int i = 1; i < 10000 && name.isEmpty(); ++i) {
+        const QString candidate = QStringLiteral("bl_%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (!taken.contains(candidate)) name = candidate;
+    }
+    const schema::Table recipeTable{name, schema::recipe(), {}, {schema::recipeKey()}};
+    const bool done = !name.isEmpty() && schema::createTable(db, recipeTable, &e) &&
+                      engine::exec(db, QStringLiteral("INSERT INTO ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" (\"BD_Name\", \"BD_Table\") VALUES (?, ?)"),
+                                   {t, name}, &e);
+    Layer::global().Select_DB(QStringLiteral("3"));
+    if (!done || !tx.commit()) return *why = failed(tx, e), false;
+    *table = name;
+    return true;
+}
+
+bool Rename_Base(const QString& table, const QString& title, QString* why)
+{
+    const QString t = title.trimmed();
+    if (t.isEmpty()) return *why = QStringLiteral("нет названия базы"), false;
+    for (const DishBase& b : Dish_Bases())
+        if (b.table != table && b.title.compare(t, Qt::CaseInsensitive) == 0) return *why = QStringLiteral("база «") + t + QStringLiteral("» уже есть"), false;
+    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    EngineError e;
+    const bool done = tx.active() &&
+                      engine::exec(catalogue(), QStringLiteral("UPDATE ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" SET \"BD_Name\" = ? WHERE \"BD_Table\" = ?"),
+                                   {t, table}, &e);
+    if (done && tx.commit()) return true;
+    return *why = failed(tx, e), false;
+}
+
+BaseUse Base_Use(const QString& table)
+{
+    BaseUse u;
+    u.dishes = int(Dish_List(table).size());
+    const DishBase b = Base_Of(table);
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT DISTINCT \"Date\", \"ID_Real\", \"NameMenu\" FROM ") + Q(paths().tbMenu) +
+                   QStringLiteral(" WHERE \"BaseName\" = ?) AS m"),
+               {b.title});
+    u.menus = Rec_Count() > 0 ? Fld(QStringLiteral("n")).toInt() : 0;
+    return u;
+}
+
+bool Delete_Base(const QString& table, QString* why)
+{
+    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    EngineError e;
+    QSqlDatabase& db = catalogue();
+    bool done = tx.active() &&
+                engine::exec(db, QStringLiteral("DELETE FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE \"BD_Table\" = ?"), {table}, &e);
+    Select_DB(QStringLiteral("3"));
+    if (done && tbExist(table)) done = engine::exec(db, QStringLiteral("DROP TABLE ") + Q(table), {}, &e);
+    Select_DB(QStringLiteral("3"));
+    if (done && tbExist(Texts)) done = engine::exec(db, QStringLiteral("DELETE FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ?"), {table}, &e);
+    Layer::global().Select_DB(QStringLiteral("3"));
+    if (done && tx.commit()) return true;
+    return *why = failed(tx, e), false;
+}
+
+QStringList Text_Sections()
+{
+    return {QStringLiteral("Сборник"),         QStringLiteral("Технология"),         QStringLiteral("Качество"),
+            QStringLiteral("Оформление"),      QStringLiteral("Область_применения"), QStringLiteral("Требования_к_сырью"),
+            QStringLiteral("Показатели_качества"), QStringLiteral("Раздел")};
+}
+
+QString Dish_Text(const QString& table, const QString& dish, const QString& section)
+{
+    Select_DB(QStringLiteral("3"));
+    if (!tbExist(Texts)) return {};
+    Open_Query(QStringLiteral("SELECT \"Текст\" FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ? AND \"Блюдо\" = ? AND \"Раздел\" = ?") +
+                   engine::orderNatural(),
+               {table, dish, section});
+    return Rec_Count() > 0 ? Fld(QStringLiteral("Текст")).toString() : QString();
+}
+
+bool Save_Dish_Text(const QString& table, const QString& dish, const QString& section, const QString& text, QString* why)
+{
+    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    EngineError e;
+    QSqlDatabase& db = catalogue();
+    bool done = tx.active() && engine::exec(db, QStringLiteral("DELETE FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ? AND \"Блюдо\" = ? AND \"Раздел\" = ?"),
+                                            {table, dish, section}, &e);
+    if (done && !text.trimmed().isEmpty())
+        done = engine::exec(db, QStringLiteral("INSERT INTO ") + Q(Texts) + QStringLiteral(" (\"Таблица\", \"Блюдо\", \"Раздел\", \"Текст\") VALUES (?, ?, ?, ?)"),
+                            {table, dish, section, text}, &e);
+    if (done && tx.commit()) return true;
+    if (why) *why = failed(tx, e);
+    return false;
+}
+
+} // namespace recipes

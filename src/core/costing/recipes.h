@@ -1,0 +1,114 @@
+#pragma once
+// The kitchen's own recipes: dish bases and their dishes read and written in the recipe
+// tables of the dish-base catalogue (connection 3), in the coded form every reader of those
+// tables expects (a header row and a row per line, every text in the digit coding of the
+// installation's offset). A dish edited here is costed, carded and saved exactly as one
+// carried over from the older program.
+//
+// A line names a product of the product base or, as a semi-finished product (a broth, a
+// dough, a sauce), another dish of the bases: its rows keep the "pro" kind and an empty
+// product code, and column l19, which product rows leave empty, holds the coded name of the
+// recipe table of that dish (whose name is the line's full name).
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace recipes {
+
+struct DishBase {
+    int ordinal = 0; // its place in the dish-bases table, from 1
+    QString title;   // BD_Name
+    QString table;   // BD_Table
+};
+// Every dish base in the table's natural order.
+QList<DishBase> Dish_Bases();
+// The base whose recipe table is table (its ordinal 0 when there is none).
+DishBase Base_Of(const QString& table);
+
+struct Line {
+    QString code;      // the product's code as the recipe keeps it ("3"); empty on a semi-finished line
+    QString shortName; // l20
+    QString fullName;  // l21; a semi-finished line: the name of its dish
+    QString unit = QStringLiteral("кг");
+    double gross = 0; // kg, for the dish's own output
+    double net = 0;
+    int variant = 0;  // the product's processing variant (its slot, 1 to 12); 0: the standard one
+    QString subTable; // a semi-finished line: the recipe table of its dish
+    bool semiFinished() const { return !subTable.isEmpty(); }
+};
+
+struct Dish {
+    QString name;
+    QString output; // as written: "150/50"
+    QString code;   // its number in the collection; empty: none
+    QList<Line> lines;
+    bool operator==(const Dish& o) const;
+};
+bool operator==(const Line& a, const Line& b);
+
+// The dishes of a base as the dish-base tree lists them (by coded name): name and output.
+struct Listed {
+    QString name;
+    QString output;
+};
+QList<Listed> Dish_List(const QString& table);
+// A dish as stored; nothing (with why) when the base has no such dish.
+std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString* why = nullptr);
+
+// What keeps a dish from being stored, every fault named: texts outside Windows-1251 (the
+// character and where), an empty or taken name (oldName: the dish's name before the edit,
+// empty for a new one), an output that is no number or 0, a line without a product, a
+// product the base lacks, a weight negative or no number, net above gross, a
+// semi-finished product the bases lack or that contains this dish at any depth.
+QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName = {});
+
+enum class Stored { Done, Refused, Changed, Failed };
+struct Outcome {
+    Stored result = Stored::Failed;
+    QString why;        // the faults (Refused), what changed (Changed) or the engine's words (Failed)
+    std::optional<Dish> now; // Changed: the dish as another workstation left it (nothing: deleted)
+};
+// Stores a dish in one transaction under the catalogue's write lock, replacing the rows of
+// oldName (a rename too) or adding it when oldName is empty; semi-finished lines naming
+// oldName are renamed with it. shown: the dish as read before the edit; when the base no
+// longer holds exactly that (another workstation stored or deleted it meanwhile), nothing is
+// written and the outcome is Changed, unless overwrite.
+Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName = {}, const std::optional<Dish>& shown = {},
+                  bool overwrite = false);
+// Deletes a dish's rows and its texts; false with why.
+bool Delete_Dish(const QString& table, const QString& name, QString* why);
+// A copy of a dish in the same or another base under a name of its own.
+Outcome Copy_Dish(const QString& fromTable, const QString& name, const QString& toTable, const QString& newName);
+// The semi-finished lines of every base that name this dish (table + name): "База: Блюдо".
+QStringList Dishes_Using(const QString& table, const QString& name);
+
+// A new dish base: a row of the dish-bases table and a recipe table of its own with every
+// column a recipe table has; the table's name is made free (bl_001, bl_002, …).
+bool Add_Base(const QString& title, QString* table, QString* why);
+bool Rename_Base(const QString& table, const QString& title, QString* why);
+struct BaseUse {
+    int dishes = 0;
+    int menus = 0; // saved menus (date, point of sale, variant) with a dish of the base
+};
+BaseUse Base_Use(const QString& table);
+// The base's row and its recipe table go; saved menus stay as they are.
+bool Delete_Base(const QString& table, QString* why);
+
+// The texts of a dish's technological card, kept beside the recipe (table "Тексты_Блюд" of
+// the catalogue), by section: "Сборник", "Технология", "Качество", "Оформление",
+// "Область_применения", "Требования_к_сырью", "Показатели_качества", "Раздел" (the school file's
+// section of the dish).
+QString Dish_Text(const QString& table, const QString& dish, const QString& section);
+bool Save_Dish_Text(const QString& table, const QString& dish, const QString& section, const QString& text, QString* why);
+QStringList Text_Sections();
+
+// The first character of text that Windows-1251 cannot hold, or a null QChar.
+QChar Outside_1251(const QString& text);
+
+// Numbers as recipes keep them: a point, no exponent, no trailing zeros ("0.0535").
+QString Weight_Text(double kg);
+
+} // namespace recipes

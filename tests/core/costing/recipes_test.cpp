@@ -1,0 +1,335 @@
+// The kitchen's own recipes: dishes and dish bases written as the recipe tables keep them,
+// read back by costing as any dish, refused whole when faulty; semi-finished products costed
+// and eaten through their own recipes at any depth.
+#include "support/menu_bases.h"
+
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/costing/costing.h"
+#include "core/costing/nutrition.h"
+#include "core/costing/recipe_coding.h"
+#include "core/costing/recipes.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
+#include "core/model/menu_structures.h"
+
+#include <cmath>
+
+using namespace recipes;
+
+namespace {
+
+class RecipesTest : public MenuBases {
+protected:
+    void SetUp() override
+    {
+        MenuBases::SetUp();
+        openSmallBases({"bl_001", "bl_002"}, {"Сборник", "Кухня"});
+        pointOfSale("Столовая");
+        unit(1, "кг", 1);
+        product(1, "Картофель", 0);
+        product(2, "Говядина", 0);
+        product(3, "Мука", 0);
+        product(4, "Масло", 0);
+        product(5, "Капуста", 1, "50,50,50,50,50,50,80,80,80,80,80,80");
+        // Per kg: 40, 600, 50, 800, 30.
+        price("(1, 1, NULL, 40, NULL, 1), (2, 1, NULL, 600, NULL, 1), (3, 1, NULL, 50, NULL, 1), (4, 1, NULL, 800, NULL, 1), (5, 1, NULL, 30, NULL, 1)");
+        setCostingMonth(1);
+    }
+    void TearDown() override
+    {
+        setCostingMonth(0);
+        recipe::setCodingOffset(0);
+        MenuBases::TearDown();
+    }
+    QString catalogue() const { return baseFile(paths().NameBlBase); }
+    Line line(const QString& code, const QString& name, double gross, double net)
+    {
+        Line l;
+        l.code = code;
+        l.shortName = name;
+        l.fullName = name;
+        l.gross = gross;
+        l.net = net;
+        return l;
+    }
+    Line semi(const QString& table, const QString& dish, double net)
+    {
+        Line l;
+        l.subTable = table;
+        l.fullName = dish;
+        l.shortName = dish;
+        l.gross = net;
+        l.net = net;
+        return l;
+    }
+    void store(const QString& table, const Dish& d)
+    {
+        const Outcome o = Save_Dish(table, d);
+        ASSERT_EQ(o.result, Stored::Done) << o.why.toStdString();
+    }
+    // The dish costed for the point of sale as the menu window puts it on the menu.
+    const colBludo& cost(const QString& table, const QString& name)
+    {
+        double out = 0;
+        Add_Bludo_To_Menu(name, table, out, 1, 1, "");
+        const colBludo& entries = Menu_Rations().ration(1).bludo();
+        return Menu_Lines().at(entries.Item(entries.Count())->prods().ID.toInt());
+    }
+    static double total(const colBludo& lines)
+    {
+        double s = 0;
+        for (const BludoRef& b : lines) s += b->prods().En;
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(RecipesTest, ADishStoredHereIsTheRowsTheRecipeTablesKeepUnderEitherOffset)
+{
+    for (int offset : {0, 100}) {
+        SCOPED_TRACE(offset);
+        recipe::setCodingOffset(offset);
+        Dish d{QStringLiteral("Щи свежие"), QStringLiteral("250/10"), QStringLiteral("91"),
+               {line("5", "Капуста", 0.08, 0.064), line("1", "Картофель", 0.0535, 0.04)}};
+        d.lines[0].variant = 2;
+        d.lines[1].shortName = "Карт.";
+        store("bl_001", d);
+        auto c = [](const char* t) { return recipe::Code_Str(QString::fromUtf8(t)); };
+        // Every column of every row, in the table's natural order, as a hand-coded row would be.
+        const QStringList rows = columnOn(catalogue(), "SELECT coalesce(l1,'~')||'|'||coalesce(l2,'~')||'|'||coalesce(l3,'~')||'|'||"
+                                                       "coalesce(l4,'~')||coalesce(l5,'~')||coalesce(l6,'~')||coalesce(l7,'~')||coalesce(l8,'~')||"
+                                                       "coalesce(l9,'~')||coalesce(l10,'~')||coalesce(l11,'~')||coalesce(l12,'~')||'|'||"
+                                                       "coalesce(l13,'~')||'|'||coalesce(l14,'~')||'|'||coalesce(l15,'~')||'|'||coalesce(l16,'~')||'|'||"
+                                                       "coalesce(l17,'~')||'|'||coalesce(l18,'~')||'|'||coalesce(l19,'~')||'|'||coalesce(l20,'~')||'|'||"
+                                                       "coalesce(l21,'~') FROM bl_001 " + db::engine::orderNatural());
+        const QString name = c("Щи свежие");
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0], name + "|" + c("250/10") + "|" + c("91") + "|~~~~~~~~~|" + c("0") + "|~|" + c("bld") + "|~|~|~|~|~|~");
+        EXPECT_EQ(rows[1], name + "|~|~|~~~~~~~~~|" + c("2") + "|" + c("5") + "|" + c("pro") + "|" + c("кг") + "|" + c("0.08") + "|" +
+                               c("0.064") + "|~|" + c("Капуста") + "|" + c("Капуста"));
+        EXPECT_EQ(rows[2], name + "|~|~|~~~~~~~~~|~|" + c("1") + "|" + c("pro") + "|" + c("кг") + "|" + c("0.0535") + "|" + c("0.04") +
+                               "|~|" + c("Карт.") + "|" + c("Картофель"));
+        // Read back as it was given; listed as the tree lists dishes.
+        EXPECT_EQ(*Read_Dish("bl_001", "Щи свежие"), d);
+        ASSERT_EQ(Dish_List("bl_001").size(), 1);
+        EXPECT_EQ(Dish_List("bl_001")[0].output, "250/10");
+        ASSERT_TRUE(Delete_Dish("bl_001", "Щи свежие", nullptr));
+        EXPECT_TRUE(columnOn(catalogue(), "SELECT l1 FROM bl_001").isEmpty());
+    }
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(RecipesTest, ADishEditedIsCostedByTheNewRecipeAndSavedMenusKeepTheOld)
+{
+    // 0,1 kg potatoes at 40 and 0,05 kg beef at 600 for 200 g: 4 + 30 = 34.
+    store("bl_001", {"Рагу", "200", "12", {line("1", "Картофель", 0.1, 0.08), line("2", "Говядина", 0.05, 0.04)}});
+    const colBludo& before = cost("bl_001", "Рагу");
+    EXPECT_NEAR(total(before), 34, 1e-9);
+    // The portion changed and a product replaced: 0,12 kg potatoes, 0,06 kg flour: 4,8 + 3 = 7,8.
+    const std::optional<Dish> shown = Read_Dish("bl_001", "Рагу");
+    const Outcome o = Save_Dish("bl_001", {"Рагу", "200", "12", {line("1", "Картофель", 0.12, 0.1), line("3", "Мука", 0.06, 0.06)}}, "Рагу", shown);
+    ASSERT_EQ(o.result, Stored::Done) << o.why.toStdString();
+    EXPECT_NEAR(total(cost("bl_001", "Рагу")), 7.8, 1e-9);
+    // The dish costed before keeps what it was costed at.
+    EXPECT_NEAR(total(Menu_Lines().at(dishes().Item(1)->prods().ID.toInt())), 34, 1e-9);
+    // Scaled to another output as any dish: 300 g of it, 11,7.
+    double out = 300;
+    Add_Bludo_To_Menu("Рагу", "bl_001", out, 1, 1, "");
+    EXPECT_NEAR(total(Menu_Lines().at(dishes().Item(dishes().Count())->prods().ID.toInt())), 11.7, 1e-9);
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(RecipesTest, AFaultyDishIsRefusedWithEveryFaultNamedAndNothingStored)
+{
+    store("bl_001", {"Борщ", "250", "", {line("1", "Картофель", 0.1, 0.08)}});
+    store("bl_001", {"Пирог", "100", "", {line("3", "Мука", 0.05, 0.05)}});
+    store("bl_001", {"Начинка", "100", "", {semi("bl_001", "Пирог", 0.05)}});
+    const struct {
+        Dish dish;
+        QString oldName;
+        QStringList said;
+    } cases[] = {
+        {{"Суп ☺", "250", "", {line("1", "Картофель", 0.1, 0.08)}}, {}, {"в названии блюда: знак «☺» (U+263A) не из кодировки Windows-1251, базы рецептур его не хранят"}},
+        {{"борщ", "250", "", {line("1", "Картофель", 0.1, 0.08)}}, {}, {}}, // another case is another name
+        {{" Борщ ", "250", "", {line("1", "Картофель", 0.1, 0.08)}}, {}, {"в этой базе уже есть блюдо «Борщ»"}},
+        {{"", "250", "", {line("1", "Картофель", 0.1, 0.08)}}, {}, {"нет названия блюда"}},
+        {{"Суп", "0", "", {line("1", "Картофель", 0.1, 0.08)}}, {}, {"выход «0» должен быть больше нуля"}},
+        {{"Суп", "150/пол", "", {line("1", "Картофель", 0.1, 0.08)}}, {}, {"выход «150/пол»: части через «/» должны быть числами"}},
+        {{"Суп", "250", "", {line("1", "Картофель", -0.1, 0.08), line("", "?", 0.1, 0.1), line("99", "Нет", 0.1, 0.2)}},
+         {},
+         {"строка 1: масса брутто должна быть числом не меньше нуля", "строка 2: не выбран продукт", "строка 3: продукта с кодом 99 нет в базе продуктов",
+          "строка 3: масса нетто больше массы брутто"}},
+        {{"Суп", "250", "", {line("1", "Картофель", std::nan(""), 0.08)}}, {}, {"строка 1: масса брутто должна быть числом не меньше нуля"}},
+        {{"Суп", "250", "", {}}, {}, {"в блюде нет ни одного продукта"}},
+        // Semi-finished: itself, one the bases lack, one that holds this dish two levels down.
+        {{"Борщ", "250", "", {semi("bl_001", "Борщ", 0.1)}}, "Борщ", {"строка 1: блюдо не может быть полуфабрикатом самого себя"}},
+        {{"Суп", "250", "", {semi("bl_002", "Бульон", 0.1)}}, {}, {"строка 1: полуфабриката «Бульон» нет в базах рецептур"}},
+        {{"Пирог", "100", "", {semi("bl_001", "Начинка", 0.05)}}, "Пирог", {"строка 1: полуфабрикат «Начинка» сам содержит это блюдо"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dish.name.toStdString());
+        const QStringList rows = columnOn(catalogue(), "SELECT l1 || coalesce(l17, '') FROM bl_001 " + db::engine::orderNatural());
+        const std::optional<Dish> shown = c.oldName.isEmpty() ? std::nullopt : Read_Dish("bl_001", c.oldName);
+        const Outcome o = Save_Dish("bl_001", c.dish, c.oldName, shown);
+        if (c.said.isEmpty()) {
+            EXPECT_EQ(o.result, Stored::Done) << o.why.toStdString();
+            ASSERT_TRUE(Delete_Dish("bl_001", c.dish.name, nullptr));
+            continue;
+        }
+        EXPECT_EQ(o.result, Stored::Refused);
+        EXPECT_EQ(o.why, c.said.join(QChar(13)));
+        EXPECT_EQ(columnOn(catalogue(), "SELECT l1 || coalesce(l17, '') FROM bl_001 " + db::engine::orderNatural()), rows);
+    }
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(RecipesTest, AnotherWorkstationsChangeIsNotWrittenOverUnasked)
+{
+    store("bl_001", {"Борщ", "250", "", {line("1", "Картофель", 0.1, 0.08)}});
+    const std::optional<Dish> shown = Read_Dish("bl_001", "Борщ");
+    // Meanwhile elsewhere: its potatoes weigh more.
+    ASSERT_EQ(Save_Dish("bl_001", {"Борщ", "250", "", {line("1", "Картофель", 0.12, 0.1)}}, "Борщ", shown).result, Stored::Done);
+    const Dish here{"Борщ", "300", "", {line("1", "Картофель", 0.1, 0.08)}};
+    const Outcome o = Save_Dish("bl_001", here, "Борщ", shown);
+    EXPECT_EQ(o.result, Stored::Changed);
+    EXPECT_EQ(o.why, "Пока блюдо «Борщ» было открыто здесь, его изменили на другом рабочем месте.");
+    ASSERT_TRUE(o.now);
+    EXPECT_EQ(o.now->lines[0].gross, 0.12);
+    EXPECT_EQ(Read_Dish("bl_001", "Борщ")->output, "250");
+    // Told, the user writes over it.
+    EXPECT_EQ(Save_Dish("bl_001", here, "Борщ", shown, true).result, Stored::Done);
+    EXPECT_EQ(Read_Dish("bl_001", "Борщ")->output, "300");
+    // Deleted elsewhere: said so.
+    const std::optional<Dish> again = Read_Dish("bl_001", "Борщ");
+    ASSERT_TRUE(Delete_Dish("bl_001", "Борщ", nullptr));
+    const Outcome gone = Save_Dish("bl_001", here, "Борщ", again);
+    EXPECT_EQ(gone.result, Stored::Changed);
+    EXPECT_FALSE(gone.now);
+    EXPECT_EQ(gone.why, "Пока блюдо «Борщ» было открыто здесь, его удалили на другом рабочем месте.");
+}
+
+TEST_F(RecipesTest, BasesAreAddedRenamedAndDeletedWithWhatUsesThem)
+{
+    QString table, why;
+    ASSERT_TRUE(Add_Base("Блюда кухни", &table, &why)) << why.toStdString();
+    EXPECT_EQ(table, "bl_003");
+    EXPECT_FALSE(Add_Base("блюда КУХНИ", &table, &why));
+    EXPECT_EQ(why, "база «блюда КУХНИ» уже есть");
+    // A recipe table with every column a recipe table has, in their order.
+    QStringList columns;
+    {
+        db::EngineError e;
+        QSqlDatabase d = db::engine::open(catalogue(), "columns", &e);
+        for (const auto& c : db::engine::tableColumns(d, "bl_003", &e))
+            if (c.name != QLatin1String(db::engine::HiddenKey)) columns.append(c.name);
+        d.close();
+    }
+    db::engine::close("columns");
+    QStringList declared;
+    for (const schema::Column& c : schema::recipe()) declared.append(c.qname());
+    EXPECT_EQ(columns, declared);
+    ASSERT_EQ(Dish_Bases().size(), 3);
+    EXPECT_EQ(Dish_Bases()[2].title, "Блюда кухни");
+
+    store("bl_003", {"Котлета", "100", "", {line("2", "Говядина", 0.1, 0.08)}});
+    store("bl_003", {"Пюре", "150", "", {line("1", "Картофель", 0.2, 0.15)}});
+    ASSERT_TRUE(Rename_Base("bl_003", "Свои блюда", &why)) << why.toStdString();
+    EXPECT_EQ(Base_Of("bl_003").title, "Свои блюда");
+    // Costed and saved as any dish: a saved menu names the base by its title.
+    cost("bl_003", "Котлета");
+    execOn(baseFile(paths().NameBase), {"INSERT INTO \"Menu\" (\"KodProd\", \"Date\", \"ID_Real\", \"NameMenu\", \"BaseName\") VALUES "
+                                        "(2, '15.01.2024', 1, 'Обед', 'Свои блюда'), (2, '15.01.2024', 1, 'Обед', 'Свои блюда'),"
+                                        " (2, '16.01.2024', 1, 'Обед', 'Свои блюда'), (1, '16.01.2024', 1, 'Обед', 'Сборник')"});
+    const BaseUse use = Base_Use("bl_003");
+    EXPECT_EQ(use.dishes, 2);
+    EXPECT_EQ(use.menus, 2);
+    ASSERT_TRUE(Delete_Base("bl_003", &why)) << why.toStdString();
+    EXPECT_EQ(Dish_Bases().size(), 2);
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Menu\"").toInt(), 4); // saved menus stay
+    db::Select_DB("3");
+    EXPECT_FALSE(db::tbExist("bl_003"));
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(RecipesTest, DishesAreCopiedAndRenamedTheirSemiFinishedUsersFollowing)
+{
+    store("bl_001", {"Бульон", "1000", "", {line("2", "Говядина", 0.3, 0.25)}});
+    store("bl_002", {"Суп", "250", "", {semi("bl_001", "Бульон", 0.2), line("1", "Картофель", 0.05, 0.04)}});
+    ASSERT_TRUE(Save_Dish_Text("bl_001", "Бульон", "Технология", "Варить 3 часа.", nullptr));
+    const Outcome copied = Copy_Dish("bl_001", "Бульон", "bl_002", "Бульон мясной");
+    ASSERT_EQ(copied.result, Stored::Done) << copied.why.toStdString();
+    EXPECT_EQ(Read_Dish("bl_002", "Бульон мясной")->lines, Read_Dish("bl_001", "Бульон")->lines);
+    EXPECT_EQ(Dish_Text("bl_002", "Бульон мясной", "Технология"), "Варить 3 часа.");
+    EXPECT_EQ(Dishes_Using("bl_001", "Бульон"), QStringList{"Кухня: Суп"});
+    // Renamed: the soup's line names it still, and so does its text.
+    const std::optional<Dish> shown = Read_Dish("bl_001", "Бульон");
+    Dish renamed = *shown;
+    renamed.name = "Бульон костный";
+    ASSERT_EQ(Save_Dish("bl_001", renamed, "Бульон", shown).result, Stored::Done);
+    EXPECT_FALSE(Read_Dish("bl_001", "Бульон"));
+    EXPECT_EQ(Read_Dish("bl_002", "Суп")->lines[0].fullName, "Бульон костный");
+    EXPECT_EQ(Dish_Text("bl_001", "Бульон костный", "Технология"), "Варить 3 часа.");
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(RecipesTest, SemiFinishedProductsCostThroughTheirRecipesAtAnyDepth)
+{
+    // A sauce in a filling in a pie, each scaled from its own output to the net weight taken:
+    //   Соус (1000 g): 0,2 kg butter (800) + 0,1 kg flour (50) = 165 for 1 kg.
+    //   Начинка (500 g): 0,3 kg beef (600) + 0,1 kg of Соус = 180 + 16,5 = 196,5 for 500 g.
+    //   Пирог (200 g): 0,08 kg flour (50) + 0,1 kg of Начинка = 4 + 39,3 = 43,3 for 200 g.
+    store("bl_001", {"Соус", "1000", "", {line("4", "Масло", 0.2, 0.2), line("3", "Мука", 0.1, 0.1)}});
+    store("bl_001", {"Начинка", "500", "", {line("2", "Говядина", 0.35, 0.3), semi("bl_001", "Соус", 0.1)}});
+    store("bl_002", {"Пирог", "200", "", {line("3", "Мука", 0.08, 0.08), semi("bl_001", "Начинка", 0.1)}});
+    // 0,35 kg of beef gross at 600 makes the filling 210 + 16,5 = 226,5 for 500 g: 0,1 kg of it 45,3.
+    EXPECT_NEAR(Semi_Finished_Cost("bl_001", "Соус", 0.1, 1), 16.5, 1e-9);
+    EXPECT_NEAR(Semi_Finished_Cost("bl_001", "Начинка", 0.1, 1), 45.3, 1e-9);
+    const colBludo& pie = cost("bl_002", "Пирог");
+    ASSERT_EQ(pie.Count(), 2);
+    EXPECT_NEAR(pie.Item(1)->prods().En, 4, 1e-9);
+    EXPECT_NEAR(pie.Item(2)->prods().En, 45.3, 1e-9); // one line on the card, at its own cost
+    EXPECT_EQ(pie.Item(2)->prods().FullName, "Начинка");
+    // Twice the pie: the filling scales with it.
+    double out = 400;
+    Add_Bludo_To_Menu("Пирог", "bl_002", out, 1, 1, "");
+    EXPECT_NEAR(total(Menu_Lines().at(dishes().Item(dishes().Count())->prods().ID.toInt())), 98.6, 1e-9);
+    // Butter dearer: every dish that holds it, at any depth, costs the new price at its next costing.
+    execOn(baseFile(paths().NameBase), {"UPDATE dt102 SET \"Price\" = 1000 WHERE \"KodProd\" = 4"});
+    // Соус 0,2 × 1000 + 5 = 205 a kg; Начинка 210 + 20,5 = 230,5 for 500 g; the pie 4 + 46,1.
+    EXPECT_NEAR(total(cost("bl_002", "Пирог")), 50.1, 1e-9);
+    // A seasonal product in the sauce takes the month's gross: cabbage 0,1 kg net at 50 % in January.
+    store("bl_001", {"Соус капустный", "1000", "", {line("5", "Капуста", 0.125, 0.1)}});
+    EXPECT_NEAR(Semi_Finished_Cost("bl_001", "Соус капустный", 1, 1), 0.2 * 30, 1e-9);
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(RecipesTest, ACycleInDataFromElsewhereIsSaidOnceAndCostsNothing)
+{
+    // Rows written by another program: two dishes that hold each other.
+    store("bl_001", {"А", "100", "", {line("1", "Картофель", 0.1, 0.1)}});
+    store("bl_001", {"Б", "100", "", {semi("bl_001", "А", 0.05)}});
+    execOn(catalogue(), {"UPDATE bl_001 SET l14 = NULL, l19 = '" + recipe::Code_Str("bl_001") + "', l21 = '" + recipe::Code_Str("Б") + "' WHERE l1 = '" +
+                         recipe::Code_Str("А") + "' AND l14 IS NOT NULL"});
+    const colBludo& b = cost("bl_001", "Б");
+    EXPECT_EQ(b.Item(1)->prods().En, 0);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Блюдо «Б»: без цены, посчитаны по нулю:", "А — полуфабрикат «Б» содержит сам себя"})});
+}
+
+TEST_F(RecipesTest, SemiFinishedProductsGiveWhatTheirRecipesHoldToEat)
+{
+    execOn(baseFile(paths().dbProd), {QString("INSERT INTO \"%1\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\") VALUES (2, 20, 10, 0), (3, 10, 1, 70)")
+                                          .arg(schema::NutritionTable)});
+    // Бульон (1000 g): 0,2 kg beef net. Суп (250 g): 0,1 kg of Бульон and 0,02 kg flour.
+    store("bl_001", {"Бульон", "1000", "", {line("2", "Говядина", 0.25, 0.2)}});
+    store("bl_001", {"Суп", "250", "", {semi("bl_001", "Бульон", 0.1), line("3", "Мука", 0.02, 0.02)}});
+    const nutrition::Dish soup = nutrition::Dish_Nutrition(cost("bl_001", "Суп"));
+    // Proteins: 20 g of beef gives 4 g, 20 g of flour 2 g; 6 g less 6 % lost in cooking.
+    EXPECT_NEAR(soup.values[nutrition::Proteins], 6 * 0.94, 1e-9);
+    EXPECT_NEAR(soup.values[nutrition::Fats], (2 + 0.2) * 0.88, 1e-9);
+    EXPECT_NEAR(soup.values[nutrition::Carbs], 14 * 0.91, 1e-9);
+    EXPECT_TRUE(soup.missing.isEmpty());
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
