@@ -9,6 +9,7 @@
 #include "core/model/products.h"
 #include "core/model/supplies.h"
 #include "ui/products/frm_prod_new.h"
+#include "ui/shell/choice_delegate.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -36,76 +37,6 @@ namespace {
 const QString Title = QStringLiteral("Поставка");
 constexpr int CodeRole = Qt::UserRole + 1;
 
-// The items of a list whose text holds what is typed, case, ё and spacing aside.
-class FoldedFilter : public QSortFilterProxyModel {
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-    void setTyped(const QString& typed)
-    {
-        m_typed = helpers::Folded_Name(typed);
-        invalidateFilter();
-    }
-
-protected:
-    bool filterAcceptsRow(int row, const QModelIndex& parent) const override
-    {
-        return m_typed.isEmpty() || helpers::Folded_Name(sourceModel()->index(row, 0, parent).data().toString()).contains(m_typed);
-    }
-
-private:
-    QString m_typed;
-};
-
-// A list to choose from, typed into with its matches shown as one types.
-class ChoiceDelegate : public QStyledItemDelegate {
-public:
-    ChoiceDelegate(const QList<QPair<QString, qint32>>* choices, QObject* parent) : QStyledItemDelegate(parent), m_choices(choices) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        auto* box = new QComboBox(parent);
-        box->setEditable(true);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        for (const auto& c : *m_choices) box->addItem(c.first, c.second);
-        // Matched as the product base matches names: "свекла" finds "Свёкла".
-        auto* completer = new QCompleter(box);
-        auto* filter = new FoldedFilter(completer);
-        filter->setSourceModel(box->model());
-        completer->setModel(filter);
-        completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-        box->setCompleter(completer);
-        connect(box->lineEdit(), &QLineEdit::textEdited, completer, [completer, filter](const QString& text) {
-            filter->setTyped(text);
-            if (filter->rowCount() > 0) completer->complete();
-            else completer->popup()->hide();
-        });
-        // Enter on an item of the list stores it, as in the other grids.
-        auto* self = const_cast<ChoiceDelegate*>(this);
-        connect(box, &QComboBox::activated, self, [self, box] {
-            emit self->commitData(box);
-            emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
-        });
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        auto* box = static_cast<QComboBox*>(editor);
-        const int at = box->findData(index.data(CodeRole));
-        box->setCurrentIndex(at);
-        if (at < 0) box->setEditText(index.data().toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        auto* box = static_cast<QComboBox*>(editor);
-        // Only a text that is one of the list chooses: anything else leaves no choice.
-        const int at = box->findText(box->currentText(), Qt::MatchFixedString);
-        model->setData(index, at >= 0 ? box->itemText(at) : box->currentText());
-        model->setData(index, at >= 0 ? box->itemData(at) : QVariant(), CodeRole);
-    }
-
-private:
-    const QList<QPair<QString, qint32>>* m_choices;
-};
-
 bool number(const QString& text, double* v)
 {
     bool ok = false;
@@ -113,16 +44,13 @@ bool number(const QString& text, double* v)
     return ok;
 }
 
-// A number typed with a point shows with the comma every other line shows.
-class NumberDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::setModelData(editor, model, index);
-        model->setData(index, helpers::Typed_Shown(index.data().toString()));
-    }
-};
+// A list of (text, code) as the choice cells take it.
+QList<QPair<QString, QVariant>> asChoices(const QList<QPair<QString, qint32>>& list)
+{
+    QList<QPair<QString, QVariant>> out;
+    for (const auto& c : list) out.append({c.first, c.second});
+    return out;
+}
 
 } // namespace
 
@@ -163,8 +91,8 @@ frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
     tblLines->verticalHeader()->hide();
     tblLines->setSelectionMode(QAbstractItemView::SingleSelection);
     tblLines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    tblLines->setItemDelegateForColumn(ColProduct, new ChoiceDelegate(&productChoices, tblLines));
-    tblLines->setItemDelegateForColumn(ColUnit, new ChoiceDelegate(&unitChoices, tblLines));
+    tblLines->setItemDelegateForColumn(ColProduct, new ChoiceDelegate([this] { return asChoices(productChoices); }, CodeRole, tblLines));
+    tblLines->setItemDelegateForColumn(ColUnit, new ChoiceDelegate([this] { return asChoices(unitChoices); }, CodeRole, tblLines));
     for (int c : {ColQuantity, ColPrice, ColMarkup}) tblLines->setItemDelegateForColumn(c, new NumberDelegate(tblLines));
     tblLines->installEventFilter(this);
     box->addWidget(tblLines, 1);
