@@ -9,6 +9,46 @@
 
 using namespace db;
 
+std::optional<double> ProductLosses::retention(int variant, int month) const
+{
+    if (!found) return std::nullopt;
+    if (seasonal) {
+        const double v = months.value(month - 1, 0);
+        return v > 0 ? std::optional<double>(v) : std::nullopt;
+    }
+    if (variant >= 1 && variant <= variants.size()) {
+        const double v = variants[variant - 1];
+        return v > 0 ? std::optional<double>(v) : std::nullopt;
+    }
+    return standard > 0 ? std::optional<double>(standard) : std::nullopt;
+}
+
+ProductLosses Product_Losses(qint32 code)
+{
+    ProductLosses l;
+    Select_DB(QStringLiteral("2"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?") +
+                   engine::orderNatural(),
+               {code});
+    if (Rec_Count() < 1) return l;
+    Move_First();
+    l.found = true;
+    const QVariant sez = Fld(QStringLiteral("l72"));
+    l.seasonal = !sez.isNull() && sez.toInt() == 1;
+    const QVariant out = Fld(QStringLiteral("Out"));
+    l.standard = out.isNull() ? 100 : out.toDouble();
+    for (int n = 1; n <= 12; ++n) {
+        const QVariant value = Fld(QStringLiteral("Потери") + QString::number(n));
+        const double v = value.isNull() ? 0 : value.toDouble();
+        l.months.append(v);
+        const QString name = Fld(QStringLiteral("Список") + QString::number(n)).toString();
+        if (name.isEmpty()) continue;
+        l.variantNames.append(name);
+        l.variants.append(v);
+    }
+    return l;
+}
+
 QList<ProductName> Product_Names()
 {
     QList<ProductName> out;

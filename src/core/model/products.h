@@ -5,6 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 struct ProductName {
     qint32 code = 0;
@@ -13,6 +16,21 @@ struct ProductName {
     // What lists show: the full name, else the short one.
     QString shown() const { return fullName.trimmed().isEmpty() ? shortName : fullName; }
 };
+
+// What a product keeps of its processing losses: the retention (net as percent of gross) of
+// its standard and of each named variant, or of each month for a seasonal product.
+struct ProductLosses {
+    bool found = false;
+    bool seasonal = false;
+    double standard = 100;     // "Out"
+    QStringList variantNames;  // slots 1.. with a name
+    QList<double> variants;    // their retention, slot by slot
+    QList<double> months;      // 12 values (seasonal products)
+    // The retention a line takes: its variant's (slot from 1; 0 the standard) or, seasonal,
+    // the month's; nothing where the base keeps none.
+    std::optional<double> retention(int variant, int month) const;
+};
+ProductLosses Product_Losses(qint32 code);
 
 // Every product of the base in the order it was stored.
 QList<ProductName> Product_Names();

@@ -1,4 +1,5 @@
 #include "ui/menu/frm_menu.h"
+#include "ui/shell/main_window.h"
 #include "core/app/texts.h"
 
 #include "core/data/connection_layer.h"
@@ -216,6 +217,9 @@ void frmMenu::Form_Load()
     Expand_State = {{QString(), false}};
     Layout_Controls();
     m_savedState = composedState();
+    // Dishes written in the recipe window are offered here at once.
+    if (auto* main = qobject_cast<mdiMain*>(window()))
+        connect(main, &mdiMain::recipesChanged, this, &frmMenu::Prepare_Tree_Bl, Qt::UniqueConnection);
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, &frmMenu::Save_Menu);

@@ -23,12 +23,12 @@ ChoiceDelegate::ChoiceDelegate(Choices choices, int dataRole, QObject* parent)
 {
 }
 
-QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* box = new QComboBox(parent);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
-    for (const auto& c : m_choices()) box->addItem(c.first, c.second);
+    for (const auto& c : m_choices(index)) box->addItem(c.first, c.second);
     auto* completer = new QCompleter(box);
     auto* filter = new FoldedFilter(completer);
     filter->setSourceModel(box->model());

@@ -28,7 +28,8 @@ private:
 // the list chooses; anything else leaves the cell without a choice (its data invalid).
 class ChoiceDelegate : public QStyledItemDelegate {
 public:
-    using Choices = std::function<QList<QPair<QString, QVariant>>()>;
+    // The list for the cell being edited.
+    using Choices = std::function<QList<QPair<QString, QVariant>>(const QModelIndex& cell)>;
     ChoiceDelegate(Choices choices, int dataRole, QObject* parent);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;

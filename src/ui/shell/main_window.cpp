@@ -7,6 +7,7 @@
 #include "ui/lists/frm_rename_menu.h"
 #include "ui/menu/frm_menu.h"
 #include "ui/products/frm_prod_new.h"
+#include "ui/recipes/frm_recipes.h"
 #include "ui/supplies/frm_postavka.h"
 #include "ui/shell/child_window.h"
 #include "ui/shell/guide.h"
@@ -95,6 +96,7 @@ void mdiMain::Build_Menu()
     hidden(base, "base_client", "&Клиенты");
     hidden(base, "nakl", "&Накладные");
     command(base, "Поставщики", "Постав&щики", Qt::Key_F3, show("frmPostavshiki", [] { return new frmPostavshiki; }));
+    command(base, "recipes", "&Рецептуры", Qt::Key_F7, show("frmRecipes", [] { return new frmRecipes; }));
     command(base, "nutrition_import", "&Состав продуктов из файла...", 0, [this] { nutrition_Import_Click(); });
 
     QMenu* deistv = menu("deistv", "&Действия");

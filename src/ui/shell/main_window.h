@@ -34,6 +34,10 @@ public slots:
     void about_Click();
     void guide_Click();
 
+signals:
+    // A dish or a dish base was written, renamed or deleted: trees of dishes are read anew.
+    void recipesChanged();
+
 protected:
     // Each working window is closed first; one that stays open (work not to be lost)
     // keeps the program running.

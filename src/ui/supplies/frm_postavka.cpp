@@ -91,8 +91,8 @@ frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
     tblLines->verticalHeader()->hide();
     tblLines->setSelectionMode(QAbstractItemView::SingleSelection);
     tblLines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    tblLines->setItemDelegateForColumn(ColProduct, new ChoiceDelegate([this] { return asChoices(productChoices); }, CodeRole, tblLines));
-    tblLines->setItemDelegateForColumn(ColUnit, new ChoiceDelegate([this] { return asChoices(unitChoices); }, CodeRole, tblLines));
+    tblLines->setItemDelegateForColumn(ColProduct, new ChoiceDelegate([this](const QModelIndex&) { return asChoices(productChoices); }, CodeRole, tblLines));
+    tblLines->setItemDelegateForColumn(ColUnit, new ChoiceDelegate([this](const QModelIndex&) { return asChoices(unitChoices); }, CodeRole, tblLines));
     for (int c : {ColQuantity, ColPrice, ColMarkup}) tblLines->setItemDelegateForColumn(c, new NumberDelegate(tblLines));
     tblLines->installEventFilter(this);
     box->addWidget(tblLines, 1);

@@ -1,0 +1,664 @@
+#include "ui/recipes/frm_recipes.h"
+
+#include "core/app/helpers.h"
+#include "core/app/prompts.h"
+#include "core/costing/costing.h"
+#include "core/model/products.h"
+#include "ui/shell/choice_delegate.h"
+#include "ui/shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const QString Title = QStringLiteral("Рецептуры");
+constexpr int ChoiceRole = Qt::UserRole + 1;
+const QChar CR(13);
+
+// The sections of the card's texts, as the window names them.
+const QList<QPair<QString, QString>>& sections()
+{
+    static const QList<QPair<QString, QString>> s{
+        {QStringLiteral("Сборник"), QStringLiteral("Наименование сборника рецептур")},
+        {QStringLiteral("Технология"), QStringLiteral("Технология приготовления")},
+        {QStringLiteral("Качество"), QStringLiteral("Требования к качеству (внешний вид, цвет, вкус, запах)")},
+        {QStringLiteral("Оформление"), QStringLiteral("Требования к оформлению, подаче, реализации и хранению")},
+        {QStringLiteral("Область_применения"), QStringLiteral("Область применения (ТТК)")},
+        {QStringLiteral("Требования_к_сырью"), QStringLiteral("Требования к сырью (ТТК)")},
+        {QStringLiteral("Показатели_качества"), QStringLiteral("Показатели качества и безопасности (ТТК)")},
+    };
+    return s;
+}
+
+QString grams(double kg) { return std::isnan(kg) ? QString() : helpers::Num_Text(std::round(kg * 1000 * 1000) / 1000); }
+
+QString productKey(const QString& code) { return QStringLiteral("p:") + code; }
+QString dishKey(const QString& table, const QString& name) { return QStringLiteral("d:") + table + QChar(0x1f) + name; }
+
+} // namespace
+
+frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
+{
+    setObjectName(QStringLiteral("frmRecipes"));
+    m_body = new QWidget(this);
+    Set_Body(m_body);
+    auto* outer = new QHBoxLayout(m_body);
+    auto* split = new QSplitter(Qt::Horizontal, m_body);
+    outer->addWidget(split);
+
+    trvRecipes = new QTreeWidget(split);
+    trvRecipes->setObjectName(QStringLiteral("trvRecipes"));
+    trvRecipes->setHeaderHidden(true);
+    trvRecipes->setContextMenuPolicy(Qt::PreventContextMenu);
+    trvRecipes->installEventFilter(this);
+    trvRecipes->viewport()->installEventFilter(this);
+
+    auto* right = new QWidget(split);
+    auto* box = new QVBoxLayout(right);
+    box->setContentsMargins(0, 0, 0, 0);
+    auto* head = new QFormLayout;
+    auto field = [&](QLineEdit*& edit, const char* name, const char* caption) {
+        edit = new QLineEdit(right);
+        edit->setObjectName(QString::fromUtf8(name));
+        edit->setAccessibleName(QString::fromUtf8(caption).remove(QLatin1Char('&')));
+        head->addRow(QString::fromUtf8(caption), edit);
+        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+            if (m_filling || !doc.isOpen()) return;
+            const RecipeDocument::Field f = edit == txtName ? RecipeDocument::Name : edit == txtOut ? RecipeDocument::Output : RecipeDocument::Code;
+            doc.setField(f, edit->text());
+        });
+    };
+    field(txtName, "txtName", "&Блюдо");
+    field(txtOut, "txtOut", "&Выход, г (150/50)");
+    field(txtCode, "txtCode", "Номер &рецептуры");
+    cboMonth = new QComboBox(right);
+    cboMonth->setObjectName(QStringLiteral("cboMonth"));
+    for (int m = 1; m <= 12; ++m) cboMonth->addItem(helpers::Date_Str(m, true, false), m);
+    cboMonth->setCurrentIndex(Costing_Month() - 1);
+    cboMonth->setToolTip(QStringLiteral("месяц, по которому предлагается масса сезонных продуктов"));
+    head->addRow(QStringLiteral("&Месяц сезонных значений"), cboMonth);
+    box->addLayout(head);
+
+    tblLines = new QTableWidget(0, Columns, right);
+    tblLines->setObjectName(QStringLiteral("tblLines"));
+    tblLines->setHorizontalHeaderLabels({QStringLiteral("Продукт или полуфабрикат"), QStringLiteral("Обработка"), QStringLiteral("Брутто, г"),
+                                         QStringLiteral("Нетто, г"), QStringLiteral("Ед.")});
+    tblLines->horizontalHeader()->setSectionResizeMode(ColProduct, QHeaderView::Stretch);
+    tblLines->verticalHeader()->hide();
+    tblLines->setSelectionMode(QAbstractItemView::SingleSelection);
+    tblLines->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    tblLines->setItemDelegateForColumn(ColProduct, new ChoiceDelegate([this](const QModelIndex&) { return productChoices(); }, ChoiceRole, tblLines));
+    tblLines->setItemDelegateForColumn(ColVariant, new ChoiceDelegate([this](const QModelIndex& i) { return variantChoices(i.row()); }, ChoiceRole, tblLines));
+    for (int c : {ColGross, ColNet}) tblLines->setItemDelegateForColumn(c, new NumberDelegate(tblLines));
+    tblLines->installEventFilter(this);
+    connect(tblLines, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (!m_filling) lineEdited(item->row(), item->column());
+    });
+    box->addWidget(tblLines, 1);
+
+    auto* buttons = new QHBoxLayout;
+    cmdAddLine = new QPushButton(QStringLiteral("Добавить &строку"), right);
+    cmdAddLine->setObjectName(QStringLiteral("cmdAddLine"));
+    cmdDelLine = new QPushButton(QStringLiteral("&Удалить строку"), right);
+    cmdDelLine->setObjectName(QStringLiteral("cmdDelLine"));
+    cmdSave = new QPushButton(QStringLiteral("Со&хранить блюдо"), right);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    buttons->addWidget(cmdAddLine);
+    buttons->addWidget(cmdDelLine);
+    buttons->addStretch();
+    buttons->addWidget(cmdSave);
+    box->addLayout(buttons);
+    connect(cmdAddLine, &QPushButton::clicked, this, &frmRecipes::Add_Line);
+    connect(cmdDelLine, &QPushButton::clicked, this, &frmRecipes::Del_Line);
+    connect(cmdSave, &QPushButton::clicked, this, &frmRecipes::Save_Dish);
+
+    auto* texts = new QHBoxLayout;
+    auto* sectionLabel = new QLabel(QStringLiteral("&Текст карты:"), right);
+    cboSection = new QComboBox(right);
+    cboSection->setObjectName(QStringLiteral("cboSection"));
+    for (const auto& s : sections()) cboSection->addItem(s.second, s.first);
+    sectionLabel->setBuddy(cboSection);
+    texts->addWidget(sectionLabel);
+    texts->addWidget(cboSection, 1);
+    box->addLayout(texts);
+    txtSection = new QPlainTextEdit(right);
+    txtSection->setObjectName(QStringLiteral("txtSection"));
+    txtSection->setAccessibleName(QStringLiteral("Текст карты"));
+    txtSection->setMaximumHeight(110);
+    box->addWidget(txtSection);
+    m_section = sections().first().first;
+    connect(txtSection, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling && doc.isOpen()) doc.setText(m_section, txtSection->toPlainText());
+    });
+    connect(cboSection, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        m_section = cboSection->itemData(i).toString();
+        m_filling = true;
+        txtSection->setPlainText(doc.texts().value(m_section));
+        m_filling = false;
+    });
+    split->setStretchFactor(1, 3);
+
+    // Undo and redo of the dish's edits until it is left; saving by key too.
+    auto shortcut = [this](QKeySequence key, std::function<void()> f) {
+        auto* a = new QShortcut(key, this);
+        a->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QShortcut::activated, this, std::move(f));
+    };
+    shortcut(QKeySequence::Undo, [this] {
+        if (!qobject_cast<QLineEdit*>(QApplication::focusWidget()) && !qobject_cast<QPlainTextEdit*>(QApplication::focusWidget())) doc.undoStack()->undo();
+        else if (auto* l = qobject_cast<QLineEdit*>(QApplication::focusWidget()); l && !l->isUndoAvailable()) doc.undoStack()->undo();
+        else if (auto* l = qobject_cast<QLineEdit*>(QApplication::focusWidget())) l->undo();
+    });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { doc.undoStack()->redo(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save_Dish(); });
+    connect(&doc, &RecipeDocument::changed, this, &frmRecipes::refill);
+
+    cPRecipes = new PopupMenu(trvRecipes);
+    for (const char* c : {"&Новое блюдо...", "&Копировать блюдо...", "&Удалить блюдо", "-", "Новая &база...", "&Переименовать базу...",
+                          "Удалить б&азу"})
+        cPRecipes->AddItem(QString::fromUtf8(c));
+    cPRecipes->onClick = [this](int i) { cPRecipes_Click(i); };
+    connect(trvRecipes, &QTreeWidget::currentItemChanged, this, &frmRecipes::treeSelected);
+    connect(trvRecipes, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) { loadDishes(i); });
+}
+
+void frmRecipes::Form_Load()
+{
+    Restore_Geometry();
+    Load_Bases();
+    refill();
+}
+
+// ------------------------------------------------------------------ the tree
+
+void frmRecipes::Load_Bases()
+{
+    m_moving = true;
+    trvRecipes->clear();
+    for (const recipes::DishBase& b : recipes::Dish_Bases()) {
+        auto* item = new QTreeWidgetItem(trvRecipes, {b.title});
+        item->setData(0, TableRole, b.table);
+        item->setIcon(0, imlMainV(22));
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    m_moving = false;
+}
+
+void frmRecipes::loadDishes(QTreeWidgetItem* base)
+{
+    if (!base || base->parent() || base->childCount() > 0) return;
+    const QString table = base->data(0, TableRole).toString();
+    for (const recipes::Listed& d : recipes::Dish_List(table)) {
+        auto* item = new QTreeWidgetItem(base, {d.name + QStringLiteral("     [") + d.output + QLatin1Char(']')});
+        item->setData(0, TableRole, table);
+        item->setData(0, DishRole, d.name);
+        item->setIcon(0, imlMainV(23));
+    }
+    base->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+QTreeWidgetItem* frmRecipes::baseItem(const QString& table) const
+{
+    for (int i = 0; i < trvRecipes->topLevelItemCount(); ++i)
+        if (trvRecipes->topLevelItem(i)->data(0, TableRole).toString() == table) return trvRecipes->topLevelItem(i);
+    return nullptr;
+}
+
+QString frmRecipes::Current_Table() const
+{
+    const QTreeWidgetItem* i = trvRecipes->currentItem();
+    return i ? i->data(0, TableRole).toString() : doc.table();
+}
+
+void frmRecipes::treeSelected(QTreeWidgetItem* now, QTreeWidgetItem* before)
+{
+    if (m_moving || !now) return;
+    const QString table = now->data(0, TableRole).toString(), name = now->data(0, DishRole).toString();
+    if (name.isEmpty()) {
+        loadDishes(now);
+        return;
+    }
+    if (doc.isOpen() && doc.table() == table && doc.storedName() == name) return;
+    if (!Leave_Dish()) {
+        // Stays on the dish with its changes.
+        m_moving = true;
+        trvRecipes->setCurrentItem(before);
+        m_moving = false;
+        return;
+    }
+    QHash<QString, QString> texts;
+    for (const QString& s : recipes::Text_Sections()) texts.insert(s, recipes::Dish_Text(table, name, s));
+    QString why;
+    const std::optional<recipes::Dish> d = recipes::Read_Dish(table, name, &why);
+    if (!d) {
+        prompts::message(QStringLiteral("Блюдо не прочитано: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    doc.load(table, d, texts);
+}
+
+bool frmRecipes::Select(const QString& table, const QString& name)
+{
+    QTreeWidgetItem* base = baseItem(table);
+    if (!base) return false;
+    loadDishes(base);
+    base->setExpanded(true);
+    QTreeWidgetItem* target = base;
+    for (int i = 0; i < base->childCount() && !name.isEmpty(); ++i)
+        if (base->child(i)->data(0, DishRole).toString() == name) target = base->child(i);
+    trvRecipes->setCurrentItem(target);
+    return trvRecipes->currentItem() == target;
+}
+
+void frmRecipes::recipesChanged()
+{
+    // The other windows that show dishes read them again.
+    if (auto* main = qobject_cast<mdiMain*>(window())) emit main->recipesChanged();
+}
+
+// ------------------------------------------------------------------ the dish shown
+
+void frmRecipes::refill()
+{
+    m_filling = true;
+    const bool open = doc.isOpen();
+    for (QWidget* w : {static_cast<QWidget*>(txtName), static_cast<QWidget*>(txtOut), static_cast<QWidget*>(txtCode),
+                       static_cast<QWidget*>(tblLines), static_cast<QWidget*>(cmdAddLine), static_cast<QWidget*>(cmdDelLine),
+                       static_cast<QWidget*>(cmdSave), static_cast<QWidget*>(txtSection), static_cast<QWidget*>(cboSection)})
+        w->setEnabled(open);
+    txtName->setText(doc.field(RecipeDocument::Name));
+    txtOut->setText(doc.field(RecipeDocument::Output));
+    txtCode->setText(doc.field(RecipeDocument::Code));
+    const int keepRow = tblLines->currentRow(), keepCol = tblLines->currentColumn();
+    tblLines->setRowCount(0);
+    for (const RecipeDocument::EditLine& e : doc.lines()) {
+        const recipes::Line& l = e.line;
+        const int r = tblLines->rowCount();
+        tblLines->insertRow(r);
+        auto* product = new QTableWidgetItem(l.semiFinished() ? l.fullName + QStringLiteral(" — полуфабрикат")
+                                                              : (l.fullName.isEmpty() ? l.shortName : l.fullName) +
+                                                                    (l.code.isEmpty() ? QString() : QStringLiteral(" (") + l.code + QLatin1Char(')')));
+        product->setData(ChoiceRole, l.semiFinished() ? dishKey(l.subTable, l.fullName) : (l.code.isEmpty() ? QVariant() : QVariant(productKey(l.code))));
+        tblLines->setItem(r, ColProduct, product);
+        QString variant = QStringLiteral("(стандартн.)");
+        for (const auto& c : variantChoices(r))
+            if (c.second.toInt() == l.variant) variant = c.first;
+        auto* v = new QTableWidgetItem(l.semiFinished() ? QString() : variant);
+        v->setData(ChoiceRole, l.variant);
+        tblLines->setItem(r, ColVariant, v);
+        for (auto [col, kg, proposed] : {std::tuple{int(ColGross), l.gross, e.grossProposed}, std::tuple{int(ColNet), l.net, e.netProposed}}) {
+            auto* w = new QTableWidgetItem(grams(kg));
+            w->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (proposed) w->setToolTip(QStringLiteral("предложено по потерям продукта; введите своё, если нужно"));
+            tblLines->setItem(r, col, w);
+        }
+        auto* unit = new QTableWidgetItem(l.unit);
+        unit->setFlags(unit->flags() & ~Qt::ItemIsEditable);
+        tblLines->setItem(r, ColUnit, unit);
+    }
+    if (keepRow >= 0 && keepRow < tblLines->rowCount()) tblLines->setCurrentCell(keepRow, qMax(keepCol, 0));
+    txtSection->setPlainText(doc.texts().value(m_section));
+    m_filling = false;
+}
+
+QList<QPair<QString, QVariant>> frmRecipes::productChoices() const
+{
+    QList<QPair<QString, QVariant>> out;
+    for (const ProductName& p : Product_Names()) out.append({p.shown() + QStringLiteral(" (") + QString::number(p.code) + QLatin1Char(')'), productKey(QString::number(p.code))});
+    // Any dish of the bases may be a semi-finished product.
+    for (const recipes::DishBase& b : recipes::Dish_Bases())
+        for (const recipes::Listed& d : recipes::Dish_List(b.table))
+            out.append({d.name + QStringLiteral(" — полуфабрикат"), dishKey(b.table, d.name)});
+    return out;
+}
+
+QList<QPair<QString, QVariant>> frmRecipes::variantChoices(int row) const
+{
+    QList<QPair<QString, QVariant>> out{{QStringLiteral("(стандартн.)"), 0}};
+    if (row < 0 || row >= doc.lines().size()) return out;
+    const recipes::Line& l = doc.lines()[row].line;
+    if (l.semiFinished() || l.code.isEmpty()) return out;
+    const ProductLosses losses = Product_Losses(l.code.trimmed().toInt());
+    if (losses.seasonal) return {{QStringLiteral("по месяцу (сезонный)"), 0}};
+    for (int i = 0; i < losses.variantNames.size(); ++i) out.append({losses.variantNames[i], i + 1});
+    return out;
+}
+
+void frmRecipes::lineEdited(int row, int col)
+{
+    if (row < 0 || row >= doc.lines().size()) return;
+    RecipeDocument::EditLine e = doc.lines()[row];
+    recipes::Line& l = e.line;
+    const QTableWidgetItem* item = tblLines->item(row, col);
+    const QString text = item ? item->text().trimmed() : QString();
+    // The weight the product's losses give for the other: net = gross × retention, seasonal
+    // products by the month chosen, semi-finished ones as they are.
+    auto retention = [&]() -> std::optional<double> {
+        if (l.semiFinished()) return 100.0;
+        if (l.code.isEmpty()) return std::nullopt;
+        return Product_Losses(l.code.trimmed().toInt()).retention(l.variant, cboMonth->currentData().toInt());
+    };
+    auto propose = [&]() {
+        const std::optional<double> r = retention();
+        if (!r || *r <= 0) return;
+        if (e.netProposed && !std::isnan(l.gross)) l.net = l.gross * *r / 100;
+        else if (e.grossProposed && !std::isnan(l.net)) l.gross = l.net * 100 / *r;
+    };
+    switch (col) {
+    case ColProduct: {
+        const QString key = item ? item->data(ChoiceRole).toString() : QString();
+        if (key.startsWith(QLatin1String("p:"))) {
+            const qint32 code = key.mid(2).toInt();
+            l.code = key.mid(2);
+            l.subTable.clear();
+            for (const ProductName& p : Product_Names())
+                if (p.code == code) {
+                    l.shortName = p.shortName;
+                    l.fullName = p.fullName.isEmpty() ? p.shortName : p.fullName;
+                }
+        } else if (key.startsWith(QLatin1String("d:"))) {
+            const QString rest = key.mid(2);
+            l.subTable = rest.section(QChar(0x1f), 0, 0);
+            l.fullName = rest.section(QChar(0x1f), 1);
+            l.shortName = l.fullName;
+            l.code.clear();
+        } else {
+            l.code.clear();
+            l.subTable.clear();
+            l.fullName = text;
+            l.shortName = text;
+        }
+        l.variant = 0;
+        l.unit = QStringLiteral("кг");
+        propose();
+        break;
+    }
+    case ColVariant:
+        l.variant = item ? item->data(ChoiceRole).toInt() : 0;
+        propose();
+        break;
+    case ColGross:
+    case ColNet: {
+        bool ok = false;
+        const double g = helpers::Typed_Num(text, &ok);
+        const double kg = text.isEmpty() ? 0 : (ok ? g / 1000 : std::nan(""));
+        const std::optional<double> r = retention();
+        if (col == ColGross) {
+            l.gross = kg;
+            e.grossProposed = false;
+            // The net follows while the user has not typed one of his own.
+            if ((e.netProposed || l.net == 0) && ok && r && *r > 0) {
+                l.net = kg * *r / 100;
+                e.netProposed = true;
+            }
+        } else {
+            l.net = kg;
+            e.netProposed = false;
+            if ((e.grossProposed || l.gross == 0) && ok && r && *r > 0) {
+                l.gross = kg * 100 / *r;
+                e.grossProposed = true;
+            }
+        }
+        break;
+    }
+    default: return;
+    }
+    // The cell's editor is still committing: the grid is rebuilt once it has closed.
+    QTimer::singleShot(0, this, [this, row, e] {
+        if (row < doc.lines().size()) doc.setLine(row, e);
+    });
+}
+
+void frmRecipes::Add_Line()
+{
+    if (!doc.isOpen()) return;
+    const int r = tblLines->currentRow() >= 0 ? tblLines->currentRow() + 1 : int(doc.lines().size());
+    doc.insertLine(r, {});
+    tblLines->setCurrentCell(r, ColProduct);
+    tblLines->setFocus();
+}
+
+void frmRecipes::Del_Line()
+{
+    const int r = tblLines->currentRow();
+    if (doc.isOpen() && r >= 0) doc.removeLine(r);
+}
+
+// ------------------------------------------------------------------ storing
+
+bool frmRecipes::Save_Dish()
+{
+    if (!doc.isOpen()) return true;
+    // What is typed but not yet taken counts.
+    for (QLineEdit* e : {txtName, txtOut, txtCode}) emit e->editingFinished();
+    const QString table = doc.table(), oldName = doc.storedName();
+    const recipes::Dish d = doc.dish();
+    recipes::Outcome o = recipes::Save_Dish(table, d, oldName, doc.shown());
+    if (o.result == recipes::Stored::Changed) {
+        const QString now = o.now ? QStringLiteral("Записать введённое здесь поверх?") : QStringLiteral("Записать его снова?");
+        if (prompts::message(o.why + CR + now, Title, prompts::Icon::Question, prompts::Yes | prompts::No) != prompts::Yes) {
+            // The dish as the base holds it now.
+            QHash<QString, QString> texts;
+            for (const QString& s : recipes::Text_Sections()) texts.insert(s, recipes::Dish_Text(table, oldName, s));
+            if (o.now) doc.load(table, o.now, texts);
+            else doc.clear();
+            Load_Bases();
+            Select(table, o.now ? oldName : QString());
+            return false;
+        }
+        o = recipes::Save_Dish(table, d, oldName, doc.shown(), true);
+    }
+    if (o.result != recipes::Stored::Done) {
+        prompts::message(QStringLiteral("Блюдо не сохранено:") + CR + o.why, Title, prompts::Icon::Warning, prompts::Ok);
+        return false;
+    }
+    QString why;
+    for (auto it = doc.texts().cbegin(); it != doc.texts().cend(); ++it)
+        if (!recipes::Save_Dish_Text(table, d.name.trimmed(), it.key(), it.value(), &why)) {
+            prompts::message(QStringLiteral("Тексты карты блюда не сохранены: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+            return false;
+        }
+    doc.markStored(recipes::Read_Dish(table, d.name.trimmed()));
+    prompts::status(QStringLiteral("Блюдо сохранено: ") + d.name.trimmed());
+    Load_Bases();
+    Select(table, d.name.trimmed());
+    recipesChanged();
+    return true;
+}
+
+bool frmRecipes::Leave_Dish()
+{
+    if (!doc.isOpen() || !doc.isModified()) return true;
+    const auto answer = prompts::message(QStringLiteral("Сохранить изменения блюда?"), Title, prompts::Icon::Question, prompts::Yes | prompts::No | prompts::Cancel);
+    if (answer == prompts::Cancel) return false;
+    if (answer == prompts::Yes) return Save_Dish();
+    return true;
+}
+
+void frmRecipes::closeEvent(QCloseEvent* e)
+{
+    if (!Leave_Dish()) return e->ignore();
+    ChildWindow::closeEvent(e);
+}
+
+void frmRecipes::New_Dish()
+{
+    const QString table = Current_Table();
+    if (table.isEmpty()) {
+        prompts::message(QStringLiteral("Сначала выберите базу рецептур (или создайте новую)."), Title, prompts::Icon::Information, prompts::Ok);
+        return;
+    }
+    if (!Leave_Dish()) return;
+    const auto name = prompts::input(QStringLiteral("Название нового блюда:"), Title);
+    if (!name || name->trimmed().isEmpty()) return;
+    doc.load(table, std::nullopt, {});
+    doc.setField(RecipeDocument::Name, name->trimmed());
+    doc.insertLine(0, {});
+    txtOut->setFocus();
+}
+
+void frmRecipes::Copy_Dish()
+{
+    if (!doc.isOpen() || doc.storedName().isEmpty()) return;
+    if (!Leave_Dish()) return;
+    const QList<recipes::DishBase> bases = recipes::Dish_Bases();
+    QStringList titles;
+    QString current;
+    for (const recipes::DishBase& b : bases) {
+        titles.append(b.title);
+        if (b.table == doc.table()) current = b.title;
+    }
+    const auto to = prompts::choose(Title, QStringLiteral("Копировать в базу"), titles, current);
+    if (!to) return;
+    const QString toTable = bases.value(int(titles.indexOf(*to))).table;
+    const auto name = prompts::input(QStringLiteral("Название копии:"), Title, doc.storedName() + (toTable == doc.table() ? QStringLiteral(" (копия)") : QString()));
+    if (!name || name->trimmed().isEmpty()) return;
+    const recipes::Outcome o = recipes::Copy_Dish(doc.table(), doc.storedName(), toTable, name->trimmed());
+    if (o.result != recipes::Stored::Done) {
+        prompts::message(QStringLiteral("Блюдо не скопировано:") + CR + o.why, Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    Load_Bases();
+    Select(toTable, name->trimmed());
+    recipesChanged();
+}
+
+void frmRecipes::Delete_Dish()
+{
+    if (!doc.isOpen() || doc.storedName().isEmpty()) return;
+    const QString table = doc.table(), name = doc.storedName();
+    QString question = QStringLiteral("Удалить блюдо «") + name + QStringLiteral("»?");
+    const QStringList using_ = recipes::Dishes_Using(table, name);
+    if (!using_.isEmpty())
+        question = QStringLiteral("Блюдо входит полуфабрикатом в: ") + using_.join(QStringLiteral(", ")) +
+                   QStringLiteral("; их строки с ним останутся без цены.") + CR + question;
+    if (!prompts::asked(question, Title)) return;
+    QString why;
+    if (!recipes::Delete_Dish(table, name, &why)) {
+        prompts::message(QStringLiteral("Блюдо не удалено: ") + why, Title, prompts::Icon::Critical, prompts::Ok);
+        return;
+    }
+    doc.clear();
+    Load_Bases();
+    Select(table, QString());
+    recipesChanged();
+}
+
+void frmRecipes::New_Base()
+{
+    const auto title = prompts::input(QStringLiteral("Название новой базы рецептур:"), Title);
+    if (!title || title->trimmed().isEmpty()) return;
+    QString table, why;
+    if (!recipes::Add_Base(*title, &table, &why)) {
+        prompts::message(QStringLiteral("База не создана: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    Load_Bases();
+    Select(table, QString());
+    recipesChanged();
+}
+
+void frmRecipes::Rename_Base()
+{
+    const QString table = Current_Table();
+    const recipes::DishBase b = recipes::Base_Of(table);
+    if (b.table.isEmpty()) return;
+    const auto title = prompts::input(QStringLiteral("Новое название базы:"), Title, b.title);
+    if (!title || title->trimmed() == b.title) return;
+    QString why;
+    if (!recipes::Rename_Base(table, *title, &why)) {
+        prompts::message(QStringLiteral("База не переименована: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    Load_Bases();
+    Select(table, doc.table() == table ? doc.storedName() : QString());
+    recipesChanged();
+}
+
+void frmRecipes::Delete_Base()
+{
+    const QString table = Current_Table();
+    const recipes::DishBase b = recipes::Base_Of(table);
+    if (b.table.isEmpty()) return;
+    const recipes::BaseUse use = recipes::Base_Use(table);
+    const QString question = QStringLiteral("В базе «") + b.title + QStringLiteral("» блюд: ") + QString::number(use.dishes) +
+                             QStringLiteral("; сохранённых меню с её блюдами: ") + QString::number(use.menus) + QLatin1Char('.') + CR +
+                             QStringLiteral("Сохранённые меню останутся как есть, рецептуры базы будут удалены.") + CR +
+                             QStringLiteral("Удалить базу «") + b.title + QStringLiteral("»?");
+    if (!prompts::asked(question, Title)) return;
+    QString why;
+    if (!recipes::Delete_Base(table, &why)) {
+        prompts::message(QStringLiteral("База не удалена: ") + why, Title, prompts::Icon::Critical, prompts::Ok);
+        return;
+    }
+    if (doc.table() == table) doc.clear();
+    Load_Bases();
+    recipesChanged();
+}
+
+// ------------------------------------------------------------------ commands
+
+void frmRecipes::popup(bool atTree)
+{
+    const bool dish = doc.isOpen() && !doc.storedName().isEmpty();
+    cPRecipes->SetEnabled(2, dish);
+    cPRecipes->SetEnabled(3, dish);
+    const bool base = !Current_Table().isEmpty();
+    cPRecipes->SetEnabled(1, base);
+    cPRecipes->SetEnabled(6, base);
+    cPRecipes->SetEnabled(7, base);
+    if (atTree) cPRecipes->ShowAt(trvRecipes);
+    else cPRecipes->ShowAtCursor();
+}
+
+void frmRecipes::cPRecipes_Click(int itemNumber)
+{
+    switch (itemNumber) {
+    case 1: New_Dish(); break;
+    case 2: Copy_Dish(); break;
+    case 3: Delete_Dish(); break;
+    case 5: New_Base(); break;
+    case 6: Rename_Base(); break;
+    case 7: Delete_Base(); break;
+    default: prompts::message(QStringLiteral("Для данной функции нет ассоциаций"), Title, prompts::Icon::None, prompts::Ok);
+    }
+}
+
+bool frmRecipes::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == trvRecipes || watched == trvRecipes->viewport()) && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        popup(false);
+        return true;
+    }
+    if (watched == trvRecipes && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) {
+        popup(true);
+        return true;
+    }
+    // while a cell is edited its editor has the keys, so these reach the grid only outside editing
+    if (watched == tblLines && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Insert) return Add_Line(), true;
+        if (key == Qt::Key_Delete) return Del_Line(), true;
+    }
+    return ChildWindow::eventFilter(watched, event);
+}

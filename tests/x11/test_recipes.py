@@ -1,0 +1,78 @@
+"""A dish written in the recipe window as a production manager writes it."""
+import time
+
+from harness import UserTest
+
+BOX = ("alert", "dialog")
+
+
+class RecipeTest(UserTest):
+    def cells(self, app, table):
+        return [c.name for c in app.find_all("table cell", under=table, showing=False)]
+
+    def wait(self, what, condition, timeout=5):
+        deadline = time.time() + timeout
+        while not condition():
+            self.assertLess(time.time(), deadline, what())
+            time.sleep(0.1)
+
+    def test_a_new_dish_is_typed_its_net_proposed_saved_and_leaving_it_changed_is_asked(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F7")
+        window = app.find("frame", "Рецептуры")
+        app.click(app.find(None, "Фирменные блюда", under=window))
+        app.key("Menu")
+        app.click(app.find("menu item", "Новое блюдо..."))
+        dialog = app.find(BOX, "Рецептуры")
+        app.type_into(app.find("text", under=dialog), "Салат витаминный")
+        app.key("Return")
+        app.gone(BOX, "Рецептуры")
+        # The output is typed first; the first line waits in the grid.
+        app.type("150", delay=80)
+        table = app.find("table", under=window)
+        first = app.find_all("table cell", under=table, showing=False)[0]
+        app.click(first, double=True)
+        app.type("капуста бел", delay=120)
+        self.wait(lambda: [i.name for i in app.find_all("list item")],
+                  lambda: any(i.name.startswith("Капуста белокочанная") for i in app.find_all("list item")))
+        app.key("Down", "Return")
+        self.wait(lambda: self.cells(app, table),
+                  lambda: any(c.startswith("Капуста белокочанная") for c in self.cells(app, table)))
+        # The gross typed with a comma: the net follows from the product's losses, less than it.
+        app.click(app.find_all("table cell", under=table, showing=False)[2], double=True)
+        app.key("ctrl+a")
+        app.type("100,5", delay=80)
+        app.key("Return")
+        self.wait(lambda: self.cells(app, table), lambda: "100,5" in self.cells(app, table))
+        cells = self.cells(app, table)
+        net = cells[cells.index("100,5") + 1]
+        self.assertTrue(net and 0 < float(net.replace(",", ".")) < 100.5, cells)
+        app.key("ctrl+s")
+        self.wait(lambda: [c.name for c in app.find_all(None, under=window)],
+                  lambda: any(c.name.startswith("Салат витаминный") and c.getRoleName() != "text"
+                              for c in app.find_all(None, under=window)))
+        # Changed again, then another dish chosen: asked first; Cancel stays on the dish.
+        app.click(app.find_all("table cell", under=table, showing=False)[2], double=True)
+        app.key("ctrl+a")
+        app.type("120", delay=80)
+        app.key("Return")
+        self.wait(lambda: self.cells(app, table), lambda: "120" in self.cells(app, table))
+        # Choosing a base leaves the dish shown; choosing another dish leaves it.
+        app.click(app.find(None, "Сборник рецептур блюд", under=window), double=True)
+        self.wait(lambda: "no Борщ", lambda: [c for c in app.find_all(None, under=window) if c.name.startswith("Борщ")])
+        app.click([c for c in app.find_all(None, under=window) if c.name.startswith("Борщ")][0])
+        box = app.find(BOX, "Рецептуры")
+        self.assertTrue(any(app.text(l) == "Сохранить изменения блюда?" or l.name == "Сохранить изменения блюда?"
+                            for l in app.find_all("label", under=box)))
+        app.key("Escape")
+        app.gone(BOX, "Рецептуры")
+        self.assertIn("120", self.cells(app, table))
+        # The menu window offers the saved dish under its base.
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        bases = app.find_all("tree", under=menu)[0]
+        app.click(bases)
+        app.key("Home", "Down", "Down", "Right")
+        dishes = lambda: [c.name for c in app.find_all("table cell", under=bases, showing=False)]
+        self.wait(dishes, lambda: any(name.startswith("Салат витаминный") for name in dishes()))
