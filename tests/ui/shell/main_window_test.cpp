@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     ASSERT_EQ(menus.size(), 5);
     EXPECT_EQ(menus[0]->text(), "&Базы");
     const auto bases = menus[0]->menu()->actions();
-    ASSERT_EQ(bases.size(), 7);
+    ASSERT_EQ(bases.size(), 8);
     EXPECT_EQ(bases[0]->text(), "&Продукты");
     EXPECT_EQ(bases[0]->shortcut(), QKeySequence(Qt::Key_F2));
     for (int i : {1, 2}) {
@@ -79,10 +79,12 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(bases[2]->text(), "&Накладные");
     EXPECT_EQ(bases[3]->text(), "Постав&щики");
     EXPECT_EQ(bases[3]->shortcut(), QKeySequence(Qt::Key_F3));
-    EXPECT_EQ(bases[4]->text(), "&Состав продуктов из файла...");
-    EXPECT_TRUE(bases[5]->isSeparator());
-    EXPECT_EQ(bases[6]->text(), "В&ыход");
-    EXPECT_EQ(bases[6]->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(bases[4]->text(), "&Рецептуры");
+    EXPECT_EQ(bases[4]->shortcut(), QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(bases[5]->text(), "&Состав продуктов из файла...");
+    EXPECT_TRUE(bases[6]->isSeparator());
+    EXPECT_EQ(bases[7]->text(), "В&ыход");
+    EXPECT_EQ(bases[7]->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(menus[1]->text(), "&Действия");
     const auto actions = menus[1]->menu()->actions();
     ASSERT_EQ(actions.size(), 2);
