@@ -286,25 +286,30 @@ bool isWorkbook(const QString& file)
 }
 } // namespace
 
+bool Read_Table_File(const QString& file, QList<QStringList>* rows, QList<docs::CellError>* errors, QString* why)
+{
+    // A workbook is read by the office, its first sheet; anything else as CSV text.
+    if (isWorkbook(file)) {
+        QString started;
+        if (!docs::Excel_Start(&started))
+            return *why = QStringLiteral("не удалось запустить LibreOffice Calc, чтобы прочитать файл: ") + started, false;
+        docs::Failure f;
+        if (!docs::Application()->Read_Table(file, rows, errors, &f))
+            return *why = QStringLiteral("не читается файл ") + file + QStringLiteral(": ") + f.description, false;
+        return true;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return *why = QStringLiteral("не читается файл ") + file + QStringLiteral(": ") + f.errorString(), false;
+    return Csv_Cells(fileText(f.readAll()), rows, why);
+}
+
 ImportReport Import_Compositions(const QString& file)
 {
     ImportReport r;
-    // A workbook is read by the office, its first sheet; anything else as CSV text.
-    if (isWorkbook(file)) {
-        QString why;
-        if (!docs::Excel_Start(&why)) return r.error = QStringLiteral("не удалось запустить LibreOffice Calc, чтобы прочитать файл: ") + why, r;
-        QList<QStringList> rows;
-        QList<docs::CellError> errors;
-        docs::Failure f;
-        if (!docs::Application()->Read_Table(file, &rows, &errors, &f))
-            return r.error = QStringLiteral("не читается файл ") + file + QStringLiteral(": ") + f.description, r;
-        return Import_Compositions(rows, errors);
-    }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return r.error = QStringLiteral("не читается файл ") + file + QStringLiteral(": ") + f.errorString(), r;
     QList<QStringList> rows;
-    if (!Csv_Cells(fileText(f.readAll()), &rows, &r.error)) return r;
-    return Import_Compositions(rows);
+    QList<docs::CellError> errors;
+    if (!Read_Table_File(file, &rows, &errors, &r.error)) return r;
+    return Import_Compositions(rows, errors);
 }
 
 ImportReport Import_Compositions(const QList<QStringList>& table, const QList<docs::CellError>& errors)

@@ -78,6 +78,9 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
 // (the one the header row has); a cell in double quotes may hold the separator, quotes
 // doubled and line breaks.
 ImportReport Import_Compositions(const QString& file);
+// The cells of a file as the import above reads them (a workbook's first sheet or CSV text),
+// with the cells whose formula gives an error; false with why.
+bool Read_Table_File(const QString& file, QList<QStringList>* rows, QList<docs::CellError>* errors, QString* why);
 // Cells of CSV text; false, with the line, on a quote left open.
 bool Csv_Cells(const QString& text, QList<QStringList>* rows, QString* why);
 

@@ -8,6 +8,7 @@
 #include "core/costing/costing.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipe_coding.h"
+#include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
@@ -331,5 +332,99 @@ TEST_F(RecipesTest, SemiFinishedProductsGiveWhatTheirRecipesHoldToEat)
     EXPECT_NEAR(soup.values[nutrition::Fats], (2 + 0.2) * 0.88, 1e-9);
     EXPECT_NEAR(soup.values[nutrition::Carbs], 14 * 0.91, 1e-9);
     EXPECT_TRUE(soup.missing.isEmpty());
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(RecipesTest, ABaseExportedAndReadBackIntoAnEmptyBaseHoldsEveryDishAsItWas)
+{
+    Line cabbage = line("5", "Капуста", 0.0535, 0.04);
+    cabbage.variant = 3;
+    store("bl_001", {"Бульон; мясной", "1000", "12", {line("2", "Говядина", 0.3, 0.25)}});
+    store("bl_002", {"Щи", "250/10", "110", {cabbage, semi("bl_001", "Бульон; мясной", 0.2), line("4", "Масло", 0.01, 0.01)}});
+    store("bl_002", {"Пюре", "150", "", {line("1", "Картофель", 0.2, 0.15)}});
+    QList<QStringList> rows = Export_Base("bl_002");
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0], Table_Columns());
+    EXPECT_EQ(rows[2], (QStringList{"Кухня", "Щи", "110", "250/10", "5", "Капуста", "53,5", "40", "3", ""}));
+    EXPECT_EQ(rows[3], (QStringList{"Кухня", "Щи", "110", "250/10", "", "Бульон; мясной", "200", "200", "", "Сборник"}));
+    // Through a CSV file, into a base of another name: every dish equal.
+    const QString file = tempPath("base.csv");
+    QString why;
+    ASSERT_TRUE(Export_Base("bl_002", file, &why)) << why.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    text.replace("\nКухня;", "\nКопия кухни;");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    f.close();
+    int asked = 0;
+    const TableImport r = Import_Recipes(file, [&](const QStringList&) { return ++asked, true; });
+    ASSERT_TRUE(r.stored) << r.error.toStdString();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(r.newBases, QStringList{"Копия кухни"});
+    EXPECT_EQ(r.added, (QStringList{"Копия кухни: Пюре", "Копия кухни: Щи"}));
+    const QString copy = Dish_Bases().last().table;
+    for (const QString& name : {QStringLiteral("Щи"), QStringLiteral("Пюре")}) {
+        const std::optional<Dish> a = Read_Dish("bl_002", name), b = Read_Dish(copy, name);
+        ASSERT_TRUE(a && b) << name.toStdString();
+        EXPECT_EQ(*a, *b) << name.toStdString();
+    }
+    // Read again into the same base: asked once about both, and kept when the answer is no.
+    const TableImport again = Import_Recipes(file, [&](const QStringList& existing) {
+        ++asked;
+        EXPECT_EQ(existing, (QStringList{"Копия кухни: Пюре", "Копия кухни: Щи"}));
+        return false;
+    });
+    ASSERT_TRUE(again.stored) << again.error.toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(again.kept.size(), 2);
+    EXPECT_TRUE(again.added.isEmpty());
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(RecipesTest, ATableWithAFaultyRowStoresNothingAndNamesEveryRow)
+{
+    store("bl_001", {"Пюре", "150", "", {line("1", "Картофель", 0.2, 0.15)}});
+    const QStringList head = Table_Columns();
+    auto row = [](const QString& dish, const QString& code, const QString& product, const QString& gross, const QString& net) {
+        return QStringList{"Кухня", dish, "", "200", code, product, gross, net, "", ""};
+    };
+    int asked = 0;
+    const auto ask = [&](const QStringList&) { return ++asked, true; };
+    // A product found by its name, ё and case aside; one by its code; a weight with a comma.
+    const TableImport good = Import_Recipes({head, row("Салат", "", "КАПУСТА", "53,5", "40"), row("Салат", "4", "", "10", "10.0")}, {}, ask);
+    ASSERT_TRUE(good.stored) << good.error.toStdString();
+    const std::optional<Dish> salad = Read_Dish(Dish_Bases().last().table, "Салат");
+    ASSERT_TRUE(salad);
+    ASSERT_EQ(salad->lines.size(), 2);
+    EXPECT_EQ(salad->lines[0].code, "5");
+    EXPECT_DOUBLE_EQ(salad->lines[0].gross, 0.0535);
+    EXPECT_EQ(salad->lines[1].code, "4");
+    const int bases = int(Dish_Bases().size());
+    const struct {
+        QList<QStringList> rows;
+        QString said;
+    } cases[] = {
+        {{head, row("Суп", "", "Кумкват", "10", "10")}, "строка 2: продукта «Кумкват» нет в базе продуктов"},
+        {{head, row("Суп", "99", "", "10", "10")}, "строка 2: продукта с кодом «99» нет в базе продуктов"},
+        {{head, row("Суп", "1", "", "1O", "10")}, "строка 2: «Брутто, г»: «1O» не число"},
+        {{head, row("Суп", "1", "", "10", "20")}, "масса нетто больше массы брутто"},
+        {{head, row("Суп", "1", "", "10", "10"), row("", "1", "", "10", "10")}, "строка 3: не указано блюдо"},
+        {{{"Блюдо", "Продукт"}, {"Суп", "Картофель"}}, "в первой строке нет столбцов «База», «Выход», «Брутто, г», «Нетто, г»"},
+    };
+    for (const auto& c : cases) {
+        const TableImport r = Import_Recipes(c.rows, {}, ask);
+        EXPECT_FALSE(r.stored) << c.said.toStdString();
+        EXPECT_TRUE(r.error.contains(c.said)) << r.error.toStdString();
+        EXPECT_EQ(int(Dish_Bases().size()), bases);
+        EXPECT_FALSE(Read_Dish(Dish_Bases().last().table, "Суп")) << c.said.toStdString();
+    }
+    // A cell whose formula gives an error is named by its place.
+    const TableImport formula = Import_Recipes({head, row("Суп", "1", "", "", "10")}, {{2, 7, "#DIV/0!"}}, ask);
+    EXPECT_FALSE(formula.stored);
+    EXPECT_TRUE(formula.error.contains("строка 2: в ячейке G2 ошибка формулы «#DIV/0!»")) << formula.error.toStdString();
+    EXPECT_EQ(asked, 0);
     EXPECT_TRUE(boxes->take().isEmpty());
 }

@@ -1,0 +1,244 @@
+#include "core/costing/recipe_tables.h"
+#include "core/app/helpers.h"
+#include "core/costing/nutrition.h"
+#include "core/costing/recipes.h"
+#include "core/model/products.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace recipes {
+
+namespace {
+
+enum Col { CBase, CDish, CCode, COutput, CProductCode, CProduct, CGross, CNet, CVariant, CSemiBase, CCount };
+
+// Grams with a decimal comma, as a Russian spreadsheet reads a number.
+QString grams(double kg) { return Weight_Text(kg * 1000).replace(QLatin1Char('.'), QLatin1Char(',')); }
+
+QString csvCell(const QString& c)
+{
+    if (!c.contains(QLatin1Char(';')) && !c.contains(QLatin1Char('"')) && !c.contains(QLatin1Char('\n')) && !c.contains(QLatin1Char('\r')))
+        return c;
+    QString q = c;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+QStringList Table_Columns()
+{
+    return {QStringLiteral("База"),        QStringLiteral("Блюдо"),     QStringLiteral("Номер рецептуры"),
+            QStringLiteral("Выход"),       QStringLiteral("Код продукта"), QStringLiteral("Продукт"),
+            QStringLiteral("Брутто, г"),   QStringLiteral("Нетто, г"),  QStringLiteral("Обработка"),
+            QStringLiteral("Полуфабрикат из базы")};
+}
+
+QList<QStringList> Export_Base(const QString& table)
+{
+    QList<QStringList> out{Table_Columns()};
+    const DishBase base = Base_Of(table);
+    QHash<QString, QString> titles;
+    for (const DishBase& b : Dish_Bases()) titles.insert(b.table, b.title);
+    for (const Listed& listed : Dish_List(table)) {
+        const std::optional<Dish> d = Read_Dish(table, listed.name);
+        if (!d) continue;
+        for (const Line& l : d->lines) {
+            QStringList row(CCount);
+            row[CBase] = base.title;
+            row[CDish] = d->name;
+            row[CCode] = d->code;
+            row[COutput] = d->output;
+            row[CProductCode] = l.semiFinished() ? QString() : l.code;
+            row[CProduct] = l.fullName.isEmpty() ? l.shortName : l.fullName;
+            row[CGross] = grams(l.gross);
+            row[CNet] = grams(l.net);
+            row[CVariant] = l.variant ? QString::number(l.variant) : QString();
+            row[CSemiBase] = l.semiFinished() ? titles.value(l.subTable) : QString();
+            out.append(row);
+        }
+    }
+    return out;
+}
+
+bool Export_Base(const QString& table, const QString& file, QString* why)
+{
+    QString text;
+    for (const QStringList& row : Export_Base(table)) {
+        QStringList cells;
+        for (const QString& c : row) cells.append(csvCell(c));
+        text += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    }
+    // Written whole or not at all: a file being replaced is never left half written.
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+        return *why = QStringLiteral("не записан файл ") + file + QStringLiteral(": ") + f.errorString(), false;
+    return true;
+}
+
+TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::CellError>& errors,
+                           const std::function<bool(const QStringList& existing)>& replace)
+{
+    TableImport r;
+    QStringList faults;
+    for (const docs::CellError& e : errors)
+        faults.append(QStringLiteral("строка ") + QString::number(e.row) + QStringLiteral(": в ячейке ") + docs::columnLetters(e.column) +
+                      QString::number(e.row) + QStringLiteral(" ошибка формулы «") + e.shown + QStringLiteral("»"));
+    QList<QStringList> rows = table;
+    auto blank = [](const QStringList& row) {
+        for (const QString& c : row)
+            if (!c.trimmed().isEmpty()) return false;
+        return true;
+    };
+    while (!rows.isEmpty() && blank(rows.last())) rows.removeLast();
+    if (rows.isEmpty()) return r.error = QStringLiteral("файл пуст"), r;
+
+    // The columns by their captions, in any order.
+    QList<int> at(CCount, -1);
+    const QStringList captions = Table_Columns();
+    for (int c = 0; c < rows[0].size(); ++c) {
+        const int i = captions.indexOf(rows[0][c].trimmed());
+        if (i >= 0) at[i] = c;
+    }
+    QStringList lacking;
+    for (int i : {CBase, CDish, COutput, CProduct, CGross, CNet})
+        if (at[i] < 0) lacking.append(QStringLiteral("«") + captions[i] + QStringLiteral("»"));
+    if (at[CProduct] < 0 && at[CProductCode] >= 0) lacking.removeOne(QStringLiteral("«") + captions[CProduct] + QStringLiteral("»"));
+    if (!lacking.isEmpty()) return r.error = QStringLiteral("в первой строке нет столбцов ") + lacking.join(QStringLiteral(", ")), r;
+
+    QHash<QString, qint32> byName; // folded name → code; 0 when two products share it
+    QHash<qint32, ProductName> byCode;
+    for (const ProductName& p : Product_Names()) {
+        byCode.insert(p.code, p);
+        for (const QString& n : {p.shortName, p.fullName}) {
+            const QString k = helpers::Folded_Name(n);
+            if (k.isEmpty()) continue;
+            if (byName.contains(k) && byName.value(k) != p.code) byName[k] = 0;
+            else byName.insert(k, p.code);
+        }
+    }
+    QHash<QString, QString> baseTables; // title → table
+    for (const DishBase& b : Dish_Bases()) baseTables.insert(b.title.trimmed(), b.table);
+
+    struct Pending {
+        QString base;
+        Dish dish;
+        int firstRow = 0;
+    };
+    QList<Pending> dishes;
+    QHash<QString, int> index; // "base\x1fdish" → its place in dishes
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList& row = rows[i];
+        if (blank(row)) continue;
+        const int n = i + 1;
+        auto cell = [&](int c) { return at[c] >= 0 && at[c] < row.size() ? row[at[c]].trimmed() : QString(); };
+        auto fault = [&](const QString& what) { faults.append(QStringLiteral("строка ") + QString::number(n) + QStringLiteral(": ") + what); };
+        const QString base = cell(CBase), name = cell(CDish);
+        if (base.isEmpty()) fault(QStringLiteral("не указана база"));
+        if (name.isEmpty()) fault(QStringLiteral("не указано блюдо"));
+        if (base.isEmpty() || name.isEmpty()) continue;
+        const QString key = base + QChar(0x1f) + name;
+        if (!index.contains(key)) {
+            index.insert(key, int(dishes.size()));
+            Pending p;
+            p.base = base;
+            p.dish.name = name;
+            p.dish.output = cell(COutput);
+            p.dish.code = cell(CCode);
+            p.firstRow = n;
+            dishes.append(p);
+        }
+        Pending& p = dishes[index.value(key)];
+        if (cell(COutput) != p.dish.output || cell(CCode) != p.dish.code)
+            fault(QStringLiteral("выход или номер рецептуры блюда «") + name + QStringLiteral("» не такие, как в строке ") + QString::number(p.firstRow));
+        Line l;
+        const QString code = cell(CProductCode), product = cell(CProduct), semiBase = cell(CSemiBase);
+        if (!semiBase.isEmpty()) {
+            if (!baseTables.contains(semiBase)) {
+                fault(QStringLiteral("базы «") + semiBase + QStringLiteral("» полуфабриката нет"));
+                continue;
+            }
+            l.subTable = baseTables.value(semiBase);
+            l.fullName = l.shortName = product;
+        } else if (!code.isEmpty()) {
+            bool ok = false;
+            const qint32 c = code.toInt(&ok);
+            if (!ok || !byCode.contains(c)) {
+                fault(QStringLiteral("продукта с кодом «") + code + QStringLiteral("» нет в базе продуктов"));
+                continue;
+            }
+            l.code = QString::number(c);
+            l.shortName = byCode.value(c).shortName;
+            l.fullName = byCode.value(c).shown();
+        } else {
+            const qint32 c = byName.value(helpers::Folded_Name(product), -1);
+            if (product.isEmpty()) fault(QStringLiteral("не указан продукт"));
+            else if (c < 0) fault(QStringLiteral("продукта «") + product + QStringLiteral("» нет в базе продуктов"));
+            else if (c == 0) fault(QStringLiteral("продуктов с названием «") + product + QStringLiteral("» несколько: укажите код"));
+            if (c <= 0) continue;
+            l.code = QString::number(c);
+            l.shortName = byCode.value(c).shortName;
+            l.fullName = byCode.value(c).shown();
+        }
+        for (auto [col, target] : {std::pair{CGross, &l.gross}, std::pair{CNet, &l.net}}) {
+            bool ok = false;
+            const double g = helpers::Typed_Num(cell(col), &ok);
+            if (!ok || !std::isfinite(g)) fault(QStringLiteral("«") + captions[col] + QStringLiteral("»: «") + cell(col) + QStringLiteral("» не число"));
+            *target = ok ? g / 1000 : 0;
+        }
+        if (!cell(CVariant).isEmpty()) {
+            bool ok = false;
+            l.variant = cell(CVariant).toInt(&ok);
+            if (!ok || l.variant < 0 || l.variant > 12) fault(QStringLiteral("обработка «") + cell(CVariant) + QStringLiteral("»: номер от 1 до 12"));
+        }
+        p.dish.lines.append(l);
+    }
+
+    // Each dish as the recipe window would check it; the ones there already asked about once.
+    QStringList existing;
+    for (const Pending& p : dishes) {
+        const QString tableName = baseTables.value(p.base);
+        bool there = false;
+        for (const Listed& l : Dish_List(tableName)) there = there || l.name == p.dish.name;
+        if (there) existing.append(p.base + QStringLiteral(": ") + p.dish.name);
+        for (const QString& f : Dish_Problems(tableName, p.dish, there ? p.dish.name : QString()))
+            faults.append(QStringLiteral("строка ") + QString::number(p.firstRow) + QStringLiteral(", блюдо «") + p.dish.name + QStringLiteral("»: ") + f);
+    }
+    if (!faults.isEmpty()) return r.error = faults.join(QChar(13)), r;
+    const bool replacing = !existing.isEmpty() && replace && replace(existing);
+
+    for (const Pending& p : dishes) {
+        QString tableName = baseTables.value(p.base), why;
+        if (tableName.isEmpty()) {
+            if (!Add_Base(p.base, &tableName, &why)) return r.error = QStringLiteral("база «") + p.base + QStringLiteral("» не создана: ") + why, r;
+            baseTables.insert(p.base, tableName);
+            r.newBases.append(p.base);
+        }
+        const QString said = p.base + QStringLiteral(": ") + p.dish.name;
+        const bool there = existing.contains(said);
+        if (there && !replacing) {
+            r.kept.append(said);
+            continue;
+        }
+        const Outcome o = Save_Dish(tableName, p.dish, there ? p.dish.name : QString(), std::nullopt, true);
+        if (o.result != Stored::Done) return r.error = said + QStringLiteral(": ") + o.why, r;
+        (there ? r.replaced : r.added).append(said);
+    }
+    r.stored = true;
+    return r;
+}
+
+TableImport Import_Recipes(const QString& file, const std::function<bool(const QStringList& existing)>& replace)
+{
+    TableImport r;
+    QList<QStringList> rows;
+    QList<docs::CellError> errors;
+    if (!nutrition::Read_Table_File(file, &rows, &errors, &r.error)) return r;
+    return Import_Recipes(rows, errors, replace);
+}
+
+} // namespace recipes
