@@ -45,6 +45,10 @@ public:
     {
         return input(QStringLiteral("файл"), title, start);
     }
+    std::optional<QString> saveFile(const QString& title, const QString& start, const QString&) override
+    {
+        return input(QStringLiteral("файл для записи"), title, start);
+    }
     // A choice likewise, its prompt listing the items ("Принтер: A | B"), its default the current one.
     std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current) override
     {

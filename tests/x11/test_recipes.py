@@ -1,4 +1,5 @@
 """A dish written in the recipe window as a production manager writes it."""
+import os
 import time
 
 from harness import UserTest
@@ -76,3 +77,37 @@ class RecipeTest(UserTest):
         app.key("Home", "Down", "Down", "Right")
         dishes = lambda: [c.name for c in app.find_all("table cell", under=bases, showing=False)]
         self.wait(dishes, lambda: any(name.startswith("Салат витаминный") for name in dishes()))
+
+    def test_recipes_are_read_from_a_file_chosen_in_the_popup_and_a_faulty_one_is_refused_whole(self):
+        app = self.start()
+        good = os.path.join(app.home, "recipes.csv")
+        with open(good, "w", encoding="utf-8") as f:
+            f.write("База;Блюдо;Выход;Продукт;Брутто, г;Нетто, г\n"
+                    "Фирменные блюда;Картофель отварной;200;картофель;267,5;200\n"
+                    "Новая база;Морковь тёртая;100;МОРКОВЬ;125;100\n")
+        bad = os.path.join(app.home, "faulty.csv")
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write("База;Блюдо;Выход;Продукт;Брутто, г;Нетто, г\n"
+                    "Фирменные блюда;Салат;200;Кумкват;10;10\n"
+                    "Фирменные блюда;Салат;200;Картофель;1O;10\n")
+        app.find("frame", "Ведорис")
+        app.key("F7")
+        window = app.find("frame", "Рецептуры")
+        for path, said in ((bad, "Рецептуры не загружены:"), (good, "Добавлено блюд: 2, заменено: 0, оставлено как было: 0.")):
+            app.click(app.find(None, "Фирменные блюда", under=window))
+            app.key("Menu")
+            app.click(app.find("menu item", "Импорт рецептур из файла..."))
+            chooser = app.find(BOX, "Файл рецептур")
+            app.type_into(app.find("text", under=chooser), path)
+            app.key("Return")
+            box = app.find(BOX, "Рецептуры")
+            texts = [app.text(l) or l.name for l in app.find_all("label", under=box)]
+            self.assertTrue(any(t.startswith(said) for t in texts), texts)
+            if path == bad:
+                self.assertTrue(any("строка 2: продукта «Кумкват» нет в базе продуктов" in t and "строка 3:" in t for t in texts), texts)
+            app.key("Return")
+            app.gone(BOX, "Рецептуры")
+        # Both dishes in the tree, one under the base the file made.
+        self.assertTrue(app.find(None, "Новая база", under=window))
+        app.click(app.find(None, "Фирменные блюда", under=window), double=True)
+        self.wait(lambda: "no dish", lambda: [c for c in app.find_all(None, under=window) if c.name.startswith("Картофель отварной")])

@@ -50,6 +50,7 @@ std::unique_ptr<Progress> Prompts::progress(const QString&, const QString&) { re
 void Prompts::status(const QString&) {}
 std::optional<QString> Prompts::folder(const QString&, const QString&) { return std::nullopt; }
 std::optional<QString> Prompts::openFile(const QString&, const QString&, const QString&) { return std::nullopt; }
+std::optional<QString> Prompts::saveFile(const QString&, const QString&, const QString&) { return std::nullopt; }
 std::optional<QString> Prompts::choose(const QString&, const QString&, const QStringList&, const QString&) { return std::nullopt; }
 std::optional<QString> Prompts::password(const QString&, const QString&) { return std::nullopt; }
 
@@ -102,6 +103,11 @@ std::optional<QString> choose(const QString& title, const QString& prompt, const
 std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter)
 {
     return current().openFile(title, start, filter);
+}
+
+std::optional<QString> saveFile(const QString& title, const QString& start, const QString& filter)
+{
+    return current().saveFile(title, start, filter);
 }
 
 std::optional<QString> password(const QString& prompt, const QString& title) { return current().password(prompt, title); }

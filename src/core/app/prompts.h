@@ -57,6 +57,8 @@ public:
     virtual std::optional<QString> folder(const QString& title, const QString& start);
     // A file to open chosen by the user (filter as Qt writes it: "CSV (*.csv)").
     virtual std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter);
+    // A file to write chosen by the user, start its proposed path; nothing when cancelled.
+    virtual std::optional<QString> saveFile(const QString& title, const QString& start, const QString& filter);
     // A password typed without being shown; nothing when cancelled (and where no box can be
     // shown: the default). Never kept beyond the call.
     virtual std::optional<QString> password(const QString& prompt, const QString& title);
@@ -84,6 +86,7 @@ std::unique_ptr<Progress> progress(const QString& title, const QString& label);
 void status(const QString& text);
 std::optional<QString> folder(const QString& title, const QString& start);
 std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter);
+std::optional<QString> saveFile(const QString& title, const QString& start, const QString& filter);
 std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current);
 std::optional<QString> password(const QString& prompt, const QString& title);
 

@@ -1,4 +1,5 @@
 #include "ui/recipes/frm_recipes.h"
+#include "core/costing/recipe_tables.h"
 
 #include "core/app/helpers.h"
 #include "core/app/prompts.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -174,7 +176,7 @@ frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
 
     cPRecipes = new PopupMenu(trvRecipes);
     for (const char* c : {"&Новое блюдо...", "&Копировать блюдо...", "&Удалить блюдо", "-", "Новая &база...", "&Переименовать базу...",
-                          "Удалить б&азу"})
+                          "Удалить б&азу", "-", "&Импорт рецептур из файла...", "&Экспорт базы в файл..."})
         cPRecipes->AddItem(QString::fromUtf8(c));
     cPRecipes->onClick = [this](int i) { cPRecipes_Click(i); };
     connect(trvRecipes, &QTreeWidget::currentItemChanged, this, &frmRecipes::treeSelected);
@@ -626,6 +628,7 @@ void frmRecipes::popup(bool atTree)
     cPRecipes->SetEnabled(1, base);
     cPRecipes->SetEnabled(6, base);
     cPRecipes->SetEnabled(7, base);
+    cPRecipes->SetEnabled(10, base);
     if (atTree) cPRecipes->ShowAt(trvRecipes);
     else cPRecipes->ShowAtCursor();
 }
@@ -639,6 +642,8 @@ void frmRecipes::cPRecipes_Click(int itemNumber)
     case 5: New_Base(); break;
     case 6: Rename_Base(); break;
     case 7: Delete_Base(); break;
+    case 9: Import_Table(); break;
+    case 10: Export_Table(); break;
     default: prompts::message(QStringLiteral("Для данной функции нет ассоциаций"), Title, prompts::Icon::None, prompts::Ok);
     }
 }
@@ -661,4 +666,54 @@ bool frmRecipes::eventFilter(QObject* watched, QEvent* event)
         if (key == Qt::Key_Delete) return Del_Line(), true;
     }
     return ChildWindow::eventFilter(watched, event);
+}
+
+void frmRecipes::Import_Table()
+{
+    if (!Leave_Dish()) return;
+    const std::optional<QString> file = prompts::openFile(QStringLiteral("Файл рецептур"), QDir::homePath(),
+                                                          QStringLiteral("Таблица (*.csv *.txt *.xlsx *.xls *.ods);;Все файлы (*)"));
+    if (!file) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const recipes::TableImport r = recipes::Import_Recipes(*file, [](const QStringList& existing) {
+        QApplication::restoreOverrideCursor();
+        const QString shown = existing.size() > 10 ? QStringList(existing.mid(0, 10)).join(CR) + CR + QStringLiteral("… и ещё ") +
+                                                         QString::number(existing.size() - 10)
+                                                   : existing.join(CR);
+        const bool yes = prompts::asked(QStringLiteral("Эти блюда уже есть в базах:") + CR + shown + CR +
+                                            QStringLiteral("Заменить их рецептурами из файла?"),
+                                        Title);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        return yes;
+    });
+    QApplication::restoreOverrideCursor();
+    if (!r.stored) {
+        prompts::message(QStringLiteral("Рецептуры не загружены:") + CR + r.error, Title, prompts::Icon::Warning, prompts::Ok);
+        if (!r.added.isEmpty() || !r.replaced.isEmpty()) Load_Bases(), recipesChanged();
+        return;
+    }
+    QStringList said{QStringLiteral("Добавлено блюд: ") + QString::number(r.added.size()),
+                     QStringLiteral("заменено: ") + QString::number(r.replaced.size()),
+                     QStringLiteral("оставлено как было: ") + QString::number(r.kept.size())};
+    QString text = said.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (!r.newBases.isEmpty()) text += CR + QStringLiteral("Новые базы: ") + r.newBases.join(QStringLiteral(", ")) + QLatin1Char('.');
+    doc.clear();
+    Load_Bases();
+    recipesChanged();
+    prompts::message(text, Title, prompts::Icon::Information, prompts::Ok);
+}
+
+void frmRecipes::Export_Table()
+{
+    const recipes::DishBase b = recipes::Base_Of(Current_Table());
+    if (b.table.isEmpty()) return;
+    const std::optional<QString> file = prompts::saveFile(QStringLiteral("Экспорт базы рецептур"), QDir::homePath() + QLatin1Char('/') + b.title + QStringLiteral(".csv"),
+                                                          QStringLiteral("CSV (*.csv)"));
+    if (!file) return;
+    QString why;
+    if (!recipes::Export_Base(b.table, *file, &why)) {
+        prompts::message(QStringLiteral("База не выгружена: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    prompts::status(QStringLiteral("База «") + b.title + QStringLiteral("» выгружена в ") + *file);
 }

@@ -51,6 +51,9 @@ public:
     void New_Base();
     void Rename_Base();
     void Delete_Base();
+    // Recipes from a CSV file or a workbook, and the selected base out to a CSV file.
+    void Import_Table();
+    void Export_Table();
     void Add_Line();
     void Del_Line();
     void cPRecipes_Click(int itemNumber);

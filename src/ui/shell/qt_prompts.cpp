@@ -129,6 +129,13 @@ std::optional<QString> QtPrompts::openFile(const QString& title, const QString& 
     return chosen;
 }
 
+std::optional<QString> QtPrompts::saveFile(const QString& title, const QString& start, const QString& filter)
+{
+    const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, start, filter);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
 std::optional<QString> QtPrompts::choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current)
 {
     bool ok = false;

@@ -17,6 +17,7 @@ public:
     void status(const QString& text) override;
     std::optional<QString> folder(const QString& title, const QString& start) override;
     std::optional<QString> openFile(const QString& title, const QString& start, const QString& filter) override;
+    std::optional<QString> saveFile(const QString& title, const QString& start, const QString& filter) override;
     std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current) override;
 
 private:
