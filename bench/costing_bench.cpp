@@ -13,6 +13,8 @@
 #include "core/data/server_copy.h"
 #include "core/model/menu_structures.h"
 #include "core/costing/nutrition.h"
+#include "core/costing/recipe_tables.h"
+#include "core/costing/recipes.h"
 #include "ui/menu/frm_menu.h"
 
 #include <QComboBox>
@@ -459,6 +461,104 @@ void composeDay(Bases& b, Window& win, const char* what)
     row(what, ours, floor, "<= 2");
 }
 
+
+// A base of 1,000 dishes of 30 lines read from a CSV file into an empty base, and written
+// out again; the floor writes the same coded rows in one transaction, prepared once, and
+// reads them back into the same file layout.
+void recipesInAndOut(Bases&)
+{
+    using recipe::Code_Str;
+    constexpr int Dishes = 1000;
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.csv"), out = dir.filePath("out.csv");
+    {
+        QFile f(in);
+        f.open(QIODevice::WriteOnly);
+        QByteArray text = recipes::Table_Columns().join(';').toUtf8() + "\n";
+        for (int d = 0; d < Dishes; ++d)
+            for (int l = 0; l < Lines; ++l)
+                text += QString("Импорт;Блюдо импорта %1;%2;250/50;%3;;120;100;;\n").arg(d, 4, 10, QChar('0')).arg(d).arg(1 + (d * Lines + l) % 1000).toUtf8();
+        f.write(text);
+    }
+    QString table;
+    const double ours = median(1, [&] {
+        for (const recipes::DishBase& b : recipes::Dish_Bases()) {
+            QString why;
+            if (b.title == "Импорт") recipes::Delete_Base(b.table, &why);
+        }
+    }, [&] {
+        const recipes::TableImport r = recipes::Import_Recipes(in, [](const QStringList&) { return true; });
+        if (!r.stored) qFatal("%s", qPrintable(r.error));
+    });
+    for (const recipes::DishBase& b : recipes::Dish_Bases())
+        if (b.title == "Импорт") table = b.table;
+    const QString catalogue = file(paths().NameBlBase);
+    const double floor = median(1, [&] {
+        sqlite3* d = nullptr;
+        sqlite3_open(catalogue.toUtf8().constData(), &d);
+        sqlite3_exec(d, "DROP TABLE IF EXISTS floor_recipes; CREATE TABLE floor_recipes AS SELECT * FROM bl_001 WHERE 0", nullptr, nullptr, nullptr);
+        sqlite3_close(d);
+    }, [&] {
+        sqlite3* d = nullptr;
+        sqlite3_open(catalogue.toUtf8().constData(), &d);
+        sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(d, "INSERT INTO floor_recipes (l1, l2, l3, l13, l14, l15, l16, l17, l18, l20, l21) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &s, nullptr);
+        const QString bld = Code_Str("bld"), pro = Code_Str("pro"), zero = Code_Str("0"), kg = Code_Str("кг");
+        for (int dish = 0; dish < Dishes; ++dish)
+            for (int l = -1; l < Lines; ++l) {
+                const QString name = Code_Str(QString("Блюдо импорта %1").arg(dish, 4, 10, QChar('0')));
+                for (int c = 1; c <= 11; ++c) sqlite3_bind_null(s, c);
+                text(s, 1, name);
+                if (l < 0) {
+                    text(s, 2, Code_Str("250/50"));
+                    text(s, 3, Code_Str(QString::number(dish)));
+                    text(s, 4, zero);
+                    text(s, 6, bld);
+                } else {
+                    text(s, 5, Code_Str(QString::number(1 + (dish * Lines + l) % 1000)));
+                    text(s, 6, pro);
+                    text(s, 7, kg);
+                    text(s, 8, Code_Str("0.12"));
+                    text(s, 9, Code_Str("0.1"));
+                    text(s, 10, Code_Str("Продукт"));
+                    text(s, 11, Code_Str("Продукт номер"));
+                }
+                sqlite3_step(s);
+                sqlite3_reset(s);
+            }
+        sqlite3_finalize(s);
+        sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(d);
+    });
+    row("import 1,000 dishes of 30 lines from CSV, a new base", ours, floor, "<= 2");
+
+    const double exportOurs = median(3, {}, [&] {
+        QString why;
+        if (!recipes::Export_Base(table, out, &why)) qFatal("%s", qPrintable(why));
+    });
+    const double exportFloor = median(3, {}, [&] {
+        sqlite3* d = nullptr;
+        sqlite3_open(catalogue.toUtf8().constData(), &d);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(d, "SELECT l1, l2, l3, l14, l17, l18, l21 FROM floor_recipes ORDER BY l1", -1, &s, nullptr);
+        QByteArray text;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < 7; ++c) {
+                const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                text += recipe::Set_Str(QString::fromUtf8(v ? v : "")).toUtf8() + ';';
+            }
+            text += "\r\n";
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(d);
+        QFile f(out + ".floor");
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    });
+    row("export the same base to CSV", exportOurs, exportFloor, "<= 2");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -474,6 +574,10 @@ int main(int argc, char** argv)
         const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
         row("cost a 30-line dish, 1,000 products", ours, floor, "<= 2");
         growth.push_back({"costing, 1,000 products", ours});
+    }
+    {
+        Bases b(1000);
+        recipesInAndOut(b);
     }
     {
         Bases b(1000, 10000);
