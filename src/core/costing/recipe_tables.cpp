@@ -112,8 +112,10 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
 
     QHash<QString, qint32> byName; // folded name → code; 0 when two products share it
     QHash<qint32, ProductName> byCode;
+    QSet<QString> codes;
     for (const ProductName& p : Product_Names()) {
         byCode.insert(p.code, p);
+        codes.insert(QString::number(p.code));
         for (const QString& n : {p.shortName, p.fullName}) {
             const QString k = helpers::Folded_Name(n);
             if (k.isEmpty()) continue;
@@ -205,29 +207,46 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
         bool there = false;
         for (const Listed& l : Dish_List(tableName)) there = there || l.name == p.dish.name;
         if (there) existing.append(p.base + QStringLiteral(": ") + p.dish.name);
-        for (const QString& f : Dish_Problems(tableName, p.dish, there ? p.dish.name : QString()))
+        for (const QString& f : Dish_Problems(tableName, p.dish, there ? p.dish.name : QString(), &codes))
             faults.append(QStringLiteral("строка ") + QString::number(p.firstRow) + QStringLiteral(", блюдо «") + p.dish.name + QStringLiteral("»: ") + f);
     }
     if (!faults.isEmpty()) return r.error = faults.join(QChar(13)), r;
     const bool replacing = !existing.isEmpty() && replace && replace(existing);
 
+    // The bases the file names and the bases lack first; then every dish in one transaction,
+    // the new bases going again when it fails.
     for (const Pending& p : dishes) {
-        QString tableName = baseTables.value(p.base), why;
-        if (tableName.isEmpty()) {
-            if (!Add_Base(p.base, &tableName, &why)) return r.error = QStringLiteral("база «") + p.base + QStringLiteral("» не создана: ") + why, r;
-            baseTables.insert(p.base, tableName);
-            r.newBases.append(p.base);
+        if (!baseTables.value(p.base).isEmpty()) continue;
+        QString tableName, why;
+        if (!Add_Base(p.base, &tableName, &why)) {
+            for (const QString& made : r.newBases) Delete_Base(baseTables.value(made), &why);
+            return r.error = QStringLiteral("база «") + p.base + QStringLiteral("» не создана: ") + why, r;
         }
+        baseTables.insert(p.base, tableName);
+        r.newBases.append(p.base);
+    }
+    QList<Batched> batch;
+    QStringList added, replaced, kept;
+    for (const Pending& p : dishes) {
         const QString said = p.base + QStringLiteral(": ") + p.dish.name;
         const bool there = existing.contains(said);
         if (there && !replacing) {
-            r.kept.append(said);
+            kept.append(said);
             continue;
         }
-        const Outcome o = Save_Dish(tableName, p.dish, there ? p.dish.name : QString(), std::nullopt, true);
-        if (o.result != Stored::Done) return r.error = said + QStringLiteral(": ") + o.why, r;
-        (there ? r.replaced : r.added).append(said);
+        batch.append({baseTables.value(p.base), p.dish, there});
+        (there ? replaced : added).append(said);
     }
+    const Outcome o = Save_Dishes(batch);
+    if (o.result != Stored::Done) {
+        QString why;
+        for (const QString& made : r.newBases) Delete_Base(baseTables.value(made), &why);
+        r.newBases.clear();
+        return r.error = QStringLiteral("рецептуры не записаны: ") + o.why, r;
+    }
+    r.added = added;
+    r.replaced = replaced;
+    r.kept = kept;
     r.stored = true;
     return r;
 }

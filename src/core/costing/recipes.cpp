@@ -186,7 +186,7 @@ bool productExists(const QString& code)
 
 } // namespace
 
-QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName)
+QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName, const QSet<QString>* products)
 {
     QStringList faults;
     auto text1251 = [&](const QString& text, const QString& field, int line) {
@@ -230,7 +230,7 @@ QStringList Dish_Problems(const QString& table, const Dish& dish, const QString&
             }
         } else if (l.code.trimmed().isEmpty()) {
             faults.append(where(QStringLiteral("не выбран продукт"), at));
-        } else if (!productExists(l.code)) {
+        } else if (products ? !products->contains(l.code.trimmed()) : !productExists(l.code)) {
             faults.append(where(QStringLiteral("продукта с кодом ") + l.code + QStringLiteral(" нет в базе продуктов"), at));
         }
         if (std::isnan(l.gross) || l.gross < 0) faults.append(where(QStringLiteral("масса брутто должна быть числом не меньше нуля"), at));
@@ -363,6 +363,31 @@ Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName
         if (done && tbExist(Texts))
             done = engine::exec(db, QStringLiteral("UPDATE ") + Q(Texts) + QStringLiteral(" SET \"Блюдо\" = ? WHERE \"Таблица\" = ? AND \"Блюдо\" = ?"),
                                 {d.name, table, oldName}, &e);
+    }
+    if (!done || !tx.commit()) {
+        out.why = failed(tx, e);
+        return out;
+    }
+    out.result = Stored::Done;
+    return out;
+}
+
+Outcome Save_Dishes(const QList<Batched>& dishes)
+{
+    Outcome out;
+    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    if (!tx.active()) {
+        out.why = failed(tx, {});
+        return out;
+    }
+    QSqlDatabase& db = catalogue();
+    EngineError e;
+    bool done = true;
+    for (const Batched& b : dishes) {
+        Dish d = b.dish;
+        d.name = d.name.trimmed();
+        done = done && (!b.replace || removeRows(db, b.table, d.name, d.name, &e)) && insertRows(db, b.table, d, &e);
+        if (!done) break;
     }
     if (!done || !tx.commit()) {
         out.why = failed(tx, e);

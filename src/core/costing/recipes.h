@@ -11,6 +11,7 @@
 // recipe table of that dish (whose name is the line's full name).
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -63,7 +64,9 @@ std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString
 // empty for a new one), an output that is no number or 0, a line without a product, a
 // product the base lacks, a weight negative or no number, net above gross, a
 // semi-finished product the bases lack or that contains this dish at any depth.
-QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName = {});
+// products: the codes of the product base when the caller has them (a check of many
+// dishes), else each is looked up.
+QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName = {}, const QSet<QString>* products = nullptr);
 
 enum class Stored { Done, Refused, Changed, Failed };
 struct Outcome {
@@ -78,6 +81,14 @@ struct Outcome {
 // written and the outcome is Changed, unless overwrite.
 Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName = {}, const std::optional<Dish>& shown = {},
                   bool overwrite = false);
+// Many dishes checked already by Dish_Problems, stored in one transaction: each added, or
+// replacing the dish of its name when replace; nothing is stored when one fails.
+struct Batched {
+    QString table;
+    Dish dish;
+    bool replace = false;
+};
+Outcome Save_Dishes(const QList<Batched>& dishes);
 // Deletes a dish's rows and its texts; false with why.
 bool Delete_Dish(const QString& table, const QString& name, QString* why);
 // A copy of a dish in the same or another base under a name of its own.
