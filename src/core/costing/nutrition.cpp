@@ -286,6 +286,22 @@ bool isWorkbook(const QString& file)
 }
 } // namespace
 
+QStringList Formula_Faults(const QList<docs::CellError>& errors)
+{
+    QStringList said;
+    for (const docs::CellError& e : errors)
+        said.append(QStringLiteral("строка ") + QString::number(e.row) + QStringLiteral(": в ячейке ") + docs::columnLetters(e.column) +
+                    QString::number(e.row) + QStringLiteral(" ошибка формулы «") + e.shown + QStringLiteral("»"));
+    return said;
+}
+
+bool Blank_Row(const QStringList& row)
+{
+    for (const QString& c : row)
+        if (!c.trimmed().isEmpty()) return false;
+    return true;
+}
+
 bool Read_Table_File(const QString& file, QList<QStringList>* rows, QList<docs::CellError>* errors, QString* why)
 {
     // A workbook is read by the office, its first sheet; anything else as CSV text.
@@ -316,20 +332,9 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
 {
     ImportReport r;
     // A formula that gives an error is no empty cell: the rows that have one are named.
-    if (!errors.isEmpty()) {
-        QStringList said;
-        for (const docs::CellError& e : errors)
-            said.append(QStringLiteral("строка ") + QString::number(e.row) + QStringLiteral(": в ячейке ") + docs::columnLetters(e.column) +
-                        QString::number(e.row) + QStringLiteral(" ошибка формулы «") + e.shown + QStringLiteral("»"));
-        return r.error = said.join(QChar(13)), r;
-    }
+    if (!errors.isEmpty()) return r.error = Formula_Faults(errors).join(QChar(13)), r;
     QList<QStringList> rows = table;
-    auto blank = [](const QStringList& row) {
-        for (const QString& c : row)
-            if (!c.trimmed().isEmpty()) return false;
-        return true;
-    };
-    while (!rows.isEmpty() && blank(rows.last())) rows.removeLast();
+    while (!rows.isEmpty() && Blank_Row(rows.last())) rows.removeLast();
     if (rows.isEmpty()) return r.error = QStringLiteral("файл пуст"), r;
     auto cells = [](const QStringList& row) {
         QStringList c = row;
@@ -379,7 +384,7 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     QStringList faults;
     QHash<int, QPair<int, QString>> firstRowOf; // product code: the row that named it first, as it named it
     for (int i = 1; i < rows.size(); ++i) {
-        if (blank(rows[i])) continue;
+        if (Blank_Row(rows[i])) continue;
         const QStringList c = cells(rows[i]);
         const QString line = QStringLiteral("строка ") + QString::number(i + 1);
         const QString name = nameAt >= 0 ? c.value(nameAt) : QString();

@@ -81,6 +81,10 @@ ImportReport Import_Compositions(const QString& file);
 // The cells of a file as the import above reads them (a workbook's first sheet or CSV text),
 // with the cells whose formula gives an error; false with why.
 bool Read_Table_File(const QString& file, QList<QStringList>* rows, QList<docs::CellError>* errors, QString* why);
+// The cells whose formula gives an error, a line each ("строка 3: в ячейке G3 ошибка формулы …").
+QStringList Formula_Faults(const QList<docs::CellError>& errors);
+// A row of empty or blank cells only.
+bool Blank_Row(const QStringList& row);
 // Cells of CSV text; false, with the line, on a quote left open.
 bool Csv_Cells(const QString& text, QList<QStringList>* rows, QString* why);
 

@@ -84,16 +84,9 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
                            const std::function<bool(const QStringList& existing)>& replace)
 {
     TableImport r;
-    QStringList faults;
-    for (const docs::CellError& e : errors)
-        faults.append(QStringLiteral("строка ") + QString::number(e.row) + QStringLiteral(": в ячейке ") + docs::columnLetters(e.column) +
-                      QString::number(e.row) + QStringLiteral(" ошибка формулы «") + e.shown + QStringLiteral("»"));
+    QStringList faults = nutrition::Formula_Faults(errors);
     QList<QStringList> rows = table;
-    auto blank = [](const QStringList& row) {
-        for (const QString& c : row)
-            if (!c.trimmed().isEmpty()) return false;
-        return true;
-    };
+    const auto blank = nutrition::Blank_Row;
     while (!rows.isEmpty() && blank(rows.last())) rows.removeLast();
     if (rows.isEmpty()) return r.error = QStringLiteral("файл пуст"), r;
 
