@@ -26,7 +26,7 @@ class RecipeTest(UserTest):
         app.key("Menu")
         app.click(app.find("menu item", "Новое блюдо..."))
         dialog = app.find(BOX, "Рецептуры")
-        app.type_into(app.find("text", under=dialog), "Салат витаминный")
+        app.type_into(app.find("text", under=dialog), "Салат витаминный ø")
         app.key("Return")
         app.gone(BOX, "Рецептуры")
         # The output is typed first; the first line waits in the grid.
@@ -49,6 +49,18 @@ class RecipeTest(UserTest):
         cells = self.cells(app, table)
         net = cells[cells.index("100,5") + 1]
         self.assertTrue(net and 0 < float(net.replace(",", ".")) < 100.5, cells)
+        # A letter the recipe tables cannot hold: refused, the letter and its place named.
+        app.key("ctrl+s")
+        box = app.find(BOX, "Рецептуры")
+        texts = [app.text(l) or l.name for l in app.find_all("label", under=box)]
+        self.assertTrue(any(t.startswith("Блюдо не сохранено:") and "в названии блюда: знак «ø» (U+00F8) не из кодировки Windows-1251" in t
+                            for t in texts), texts)
+        app.key("Return")
+        app.gone(BOX, "Рецептуры")
+        name = [t for t in app.find_all("text", under=window) if app.text(t) == "Салат витаминный ø"][0]
+        app.click(name)
+        app.type_into(name, "Салат витаминный")
+        app.key("Tab")
         app.key("ctrl+s")
         self.wait(lambda: [c.name for c in app.find_all(None, under=window)],
                   lambda: any(c.name.startswith("Салат витаминный") and c.getRoleName() != "text"
