@@ -33,6 +33,8 @@ class RecipeTest(UserTest):
         app.type("150", delay=80)
         table = app.find("table", under=window)
         first = app.find_all("table cell", under=table, showing=False)[0]
+        # The new line's weights wait empty, not as zeros to type over.
+        self.assertEqual(self.cells(app, table)[2:4], ["", ""])
         app.click(first, double=True)
         app.type("капуста бел", delay=120)
         self.wait(lambda: [i.name for i in app.find_all("list item")],

@@ -307,8 +307,10 @@ void frmRecipes::refill()
         auto* v = new QTableWidgetItem(l.semiFinished() ? QString() : variant);
         v->setData(ChoiceRole, l.variant);
         tblLines->setItem(r, ColVariant, v);
+        // A line not filled in yet shows empty weights, not zeros to type over.
+        const bool unfilled = !l.semiFinished() && l.code.isEmpty() && l.fullName.isEmpty();
         for (auto [col, kg, proposed] : {std::tuple{int(ColGross), l.gross, e.grossProposed}, std::tuple{int(ColNet), l.net, e.netProposed}}) {
-            auto* w = new QTableWidgetItem(grams(kg));
+            auto* w = new QTableWidgetItem(unfilled && kg == 0 ? QString() : grams(kg));
             w->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (proposed) w->setToolTip(QStringLiteral("предложено по потерям продукта; введите своё, если нужно"));
             tblLines->setItem(r, col, w);
