@@ -44,9 +44,8 @@ QList<QStringList> Export_Base(const QString& table)
     const DishBase base = Base_Of(table);
     QHash<QString, QString> titles;
     for (const DishBase& b : Dish_Bases()) titles.insert(b.table, b.title);
-    for (const Listed& listed : Dish_List(table)) {
-        const std::optional<Dish> d = Read_Dish(table, listed.name);
-        if (!d) continue;
+    for (const Dish& dish : Read_Dishes(table)) {
+        const Dish* d = &dish;
         for (const Line& l : d->lines) {
             QStringList row(CCount);
             row[CBase] = base.title;

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+
 #include <cmath>
 
 using namespace db;
@@ -96,6 +98,38 @@ QList<Listed> Dish_List(const QString& table)
     return out;
 }
 
+namespace {
+
+// One row of a dish's rows, in the order they are stored, taken into the dish: its header
+// (the first) or a product line; rows of other kinds are left as they are.
+void takeRow(Dish& d, bool& header, const std::function<QString(const char*)>& text)
+{
+    const QString l2 = text("l2"), l13 = text("l13"), l15 = text("l15");
+    if (!header && isHeader(l2, l13, l15)) {
+        header = true;
+        d.output = Set_Str(l2);
+        d.code = Set_Str(text("l3"));
+        return;
+    }
+    if (!isProductRow(l15)) return;
+    Line l;
+    l.code = Set_Str(text("l14")).trimmed();
+    l.unit = Set_Str(text("l16"));
+    l.gross = weight(Set_Str(text("l17")));
+    l.net = weight(Set_Str(text("l18")));
+    l.subTable = Set_Str(text("l19"));
+    l.shortName = Set_Str(text("l20"));
+    l.fullName = Set_Str(text("l21"));
+    bool numeric = false;
+    const int variant = Set_Str(l13).trimmed().toInt(&numeric);
+    l.variant = numeric && variant >= 1 && variant <= 12 ? variant : 0;
+    d.lines.append(l);
+}
+
+QString field(const char* c) { return Fld(QString::fromUtf8(c)).toString(); }
+
+} // namespace
+
 std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString* why)
 {
     Select_DB(QStringLiteral("3"));
@@ -112,33 +146,44 @@ std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString
     const int n = Rec_Count();
     for (int i = 1; i <= n; ++i) {
         Move_To(i, 1);
-        auto text = [](const char* c) { return Fld(QString::fromUtf8(c)).toString(); };
-        const QString l2 = text("l2"), l13 = text("l13"), l15 = text("l15");
-        if (!header && isHeader(l2, l13, l15)) {
-            header = true;
-            d.output = Set_Str(l2);
-            d.code = Set_Str(text("l3"));
-            continue;
-        }
-        if (!isProductRow(l15)) continue;
-        Line l;
-        l.code = Set_Str(text("l14")).trimmed();
-        l.unit = Set_Str(text("l16"));
-        l.gross = weight(Set_Str(text("l17")));
-        l.net = weight(Set_Str(text("l18")));
-        l.subTable = Set_Str(text("l19"));
-        l.shortName = Set_Str(text("l20"));
-        l.fullName = Set_Str(text("l21"));
-        bool numeric = false;
-        const int variant = Set_Str(l13).trimmed().toInt(&numeric);
-        l.variant = numeric && variant >= 1 && variant <= 12 ? variant : 0;
-        d.lines.append(l);
+        takeRow(d, header, field);
     }
     if (!header && d.lines.isEmpty()) {
         if (why) *why = QStringLiteral("в базе нет блюда «") + name + QStringLiteral("»");
         return std::nullopt;
     }
     return d;
+}
+
+QList<Dish> Read_Dishes(const QString& table)
+{
+    QList<Dish> out;
+    Select_DB(QStringLiteral("3"));
+    if (table.isEmpty() || !tbExist(table)) return out;
+    Open_Query(QStringLiteral("SELECT l1, l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21 FROM ") + Q(table) +
+               QStringLiteral(" ORDER BY l1, ") + engine::naturalOrder());
+    // Rows of one dish follow each other; a dish without its header row is not listed.
+    QString coded;
+    Dish d;
+    bool header = false;
+    auto close = [&] {
+        if (header) out.append(d);
+    };
+    const int n = Rec_Count();
+    for (int i = 1; i <= n; ++i) {
+        Move_To(i, 1);
+        const QString l1 = field("l1");
+        if (i == 1 || l1 != coded) {
+            if (i > 1) close();
+            coded = l1;
+            d = Dish();
+            d.name = Set_Str(l1);
+            header = false;
+        }
+        takeRow(d, header, field);
+    }
+    if (n > 0) close();
+    return out;
 }
 
 QChar Outside_1251(const QString& text)

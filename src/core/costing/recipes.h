@@ -59,6 +59,9 @@ QList<Listed> Dish_List(const QString& table);
 // A dish as stored; nothing (with why) when the base has no such dish.
 std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString* why = nullptr);
 
+// Every dish of a base that has its header row, in the order of their coded names (as
+// Dish_List), read at once.
+QList<Dish> Read_Dishes(const QString& table);
 // What keeps a dish from being stored, every fault named: texts outside Windows-1251 (the
 // character and where), an empty or taken name (oldName: the dish's name before the edit,
 // empty for a new one), an output that is no number or 0, a line without a product, a
