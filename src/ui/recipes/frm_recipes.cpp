@@ -117,18 +117,7 @@ frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
     });
     box->addWidget(tblLines, 1);
 
-    auto* buttons = new QHBoxLayout;
-    cmdAddLine = new QPushButton(QStringLiteral("Добавить &строку"), right);
-    cmdAddLine->setObjectName(QStringLiteral("cmdAddLine"));
-    cmdDelLine = new QPushButton(QStringLiteral("&Удалить строку"), right);
-    cmdDelLine->setObjectName(QStringLiteral("cmdDelLine"));
-    cmdSave = new QPushButton(QStringLiteral("Со&хранить блюдо"), right);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    buttons->addWidget(cmdAddLine);
-    buttons->addWidget(cmdDelLine);
-    buttons->addStretch();
-    buttons->addWidget(cmdSave);
-    box->addLayout(buttons);
+    box->addLayout(Line_Buttons(right, QStringLiteral("Со&хранить блюдо"), &cmdAddLine, &cmdDelLine, &cmdSave));
     connect(cmdAddLine, &QPushButton::clicked, this, &frmRecipes::Add_Line);
     connect(cmdDelLine, &QPushButton::clicked, this, &frmRecipes::Del_Line);
     connect(cmdSave, &QPushButton::clicked, this, &frmRecipes::Save_Dish);

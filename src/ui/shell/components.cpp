@@ -1,5 +1,7 @@
 #include "ui/shell/components.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QCollator>
 #include <numeric>
 
@@ -450,3 +452,19 @@ void SGrid_Sort(const Grid* grid, const QString& section)
 void TreeView::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
 
 void Grid::contextMenuEvent(QContextMenuEvent* e) { e->accept(); }
+
+QHBoxLayout* Line_Buttons(QWidget* parent, const QString& saveCaption, QPushButton** add, QPushButton** del, QPushButton** save)
+{
+    auto* buttons = new QHBoxLayout;
+    *add = new QPushButton(QStringLiteral("Добавить &строку"), parent);
+    (*add)->setObjectName(QStringLiteral("cmdAddLine"));
+    *del = new QPushButton(QStringLiteral("&Удалить строку"), parent);
+    (*del)->setObjectName(QStringLiteral("cmdDelLine"));
+    *save = new QPushButton(saveCaption, parent);
+    (*save)->setObjectName(QStringLiteral("cmdSave"));
+    buttons->addWidget(*add);
+    buttons->addWidget(*del);
+    buttons->addStretch();
+    buttons->addWidget(*save);
+    return buttons;
+}

@@ -12,6 +12,8 @@
 #include <QRect>
 #include <QTableWidget>
 #include <QTreeWidget>
+class QHBoxLayout;
+class QPushButton;
 
 #include <functional>
 
@@ -193,3 +195,7 @@ private:
 // Keeps the sort order of every column of a grid in the settings section named after its
 // window: key = grid name + "Col" + column + "Order". Sorts nothing.
 void SGrid_Sort(const Grid* grid, const QString& section);
+
+// The row of buttons under a grid of typed lines: "Добавить строку" and "Удалить строку" on
+// the left, the window's own save button (its caption given) on the right.
+QHBoxLayout* Line_Buttons(QWidget* parent, const QString& saveCaption, QPushButton** add, QPushButton** del, QPushButton** save);

@@ -97,18 +97,7 @@ frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
     tblLines->installEventFilter(this);
     box->addWidget(tblLines, 1);
 
-    auto* buttons = new QHBoxLayout;
-    cmdAddLine = new QPushButton(QStringLiteral("Добавить &строку"), m_body);
-    cmdAddLine->setObjectName(QStringLiteral("cmdAddLine"));
-    cmdDelLine = new QPushButton(QStringLiteral("&Удалить строку"), m_body);
-    cmdDelLine->setObjectName(QStringLiteral("cmdDelLine"));
-    cmdSave = new QPushButton(QStringLiteral("&Записать поставку"), m_body);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    buttons->addWidget(cmdAddLine);
-    buttons->addWidget(cmdDelLine);
-    buttons->addStretch();
-    buttons->addWidget(cmdSave);
-    box->addLayout(buttons);
+    box->addLayout(Line_Buttons(m_body, QStringLiteral("&Записать поставку"), &cmdAddLine, &cmdDelLine, &cmdSave));
     connect(cmdAddLine, &QPushButton::clicked, this, [this] { Add_Line(); });
     connect(cmdDelLine, &QPushButton::clicked, this, &frmPostavka::Del_Line);
     connect(cmdSave, &QPushButton::clicked, this, &frmPostavka::Save_Supply);
