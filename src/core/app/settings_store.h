@@ -183,6 +183,25 @@ inline constexpr Key Op1Out{ShablonOP1, "Выход", "Выход одного �
 inline constexpr Key Op1Sign1{ShablonOP1, "Подпись1", "Заведующий производством"};
 inline constexpr Key Op1Sign2{ShablonOP1, "Подпись2", "Калькуляцию составил"};
 inline constexpr Key Op1Sign3{ShablonOP1, "Подпись3", "УТВЕРЖДАЮ Руководитель"};
+// "Documents\\TK" and "Documents\\TTK": where the technological card (template tk.xlt) and the
+// technical-technological card (ttk.xlt) write; the rest of a card follows its table.
+inline constexpr Key TkOrgCell{Documents_TK, "ЯчейкаОрганизации", "D3"};
+inline constexpr Key TkNumberCell{Documents_TK, "ЯчейкаНомера", "B9"};
+inline constexpr Key TkDishCell{Documents_TK, "ЯчейкаБлюда", "C11"};
+inline constexpr Key TkRecipeCell{Documents_TK, "ЯчейкаНомераРецептуры", "C12"};
+inline constexpr Key TkCollectionCell{Documents_TK, "ЯчейкаСборника", "C13"};
+inline constexpr Key TkFirstRow{Documents_TK, "СтрокаТаблицы", "15"};
+inline constexpr Key TkSignature{Documents_TK, "Подпись", "Ответственный исполнитель"};
+inline constexpr Key TtkOrgCell{Documents_TTK, "ЯчейкаОрганизации", "D3"};
+inline constexpr Key TtkNumberCell{Documents_TTK, "ЯчейкаНомера", "B9"};
+inline constexpr Key TtkDishCell{Documents_TTK, "ЯчейкаБлюда", "C11"};
+inline constexpr Key TtkFirstRow{Documents_TTK, "ПерваяСтрока", "13"};
+inline constexpr Key TtkSignature{Documents_TTK, "Подпись", "Ответственный исполнитель"};
+// What section 2 of a card says when the dish has no text of its own.
+inline constexpr Key TtkRawText{Documents_TTK, "ТребованияКСырью",
+                                "Продовольственное сырьё, пищевые продукты и полуфабрикаты, используемые для изготовления блюда, "
+                                "должны соответствовать требованиям нормативных и технических документов и иметь документы, "
+                                "подтверждающие их безопасность и качество."};
 // "Server": the PostgreSQL server the bases are on; without a database named, the bases
 // are files. No password is kept here: libpq's own ~/.pgpass or PGPASSWORD, or asked at start.
 inline constexpr Key ServerHost{Server, "Host", ""};

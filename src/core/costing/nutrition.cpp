@@ -147,21 +147,16 @@ void Add_To(Dish& total, const Dish& dish)
 }
 
 namespace {
-// What netKg of a semi-finished dish holds, from its recipe scaled to that weight, its own
-// semi-finished lines in turn; products without a composition are named.
-void addSemiFinished(const QString& table, const QString& name, double netKg, Values* sum, QStringList* missing, Cache* cache, int depth)
+void addSemiFinished(const QString& table, const QString& name, double netKg, Values* sum, QStringList* missing, Cache* cache, int depth);
+
+// What a recipe's lines hold, each weight times factor; semi-finished lines through their own
+// recipes, products without a composition named.
+void addRecipe(const recipes::Dish& d, double factor, Values* sum, QStringList* missing, Cache* cache, int depth)
 {
-    const std::optional<recipes::Dish> d = depth < 32 ? recipes::Read_Dish(table, name) : std::nullopt;
-    const double out = d ? helpers::Sum_Out(d->output) : 0;
-    if (!d || out <= 0) {
-        missing->append(name);
-        return;
-    }
-    const double factor = netKg * 1000 / out;
     QList<int> codes;
-    for (const recipes::Line& l : d->lines) codes.append(l.code.trimmed().toInt());
+    for (const recipes::Line& l : d.lines) codes.append(l.code.trimmed().toInt());
     Prefetch(codes, cache);
-    for (const recipes::Line& l : d->lines) {
+    for (const recipes::Line& l : d.lines) {
         if (l.semiFinished()) {
             addSemiFinished(l.subTable, l.fullName, l.net * factor, sum, missing, cache, depth + 1);
             continue;
@@ -177,7 +172,35 @@ void addSemiFinished(const QString& table, const QString& name, double netKg, Va
         for (int n = 0; n < Count; ++n) (*sum)[n] += (*c)[n] * grams / 100;
     }
 }
+
+// What netKg of a semi-finished dish holds, from its recipe scaled to that weight.
+void addSemiFinished(const QString& table, const QString& name, double netKg, Values* sum, QStringList* missing, Cache* cache, int depth)
+{
+    const std::optional<recipes::Dish> d = depth < 32 ? recipes::Read_Dish(table, name) : std::nullopt;
+    const double out = d ? helpers::Sum_Out(d->output) : 0;
+    if (!d || out <= 0) {
+        missing->append(name);
+        return;
+    }
+    addRecipe(*d, netKg * 1000 / out, sum, missing, cache, depth);
+}
+
+void finish(Dish& d, const Values& sum, const Values& losses)
+{
+    for (int n = 0; n < Count; ++n) d.values[n] = sum[n] * (100 - losses[n]) / 100;
+    d.values[Energy] = 4 * d.values[Proteins] + 9 * d.values[Fats] + 4 * d.values[Carbs];
+}
 } // namespace
+
+Dish Recipe_Nutrition(const recipes::Dish& recipe, const Values& losses)
+{
+    Cache cache;
+    Dish d;
+    Values sum{};
+    addRecipe(recipe, 1, &sum, &d.missing, &cache, 0);
+    finish(d, sum, losses);
+    return d;
+}
 
 Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
 {
@@ -204,8 +227,7 @@ Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
         const double grams = line.Netto * 1000; // recipe weights are kept in kg
         for (int n = 0; n < Count; ++n) sum[n] += (*c)[n] * grams / 100;
     }
-    for (int n = 0; n < Count; ++n) d.values[n] = sum[n] * (100 - losses[n]) / 100;
-    d.values[Energy] = 4 * d.values[Proteins] + 9 * d.values[Fats] + 4 * d.values[Carbs];
+    finish(d, sum, losses);
     return d;
 }
 

@@ -14,6 +14,10 @@
 #include <array>
 #include <optional>
 
+namespace recipes {
+struct Dish;
+}
+
 namespace nutrition {
 
 enum Nutrient { Proteins, Fats, Carbs, Energy, A, B1, B2, PP, C, Ca, Mg, P, Fe, Count };
@@ -43,6 +47,8 @@ using Cache = QHash<int, std::optional<Values>>;
 void Prefetch(const QList<int>& codes, Cache* cache);
 Dish Dish_Nutrition(const colBludo& lines);
 Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache = nullptr);
+// A recipe as stored, for its own output (one portion): semi-finished lines expanded.
+Dish Recipe_Nutrition(const recipes::Dish& recipe, const Values& losses);
 // Dishes added up (a variant's total); each missing product named once.
 void Add_To(Dish& total, const Dish& dish);
 // What a dish of the menu shows: the values kept with a saved menu read back, else computed.

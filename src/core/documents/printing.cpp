@@ -2,8 +2,11 @@
 
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
+#include "core/documents/calc_card.h"
+#include "core/documents/spreadsheet.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QThread>
 
@@ -135,6 +138,41 @@ bool Print_Pdf(const QString& printer, const QString& pdf, const QString& title,
         }
         QThread::msleep(100);
     }
+}
+
+// Saves a document as a PDF named by its parts in the documents' folder, and says where.
+void Save_Pdf_Document(const QStringList& nameParts, const QString& boxTitle, const Writer& write)
+{
+    const std::optional<QString> folder = Pdf_Folder();
+    if (!folder) return;
+    const QString file = *folder + QLatin1Char('/') + Pdf_File_Name(nameParts);
+    if (!Start_Office()) return;
+    QString why;
+    if (!write(file, &why)) {
+        prompts::message(QStringLiteral("PDF не сохранён: ") + why, boxTitle, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    prompts::message(QStringLiteral("Сохранено: ") + file, boxTitle, prompts::Icon::Information, prompts::Ok);
+    prompts::status(QStringLiteral("Сохранено: ") + file);
+}
+
+// Prints a document written as a PDF on a printer the user chooses, and says how it went.
+void Print_Document(const QString& title, const QString& boxTitle, const Writer& write)
+{
+    const std::optional<QString> printer = Choose_Printer();
+    if (!printer) return;
+    if (!Start_Office()) return;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("печать.pdf"));
+    QString why;
+    if (!dir.isValid()) why = QStringLiteral("нет временной папки: ") + dir.errorString();
+    if (!why.isEmpty() || !write(file, &why) || !Print_Pdf(*printer, file, title, &why)) {
+        prompts::message(QStringLiteral("Не напечатано: ") + why, boxTitle, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    const QString done = QStringLiteral("Напечатано на принтере «") + *printer + QStringLiteral("»: ") + title;
+    prompts::message(done, boxTitle, prompts::Icon::Information, prompts::Ok);
+    prompts::status(done);
 }
 
 } // namespace docs

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace docs {
@@ -26,5 +27,13 @@ std::optional<QString> Choose_Printer();
 // with why when the printer does not exist, refuses the job, stops or aborts it, takes too
 // long, or the user cancels (the job is then withdrawn).
 bool Print_Pdf(const QString& printer, const QString& pdf, const QString& title, QString* why);
+
+// Writes a document as a PDF: into file, false with why.
+using Writer = std::function<bool(const QString& file, QString* why)>;
+// Saves it in the documents' folder (asked the first time) under the parts joined, and says
+// where; or prints it on a printer the user chooses, and says how it went. boxTitle: the
+// title of their boxes.
+void Save_Pdf_Document(const QStringList& nameParts, const QString& boxTitle, const Writer& write);
+void Print_Document(const QString& title, const QString& boxTitle, const Writer& write);
 
 } // namespace docs

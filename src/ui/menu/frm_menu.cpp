@@ -10,6 +10,8 @@
 #include "core/costing/nutrition.h"
 #include "core/documents/calc_card.h"
 #include "core/costing/recipe_coding.h"
+#include "core/costing/recipes.h"
+#include "ui/recipes/frm_recipes.h"
 #include "core/model/menu_structures.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -173,6 +175,9 @@ frmMenu::frmMenu(QWidget* parent) : ChildWindow(QStringLiteral("Меню"), true
     lblOut->setBuddy(txtOut);
 
     cPMenu = new PopupMenu(trvMenu);
+    cPBl = new PopupMenu(trvBl);
+    cPBl->AddItem(QStringLiteral("Открыть в окне &рецептур"), QStringLiteral("База или блюдо в окне «Рецептуры» (F7)"));
+    cPBl->onClick = [this](int) { Open_Recipes(); };
 
     connect(cmdAdd, &QPushButton::clicked, this, &frmMenu::cmdAdd_Click);
     connect(cmdDel, &QPushButton::clicked, this, &frmMenu::cmdDel_Click);
@@ -185,6 +190,9 @@ frmMenu::frmMenu(QWidget* parent) : ChildWindow(QStringLiteral("Меню"), true
         LblBuff->clear();
     };
     trvBl->installEventFilter(this);
+    trvBl->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) {
+        if (b == Qt::RightButton && trvBl->SelectedItem()) cPBl->ShowAtCursor();
+    };
     trvMenu->onExpand = [this](Node* n) { remember(n, true); };
     trvMenu->onCollapse = [this](Node* n) { remember(n, false); };
     trvMenu->onMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers, int, int) { trvMenu_Mouse(b, true); };
@@ -555,9 +563,29 @@ void frmMenu::Search_Char(int key, const QString& text)
     }
 }
 
+void frmMenu::Open_Recipes()
+{
+    // The base and the dish of the node: a product line stands for its dish.
+    Node* n = trvBl->SelectedItem();
+    while (n && n->parent() && !isBB(TreeView::Key(n)) && !isBl(TreeView::Key(n))) n = n->parent();
+    if (!n || recipe::isMBase(TreeView::Key(n))) return;
+    Node* base = isBB(TreeView::Key(n)) ? n : n->parent();
+    const QString dish = isBl(TreeView::Key(n)) ? dishName(n->text(0)) : QString();
+    const QList<recipes::DishBase> bases = recipes::Dish_Bases();
+    const int ordinal = base ? Key_Num_End(TreeView::Key(base)) : 0;
+    if (ordinal < 1 || ordinal > bases.size()) return;
+    auto* main = qobject_cast<mdiMain*>(window());
+    if (!main) return;
+    auto* w = qobject_cast<frmRecipes*>(main->Show_Child(QStringLiteral("frmRecipes"), [] { return new frmRecipes; }));
+    if (w) w->Select(bases[ordinal - 1].table, dish);
+}
+
 void frmMenu::trvBl_KeyDown(int& key)
 {
-    if (key == 13) {
+    if (key == Qt::Key_Menu) {
+        if (trvBl->SelectedItem()) cPBl->ShowAt(trvBl);
+        key = 0;
+    } else if (key == 13) {
         txtOut->setFocus();
         key = 0;
     } else if (key == Qt::Key_Left || key == Qt::Key_Right) {

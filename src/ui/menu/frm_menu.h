@@ -49,6 +49,7 @@ public:
     QLabel* lblOut;
     QLineEdit* txtOut;
     PopupMenu* cPMenu;
+    PopupMenu* cPBl; // the dish tree's: the base or dish in the recipe window
 
     // The window's own state.
     QString Search_Buff;
@@ -60,6 +61,8 @@ public:
     // Dish-base tree.
     void Prepare_Tree_Bl();
     void Show_Spis_Prod();
+    // The selected base or dish of the dish tree in the recipe window.
+    void Open_Recipes();
     void Search_Char(int key, const QString& text);
     // Menu tree and editing.
     void Prepare_Tree_Menu();

@@ -116,48 +116,13 @@ QList<docs::CardInput> frmMenu::Selected_Cards(QString* named)
 }
 
 namespace {
-// Saves a document as a PDF named by its parts in the documents' folder, and says where.
-void savePdf(const QStringList& nameParts, const std::function<bool(const QString& file, QString* why)>& write)
-{
-    const std::optional<QString> folder = docs::Pdf_Folder();
-    if (!folder) return;
-    const QString file = *folder + QLatin1Char('/') + docs::Pdf_File_Name(nameParts);
-    if (!docs::Start_Office()) return;
-    QString why;
-    if (!write(file, &why)) {
-        prompts::message(QStringLiteral("PDF не сохранён: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
-        return;
-    }
-    prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
-    prompts::status(QStringLiteral("Сохранено: ") + file);
-}
-
-// Prints a document written as a PDF on a printer the user chooses, and says how it went.
-void printPdf(const QString& title, const std::function<bool(const QString& file, QString* why)>& write)
-{
-    const std::optional<QString> printer = docs::Choose_Printer();
-    if (!printer) return;
-    if (!docs::Start_Office()) return;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("печать.pdf"));
-    QString why;
-    if (!dir.isValid()) why = QStringLiteral("нет временной папки: ") + dir.errorString();
-    if (!why.isEmpty() || !write(file, &why) || !docs::Print_Pdf(*printer, file, title, &why)) {
-        prompts::message(QStringLiteral("Не напечатано: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
-        return;
-    }
-    const QString done = QStringLiteral("Напечатано на принтере «") + *printer + QStringLiteral("»: ") + title;
-    prompts::message(done, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
-    prompts::status(done);
-}
-
 // A document of the day saved as a PDF or printed, named by the day, the point of sale and what.
 void deliver(bool print, const QDate& day, const QString& point, const QString& what,
              const std::function<bool(const QString& file, QString* why)>& write)
 {
     const QStringList parts{day.toString(QStringLiteral("yyyy-MM-dd")), point, what};
-    if (print) printPdf(parts.join(QLatin1Char(' ')), write);
-    else savePdf(parts, write);
+    if (print) docs::Print_Document(parts.join(QLatin1Char(' ')), QStringLiteral("Меню"), write);
+    else docs::Save_Pdf_Document(parts, QStringLiteral("Меню"), write);
 }
 } // namespace
 

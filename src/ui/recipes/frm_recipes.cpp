@@ -5,6 +5,9 @@
 #include "core/app/prompts.h"
 #include "core/costing/costing.h"
 #include "core/model/products.h"
+#include "core/documents/printing.h"
+#include "core/documents/spreadsheet.h"
+#include "core/costing/recipes.h"
 #include "ui/shell/choice_delegate.h"
 #include "ui/shell/main_window.h"
 
@@ -165,7 +168,8 @@ frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
 
     cPRecipes = new PopupMenu(trvRecipes);
     for (const char* c : {"&Новое блюдо...", "&Копировать блюдо...", "&Удалить блюдо", "-", "Новая &база...", "&Переименовать базу...",
-                          "Удалить б&азу", "-", "&Импорт рецептур из файла...", "&Экспорт базы в файл..."})
+                          "Удалить б&азу", "-", "&Импорт рецептур из файла...", "&Экспорт базы в файл...", "-",
+                          "&Технологическая карта (ТК)...", "Технико-технологическая карта (ТТ&К)..."})
         cPRecipes->AddItem(QString::fromUtf8(c));
     cPRecipes->onClick = [this](int i) { cPRecipes_Click(i); };
     connect(trvRecipes, &QTreeWidget::currentItemChanged, this, &frmRecipes::treeSelected);
@@ -620,6 +624,8 @@ void frmRecipes::popup(bool atTree)
     cPRecipes->SetEnabled(6, base);
     cPRecipes->SetEnabled(7, base);
     cPRecipes->SetEnabled(10, base);
+    cPRecipes->SetEnabled(12, base);
+    cPRecipes->SetEnabled(13, base);
     if (atTree) cPRecipes->ShowAt(trvRecipes);
     else cPRecipes->ShowAtCursor();
 }
@@ -635,6 +641,8 @@ void frmRecipes::cPRecipes_Click(int itemNumber)
     case 7: Delete_Base(); break;
     case 9: Import_Table(); break;
     case 10: Export_Table(); break;
+    case 12: Tech_Card(docs::TechForm::TK); break;
+    case 13: Tech_Card(docs::TechForm::TTK); break;
     default: prompts::message(QStringLiteral("Для данной функции нет ассоциаций"), Title, prompts::Icon::None, prompts::Ok);
     }
 }
@@ -707,4 +715,54 @@ void frmRecipes::Export_Table()
         return;
     }
     prompts::status(QStringLiteral("База «") + b.title + QStringLiteral("» выгружена в ") + *file);
+}
+
+void frmRecipes::Tech_Card(docs::TechForm form)
+{
+    const QString title = form == docs::TechForm::TK ? QStringLiteral("Технологическая карта") : QStringLiteral("Технико-технологическая карта");
+    // A card shows the dish as stored: changes not saved are asked about first.
+    if (!Leave_Dish()) return;
+    const QString dish = doc.isOpen() ? doc.storedName() : QString();
+    const QString table = !dish.isEmpty() ? doc.table() : Current_Table();
+    const recipes::DishBase base = recipes::Base_Of(table);
+    if (base.table.isEmpty()) return;
+    QStringList choices;
+    const QStringList ways{QStringLiteral("в таблицу LibreOffice Calc"), QStringLiteral("в PDF"), QStringLiteral("на печать")};
+    if (!dish.isEmpty())
+        for (const QString& w : ways) choices.append(QStringLiteral("Блюдо «") + dish + QStringLiteral("» ") + w);
+    for (const QString& w : ways) choices.append(QStringLiteral("Все блюда базы «") + base.title + QStringLiteral("» ") + w);
+    const std::optional<QString> chosen = prompts::choose(title, QStringLiteral("Какие карты и куда:"), choices, choices.first());
+    if (!chosen) return;
+    const int at = int(choices.indexOf(*chosen));
+    if (at < 0) return;
+    const bool whole = dish.isEmpty() || at >= 3;
+    const int way = at % 3;
+    const std::optional<QString> typed = prompts::input(QStringLiteral("Число порций во втором столбце рецептуры:"), title, QStringLiteral("100"));
+    if (!typed) return;
+    bool ok = false;
+    const int portions = typed->trimmed().toInt(&ok);
+    if (!ok || portions < 1 || portions > 100000) {
+        prompts::message(QStringLiteral("Число порций — целое число от 1 до 100000: ") + typed->trimmed(), title, prompts::Icon::Warning,
+                         prompts::Ok);
+        return;
+    }
+    QList<docs::TechDish> dishes;
+    if (whole)
+        for (const recipes::Listed& l : recipes::Dish_List(table)) dishes.append({table, l.name});
+    else
+        dishes.append({table, dish});
+    if (dishes.isEmpty()) {
+        prompts::message(QStringLiteral("В базе «") + base.title + QStringLiteral("» нет блюд"), title, prompts::Icon::Information, prompts::Ok);
+        return;
+    }
+    const QString what = form == docs::TechForm::TK ? QStringLiteral("ТК") : QStringLiteral("ТТК");
+    const QStringList parts{what, base.title, whole ? QString() : dish};
+    const docs::Writer write = [&](const QString& file, QString* why) { return docs::Tech_Cards_To_Pdf(dishes, form, portions, file, why); };
+    if (way == 0) {
+        if (docs::Start_Office()) docs::Preview_Tech_Cards(dishes, form, portions);
+    } else if (way == 1) {
+        docs::Save_Pdf_Document(parts, Title, write);
+    } else {
+        docs::Print_Document(parts.join(QLatin1Char(' ')).simplified(), Title, write);
+    }
 }

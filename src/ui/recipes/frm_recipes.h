@@ -4,6 +4,7 @@
 // weight proposed from the product's processing losses), the texts of its technological card,
 // and the commands on bases and dishes. It stores through the recipe module of the core.
 
+#include "core/documents/tech_card.h"
 #include "ui/recipes/recipe_document.h"
 #include "ui/shell/child_window.h"
 #include "ui/shell/components.h"
@@ -54,6 +55,9 @@ public:
     // Recipes from a CSV file or a workbook, and the selected base out to a CSV file.
     void Import_Table();
     void Export_Table();
+    // The technological card of the dish shown or of every dish of the base: in the office,
+    // as a PDF or printed, for a number of portions asked.
+    void Tech_Card(docs::TechForm form);
     void Add_Line();
     void Del_Line();
     void cPRecipes_Click(int itemNumber);
