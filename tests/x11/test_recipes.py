@@ -1,10 +1,13 @@
 """A dish written in the recipe window as a production manager writes it."""
 import os
+import subprocess
 import time
 
 from harness import UserTest
 
 BOX = ("alert", "dialog")
+HERE = os.path.dirname(os.path.abspath(__file__))
+TEMPLATES = os.path.join(HERE, "..", "..", "scripts", "make-templates.sh")
 
 
 class RecipeTest(UserTest):
@@ -17,8 +20,24 @@ class RecipeTest(UserTest):
             self.assertLess(time.time(), deadline, what())
             time.sleep(0.1)
 
-    def test_a_new_dish_is_typed_its_net_proposed_saved_and_leaving_it_changed_is_asked(self):
-        app = self.start()
+    def box_texts(self, app, box):
+        return [app.text(l) or l.name for l in app.find_all("label", under=box)]
+
+    def saved_pdf(self, app, title):
+        """The file a "Сохранено: …" box of that title names, the box closed."""
+        box = app.find(BOX, title, timeout=90)
+        texts = self.box_texts(app, box)
+        saved = [t[len("Сохранено: "):] for t in texts if t.startswith("Сохранено: ")]
+        self.assertEqual(len(saved), 1, texts)
+        app.key("Return")
+        app.gone(BOX, title)
+        return subprocess.run(["pdftotext", "-layout", saved[0], "-"], capture_output=True, text=True, check=True).stdout
+
+    def test_a_new_dish_is_typed_its_net_proposed_saved_carded_and_leaving_it_changed_is_asked(self):
+        app = self.start(env={"TRAPEZAR_OFFICE_HEADLESS": "1"})
+        subprocess.run(["sh", TEMPLATES, os.path.join(app.bases, "Шаблоны")], check=True)
+        folder = os.path.join(app.home, "документы")
+        os.makedirs(folder)
         app.find("frame", "Ведорис")
         app.key("F7")
         window = app.find("frame", "Рецептуры")
@@ -67,6 +86,33 @@ class RecipeTest(UserTest):
         self.wait(lambda: [c.name for c in app.find_all(None, under=window)],
                   lambda: any(c.name.startswith("Салат витаминный") and c.getRoleName() != "text"
                               for c in app.find_all(None, under=window)))
+        # Its technological card for 20 portions, saved as a PDF and read back.
+        saved = [c for c in app.find_all(None, under=window) if c.name.startswith("Салат витаминный") and c.getRoleName() != "text"][0]
+        app.click(saved, button=3)
+        app.click(app.find("menu item", "Технологическая карта (ТК)..."))
+        choice = app.find("dialog", "Технологическая карта")
+        combo = app.find("combo box", under=choice)
+        app.key("Down")
+        self.wait(lambda: app.text(combo) or combo.name, lambda: (app.text(combo) or combo.name) == "Блюдо «Салат витаминный» в PDF")
+        app.key("Return")
+        portions = app.find("text", under=app.find("dialog", "Технологическая карта"))
+        self.assertEqual(app.text(portions), "100")
+        app.type_into(portions, "20")
+        app.key("Return")
+        chooser = app.find(BOX, "Папка для документов PDF")
+        app.type_into(app.find("text", under=chooser), folder)
+        app.key("Return")
+        card = self.saved_pdf(app, "Рецептуры")
+        self.assertIn("ТЕХНОЛОГИЧЕСКАЯ КАРТА", card)
+        self.assertIn("Салат витаминный", card)
+        self.assertIn("20 порц", card)
+        # The gross typed, for one portion in grams and for twenty in kilograms.
+        row = [l for l in card.splitlines() if l.startswith("Капуста белокочанная")]
+        self.assertEqual(len(row), 1, card)
+        gross, net, gross20, net20 = row[0].split()[-4:]
+        self.assertEqual((gross, gross20), ("100,5", "2,010"), row)
+        self.assertAlmostEqual(float(net20.replace(",", ".")), float(net.replace(",", ".")) * 20 / 1000, places=3)
+        self.assertIn("Ответственный исполнитель", card)
         # Changed again, then another dish chosen: asked first; Cancel stays on the dish.
         app.click(app.find_all("table cell", under=table, showing=False)[2], double=True)
         app.key("ctrl+a")
@@ -91,6 +137,25 @@ class RecipeTest(UserTest):
         app.key("Home", "Down", "Down", "Right")
         dishes = lambda: [c.name for c in app.find_all("table cell", under=bases, showing=False)]
         self.wait(dishes, lambda: any(name.startswith("Салат витаминный") for name in dishes()))
+        # On the menu at its own output, and its calculation card saved as a PDF beside the other.
+        app.click([c for c in app.find_all("table cell", under=bases, showing=False) if c.name.startswith("Салат витаминный")][0])
+        app.key("Return")
+        app.type("150")
+        app.key("Return")
+        composed = app.find_all("tree", under=menu)[1]
+        on_menu = lambda: [c for c in app.find_all("table cell", under=composed, showing=False) if c.name.startswith("Салат витаминный [")]
+        variant = lambda: [c for c in app.find_all("table cell", under=composed) if c.name.startswith("Основное меню  [итого")]
+        self.wait(lambda: "no total", variant)
+        app.click(variant()[0])
+        app.key("Right", "Down", "Right")
+        self.wait(lambda: [c.name for c in app.find_all("table cell", under=composed, showing=False)], on_menu)
+        app.click(on_menu()[0])
+        app.click(on_menu()[0], button=3)
+        app.click(app.find("menu item", "Экспорт калькуляции"))
+        app.click(app.find("menu item", "Сохранить в PDF"))
+        card = self.saved_pdf(app, "Меню")
+        self.assertIn("Салат витаминный", card)
+        self.assertIn("Капуста белокочанная", card)
 
     def test_recipes_are_read_from_a_file_chosen_in_the_popup_and_a_faulty_one_is_refused_whole(self):
         app = self.start()
