@@ -116,7 +116,22 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
         }
     }
     QHash<QString, QString> baseTables; // title → table
-    for (const DishBase& b : Dish_Bases()) baseTables.insert(b.title.trimmed(), b.table);
+    Known known;
+    known.products = codes;
+    for (const DishBase& b : Dish_Bases()) {
+        baseTables.insert(b.title.trimmed(), b.table);
+        QSet<QString>& names = known.names[b.table];
+        for (const Listed& l : Dish_List(b.table)) names.insert(l.name);
+    }
+    // The bases the file names: one the bases lack is made, and until then its dishes are
+    // known by a table name no base can have, so that semi-finished lines may name them.
+    QSet<QString> fileBases;
+    for (int i = 1; i < rows.size(); ++i)
+        if (at[CBase] < rows[i].size() && !rows[i][at[CBase]].trimmed().isEmpty()) fileBases.insert(rows[i][at[CBase]].trimmed());
+    const QString provisional = QStringLiteral("\x1e");
+    auto tableOf = [&](const QString& title) { return baseTables.value(title, provisional + title); };
+    for (const QString& title : fileBases)
+        if (!baseTables.contains(title)) known.names.insert(tableOf(title), {});
 
     struct Pending {
         QString base;
@@ -152,11 +167,11 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
         Line l;
         const QString code = cell(CProductCode), product = cell(CProduct), semiBase = cell(CSemiBase);
         if (!semiBase.isEmpty()) {
-            if (!baseTables.contains(semiBase)) {
-                fault(QStringLiteral("базы «") + semiBase + QStringLiteral("» полуфабриката нет"));
+            if (!baseTables.contains(semiBase) && !fileBases.contains(semiBase)) {
+                fault(QStringLiteral("базы «") + semiBase + QStringLiteral("» полуфабриката нет ни в базах, ни в файле"));
                 continue;
             }
-            l.subTable = baseTables.value(semiBase);
+            l.subTable = tableOf(semiBase);
             l.fullName = l.shortName = product;
         } else if (!code.isEmpty()) {
             bool ok = false;
@@ -193,13 +208,13 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
     }
 
     // Each dish as the recipe window would check it; the ones there already asked about once.
+    for (const Pending& p : dishes) known.pending.insert(tableOf(p.base) + QChar(0x1f) + p.dish.name, p.dish);
     QStringList existing;
     for (const Pending& p : dishes) {
-        const QString tableName = baseTables.value(p.base);
-        bool there = false;
-        for (const Listed& l : Dish_List(tableName)) there = there || l.name == p.dish.name;
+        const QString tableName = tableOf(p.base);
+        const bool there = known.names.value(tableName).contains(p.dish.name);
         if (there) existing.append(p.base + QStringLiteral(": ") + p.dish.name);
-        for (const QString& f : Dish_Problems(tableName, p.dish, there ? p.dish.name : QString(), &codes))
+        for (const QString& f : Dish_Problems(tableName, p.dish, there ? p.dish.name : QString(), &known))
             faults.append(QStringLiteral("строка ") + QString::number(p.firstRow) + QStringLiteral(", блюдо «") + p.dish.name + QStringLiteral("»: ") + f);
     }
     if (!faults.isEmpty()) return r.error = faults.join(QChar(13)), r;
@@ -226,7 +241,10 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
             kept.append(said);
             continue;
         }
-        batch.append({baseTables.value(p.base), p.dish, there});
+        Dish d = p.dish;
+        for (Line& l : d.lines)
+            if (l.subTable.startsWith(provisional)) l.subTable = baseTables.value(l.subTable.mid(provisional.size()));
+        batch.append({baseTables.value(p.base), d, there});
         (there ? replaced : added).append(said);
     }
     const Outcome o = Save_Dishes(batch);

@@ -202,19 +202,25 @@ QString Weight_Text(double kg)
 
 namespace {
 
+std::optional<Dish> lookUp(const Known* known, const QString& table, const QString& name)
+{
+    return known ? known->find(table, name) : Read_Dish(table, name);
+}
+
 // Whether the dish (table, name) contains target at any depth of its semi-finished lines.
-bool contains(const QString& table, const QString& name, const QString& targetTable, const QString& targetName, QSet<QString>* seen, int depth)
+bool contains(const Known* known, const QString& table, const QString& name, const QString& targetTable, const QString& targetName,
+              QSet<QString>* seen, int depth)
 {
     if (depth > 32) return false;
     const QString key = table + QChar(0x1f) + name;
     if (seen->contains(key)) return false;
     seen->insert(key);
-    const std::optional<Dish> d = Read_Dish(table, name);
+    const std::optional<Dish> d = lookUp(known, table, name);
     if (!d) return false;
     for (const Line& l : d->lines) {
         if (!l.semiFinished()) continue;
         if (l.subTable == targetTable && l.fullName == targetName) return true;
-        if (contains(l.subTable, l.fullName, targetTable, targetName, seen, depth + 1)) return true;
+        if (contains(known, l.subTable, l.fullName, targetTable, targetName, seen, depth + 1)) return true;
     }
     return false;
 }
@@ -231,7 +237,16 @@ bool productExists(const QString& code)
 
 } // namespace
 
-QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName, const QSet<QString>* products)
+std::optional<Dish> Known::find(const QString& table, const QString& name) const
+{
+    const auto it = pending.find(table + QChar(0x1f) + name);
+    if (it != pending.end()) return *it;
+    const auto stored = names.find(table);
+    if (stored != names.end() && !stored->contains(name)) return std::nullopt;
+    return Read_Dish(table, name);
+}
+
+QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName, const Known* known)
 {
     QStringList faults;
     auto text1251 = [&](const QString& text, const QString& field, int line) {
@@ -247,9 +262,13 @@ QStringList Dish_Problems(const QString& table, const Dish& dish, const QString&
     text1251(dish.name, QStringLiteral("в названии блюда"), 0);
     text1251(dish.output, QStringLiteral("в выходе"), 0);
     text1251(dish.code, QStringLiteral("в номере рецептуры"), 0);
-    if (!name.isEmpty() && name != oldName)
-        for (const Listed& l : Dish_List(table))
-            if (l.name == name) faults.append(QStringLiteral("в этой базе уже есть блюдо «") + name + QStringLiteral("»"));
+    if (!name.isEmpty() && name != oldName) {
+        bool taken = false;
+        if (known && known->names.contains(table)) taken = known->names.value(table).contains(name);
+        else
+            for (const Listed& l : Dish_List(table)) taken = taken || l.name == name;
+        if (taken) faults.append(QStringLiteral("в этой базе уже есть блюдо «") + name + QStringLiteral("»"));
+    }
     bool ok = false;
     const double out = helpers::Sum_Out(dish.output.trimmed(), &ok);
     if (dish.output.trimmed().isEmpty()) faults.append(QStringLiteral("не указан выход блюда"));
@@ -265,17 +284,17 @@ QStringList Dish_Problems(const QString& table, const Dish& dish, const QString&
         if (l.semiFinished()) {
             if (l.subTable == table && l.fullName == (oldName.isEmpty() ? name : oldName))
                 faults.append(where(QStringLiteral("блюдо не может быть полуфабрикатом самого себя"), at));
-            else if (!Read_Dish(l.subTable, l.fullName))
+            else if (!lookUp(known, l.subTable, l.fullName))
                 faults.append(where(QStringLiteral("полуфабриката «") + l.fullName + QStringLiteral("» нет в базах рецептур"), at));
             else {
                 QSet<QString> seen;
-                if (contains(l.subTable, l.fullName, table, oldName.isEmpty() ? name : oldName, &seen, 0) ||
-                    (!oldName.isEmpty() && name != oldName && contains(l.subTable, l.fullName, table, name, &seen, 0)))
+                if (contains(known, l.subTable, l.fullName, table, oldName.isEmpty() ? name : oldName, &seen, 0) ||
+                    (!oldName.isEmpty() && name != oldName && contains(known, l.subTable, l.fullName, table, name, &seen, 0)))
                     faults.append(where(QStringLiteral("полуфабрикат «") + l.fullName + QStringLiteral("» сам содержит это блюдо"), at));
             }
         } else if (l.code.trimmed().isEmpty()) {
             faults.append(where(QStringLiteral("не выбран продукт"), at));
-        } else if (products ? !products->contains(l.code.trimmed()) : !productExists(l.code)) {
+        } else if (known ? !known->products.contains(l.code.trimmed()) : !productExists(l.code)) {
             faults.append(where(QStringLiteral("продукта с кодом ") + l.code + QStringLiteral(" нет в базе продуктов"), at));
         }
         if (std::isnan(l.gross) || l.gross < 0) faults.append(where(QStringLiteral("масса брутто должна быть числом не меньше нуля"), at));

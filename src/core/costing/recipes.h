@@ -10,6 +10,7 @@
 // product code, and column l19, which product rows leave empty, holds the coded name of the
 // recipe table of that dish (whose name is the line's full name).
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -67,9 +68,16 @@ QList<Dish> Read_Dishes(const QString& table);
 // empty for a new one), an output that is no number or 0, a line without a product, a
 // product the base lacks, a weight negative or no number, net above gross, a
 // semi-finished product the bases lack or that contains this dish at any depth.
-// products: the codes of the product base when the caller has them (a check of many
-// dishes), else each is looked up.
-QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName = {}, const QSet<QString>* products = nullptr);
+// known: what a check of many dishes has read once (else each is looked up): the codes of the
+// product base, the dish names of each base, and dishes of the same batch not stored yet,
+// which semi-finished lines may name.
+struct Known {
+    QSet<QString> products;
+    QHash<QString, QSet<QString>> names;  // by recipe table
+    QHash<QString, Dish> pending;         // by table + "\x1f" + name
+    std::optional<Dish> find(const QString& table, const QString& name) const;
+};
+QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName = {}, const Known* known = nullptr);
 
 enum class Stored { Done, Refused, Changed, Failed };
 struct Outcome {

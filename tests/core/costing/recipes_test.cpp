@@ -428,3 +428,44 @@ TEST_F(RecipesTest, ATableWithAFaultyRowStoresNothingAndNamesEveryRow)
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(boxes->take().isEmpty());
 }
+
+TEST_F(RecipesTest, SemiFinishedLinesMayNameDishesOfTheSameFileInABaseItMakes)
+{
+    const QStringList head = Table_Columns();
+    // Row by row as a spreadsheet holds them: the pie first, its filling and sauce later, in a
+    // base the file itself makes.
+    auto row = [](const QString& base, const QString& dish, const QString& out, const QString& code, const QString& product, const QString& gross,
+                  const QString& net, const QString& semiBase = {}) {
+        return QStringList{base, dish, "", out, code, product, gross, net, "", semiBase};
+    };
+    const QList<QStringList> rows{head,
+                                  row("Выпечка", "Пирог", "200", "3", "", "80", "80"),
+                                  row("Выпечка", "Пирог", "200", "", "Начинка", "100", "100", "Полуфабрикаты"),
+                                  row("Полуфабрикаты", "Начинка", "500", "2", "", "350", "300"),
+                                  row("Полуфабрикаты", "Начинка", "500", "", "Соус", "100", "100", "Полуфабрикаты"),
+                                  row("Полуфабрикаты", "Соус", "1000", "4", "", "200", "200"),
+                                  row("Полуфабрикаты", "Соус", "1000", "3", "", "100", "100")};
+    const TableImport r = Import_Recipes(rows, {}, [](const QStringList&) { return true; });
+    ASSERT_TRUE(r.stored) << r.error.toStdString();
+    EXPECT_EQ(r.newBases, (QStringList{"Выпечка", "Полуфабрикаты"}));
+    QString pies, semis;
+    for (const DishBase& b : Dish_Bases()) {
+        if (b.title == "Выпечка") pies = b.table;
+        if (b.title == "Полуфабрикаты") semis = b.table;
+    }
+    const std::optional<Dish> pie = Read_Dish(pies, "Пирог");
+    ASSERT_TRUE(pie);
+    EXPECT_EQ(pie->lines[1].subTable, semis); // the base's real table, not the name it had while being read
+    // Costed as the hand-coded pie: 4 + 45,3 (see the three levels above).
+    EXPECT_NEAR(total(cost(pies, "Пирог")), 49.3, 1e-9);
+    // A cycle inside a file, and a semi-finished dish neither stored nor in the file: nothing stored.
+    const int bases = int(Dish_Bases().size());
+    const TableImport cycle = Import_Recipes({head, row("Круг", "А", "100", "", "Б", "50", "50", "Круг"), row("Круг", "Б", "100", "", "А", "50", "50", "Круг"),
+                                              row("Круг", "В", "100", "", "Нет такого", "50", "50", "Круг")},
+                                             {}, [](const QStringList&) { return true; });
+    EXPECT_FALSE(cycle.stored);
+    EXPECT_TRUE(cycle.error.contains("блюдо «А»: строка 1: полуфабрикат «Б» сам содержит это блюдо")) << cycle.error.toStdString();
+    EXPECT_TRUE(cycle.error.contains("блюдо «В»: строка 1: полуфабриката «Нет такого» нет в базах рецептур")) << cycle.error.toStdString();
+    EXPECT_EQ(int(Dish_Bases().size()), bases);
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
