@@ -1,5 +1,6 @@
 #include "core/app/helpers.h"
 
+#include <charconv>
 #include <cmath>
 #include "core/app/texts.h"
 
@@ -115,8 +116,34 @@ QString Fixed_Text(double v, int decimals)
     return t;
 }
 
+namespace {
+// The plain decimal a cell or a box mostly holds ("120", "53,5", "-0.04"), read without a
+// copy of the text; anything else goes the general way.
+bool plainNumber(QStringView t, double* v)
+{
+    char buf[40];
+    if (t.isEmpty() || t.size() >= qsizetype(sizeof buf)) return false;
+    int n = 0, separators = 0;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9') buf[n++] = char(u);
+        else if (u == u',' || u == u'.') buf[n++] = '.', ++separators;
+        else if (u == u'-' && n == 0) buf[n++] = '-';
+        else return false;
+    }
+    if (separators > 1) return false;
+    const auto r = std::from_chars(buf, buf + n, *v);
+    return r.ec == std::errc() && r.ptr == buf + n;
+}
+} // namespace
+
 double Typed_Num(const QString& text, bool* ok)
 {
+    double fast = 0;
+    if (plainNumber(QStringView(text).trimmed(), &fast) && std::isfinite(fast)) {
+        if (ok) *ok = true;
+        return fast;
+    }
     QString t = text.trimmed();
     const int separators = int(t.count(QLatin1Char(',')) + t.count(QLatin1Char('.')));
     t.replace(QLatin1Char(','), QLatin1Char('.'));

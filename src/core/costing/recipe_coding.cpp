@@ -1,4 +1,6 @@
 #include "core/costing/recipe_coding.h"
+
+#include <QHash>
 #include "core/app/texts.h"
 
 #include "core/data/connection_layer.h"
@@ -63,9 +65,14 @@ int cp1251Code(QChar c)
 {
     const char16_t u = c.unicode();
     if (u < 0x80) return u;
-    for (int i = 0; i < 128; ++i)
-        if (Upper1251[i] == u) return 0x80 + i;
-    return -1;
+    // Every text of a recipe table passes here: the upper half looked up, not searched.
+    static const QHash<char16_t, int> upper = [] {
+        QHash<char16_t, int> h;
+        for (int i = 0; i < 128; ++i)
+            if (!h.contains(Upper1251[i])) h.insert(Upper1251[i], 0x80 + i); // the first, as a search finds it
+        return h;
+    }();
+    return upper.value(u, -1);
 }
 
 QChar cp1251Char(int code)
@@ -99,7 +106,14 @@ QString Code_Str(const QString& text, bool* ok)
             out += QLatin1String("9999");
             continue;
         }
-        out += QStringLiteral("%1").arg(code + g_offset, 4, 10, QLatin1Char('0'));
+        const int v = code + g_offset;
+        if (v >= 0 && v < 10000) {
+            const char16_t digits[4] = {char16_t(u'0' + v / 1000), char16_t(u'0' + v / 100 % 10), char16_t(u'0' + v / 10 % 10),
+                                        char16_t(u'0' + v % 10)};
+            out.append(reinterpret_cast<const QChar*>(digits), 4);
+        } else {
+            out += QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
+        }
     }
     return out;
 }

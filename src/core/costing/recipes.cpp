@@ -2,6 +2,7 @@
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
+#include "core/app/prompts.h"
 #include "core/costing/recipe_coding.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
@@ -10,6 +11,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSqlQuery>
 
 #include <functional>
 
@@ -35,12 +37,29 @@ QString coded(const QString& text) { return Code_Str(text); }
 
 QVariant codedOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(Code_Str(text)); }
 
-bool isHeader(const QString& l2, const QString& l13, const QString& l15)
+// The coded texts every row repeats, made once for the installation's offset.
+struct Constants {
+    int offset = -1;
+    QString zero, bld, pro;
+};
+const Constants& constants()
 {
-    return (!l2.isEmpty() && l13 == coded(QStringLiteral("0"))) || l15.contains(coded(QStringLiteral("bld")));
+    static Constants c;
+    if (c.offset != recipe::codingOffset()) {
+        c.offset = recipe::codingOffset();
+        c.zero = coded(QStringLiteral("0"));
+        c.bld = coded(QStringLiteral("bld"));
+        c.pro = coded(QStringLiteral("pro"));
+    }
+    return c;
 }
 
-bool isProductRow(const QString& l15) { return l15.startsWith(coded(QStringLiteral("pro"))); }
+bool isHeader(const QString& l2, const QString& l13, const QString& l15)
+{
+    return (!l2.isEmpty() && l13 == constants().zero) || l15.contains(constants().bld);
+}
+
+bool isProductRow(const QString& l15) { return l15.startsWith(constants().pro); }
 
 double weight(const QString& text)
 {
@@ -102,31 +121,42 @@ namespace {
 
 // One row of a dish's rows, in the order they are stored, taken into the dish: its header
 // (the first) or a product line; rows of other kinds are left as they are.
-void takeRow(Dish& d, bool& header, const std::function<QString(const char*)>& text)
+// The columns a dish is read from, found once per query.
+enum Col { L2, L3, L13, L14, L15, L16, L17, L18, L19, L20, L21, ColCount };
+struct Columns {
+    int at[ColCount];
+    Columns()
+    {
+        static const char* const names[ColCount] = {"l2", "l3", "l13", "l14", "l15", "l16", "l17", "l18", "l19", "l20", "l21"};
+        for (int i = 0; i < ColCount; ++i) at[i] = Fld_Index(QString::fromUtf8(names[i]));
+    }
+    QString operator()(Col c) const { return at[c] < 0 ? QString() : Fld(at[c]).toString(); }
+};
+
+template <class Text>
+void takeRow(Dish& d, bool& header, const Text& text)
 {
-    const QString l2 = text("l2"), l13 = text("l13"), l15 = text("l15");
+    const QString l2 = text(L2), l13 = text(L13), l15 = text(L15);
     if (!header && isHeader(l2, l13, l15)) {
         header = true;
         d.output = Set_Str(l2);
-        d.code = Set_Str(text("l3"));
+        d.code = Set_Str(text(L3));
         return;
     }
     if (!isProductRow(l15)) return;
     Line l;
-    l.code = Set_Str(text("l14")).trimmed();
-    l.unit = Set_Str(text("l16"));
-    l.gross = weight(Set_Str(text("l17")));
-    l.net = weight(Set_Str(text("l18")));
-    l.subTable = Set_Str(text("l19"));
-    l.shortName = Set_Str(text("l20"));
-    l.fullName = Set_Str(text("l21"));
+    l.code = Set_Str(text(L14)).trimmed();
+    l.unit = Set_Str(text(L16));
+    l.gross = weight(Set_Str(text(L17)));
+    l.net = weight(Set_Str(text(L18)));
+    l.subTable = Set_Str(text(L19));
+    l.shortName = Set_Str(text(L20));
+    l.fullName = Set_Str(text(L21));
     bool numeric = false;
     const int variant = Set_Str(l13).trimmed().toInt(&numeric);
     l.variant = numeric && variant >= 1 && variant <= 12 ? variant : 0;
     d.lines.append(l);
 }
-
-QString field(const char* c) { return Fld(QString::fromUtf8(c)).toString(); }
 
 } // namespace
 
@@ -144,9 +174,10 @@ std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString
     d.name = name;
     bool header = false;
     const int n = Rec_Count();
+    const Columns columns;
     for (int i = 1; i <= n; ++i) {
         Move_To(i, 1);
-        takeRow(d, header, field);
+        takeRow(d, header, columns);
     }
     if (!header && d.lines.isEmpty()) {
         if (why) *why = QStringLiteral("в базе нет блюда «") + name + QStringLiteral("»");
@@ -160,29 +191,36 @@ QList<Dish> Read_Dishes(const QString& table)
     QList<Dish> out;
     Select_DB(QStringLiteral("3"));
     if (table.isEmpty() || !tbExist(table)) return out;
-    Open_Query(QStringLiteral("SELECT l1, l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21 FROM ") + Q(table) +
-               QStringLiteral(" ORDER BY l1, ") + engine::naturalOrder());
+    // A whole base read once, row after row: not kept as a recordset.
+    QSqlQuery q(catalogue());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21, l1 FROM ") + Q(table) + QStringLiteral(" ORDER BY l1, ") +
+                engine::naturalOrder())) {
+        prompts::Err_Msg(engine::errorOf(q).description, QStringLiteral("recipes"), QStringLiteral("Read_Dishes"), 0);
+        return out;
+    }
     // Rows of one dish follow each other; a dish without its header row is not listed.
     QString coded;
     Dish d;
     bool header = false;
+    bool any = false;
     auto close = [&] {
         if (header) out.append(d);
     };
-    const int n = Rec_Count();
-    for (int i = 1; i <= n; ++i) {
-        Move_To(i, 1);
-        const QString l1 = field("l1");
-        if (i == 1 || l1 != coded) {
-            if (i > 1) close();
+    const auto text = [&](Col c) { return q.value(int(c)).toString(); };
+    while (q.next()) {
+        const QString l1 = q.value(ColCount).toString();
+        if (!any || l1 != coded) {
+            if (any) close();
+            any = true;
             coded = l1;
             d = Dish();
             d.name = Set_Str(l1);
             header = false;
         }
-        takeRow(d, header, field);
+        takeRow(d, header, text);
     }
-    if (n > 0) close();
+    if (any) close();
     return out;
 }
 
@@ -310,8 +348,17 @@ QStringList Dish_Problems(const QString& table, const Dish& dish, const QString&
 namespace {
 
 // The header and product rows of a dish in the coded form, values in column order l1..l21.
-QList<QVariantList> rowsOf(const Dish& d)
+QList<QVariantList> rowsOf(const Dish& d, QHash<QString, QString>* memo = nullptr)
 {
+    // Names, units and weights repeat from line to line and dish to dish: coded once each.
+    QHash<QString, QString> own;
+    QHash<QString, QString>& known = memo ? *memo : own;
+    auto coded = [&](const QString& text) {
+        auto it = known.find(text);
+        if (it == known.end()) it = known.insert(text, Code_Str(text));
+        return *it;
+    };
+    auto codedOrNull = [&](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(coded(text)); };
     auto row = [] {
         QVariantList r;
         for (int i = 0; i < 21; ++i) r.append(QVariant());
@@ -322,15 +369,15 @@ QList<QVariantList> rowsOf(const Dish& d)
     h[0] = coded(d.name.trimmed());
     h[1] = coded(d.output.trimmed());
     h[2] = codedOrNull(d.code.trimmed());
-    h[12] = coded(QStringLiteral("0"));
-    h[14] = coded(QStringLiteral("bld"));
+    h[12] = constants().zero;
+    h[14] = constants().bld;
     rows.append(h);
     for (const Line& l : d.lines) {
         QVariantList r = row();
         r[0] = coded(d.name.trimmed());
         r[12] = l.variant > 0 ? QVariant(coded(QString::number(l.variant))) : QVariant();
         r[13] = codedOrNull(l.code.trimmed());
-        r[14] = coded(QStringLiteral("pro"));
+        r[14] = constants().pro;
         r[15] = codedOrNull(l.unit);
         r[16] = coded(Weight_Text(l.gross));
         r[17] = coded(Weight_Text(l.net));
@@ -362,19 +409,20 @@ bool removeRows(QSqlDatabase& db, const QString& table, const QString& name, con
     return engine::exec(db, QStringLiteral("UPDATE ") + Q(table) + QStringLiteral(" SET l1 = ? WHERE l1 = ?"), {coded(renameTo), coded(name)}, e);
 }
 
-bool insertRows(QSqlDatabase& db, const QString& table, const Dish& d, EngineError* e)
+QString insertSql(const QString& table)
 {
-    const QStringList cols = recipeColumns();
     QStringList quoted, marks;
-    for (const QString& c : cols) {
+    for (const QString& c : recipeColumns()) {
         quoted.append(Q(c));
         marks.append(QStringLiteral("?"));
     }
-    const QString sql = QStringLiteral("INSERT INTO ") + Q(table) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                        marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const QVariantList& r : rowsOf(d))
-        if (!engine::exec(db, sql, r, e)) return false;
-    return true;
+    return QStringLiteral("INSERT INTO ") + Q(table) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+bool insertRows(QSqlDatabase& db, const QString& table, const Dish& d, EngineError* e)
+{
+    return engine::execMany(db, insertSql(table), rowsOf(d), e);
 }
 
 QString failed(const Transaction& tx, const EngineError& e)
@@ -447,10 +495,20 @@ Outcome Save_Dishes(const QList<Batched>& dishes)
     QSqlDatabase& db = catalogue();
     EngineError e;
     bool done = true;
+    // The dishes replaced go first; then the rows of each base, its statement prepared once.
+    QStringList tables;
+    QHash<QString, QList<QVariantList>> rows;
+    QHash<QString, QString> memo;
     for (const Batched& b : dishes) {
         Dish d = b.dish;
         d.name = d.name.trimmed();
-        done = done && (!b.replace || removeRows(db, b.table, d.name, d.name, &e)) && insertRows(db, b.table, d, &e);
+        done = done && (!b.replace || removeRows(db, b.table, d.name, d.name, &e));
+        if (!done) break;
+        if (!rows.contains(b.table)) tables.append(b.table);
+        rows[b.table].append(rowsOf(d, &memo));
+    }
+    for (const QString& t : tables) {
+        done = done && engine::execMany(db, insertSql(t), rows.value(t), &e);
         if (!done) break;
     }
     if (!done || !tx.commit()) {

@@ -12,6 +12,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <memory>
+
 #include <QHash>
 #include <QSqlResult>
 
@@ -652,6 +654,72 @@ bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, Engin
         return false;
     }
     if (changed) *changed = q.numRowsAffected();
+    return true;
+}
+
+namespace {
+// The same on SQLite's own interface: a batch of thousands of rows spends most of its time
+// in the driver's per-value conversions otherwise.
+bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& rows, EngineError* err)
+{
+    auto fail = [&](int code) {
+        if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)), false);
+        return false;
+    };
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK) return fail(rc);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(st, sqlite3_finalize);
+    for (const QVariantList& r : rows) {
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariant v = toStorage(r[i]);
+            int rc = SQLITE_OK;
+            if (v.isNull()) rc = sqlite3_bind_null(st, i + 1);
+            else
+                switch (v.typeId()) {
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::UInt:
+                case QMetaType::Short: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
+                case QMetaType::Double:
+                case QMetaType::Float: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
+                case QMetaType::QByteArray: {
+                    const QByteArray b = v.toByteArray();
+                    rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                    break;
+                }
+                default: {
+                    const QByteArray u = v.toString().toUtf8();
+                    rc = sqlite3_bind_text(st, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                }
+                }
+            if (rc != SQLITE_OK) return fail(rc);
+        }
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) return fail(sqlite3_extended_errcode(h));
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+    return true;
+}
+} // namespace
+
+bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err)
+{
+    if (rows.isEmpty()) return true;
+    if (sqlite3* h = handleOf(db)) return execManySqlite(h, sql, rows, err);
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        if (err) *err = errorOf(q);
+        return false;
+    }
+    for (const QVariantList& r : rows) {
+        for (int i = 0; i < r.size(); ++i) q.bindValue(i, toStorage(r[i]));
+        if (!q.exec()) {
+            if (err) *err = errorOf(q);
+            return false;
+        }
+    }
     return true;
 }
 

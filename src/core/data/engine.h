@@ -157,6 +157,9 @@ QString hiddenCopySql(const QString& counter);
 // Runs one statement with bound values; fills err and answers false on failure.
 // changed, when given, receives how many rows the statement changed.
 bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err, int* changed = nullptr);
+// One statement prepared once and run for each row of values, in the caller's transaction;
+// false at the first that fails.
+bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err);
 
 // The engine's error of a failed query or connection; a session the server ended is known by
 // the connection's state, whatever its message says and in whatever language.

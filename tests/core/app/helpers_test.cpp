@@ -96,3 +96,22 @@ TEST_F(HelpersTest, LocaleNumbers)
         EXPECT_FALSE(ok) << bad;
     }
 }
+
+TEST_F(HelpersTest, TypedNumbersTakeACommaOrAPointAndNothingElse)
+{
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {{"120", true, 120},          {" 53,5 ", true, 53.5},  {"-0.04", true, -0.04},   {"0,1", true, 0.1},
+                 {"2,1589333333333336", true, 2.1589333333333336},   {"1e3", true, 1000},      {"+7", true, 7},
+                 {"1,5,0", false, 0},         {"1.5,0", false, 0},     {"-", false, 0},         {",", false, 0},
+                 {"", false, 0},              {"1O", false, 0},        {"inf", false, 0},       {"nan", false, 0},
+                 {"1e999", false, 0},         {"--1", false, 0},       {"12 5", false, 0}};
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        const double v = Typed_Num(QString::fromUtf8(c.text), &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text; // exactly the nearest double, as the slower reading gives
+    }
+}
