@@ -16,6 +16,7 @@
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
 #include "ui/menu/frm_menu.h"
+#include "ui/recipes/frm_recipes.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -557,6 +558,23 @@ void recipesInAndOut(Bases&)
         f.write(text);
     });
     row("export the same base to CSV", exportOurs, exportFloor, "<= 2");
+
+    // Opening the recipe window at that base against opening the menu window's dish tree there.
+    int ordinal = 0;
+    for (const recipes::DishBase& b : recipes::Dish_Bases())
+        if (b.table == table) ordinal = b.ordinal;
+    const double openRecipes = median(3, {}, [&] {
+        frmRecipes w;
+        w.Form_Load();
+        if (!w.Select(table, {})) qFatal("the base is not in the recipe window");
+    });
+    const double openMenu = median(3, {}, [&] {
+        frmMenu w;
+        w.Form_Load();
+        w.trvBl->Select(w.trvBl->NodeByKey(QString("bbl0001%1").arg(ordinal, 4, 10, QChar('0'))));
+        if (w.trvBl->SelectedItem()->childCount() != Dishes) qFatal("the base's dishes are not in the menu window's tree");
+    });
+    row("open the recipe window at a base of 1,000 dishes", openRecipes, openMenu, "<= 1");
 }
 
 } // namespace

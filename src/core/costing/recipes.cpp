@@ -119,8 +119,6 @@ QList<Listed> Dish_List(const QString& table)
 
 namespace {
 
-// One row of a dish's rows, in the order they are stored, taken into the dish: its header
-// (the first) or a product line; rows of other kinds are left as they are.
 // The columns a dish is read from, found once per query.
 enum Col { L2, L3, L13, L14, L15, L16, L17, L18, L19, L20, L21, ColCount };
 struct Columns {
@@ -133,6 +131,8 @@ struct Columns {
     QString operator()(Col c) const { return at[c] < 0 ? QString() : Fld(at[c]).toString(); }
 };
 
+// One row of a dish's rows, in the order they are stored, taken into the dish: its header
+// (the first) or a product line; rows of other kinds are left as they are.
 template <class Text>
 void takeRow(Dish& d, bool& header, const Text& text)
 {
