@@ -109,6 +109,7 @@ public:
     bool Cells_Bold(int row, const QString& column, bool on, docs::Failure* f) override;
     bool Cells_Italic(int row, const QString& column, bool on, docs::Failure* f) override;
     bool Cells_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
+    bool Cells_Plain_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
     bool Cells_Block(int row, int column, const QList<QVariantList>& rows, docs::Failure* f) override;
     QString Cells_Address(int row, const QString& column, docs::Failure* f) override;
     bool Select(const QString& range, docs::Failure* f) override;
@@ -476,6 +477,26 @@ bool LoSheet::Cells_Bold(int row, const QString& column, bool on, docs::Failure*
 bool LoSheet::Cells_Italic(int row, const QString& column, bool on, docs::Failure* f)
 {
     return setProp(byCell(row, column, f), "CharPosture", uno::Any(on ? awt::FontSlant_ITALIC : awt::FontSlant_NONE), f);
+}
+
+bool LoSheet::Cells_Plain_Format(int row, const QString& column, const QString& format, docs::Failure* f)
+{
+    const Reference<table::XCell> cell = byCell(row, column, f);
+    if (!cell.is() || m_all.isEmpty()) return false;
+    sal_Int32 key = -1;
+    try {
+        // An empty locale is the office's own: a code kept in it is saved without "[$-419]".
+        Reference<util::XNumberFormats> formats =
+            Reference<util::XNumberFormatsSupplier>(m_all.last(), UNO_QUERY_THROW)->getNumberFormats();
+        lang::Locale own, en;
+        en.Language = OUString::createFromAscii("en");
+        en.Country = OUString::createFromAscii("US");
+        key = formats->addNewConverted(ou(format), en, own);
+    } catch (const uno::Exception&) {
+        key = -1;
+    }
+    if (key < 0) return Cells_Format(row, column, format, f);
+    return setProp(cell, "NumberFormat", uno::Any(key), f);
 }
 
 bool LoSheet::Cells_Format(int row, const QString& column, const QString& format, docs::Failure* f)

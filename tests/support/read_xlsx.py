@@ -1,6 +1,7 @@
 """Prints every written cell of the first sheet of an .xlsx file as JSON, read by openpyxl
 (a reader that is not LibreOffice): value or formula, bold, italic and border styles.
-With --all: {"sheets": [names in order], "cells": {name: cells}} for every sheet."""
+With --all: {"sheets": [names in order], "cells": {name: cells}} for every sheet. With --merged:
+the merged ranges of the first sheet ("B1:D1"), as a list."""
 import json
 import sys
 
@@ -21,7 +22,9 @@ def cells_of(sheet):
 
 
 book = openpyxl.load_workbook(sys.argv[1])
-if "--all" in sys.argv[2:]:
+if "--merged" in sys.argv[2:]:
+    result = sorted(str(r) for r in book.worksheets[0].merged_cells.ranges)
+elif "--all" in sys.argv[2:]:
     result = {"sheets": book.sheetnames, "cells": {s.title: cells_of(s) for s in book.worksheets}}
 else:
     result = cells_of(book.worksheets[0])

@@ -102,6 +102,8 @@ inline constexpr Key Name_Org{User, "Name_Org", ""};
 inline constexpr Key Name_Pop{User, "Name_Pop", ""};
 // "True" once the first document has asked for the names above.
 inline constexpr Key Names_Asked{User, "Names_Asked", ""};
+// The school's names for its daily menu file were asked once already.
+inline constexpr Key School_Asked{User, "School_Asked", ""};
 // "Calc"
 inline constexpr Key NameBase{Calc, "NameBase", "db101.mdb"};
 inline constexpr Key Table_Client{Calc, "Table_Client", "dt101"};

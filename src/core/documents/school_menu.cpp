@@ -1,9 +1,14 @@
 #include "core/documents/school_menu.h"
 
+#include "core/app/helpers.h"
 #include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/settings_store.h"
+#include "core/costing/recipes.h"
 #include "core/documents/spreadsheet.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <cmath>
 
@@ -25,6 +30,169 @@ const QList<SchoolColumn>& schoolColumns()
 
 QString schoolFileName(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("-sm.xlsx"); }
 
+QStringList schoolMeals()
+{
+    return {QStringLiteral("Завтрак"), QStringLiteral("Завтрак 2"), QStringLiteral("Обед"),
+            QStringLiteral("Полдник"), QStringLiteral("Ужин"),      QStringLiteral("Ужин 2")};
+}
+
+QStringList schoolSections()
+{
+    return {QStringLiteral("гор.блюдо"), QStringLiteral("гор.напиток"), QStringLiteral("хлеб"),      QStringLiteral("фрукты"),
+            QStringLiteral("закуска"),   QStringLiteral("1 блюдо"),     QStringLiteral("2 блюдо"),   QStringLiteral("гарнир"),
+            QStringLiteral("напиток"),   QStringLiteral("хлеб бел."),   QStringLiteral("хлеб черн."), QStringLiteral("булочное"),
+            QStringLiteral("кисломол."), QStringLiteral("сладкое")};
+}
+
+QString proposedMeal(const QString& variantName)
+{
+    const QString n = helpers::Folded_Name(variantName);
+    const bool second = n.contains(QLatin1Char('2')) || n.contains(QStringLiteral("втор"));
+    if (n.contains(QStringLiteral("завтрак"))) return second ? QStringLiteral("Завтрак 2") : QStringLiteral("Завтрак");
+    if (n.contains(QStringLiteral("обед"))) return QStringLiteral("Обед");
+    if (n.contains(QStringLiteral("полдник"))) return QStringLiteral("Полдник");
+    if (n.contains(QStringLiteral("ужин"))) return second ? QStringLiteral("Ужин 2") : QStringLiteral("Ужин");
+    return {};
+}
+
+namespace {
+struct Rule {
+    const char* section;
+    std::initializer_list<const char*> words;
+};
+// The first rule with a word in the name wins: bread before the plain word, soups before drinks.
+const std::initializer_list<Rule>& sectionRules()
+{
+    static const std::initializer_list<Rule> rules{
+        {"хлеб черн.", {"хлеб ржан", "хлеб черн", "ржано", "бородин"}},
+        {"хлеб бел.", {"хлеб пшен", "хлеб бел", "батон"}},
+        {"хлеб", {"хлеб"}},
+        {"1 блюдо", {"суп", "борщ", "щи", "рассольник", "солянк", "уха", "бульон", "перв"}},
+        {"гор.напиток", {"чай", "кофе", "какао", "цикори"}},
+        {"кисломол.", {"кефир", "йогурт", "ряженк", "снежок", "простокваш", "бифидок", "варенец", "кисломол"}},
+        {"напиток", {"компот", "кисел", "сок", "напит", "морс"}},
+        {"закуска", {"салат", "винегрет", "огур", "помидор", "закуск", "икра", "сельд"}},
+        {"гарнир", {"пюре", "гарнир", "макарон", "рис отвар", "гречк", "капуста туш", "овощи туш", "рожки", "спагетти"}},
+        {"булочное", {"булоч", "булка", "пирож", "ватруш", "выпеч", "пирог", "кекс", "сочни", "плюшк", "рогалик"}},
+        {"сладкое", {"печень", "вафл", "пряник", "зефир", "мармелад", "шоколад", "конфет", "пастил", "сладк", "десерт"}},
+        {"фрукты", {"яблок", "груш", "банан", "апельсин", "мандарин", "фрукт", "киви", "виноград", "персик"}},
+        {"гор.блюдо", {"каша", "запеканк", "омлет", "сырник", "блин", "оладь", "гор.блюд", "горяч"}},
+        {"2 блюдо", {"котлет", "биточ", "гуляш", "плов", "тефтел", "рыб", "куриц", "мяс", "жарк", "рагу", "бефстроганов", "шницел",
+                     "фрикадел", "втор", "голубц", "пельмен"}}};
+    return rules;
+}
+
+// Whether a word of text begins with w ("щи" in "Щи из капусты", not in "Овощи").
+bool atWordStart(const QString& text, const QString& w)
+{
+    for (qsizetype at = text.indexOf(w); at >= 0; at = text.indexOf(w, at + 1))
+        if (at == 0 || !text.at(at - 1).isLetter()) return true;
+    return false;
+}
+
+QString sectionOf(const QString& text)
+{
+    const QString n = helpers::Folded_Name(text);
+    for (const Rule& r : sectionRules())
+        for (const char* w : r.words)
+            if (atWordStart(n, QString::fromUtf8(w))) return QString::fromUtf8(r.section);
+    return {};
+}
+
+const QString NotInFile = QStringLiteral("не включать в файл");
+const QString Title = QStringLiteral("Меню для сайта школы");
+
+// The template's value a stored text stands for, case and spaces aside; empty when none.
+QString templateSection(const QString& text)
+{
+    const QString n = helpers::Folded_Name(text);
+    for (const QString& s : schoolSections())
+        if (helpers::Folded_Name(s) == n) return s;
+    return {};
+}
+
+// The serial number a spreadsheet keeps a date as (days from 30.12.1899).
+double dateSerial(const QDate& day) { return double(QDate(1899, 12, 30).daysTo(day)); }
+} // namespace
+
+QString proposedSection(const QString& base, const QString& dish)
+{
+    const QString byName = sectionOf(dish);
+    return byName.isEmpty() ? sectionOf(base) : byName;
+}
+
+bool Resolve_School_Menu(QList<SchoolMeal>& meals)
+{
+    for (SchoolMeal& m : meals) {
+        m.meal.clear();
+        if (m.dishes.isEmpty()) continue;
+        const QString key = QStringLiteral("Прием_пищи_") + QString::number(m.variant);
+        const QString kept = settings::Reg_Get(settings::Documents, key, QString()).trimmed();
+        if (kept == NotInFile) continue;
+        if (schoolMeals().contains(kept)) {
+            m.meal = kept;
+            continue;
+        }
+        m.meal = proposedMeal(m.name);
+        if (!m.meal.isEmpty()) continue;
+        const QStringList items = schoolMeals() << NotInFile;
+        const std::optional<QString> a = prompts::choose(Title, QStringLiteral("Приём пищи варианта «") + m.name + QStringLiteral("»"), items, items.first());
+        if (!a || !items.contains(*a)) return false;
+        settings::Reg_Save(settings::Documents, key, *a);
+        m.meal = *a == NotInFile ? QString() : *a;
+    }
+    QHash<QString, QString> tables; // base title → its recipe table
+    for (const recipes::DishBase& b : recipes::Dish_Bases()) tables.insert(b.title, b.table);
+    QHash<QString, QString> decided; // a dish met twice is asked about once
+    for (SchoolMeal& m : meals) {
+        if (m.meal.isEmpty()) continue;
+        for (SchoolDish& d : m.dishes) {
+            const QString table = tables.value(d.base);
+            const QString key = table + QChar(0x1f) + d.name;
+            if (decided.contains(key)) {
+                d.section = decided.value(key);
+                continue;
+            }
+            d.section = table.isEmpty() ? QString() : templateSection(recipes::Dish_Text(table, d.name, QStringLiteral("Раздел")));
+            if (d.section.isEmpty()) {
+                const QString proposed = proposedSection(d.base, d.name);
+                const QStringList items = schoolSections();
+                const std::optional<QString> a = prompts::choose(Title, QStringLiteral("Раздел блюда «") + d.name + QStringLiteral("»"), items,
+                                                                 proposed.isEmpty() ? items.first() : proposed);
+                if (!a || !items.contains(*a)) return false;
+                d.section = *a;
+                QString why;
+                if (!table.isEmpty() && !recipes::Save_Dish_Text(table, d.name, QStringLiteral("Раздел"), d.section, &why))
+                    prompts::message(QStringLiteral("Раздел блюда «") + d.name + QStringLiteral("» не сохранён: ") + why, Title, prompts::Icon::Warning,
+                                     prompts::Ok);
+            }
+            decided.insert(key, d.section);
+        }
+    }
+    return true;
+}
+
+void School_Names(QString* school, QString* building)
+{
+    using namespace settings::keys;
+    *school = Name_Org.get().trimmed();
+    *building = Department.get().trimmed().isEmpty() ? Name_Pop.get().trimmed() : Department.get().trimmed();
+    const settings::Key& asked = School_Asked;
+    if ((!school->isEmpty() && !building->isEmpty()) || asked.get() == QLatin1String("True")) return;
+    if (school->isEmpty())
+        if (const std::optional<QString> a = prompts::input(QStringLiteral("Название школы для файла меню:"), Title, QString()); a && !a->trimmed().isEmpty()) {
+            *school = a->trimmed();
+            Name_Org.save(*school);
+        }
+    if (building->isEmpty())
+        if (const std::optional<QString> a = prompts::input(QStringLiteral("Отделение или корпус (можно оставить пустым):"), Title, QString());
+            a && !a->trimmed().isEmpty()) {
+            *building = a->trimmed();
+            Department.save(*building);
+        }
+    asked.save(QStringLiteral("True"));
+}
+
 bool writeSchoolMenu(Spreadsheet* app, const QString& file, const QString& school, const QString& building, const QDate& day,
                      const QList<SchoolMeal>& meals, QString* why)
 {
@@ -33,68 +201,54 @@ bool writeSchoolMenu(Spreadsheet* app, const QString& file, const QString& schoo
     if (!app->Open(file, &f)) return *why = f.description, false;
     bool ok = true;
     auto put = [&](int row, int col, const QVariant& v) { ok = app->Cells_Value(row, QString::number(col), v, &f) && ok; };
-    auto number = [&](int row, int col, double v) {
-        put(row, col, rounded(v));
-        app->Cells_Format(row, QString::number(col), QStringLiteral("0.00"), &f);
+    // The codes as the readers of the file expect them, with no locale of their own.
+    auto format = [&](int row, int col, const QString& code) { ok = app->Cells_Plain_Format(row, QString::number(col), code, &f) && ok; };
+    auto number = [&](int row, int col, double v, const QString& code) {
+        put(row, col, v);
+        format(row, col, code);
     };
-    // The header: school, department or building, day.
+    // The header: school, department or building, day (a date, not a text).
     put(1, 1, QStringLiteral("Школа"));
     put(1, 2, school);
-    put(1, 3, QStringLiteral("Отд./корп."));
-    put(1, 4, building);
-    put(1, 5, QStringLiteral("День"));
-    put(1, 6, day.toString(QStringLiteral("dd.MM.yyyy")));
+    put(1, 5, QStringLiteral("Отд./корп"));
+    format(1, 6, QStringLiteral("@"));
+    if (!building.isEmpty()) put(1, 6, building);
+    put(1, 9, QStringLiteral("День"));
+    number(1, 10, dateSerial(day), QStringLiteral("M/D/YYYY"));
     const QList<SchoolColumn>& cols = schoolColumns();
     for (int c = 0; c < cols.size(); ++c) {
         put(3, c + 1, QString::fromUtf8(cols[c].header));
         app->Cells_Bold(3, QString::number(c + 1), true, &f);
     }
+    // A row per dish, the meals in the template's order; variants of one meal under it together.
     int r = 4;
-    for (const SchoolMeal& m : meals) {
-        if (m.dishes.isEmpty()) continue;
-        double price = 0;
-        nutrition::Values sum{};
-        for (int i = 0; i < m.dishes.size(); ++i) {
-            const SchoolDish& d = m.dishes[i];
-            price += rounded(d.price);
-            if (!d.incomplete)
-                for (int n = 0; n < nutrition::Count; ++n) sum[n] += rounded(d.values[n]);
-            for (int c = 0; c < cols.size(); ++c) {
-                switch (cols[c].field) {
-                case SchoolField::Meal: if (i == 0) put(r, c + 1, m.name); break;
-                case SchoolField::Section: put(r, c + 1, d.section); break;
-                case SchoolField::Recipe: if (!d.recipe.isEmpty()) put(r, c + 1, d.recipe); break;
-                case SchoolField::Dish: put(r, c + 1, d.name); break;
-                // An output as the recipe writes it stays text ("150/10" is no number).
-                case SchoolField::Out: put(r, c + 1, QStringLiteral("=\"") + d.out + QLatin1Char('"')); break;
-                case SchoolField::Price: number(r, c + 1, d.price); break;
-                case SchoolField::Energy:
-                    if (d.incomplete) put(r, c + 1, QStringLiteral("нет состава"));
-                    else number(r, c + 1, d.values[nutrition::Energy]);
-                    break;
-                case SchoolField::Proteins: if (!d.incomplete) number(r, c + 1, d.values[nutrition::Proteins]); break;
-                case SchoolField::Fats: if (!d.incomplete) number(r, c + 1, d.values[nutrition::Fats]); break;
-                case SchoolField::Carbs: if (!d.incomplete) number(r, c + 1, d.values[nutrition::Carbs]); break;
+    for (const QString& meal : schoolMeals()) {
+        bool first = true;
+        for (const SchoolMeal& m : meals) {
+            if (m.meal != meal) continue;
+            for (const SchoolDish& d : m.dishes) {
+                bool numeric = false;
+                const double grams = helpers::Sum_Out(d.out, &numeric);
+                for (int c = 0; c < cols.size(); ++c) {
+                    switch (cols[c].field) {
+                    case SchoolField::Meal: if (first) put(r, c + 1, meal); break;
+                    case SchoolField::Section: put(r, c + 1, d.section); break;
+                    case SchoolField::Recipe: if (!d.recipe.isEmpty()) put(r, c + 1, d.recipe); break;
+                    case SchoolField::Dish: put(r, c + 1, d.name); break;
+                    // "150/10" is 160 g: the file wants the number.
+                    case SchoolField::Out: if (numeric) number(r, c + 1, std::round(grams), QStringLiteral("0")); break;
+                    case SchoolField::Price: number(r, c + 1, rounded(d.price), QStringLiteral("0.00")); break;
+                    // Without a composition nothing is known: the cells stay empty, never 0.
+                    case SchoolField::Energy: if (!d.incomplete) number(r, c + 1, rounded(d.values[nutrition::Energy]), QStringLiteral("0.00")); break;
+                    case SchoolField::Proteins: if (!d.incomplete) number(r, c + 1, rounded(d.values[nutrition::Proteins]), QStringLiteral("0.00")); break;
+                    case SchoolField::Fats: if (!d.incomplete) number(r, c + 1, rounded(d.values[nutrition::Fats]), QStringLiteral("0.00")); break;
+                    case SchoolField::Carbs: if (!d.incomplete) number(r, c + 1, rounded(d.values[nutrition::Carbs]), QStringLiteral("0.00")); break;
+                    }
                 }
-            }
-            ++r;
-        }
-        // The meal's total, of the values as they are shown above it.
-        for (int c = 0; c < cols.size(); ++c) {
-            switch (cols[c].field) {
-            case SchoolField::Dish:
-                put(r, c + 1, QStringLiteral("Итого: ") + m.name);
-                app->Cells_Bold(r, QString::number(c + 1), true, &f);
-                break;
-            case SchoolField::Price: number(r, c + 1, price); break;
-            case SchoolField::Energy: number(r, c + 1, sum[nutrition::Energy]); break;
-            case SchoolField::Proteins: number(r, c + 1, sum[nutrition::Proteins]); break;
-            case SchoolField::Fats: number(r, c + 1, sum[nutrition::Fats]); break;
-            case SchoolField::Carbs: number(r, c + 1, sum[nutrition::Carbs]); break;
-            default: break;
+                first = false;
+                ++r;
             }
         }
-        ++r;
     }
     if (!ok) *why = f.description;
     return ok;
@@ -105,9 +259,13 @@ bool Save_School_Menu(const QString& file, const QString& school, const QString&
 {
     const QString source = paths().templateFile(QStringLiteral("school.xlt"));
     if (!QFileInfo(source).isFile()) return *why = QStringLiteral("нет шаблона ") + source, false;
-    bool any = false;
-    for (const SchoolMeal& m : meals) any = any || !m.dishes.isEmpty();
+    bool any = false, placed = false;
+    for (const SchoolMeal& m : meals) {
+        any = any || !m.dishes.isEmpty();
+        placed = placed || (!m.dishes.isEmpty() && !m.meal.isEmpty());
+    }
     if (!any) return *why = QStringLiteral("в меню нет блюд"), false;
+    if (!placed) return *why = QStringLiteral("ни один вариант меню не отнесён к приёму пищи"), false;
     Spreadsheet* app = Application();
     bool ok = writeSchoolMenu(app, source, school, building, day, meals, why);
     if (ok) {

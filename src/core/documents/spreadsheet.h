@@ -66,6 +66,13 @@ public:
         Q_UNUSED(f);
         return true;
     }
+    // A number format code as a file read by other programs wants it ("0", "0.00",
+    // "M/D/YYYY"): in the office's own locale, so that the code is saved without a locale of
+    // its own.
+    virtual bool Cells_Plain_Format(int row, const QString& column, const QString& format, Failure* f)
+    {
+        return Cells_Format(row, column, format, f);
+    }
     // A rectangle of values from (row, column) on, a list of values per row: numbers go as
     // numbers, texts as texts, a text beginning with "=" as a formula; an invalid QVariant
     // leaves its cell as the template has it. Meant for the lines of a document, written at

@@ -152,13 +152,22 @@ QList<docs::SchoolMeal> frmMenu::School_Meals()
     nutrition::Cache cache;
     const nutrition::Values losses = nutrition::Cooking_Losses();
     for (int v = 1; v <= Menu_Variants().count(); ++v) {
-        docs::SchoolMeal meal{Menu_Variants().names.value(v - 1), {}};
+        docs::SchoolMeal meal;
+        meal.name = Menu_Variants().names.value(v - 1);
+        meal.variant = v;
         for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
             const clsProds& d = b->prods();
             const colBludo& lines = Menu_Lines().at(d.ID.toInt());
             const nutrition::Dish eats = nutrition::Shown_Nutrition(lines, losses, &cache);
-            meal.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.ID_Price, d.FullName, d.out,
-                                Sum_En(d.ID.toInt()) * (d.SV + 100) / 100, eats.values, !eats.missing.isEmpty()});
+            docs::SchoolDish dish;
+            dish.base = lines.Count() > 0 ? lines.Item(1)->prods().ID : QString();
+            dish.recipe = d.ID_Price;
+            dish.name = d.FullName;
+            dish.out = d.out;
+            dish.price = Sum_En(d.ID.toInt()) * (d.SV + 100) / 100;
+            dish.values = eats.values;
+            dish.incomplete = !eats.missing.isEmpty();
+            meal.dishes.append(dish);
         }
         meals.append(meal);
     }
@@ -167,18 +176,34 @@ QList<docs::SchoolMeal> frmMenu::School_Meals()
 
 void frmMenu::School_Menu()
 {
+    QList<docs::SchoolMeal> meals = School_Meals();
+    if (!docs::Resolve_School_Menu(meals)) return;
     const std::optional<QString> folder =
         docs::Document_Folder(QStringLiteral("SchoolFolder"), QStringLiteral("Папка меню для сайта школы (food)"));
     if (!folder) return;
+    QString school, building;
+    docs::School_Names(&school, &building);
     const QString file = *folder + QLatin1Char('/') + docs::schoolFileName(dtpDate->date());
     if (!docs::Start_Office()) return;
     QString why;
-    if (!docs::Save_School_Menu(file, settings::keys::Name_Org.get(), settings::keys::Name_Pop.get(), dtpDate->date(), School_Meals(), &why)) {
+    if (!docs::Save_School_Menu(file, school, building, dtpDate->date(), meals, &why)) {
         prompts::message(QStringLiteral("Меню для сайта не сохранено: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
         return;
     }
-    prompts::message(QStringLiteral("Сохранено: ") + file, QStringLiteral("Меню"), prompts::Icon::Information, prompts::Ok);
-    prompts::status(QStringLiteral("Сохранено: ") + file);
+    // What the file leaves out is said with where it went.
+    QStringList said{QStringLiteral("Сохранено: ") + file}, unknown, left;
+    for (const docs::SchoolMeal& m : meals) {
+        if (m.dishes.isEmpty()) continue;
+        if (m.meal.isEmpty()) left.append(m.name);
+        else
+            for (const docs::SchoolDish& d : m.dishes)
+                if (d.incomplete && !unknown.contains(d.name)) unknown.append(d.name);
+    }
+    if (!unknown.isEmpty()) said.append(QStringLiteral("Нет состава, пищевая ценность не указана: ") + unknown.join(QStringLiteral(", ")));
+    if (!left.isEmpty()) said.append(QStringLiteral("Не включены варианты без приёма пищи: ") + left.join(QStringLiteral(", ")));
+    prompts::message(said.join(QChar(13)), QStringLiteral("Меню"), unknown.isEmpty() && left.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning,
+                     prompts::Ok);
+    prompts::status(said.first());
 }
 
 QList<docs::ListingVariant> frmMenu::Listing_Variants()

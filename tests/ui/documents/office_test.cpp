@@ -14,6 +14,7 @@
 #include "core/documents/school_menu.h"
 #include "core/documents/menu_listing.h"
 #include "core/costing/nutrition.h"
+#include "core/costing/recipes.h"
 
 #include <cmath>
 
@@ -514,57 +515,89 @@ TEST_F(OfficeTest, AWorkbookWithAFormulaErrorOrTwoRowsOfOneProductStoresNothing)
     }
 }
 
-TEST_F(OfficeTest, TheSchoolsDailyFileReadsBackAsWritten)
+TEST_F(OfficeTest, TheSchoolsDailyFileHasTheTemplatesCellsTypesAndFormats)
 {
-    // Every product of the demo given a composition: 1 g of proteins, 2 of fats, 3 of carbohydrates per 100 g.
-    execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\") SELECT \"Код\", 1, 2, 3 FROM dt010"});
+    // Every product but potatoes given a composition: 1 g of proteins, 2 of fats, 3 of carbohydrates per 100 g.
+    execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\") SELECT \"Код\", 1, 2, 3 FROM dt010 "
+                                      "WHERE \"Имя\" NOT LIKE 'Картофель%'"});
     settings::keys::Name_Org.save("МБОУ СОШ № 7");
-    settings::keys::Name_Pop.save("корпус 2");
+    settings::keys::Department.save("2");
+    // The variants as meals: the second one is the breakfast, the third is not served at school.
+    settings::Reg_Save(settings::Documents, "Прием_пищи_1", "Обед");
+    settings::Reg_Save(settings::Documents, "Прием_пищи_2", "Завтрак");
+    settings::Reg_Save(settings::Documents, "Прием_пищи_3", "не включать в файл");
+    QList<docs::SchoolMeal> meals = w->School_Meals();
+    // Every dish of the meals served has its section kept with the recipe but one, which is asked.
+    QString asked, askedBase;
+    QHash<QString, QString> tables;
+    for (const recipes::DishBase& b : recipes::Dish_Bases()) tables.insert(b.title, b.table);
+    for (const docs::SchoolMeal& m : meals)
+        for (const docs::SchoolDish& d : m.dishes) {
+            if (m.variant == 3) continue;
+            if (asked.isEmpty()) asked = d.name, askedBase = d.base;
+            else ASSERT_TRUE(recipes::Save_Dish_Text(tables.value(d.base), d.name, "Раздел", "2 БЛЮДО", nullptr)); // case aside
+        }
+    ASSERT_FALSE(asked.isEmpty());
     const QString folder = tempPath("food");
     QDir().mkpath(folder);
     settings::Reg_Save(settings::Documents, "SchoolFolder", folder);
+    boxes->type(QString("гарнир"));
     w->School_Menu();
     const auto b = boxes->take();
-    ASSERT_EQ(b.size(), 1);
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[0].text.left(b[0].text.indexOf(':')), "Раздел блюда «" + asked + "»");
     const QString file = folder + "/2024-01-15-sm.xlsx";
-    EXPECT_EQ(b[0].text, "Сохранено: " + file);
     ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(b[1].text.startsWith(crLines({"Сохранено: " + file, "Нет состава, пищевая ценность не указана: "}))) << b[1].text.toStdString();
+    EXPECT_EQ(recipes::Dish_Text(tables.value(askedBase), asked, "Раздел"), "гарнир"); // kept with the recipe: not asked again
 
-    QProcess py;
-    py.start("/usr/bin/python3", {QStringLiteral(TESTS_DIR "/support/read_xlsx.py"), file});
-    ASSERT_TRUE(py.waitForFinished(60000));
-    const QJsonObject c = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
-    auto at = [&](int col, int row) { return c.value(docs::columnLetters(col) + QString::number(row)).toObject().value("value"); };
-    EXPECT_EQ(at(1, 1).toString(), "Школа");
-    EXPECT_EQ(at(2, 1).toString(), "МБОУ СОШ № 7");
-    EXPECT_EQ(at(4, 1).toString(), "корпус 2");
-    EXPECT_EQ(at(6, 1).toString(), "15.01.2024");
+    auto read = [&](const QString& option) {
+        QProcess py;
+        py.start("/usr/bin/python3", {QStringLiteral(TESTS_DIR "/support/read_xlsx.py"), file, option});
+        EXPECT_TRUE(py.waitForFinished(60000));
+        return QJsonDocument::fromJson(py.readAllStandardOutput());
+    };
+    const QJsonObject c = read({}).object();
+    auto cell = [&](const QString& ref) { return c.value(ref).toObject(); };
+    EXPECT_EQ(cell("A1").value("value").toString(), "Школа");
+    EXPECT_EQ(cell("B1").value("value").toString(), "МБОУ СОШ № 7");
+    EXPECT_EQ(cell("E1").value("value").toString(), "Отд./корп");
+    EXPECT_EQ(cell("F1").value("value").toString(), "2"); // a text, though it reads as a number
+    EXPECT_TRUE(cell("F1").value("value").isString());
+    EXPECT_EQ(cell("I1").value("value").toString(), "День");
+    EXPECT_EQ(cell("J1").value("value").toString(), "2024-01-15 00:00:00"); // a date value
+    EXPECT_EQ(cell("J1").value("format").toString().toLower(), "m/d/yyyy");
+    EXPECT_EQ(read("--merged").array(), QJsonArray{"B1:D1"});
+    for (const char* empty : {"A2", "B2", "J2"}) EXPECT_FALSE(c.contains(empty)) << empty;
     QStringList headers;
-    for (int col = 1; col <= 10; ++col) headers.append(at(col, 3).toString());
+    for (int col = 1; col <= 10; ++col) headers.append(cell(docs::columnLetters(col) + "3").value("value").toString());
     EXPECT_EQ(headers, (QStringList{"Прием пищи", "Раздел", "№ рец.", "Блюдо", "Выход, г", "Цена", "Калорийность", "Белки", "Жиры", "Углеводы"}));
+    // The breakfast first (the template's order), the lunch after; a dish a row, no totals.
     int row = 4;
-    int meals = 0;
-    for (const docs::SchoolMeal& m : w->School_Meals()) {
-        if (m.dishes.isEmpty()) continue;
-        ++meals;
-        double price = 0, kcal = 0;
+    for (const char* meal : {"Завтрак", "Обед"}) {
+        const docs::SchoolMeal& m = *std::find_if(meals.begin(), meals.end(), [&](const docs::SchoolMeal& x) {
+            return x.variant == (QString(meal) == "Завтрак" ? 2 : 1);
+        });
+        ASSERT_FALSE(m.dishes.isEmpty()) << meal;
         for (int i = 0; i < m.dishes.size(); ++i, ++row) {
             const docs::SchoolDish& d = m.dishes[i];
+            const QString r = QString::number(row);
             SCOPED_TRACE(d.name.toStdString());
-            if (i == 0) EXPECT_EQ(at(1, row).toString(), m.name);
-            EXPECT_EQ(at(4, row).toString(), d.name);
-            EXPECT_EQ(at(2, row).toString(), d.section);
-            EXPECT_NEAR(at(6, row).toDouble(), d.price, 0.005);
-            EXPECT_NEAR(at(7, row).toDouble(), d.values[nutrition::Energy], 0.005);
-            EXPECT_NEAR(at(8, row).toDouble(), d.values[nutrition::Proteins], 0.005);
-            EXPECT_GT(at(7, row).toDouble(), 0);
-            price += std::round(d.price * 100) / 100;
-            kcal += std::round(d.values[nutrition::Energy] * 100) / 100;
+            if (i == 0) EXPECT_EQ(cell("A" + r).value("value").toString(), meal);
+            else EXPECT_FALSE(c.contains("A" + r));
+            EXPECT_EQ(cell("B" + r).value("value").toString(), d.name == asked ? "гарнир" : "2 блюдо");
+            EXPECT_EQ(cell("D" + r).value("value").toString(), d.name);
+            EXPECT_TRUE(cell("E" + r).value("value").isDouble());
+            EXPECT_EQ(cell("E" + r).value("value").toDouble(), std::round(helpers::Sum_Out(d.out)));
+            EXPECT_EQ(cell("E" + r).value("format").toString(), "0");
+            EXPECT_NEAR(cell("F" + r).value("value").toDouble(), d.price, 0.005);
+            EXPECT_EQ(cell("F" + r).value("format").toString(), "0.00");
+            for (const char* col : {"G", "H", "I", "J"}) {
+                if (d.incomplete) EXPECT_FALSE(c.contains(col + r)) << col; // unknown, not 0
+                else EXPECT_TRUE(cell(col + r).value("value").isDouble()) << col;
+            }
         }
-        EXPECT_EQ(at(4, row).toString(), "Итого: " + m.name);
-        EXPECT_NEAR(at(6, row).toDouble(), price, 1e-6);
-        EXPECT_NEAR(at(7, row).toDouble(), kcal, 1e-6);
-        ++row;
     }
-    EXPECT_GE(meals, 1);
+    EXPECT_FALSE(c.contains("D" + QString::number(row)));
+    for (auto it = c.begin(); it != c.end(); ++it) EXPECT_FALSE(it.value().toObject().value("value").toString().contains("Итого")) << it.key().toStdString();
 }
