@@ -181,7 +181,7 @@ inline constexpr Key Op1FirstGroupCol{ShablonOP1, "ПервыйСтолбецГ�
 inline constexpr Key Op1Total{ShablonOP1, "Итог", "Общая стоимость сырьевого набора на 100 блюд"};
 inline constexpr Key Op1Markup{ShablonOP1, "Наценка", "Наценка, %"};
 inline constexpr Key Op1Sale{ShablonOP1, "Цена", "Продажная цена одного блюда"};
-inline constexpr Key Op1Out{ShablonOP1, "Выход", "Выход одного блюда в готовом виде, г"};
+inline constexpr Key Op1Out{ShablonOP1, "Выход", "Выход одного блюда в готовом виде, грамм"};
 inline constexpr Key Op1Sign1{ShablonOP1, "Подпись1", "Заведующий производством"};
 inline constexpr Key Op1Sign2{ShablonOP1, "Подпись2", "Калькуляцию составил"};
 inline constexpr Key Op1Sign3{ShablonOP1, "Подпись3", "УТВЕРЖДАЮ Руководитель"};

@@ -1,4 +1,5 @@
 #include "core/documents/calc_card.h"
+#include "core/documents/card_sums.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -186,7 +187,8 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
 
     // 9. The lines. Values are gathered first and written a run of neighbouring columns at
     // a time: one call to the office per run instead of one per cell.
-    double sum = l.startSum;
+    double sum = Kopecks(l.startSum * 100); // for 100 dishes, of the printed sums
+    int unpriced = 0;
     const int numCol = columnNumber(num), nameCol = columnNumber(name), normCol = columnNumber(norm),
               priceCol = columnNumber(l.priceColumn), sumCol = columnNumber(l.sumColumn);
     QList<QMap<int, QVariant>> cells; // per line: column -> value, the later field winning
@@ -198,11 +200,15 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
         row[numCol] = i;
         // A line costed at 0 carries why beside its name: the card is what is filed.
         row[nameCol] = line.En == 0 ? line.FullName + QStringLiteral(" (нет цены: ") + Line_Price_Gap(line.Kod.toString(), line.Brutto, several) + QLatin1Char(')') : line.FullName;
-        if (l.normScale == 0) told(QStringLiteral("деление на ноль: коэффициент нормы равен нулю"));
-        else row[normCol] = line.Brutto * 100 / l.normScale;
+        // Norm, price and sum as printed (one rule for every document): the sum is what the
+        // printed norm times the printed price gives, brought back by the card's scales.
+        double norm = 0;
+        const bool normed = l.normScale != 0;
+        if (!normed) told(QStringLiteral("деление на ноль: коэффициент нормы равен нулю"));
+        else row[normCol] = norm = Grams(line.Brutto * 100 / l.normScale);
         // The price of a unit of gross weight, rescaled once: recalculated to another unit
         // it is that price divided by the unit's factor, with the scale applied once.
-        double price = 0;
+        double price = 0, back = l.priceScale != 0 ? l.normScale / l.priceScale : 0;
         bool priced = line.Brutto != 0;
         if (!priced) told(QStringLiteral("деление на ноль: масса брутто продукта «") + line.FullName + QStringLiteral("» равна нулю"));
         else price = line.En / line.Brutto * l.priceScale;
@@ -212,12 +218,16 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
                 priced = false;
             } else {
                 price = line.En / line.Brutto / l.unitFactor * l.priceScale;
+                back *= l.unitFactor;
             }
         }
+        price = Kopecks(price);
         if (priced) row[priceCol] = price;
-        row[sumCol] = line.En * 100;
+        const double lineSum = priced && normed && back != 0 ? Kopecks(norm * price * back) : Kopecks(line.En * 100);
+        row[sumCol] = lineSum;
         cells.append(row);
-        sum += line.En;
+        sum += lineSum;
+        if (line.En == 0) ++unpriced;
     }
     if (n > 0) {
         QList<int> columns;
@@ -262,10 +272,14 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
             told(f);
         ++i;
     };
-    totalLine(l.totalCaption, sum * 100);
+    sum = Kopecks(sum);
+    const double sale = Kopecks(sum / 100 * (dDopNac + 100) / 100);
+    totalLine(l.totalCaption, sum);
     if (dDopNac != 0)
-        totalLine(l.markupCaption + QStringLiteral(" (") + hashPattern(dDopNac) + QStringLiteral("%):"), sum * 100 * dDopNac / 100);
-    totalLine(l.saleCaption, (dDopNac + 100) * sum / 100);
+        totalLine(l.markupCaption + QStringLiteral(" (") + hashPattern(dDopNac) + QStringLiteral("%):"), Kopecks(sum * dDopNac / 100));
+    // A price without some of its products says so beside it, not only beside the lines.
+    const QString incomplete = Incomplete_Price(unpriced);
+    totalLine(incomplete.isEmpty() ? l.saleCaption : l.saleCaption + QStringLiteral(" (") + incomplete + QLatin1Char(')'), sale);
     {
         const int row = firstRow + i;
         if (!app->Cells_Value(row, num, l.outCaption, &f) || !app->Cells_Bold(row, num, true, &f)) told(f);

@@ -1,4 +1,5 @@
 #include "core/documents/menu_listing.h"
+#include "core/documents/card_sums.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -68,10 +69,12 @@ void writeMenuListing(Spreadsheet* app, const QString& file, const startup::Menu
                 const ListingDish& d = v.dishes[k - 1];
                 if (d.group != g.first) continue;
                 app->Cells_Value(r, colFirst, QStringLiteral("=\"%1/%2\"").arg(g.second).arg(k), &f);
-                app->Cells_Value(r, colName, d.name, &f);
+                // A price missing some of its products says so beside the dish.
+                const QString incomplete = Incomplete_Price(d.unpriced);
+                app->Cells_Value(r, colName, incomplete.isEmpty() ? d.name : d.name + QStringLiteral(" (") + incomplete + QLatin1Char(')'), &f);
                 app->Cells_Value(r, colOut, d.out, &f);
                 // A number, rounded as shown, that the sheet shows as before and can add up.
-                app->Cells_Value(r, colPrice, std::round(d.price * 100) / 100, &f);
+                app->Cells_Value(r, colPrice, Kopecks(d.price), &f);
                 app->Cells_Format(r, colPrice, QStringLiteral("0.00"), &f);
                 for (const auto& [col, what] : nutrients) {
                     // A sum missing some of its products would pass for the whole: said instead.

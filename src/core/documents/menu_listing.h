@@ -22,6 +22,7 @@ struct ListingDish {
     double price = 0; // the sale price of one dish
     nutrition::Values values{}; // what it gives to eat
     bool incomplete = false;    // a product of it has no composition: no figures are written
+    int unpriced = 0;           // lines costed at 0: the price is incomplete
 };
 struct ListingVariant {
     QString name;

@@ -6,6 +6,7 @@
 #include "core/app/settings_store.h"
 #include "core/data/connection_layer.h"
 #include "core/data/schema.h"
+#include "core/documents/card_sums.h"
 #include "core/documents/spreadsheet.h"
 
 #include <QFileInfo>
@@ -44,12 +45,14 @@ bool samePrices(const Op1Group& a, const Op1Group& b)
     return true;
 }
 
+// A line as printed, by the one rule of the documents.
 Op1Group::Line lineOf(double brutto, double cost)
 {
+    const PrintedLine p = Printed_Line(brutto, cost);
     Op1Group::Line l;
-    l.norm = brutto * 100;
-    l.price = brutto != 0 ? cost / brutto : 0;
-    l.sum = cost * 100;
+    l.norm = p.norm;
+    l.price = p.price;
+    l.sum = p.sum;
     return l;
 }
 } // namespace
@@ -58,8 +61,10 @@ double Op1Group::total() const
 {
     double t = 0;
     for (const Line& l : lines) t += l.sum;
-    return t;
+    return Kopecks(t);
 }
+
+double Op1Group::sale() const { return Kopecks(total() / 100 * (markup + 100) / 100); }
 
 QString groupCaption(const Op1Group& g)
 {
@@ -88,16 +93,16 @@ Op1Card Op1_History(const CardInput& input)
     now.markup = input.markup;
     now.out = first.out;
     QList<Op1Product> newest;
+    QHash<QString, QPair<double, double>> raw; // a product's lines together: gross and cost
     for (const BludoRef& b : lines) {
         const clsProds& l = b->prods();
         const QString key = productKey(l.Kod, l.FullName);
-        if (!now.lines.contains(key)) newest.append({key, l.FullName, l.Kod.toString().trimmed()});
-        Op1Group::Line& line = now.lines[key];
-        const Op1Group::Line add = lineOf(l.Brutto, l.En);
-        line.norm += add.norm;
-        line.sum += add.sum;
-        line.price = line.norm != 0 ? line.sum / line.norm : 0;
+        if (!raw.contains(key)) newest.append({key, l.FullName, l.Kod.toString().trimmed()});
+        raw[key].first += l.Brutto;
+        raw[key].second += l.En;
+        if (l.En == 0) ++now.unpriced;
     }
+    for (auto it = raw.begin(); it != raw.end(); ++it) now.lines.insert(it.key(), lineOf(it->first, it->second));
 
     // The earlier costings of the card, each from the first saved menu that holds it.
     QList<Op1Group> earlier;
@@ -296,8 +301,15 @@ void writeOp1(Spreadsheet* app, const Op1Layout& l, const Op1Card& card, const C
     };
     totals(l.total, [](const Op1Group& g) { return g.total(); }, QStringLiteral("0.00"));
     totals(l.markup, [](const Op1Group& g) { return g.markup; }, QStringLiteral("0.##"));
-    totals(l.sale, [](const Op1Group& g) { return g.total() * (g.markup + 100) / 100 / 100; }, QStringLiteral("0.00"));
-    totals(l.out, [](const Op1Group& g) { return QVariant(QStringLiteral("=\"") + g.out + QLatin1Char('"')); }, QString());
+    const int unpriced = card.groups.isEmpty() ? 0 : card.groups.last().unpriced;
+    totals(unpriced > 0 ? l.sale + QStringLiteral(" (") + Incomplete_Price(unpriced) + QLatin1Char(')') : l.sale,
+           [](const Op1Group& g) { return g.sale(); }, QStringLiteral("0.00"));
+    // The output in grams, a number ("150/10" is 160).
+    totals(l.out, [](const Op1Group& g) {
+        bool ok = false;
+        const double grams = helpers::Sum_Out(g.out, &ok);
+        return ok ? QVariant(grams) : QVariant(QStringLiteral("=\"") + g.out + QLatin1Char('"'));
+    }, QStringLiteral("0"));
     r += 1;
     for (const QString& s : l.signatures) {
         check(app->Cells_Value(r, QStringLiteral("2"), s + QStringLiteral("  ____________  (подпись)  ________________  (расшифровка подписи)"), &f));

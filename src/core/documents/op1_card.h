@@ -23,7 +23,9 @@ struct Op1Group {
         double sum = 0;   // for 100 dishes
     };
     QHash<QString, Line> lines; // by product (its code, else its name)
-    double total() const;
+    int unpriced = 0;           // lines costed at 0 (the costing shown now)
+    double total() const;       // for 100 dishes, the printed sums added up
+    double sale() const;        // of one dish, with the markup, to the kopeck
 };
 
 struct Op1Product {

@@ -9,6 +9,7 @@
 #include "core/costing/costing.h"
 #include "core/costing/nutrition.h"
 #include "core/documents/calc_card.h"
+#include "core/documents/card_sums.h"
 #include "core/costing/recipe_coding.h"
 #include "core/costing/recipes.h"
 #include "ui/recipes/frm_recipes.h"
@@ -696,7 +697,13 @@ Node* frmMenu::sectionNode(Node* variant, const QString& section) const
     return nullptr;
 }
 
-double frmMenu::dishPrice(const clsProds& d) const { return Sum_En(d.ID.toInt()) * (100 + d.SV) / 100; }
+// The price every document prints for the dish, by their one rule of rounding.
+double frmMenu::dishPrice(const clsProds& d) const
+{
+    const int index = d.ID.toInt();
+    if (index < 1 || index > Menu_Lines().size()) return 0;
+    return docs::Sale_Price(Menu_Lines().at(index), d.SV);
+}
 
 QString frmMenu::dishText(const clsProds& d) const
 {
@@ -711,8 +718,8 @@ QString frmMenu::dishText(const clsProds& d) const
 double frmMenu::Variant_Total(int v) const
 {
     double sum = 0;
-    for (const BludoRef& b : Menu_Rations().ration(v).bludo()) sum += std::round(dishPrice(b->prods()) * 100) / 100;
-    return sum;
+    for (const BludoRef& b : Menu_Rations().ration(v).bludo()) sum += dishPrice(b->prods());
+    return docs::Kopecks(sum);
 }
 
 void frmMenu::Show_Variant_Total(int v)
@@ -937,7 +944,7 @@ void frmMenu::CorPrice()
                          QStringLiteral("Корректировка цены"), prompts::Icon::Information, prompts::Ok);
         return;
     }
-    const double current = (d->SV + 100) * cost / 100;
+    const double current = dishPrice(*d);
     const QString proposed = helpers::Fixed_Text(current, 2);
     const auto answer = prompts::input(QStringLiteral("Введите стоимость готового изделия:"), QStringLiteral("Корректировка цены"), proposed);
     if (!answer || answer->trimmed().isEmpty()) return;
@@ -948,7 +955,8 @@ void frmMenu::CorPrice()
         prompts::Err_Msg(QStringLiteral("Цена может быть указана только числом!"), QString(), QString(), 0);
         return;
     }
-    d->SV = price / cost * 100 - 100;
+    // The markup that makes the printed price the one typed, to the kopeck.
+    d->SV = docs::Markup_For(Menu_Lines().at(d->ID.toInt()), price);
     const QString key = TreeView::Key(sel);
     Generate_Tree_Menu();
     if (Node* again = trvMenu->NodeByKey(key)) trvMenu->Select(again);

@@ -7,6 +7,7 @@
 #include "core/app/texts.h"
 #include "core/costing/recipe_coding.h"
 #include "core/documents/calc_card.h"
+#include "core/documents/card_sums.h"
 #include "core/documents/menu_listing.h"
 #include "core/documents/school_menu.h"
 #include "core/documents/printing.h"
@@ -164,7 +165,7 @@ QList<docs::SchoolMeal> frmMenu::School_Meals()
             dish.recipe = d.ID_Price;
             dish.name = d.FullName;
             dish.out = d.out;
-            dish.price = Sum_En(d.ID.toInt()) * (d.SV + 100) / 100;
+            dish.price = docs::Sale_Price(lines, d.SV);
             dish.values = eats.values;
             dish.incomplete = !eats.missing.isEmpty();
             meal.dishes.append(dish);
@@ -223,8 +224,9 @@ QList<docs::ListingVariant> frmMenu::Listing_Variants()
                 const clsProds& d = b->prods();
                 const colBludo& lines = Menu_Lines().at(d.ID.toInt());
                 const nutrition::Dish eats = nutrition::Shown_Nutrition(lines, losses, &cache);
-                lv.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.FullName, d.out,
-                                  Sum_En(d.ID.toInt()) * (d.SV + 100) / 100, eats.values, !eats.missing.isEmpty()});
+                const docs::PrintedCard printed = docs::Printed_Card(lines, d.SV);
+                lv.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.FullName, d.out, printed.sale, eats.values,
+                                  !eats.missing.isEmpty(), printed.unpriced});
             }
         }
         variants.append(lv);

@@ -108,7 +108,8 @@ TEST_F(Op1Test, OneCostingFillsTheFormsHeaderAndOneGroup)
     EXPECT_DOUBLE_EQ(c.value("F21").value.toDouble(), 2220);
     EXPECT_DOUBLE_EQ(c.value("F22").value.toDouble(), 20);
     EXPECT_DOUBLE_EQ(c.value("F23").value.toDouble(), 26.64);
-    EXPECT_EQ(text(c.value("F24")), "=\"250\"");
+    EXPECT_EQ(c.value("F24").kind, Cell::Number); // grams, a number
+    EXPECT_DOUBLE_EQ(c.value("F24").value.toDouble(), 250);
     EXPECT_TRUE(text(c.value("B26")).startsWith("Заведующий производством"));
     EXPECT_TRUE(text(c.value("B28")).startsWith("Калькуляцию составил"));
     EXPECT_TRUE(text(c.value("B30")).startsWith("УТВЕРЖДАЮ Руководитель"));

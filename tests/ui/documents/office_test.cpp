@@ -194,7 +194,7 @@ TEST_F(OfficeTest, ACardFromTheRealTemplate)
     EXPECT_TRUE(flag(c, "A13", "bold"));
     EXPECT_NEAR(value(c, "L13").toDouble(), 5202.87, 1e-6);
     EXPECT_EQ(value(c, "A14"), "Наценка (10,%):");
-    EXPECT_NEAR(value(c, "L15").toDouble(), 57.23157, 1e-9);
+    EXPECT_NEAR(value(c, "L15").toDouble(), 57.23, 1e-9); // 5202,87 / 100 with 10 %, to the kopeck
     EXPECT_EQ(value(c, "I16"), "=\"100\"");
     EXPECT_TRUE(flag(c, "I16", "bold"));
     EXPECT_EQ(value(c, "B18"), "Зав. производством");
