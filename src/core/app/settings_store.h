@@ -185,6 +185,10 @@ inline constexpr Key Op1Out{ShablonOP1, "Выход", "Выход одного �
 inline constexpr Key Op1Sign1{ShablonOP1, "Подпись1", "Заведующий производством"};
 inline constexpr Key Op1Sign2{ShablonOP1, "Подпись2", "Калькуляцию составил"};
 inline constexpr Key Op1Sign3{ShablonOP1, "Подпись3", "УТВЕРЖДАЮ Руководитель"};
+// The signers' names as the form decodes them ("И. И. Иванова"); empty: a line to write on.
+inline constexpr Key Op1Name1{ShablonOP1, "Расшифровка1", ""};
+inline constexpr Key Op1Name2{ShablonOP1, "Расшифровка2", ""};
+inline constexpr Key Op1Name3{ShablonOP1, "Расшифровка3", ""};
 // "Documents\\TK" and "Documents\\TTK": where the technological card (template tk.xlt) and the
 // technical-technological card (ttk.xlt) write; the rest of a card follows its table.
 inline constexpr Key TkOrgCell{Documents_TK, "ЯчейкаОрганизации", "D3"};

@@ -172,6 +172,12 @@ Op1Card Op1_History(const CardInput& input)
     card.groups.append(now);
     while (card.groups.size() > MaxGroups) card.groups.removeFirst();
 
+    // The card is dated by its last entry, its newest costing: never before any of its groups.
+    card.date = QDate();
+    for (const Op1Group& g : card.groups)
+        if (g.date.isValid() && (!card.date.isValid() || g.date > card.date)) card.date = g.date;
+    if (!card.date.isValid()) card.date = input.date;
+
     // The products of the groups shown: the newest costing's first.
     card.products = newest;
     for (const Op1Product& p : older)
@@ -214,6 +220,9 @@ Op1Layout readOp1Layout()
     l.signatures[0] = Op1Sign1.get();
     l.signatures[1] = Op1Sign2.get();
     l.signatures[2] = Op1Sign3.get();
+    l.names[0] = Op1Name1.get().trimmed();
+    l.names[1] = Op1Name2.get().trimmed();
+    l.names[2] = Op1Name3.get().trimmed();
     l.organisation = Name_Org.get();
     l.department = Department.get().isEmpty() ? Name_Pop.get() : Department.get();
     l.okpo = OKPO.get();
@@ -310,9 +319,14 @@ void writeOp1(Spreadsheet* app, const Op1Layout& l, const Op1Card& card, const C
         const double grams = helpers::Sum_Out(g.out, &ok);
         return ok ? QVariant(grams) : QVariant(QStringLiteral("=\"") + g.out + QLatin1Char('"'));
     }, QStringLiteral("0"));
+    // The signatures of each costing under its group: the role and the name decoded in the
+    // first columns, a line to sign on in every group shown.
     r += 1;
-    for (const QString& s : l.signatures) {
-        check(app->Cells_Value(r, QStringLiteral("2"), s + QStringLiteral("  ____________  (подпись)  ________________  (расшифровка подписи)"), &f));
+    for (int s = 0; s < 3; ++s) {
+        const QString name = l.names[s].isEmpty() ? QStringLiteral("________________ (расшифровка подписи)") : l.names[s];
+        check(app->Cells_Value(r, QStringLiteral("2"), l.signatures[s] + QStringLiteral("  ") + name, &f));
+        for (int g = 0; g < groups; ++g)
+            check(app->Cells_Value(r, QString::number(l.firstGroupColumn + 3 * g), QStringLiteral("__________ (подпись)"), &f));
         r += 2;
     }
     if (input.show) app->Visible();

@@ -34,7 +34,7 @@ struct Op1Product {
 
 struct Op1Card {
     QString dish, cardNumber, recipeNumber;
-    QDate date; // of the menu
+    QDate date; // the card's date: its newest costing's, the menu's when none is known
     QList<Op1Product> products; // in the order of the newest costing, older ones' own after
     QList<Op1Group> groups;     // at most six, the newest last
 };
@@ -50,6 +50,7 @@ struct Op1Layout {
     int groupRow = 15, headRow = 17, firstGroupColumn = 4;
     QString total, markup, sale, out;
     QString signatures[3];
+    QString names[3]; // the signers' names, decoded
     QString organisation, department, okpo, okdp;
 };
 Op1Layout readOp1Layout();

@@ -80,7 +80,7 @@ QList<docs::CardInput> frmMenu::All_Cards()
         for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
             const clsProds& d = b->prods();
             if (recipe::Node_Key(recipe::DishKey, v, d.ID.toInt()) == key)
-                cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, QString()});
+                cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
         }
     }
     return cards;

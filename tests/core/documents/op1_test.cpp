@@ -192,3 +192,37 @@ TEST(PrintingTest, WithoutAPrintServiceThereIsNoPrinterToChooseAndNothingIsSent)
     cupsSetServer(nullptr);
     prompts::install(previous);
 }
+
+TEST_F(Op1Test, TheCardIsDatedByItsNewestCostingAndEachGroupHasItsSignatures)
+{
+    settings::keys::Op1Name2.save("А. А. Петрова");
+    costing(1, "2024-01-05", {{1, "Свёкла", 0.05, 1.2}, {2, "Капуста", 0.04, 1.0}, {3, "Говядина", 0.03, 18}});
+    costing(3, "2024-02-20", {});
+    const int id = borschNow();
+    // The menu is of an earlier day than the costing shown now.
+    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "К-12");
+    const auto c = cells();
+    EXPECT_EQ(text(c.value("H13")), "20.02.2024");
+    EXPECT_EQ(text(c.value("D15")), "N 1 от «05» января 2024 г.");
+    EXPECT_EQ(text(c.value("G15")), "N 3 от «20» февраля 2024 г.");
+    // Below the totals: a row per signer, the role and the name in the first columns, a line
+    // to sign on under each group shown and none under a group not taken.
+    int row = 0;
+    for (int r = 21; r < 40 && !row; ++r)
+        if (text(c.value("B" + QString::number(r))).startsWith("Заведующий производством")) row = r;
+    ASSERT_GT(row, 0);
+    const QStringList roles{"Заведующий производством  ________________ (расшифровка подписи)", "Калькуляцию составил  А. А. Петрова",
+                            "УТВЕРЖДАЮ Руководитель  ________________ (расшифровка подписи)"};
+    for (int s = 0; s < 3; ++s) {
+        const QString r = QString::number(row + 2 * s);
+        EXPECT_EQ(text(c.value("B" + r)), roles[s]);
+        EXPECT_EQ(text(c.value("D" + r)), "__________ (подпись)");
+        EXPECT_EQ(text(c.value("G" + r)), "__________ (подпись)");
+        EXPECT_FALSE(c.contains("J" + r));
+    }
+    // The output of one dish in grams, a number.
+    const QString out = QString::number(row - 2);
+    EXPECT_EQ(text(c.value("B" + out)), "Выход одного блюда в готовом виде, грамм");
+    EXPECT_EQ(c.value("F" + out).kind, Cell::Number);
+    EXPECT_EQ(c.value("I" + out).value.toDouble(), 250);
+}

@@ -78,16 +78,18 @@ TEST_F(CardCommandsTest, CardsForANodeAndForTheWholeMenu)
     w->Calc_Prev();
     EXPECT_EQ(starts, 2);
 
-    // Every dish in the order of the tree, with an empty "sRask".
+    // Every dish in the order of the tree, each card with its dish's number in the collection.
     w->Calc_Prev_All();
     ASSERT_EQ(sheet->workbooks.size(), 4);
     names.clear();
+    QStringList codes;
     for (const auto& wb : sheet->workbooks) {
         names.append(text(wb.cells["F4"]));
-        EXPECT_EQ(text(wb.cells["M4"]), "");
+        codes.append(text(wb.cells["M4"]));
         EXPECT_EQ(wb.book, sheet->workbooks.first().book);
     }
     EXPECT_EQ(names, (QStringList{"Борщ", "Каша", "Чай", "Компот"}));
+    EXPECT_EQ(codes, (QStringList{"К-12", "К-20", "К-40", "К-31"}));
     EXPECT_EQ(sheet->workbooks.last().sheet, "4 Компот");
     EXPECT_TRUE(sheet->shown);
     EXPECT_TRUE(boxes->progressTexts.contains("Карточка 4 из 4: Компот"));
