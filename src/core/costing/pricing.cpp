@@ -145,11 +145,16 @@ QString Price_Gap(const QString& kodText, settings::SeveralSuppliers several)
                {kod});
     if (Rec_Count() < 1) return QStringLiteral("нет в базе продуктов");
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0"),
+    Open_Query(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT \"ID_Sel\") AS s FROM ") + Q(paths().tbProdCalc) +
+                   QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0"),
                {kod == 0 ? 1 : kod});
     const int n = Rec_Count() > 0 ? Fld(QStringLiteral("n")).toInt() : 0;
+    const int suppliers = Rec_Count() > 0 ? Fld(QStringLiteral("s")).toInt() : 0;
     if (n == 0) return QStringLiteral("нет поставок");
-    if (n > 1 && several == settings::SeveralSuppliers::None) return QStringLiteral("поставщиков: ") + QString::number(n) + QStringLiteral(", цена не выбрана");
+    // Suppliers are counted, not their rows: two supplies of one supplier are said so.
+    if (n > 1 && several == settings::SeveralSuppliers::None)
+        return suppliers > 1 ? QStringLiteral("поставщиков: ") + QString::number(suppliers) + QStringLiteral(", цена не выбрана")
+                             : QStringLiteral("поставок одного поставщика: ") + QString::number(n) + QStringLiteral(", цена не выбрана");
     if (Prod_Price(0, kod, true, 0, true, 0, several) == 0) return QStringLiteral("цена поставки равна нулю");
     return QString();
 }

@@ -167,9 +167,10 @@ TEST_F(EngineTest, SeveralSuppliersArePricedAsThePreferenceSaysAndGapsAreNamed)
             "(9, 3, 240, 12.5, 1, '2024-03-01 00:00:00'), (9, 1, 255, 10, 1, '2024-02-01T00:00:00.000'),"
             "(10, 1, 300, NULL, 1, '05.01.2024'), (10, 2, 200000, NULL, 2, NULL),"
             "(11, 1, 50, NULL, 1, '2024-04-02 00:00:00'), (11, 2, 60, NULL, 1, '2024-04-02 00:00:00'),"
-            "(12, 1, 0, NULL, 1, NULL)",
+            "(12, 1, 0, NULL, 1, NULL),"
+            "(14, 4, 70, NULL, 1, '2024-04-01 00:00:00'), (14, 4, 72, NULL, 1, '2024-04-03 00:00:00'), (14, 4, 71, NULL, 1, NULL)",
             "INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"ID_Real\", \"Nac\") VALUES (9, 0, 1, 10)"});
-    for (int kod : {9, 10, 11, 12, 13}) product(kod, "П" + QString::number(kod), 0);
+    for (int kod : {9, 10, 11, 12, 13, 14}) product(kod, "П" + QString::number(kod), 0);
     settings::keys::GlobalNac.save("0");
     using S = settings::SeveralSuppliers;
     const struct {
@@ -188,6 +189,7 @@ TEST_F(EngineTest, SeveralSuppliersArePricedAsThePreferenceSaysAndGapsAreNamed)
         {S::Latest, 11, 0, 60, ""},
         {S::Latest, 12, 0, 0, "цена поставки равна нулю"},
         {S::Average, 13, 0, 0, "нет поставок"},
+        {S::None, 14, 0, 0, "поставок одного поставщика: 3, цена не выбрана"}, // rows of one supplier are no choice of suppliers
     };
     for (const auto& c : cases) {
         const QString what = QString("product %1, rule %2, point %3").arg(c.kod).arg(int(c.rule)).arg(c.idReal);
