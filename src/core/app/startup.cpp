@@ -526,6 +526,25 @@ void addMissingTable(const QString& connection, schema::Base base, const char* n
         return;
     }
 }
+// The columns of later versions a table of an older base lacks, added to it.
+void addMissingColumns(const QString& connection, schema::Base base, const char* name)
+{
+    db::Select_DB(connection);
+    const QString table = QString::fromUtf8(name);
+    if (!db::tbExist(table)) return;
+    for (const schema::Table& t : schema::tablesOf(base, paths(), {})) {
+        if (t.name != table) continue;
+        db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(table) + QStringLiteral(" LIMIT 0"));
+        QList<schema::Column> lacking;
+        for (const schema::Column& c : t.columns)
+            if (c.addedLater && !db::flExist(c.qname())) lacking.append(c);
+        if (lacking.isEmpty()) return;
+        // No recordset may hold the table while it changes.
+        db::Open_Query(QStringLiteral("SELECT 1"));
+        for (const schema::Column& c : lacking) db::Add_Field(c.qname(), table, schema::daoTypeOf(c.type), c.allowZeroLength);
+        return;
+    }
+}
 } // namespace
 
 bool Check_Base_Tables()
@@ -556,6 +575,7 @@ void Open_Bases()
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::PriceHistoryTable, QStringLiteral("истории цен"));
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::MenuNutritionTable, QStringLiteral("пищевой ценности меню"));
     addMissingTable(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
+    addMissingColumns(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable);
     addMissingTable(QStringLiteral("3"), schema::Base::DishCatalogue, schema::DishTextsTable, QStringLiteral("текстов блюд"));
     // The recipe tables are read by dish name.
     db::Select_DB(QStringLiteral("3"));

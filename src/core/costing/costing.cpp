@@ -180,13 +180,13 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
 
     // 6. The lines, scaled to the output asked for.
     struct Row {
-        QString kod, full, brutto, netto, shortName, semiFinished;
+        QString kod, full, brutto, netto, shortName, semiFinished, unit;
     };
     QVector<Row> recipeRows;
     recipeRows.reserve(rows);
     Move_First();
     for (int i = 0; i < rows; ++i) {
-        recipeRows.append({field("l14"), field("l21"), field("l17"), field("l18"), field("l20"), field("l19")});
+        recipeRows.append({field("l14"), field("l21"), field("l17"), field("l18"), field("l20"), field("l19"), field("l16")});
         Move_Next();
     }
     colBludo& lines = all.at(index);
@@ -195,6 +195,7 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
         line.Kod = Set_Str(r.kod);
         line.FullName = Set_Str(r.full);
         line.ShortName = Set_Str(r.shortName);
+        line.Unit = Set_Str(r.unit).trimmed();
         line.Brutto = weight(Set_Str(r.brutto), line.FullName) * dblNewOut / recipeOut;
         line.Netto = weight(Set_Str(r.netto), line.FullName) * dblNewOut / recipeOut;
         if (line.Brutto == 0) {

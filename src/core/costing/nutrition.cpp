@@ -30,6 +30,7 @@ const char* const Captions[Count] = {"Белки, г", "Жиры, г",  "Угл�
                                      "Витамин B1, мг", "Витамин B2, мг", "Витамин PP, мг", "Витамин C, мг", "Кальций, мг",
                                      "Магний, мг", "Фосфор, мг", "Железо, мг"};
 const QString Table = QString::fromUtf8(schema::NutritionTable);
+const char* const UnitMassColumn = "Масса_единицы";
 
 QString folded(const QString& s) { return helpers::Folded_Name(s); }
 
@@ -83,14 +84,14 @@ void Prefetch(const QList<int>& codes, Cache* cache)
     QList<int> wanted;
     QSet<int> seen;
     for (int c : codes)
-        if (!cache->contains(c) && !seen.contains(c)) {
+        if (!cache->values.contains(c) && !seen.contains(c)) {
             seen.insert(c);
             wanted.append(c);
         }
     if (wanted.isEmpty()) return;
     Select_DB(QStringLiteral("2"));
     const bool table = tbExist(Table);
-    for (int c : wanted) cache->insert(c, std::nullopt); // none unless read below
+    for (int c : wanted) cache->values.insert(c, std::nullopt); // none unless read below
     if (!table) return;
     constexpr int Chunk = 400;
     for (int from = 0; from < wanted.size(); from += Chunk) {
@@ -102,14 +103,33 @@ void Prefetch(const QList<int>& codes, Cache* cache)
                    binds);
         int at[Count];
         for (int n = 0; n < Count; ++n) at[n] = Fld_Index(QString::fromUtf8(Columns[n]));
-        const int codeAt = Fld_Index(QStringLiteral("Код"));
+        const int codeAt = Fld_Index(QStringLiteral("Код")), massAt = Fld_Index(QString::fromUtf8(UnitMassColumn));
         for (int i = 0, rows = Rec_Count(); i < rows; ++i) {
             Move_To(i + 1, 1);
             Values v{};
             for (int n = 0; n < Count; ++n) v[n] = at[n] < 0 ? 0 : Fld(at[n]).toDouble();
-            cache->insert(Fld(codeAt).toInt(), v);
+            const int code = Fld(codeAt).toInt();
+            cache->values.insert(code, v);
+            if (massAt >= 0 && !Fld(massAt).isNull() && Fld(massAt).toDouble() > 0) cache->unitMass.insert(code, Fld(massAt).toDouble());
         }
     }
+}
+
+std::optional<double> Grams_Per_Unit(const QString& unit, std::optional<double> unitMass)
+{
+    QString u = helpers::Folded_Name(unit);
+    while (u.endsWith(QLatin1Char('.'))) u.chop(1);
+    const bool mass = unitMass && *unitMass > 0;
+    if (u.isEmpty() || u == QStringLiteral("кг")) return 1000;
+    if (u == QStringLiteral("г") || u == QStringLiteral("гр")) return 1;
+    if (u == QStringLiteral("мг")) return 0.001;
+    if (u == QStringLiteral("т")) return 1e6;
+    // A litre by the product's density in kg per litre; water's when none is given.
+    if (u == QStringLiteral("л")) return (mass ? *unitMass : 1) * 1000;
+    if (u == QStringLiteral("мл")) return mass ? *unitMass : 1;
+    // A piece, a dozen, a pack: only the product's own mass of one says what it weighs.
+    if (mass) return *unitMass;
+    return std::nullopt;
 }
 
 double Default_Loss(Nutrient n)
@@ -163,12 +183,18 @@ void addRecipe(const recipes::Dish& d, double factor, Values* sum, QStringList* 
         }
         bool numeric = false;
         const int code = l.code.trimmed().toInt(&numeric);
-        const std::optional<Values> c = numeric ? cache->value(code) : std::nullopt;
+        const std::optional<Values> c = numeric ? cache->values.value(code) : std::nullopt;
         if (!c) {
             if (!missing->contains(l.fullName)) missing->append(l.fullName);
             continue;
         }
-        const double grams = l.net * factor * 1000;
+        const std::optional<double> per = Grams_Per_Unit(l.unit, cache->unitMass.contains(code) ? std::optional(cache->unitMass.value(code)) : std::nullopt);
+        if (!per) {
+            const QString said = l.fullName + QStringLiteral(" (нет массы единицы)");
+            if (!missing->contains(said)) missing->append(said);
+            continue;
+        }
+        const double grams = l.net * factor * *per;
         for (int n = 0; n < Count; ++n) (*sum)[n] += (*c)[n] * grams / 100;
     }
 }
@@ -219,12 +245,18 @@ Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
         }
         bool numeric = false;
         const int code = codeOf(line.Kod, &numeric);
-        const std::optional<Values> c = numeric ? known.value(code) : std::nullopt;
+        const std::optional<Values> c = numeric ? known.values.value(code) : std::nullopt;
         if (!c) {
             d.missing.append(line.FullName);
             continue;
         }
-        const double grams = line.Netto * 1000; // recipe weights are kept in kg
+        // A quantity in pieces or litres is weighed by the product's mass of one.
+        const std::optional<double> per = Grams_Per_Unit(line.Unit, known.unitMass.contains(code) ? std::optional(known.unitMass.value(code)) : std::nullopt);
+        if (!per) {
+            d.missing.append(line.FullName + QStringLiteral(" (нет массы единицы)"));
+            continue;
+        }
+        const double grams = line.Netto * *per;
         for (int n = 0; n < Count; ++n) sum[n] += (*c)[n] * grams / 100;
     }
     finish(d, sum, losses);
@@ -365,13 +397,14 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     };
     const QStringList head = rows.first();
     const QStringList names = cells(head);
-    int codeAt = -1, nameAt = -1;
+    int codeAt = -1, nameAt = -1, massAt = -1;
     int at[Count];
     std::fill(std::begin(at), std::end(at), -1);
     for (int i = 0; i < names.size(); ++i) {
         const QString h = names[i].trimmed();
         if (h.compare(QStringLiteral("Код"), Qt::CaseInsensitive) == 0) codeAt = i;
         else if (h.compare(QStringLiteral("Наименование"), Qt::CaseInsensitive) == 0) nameAt = i;
+        else if (QString(h).replace(QLatin1Char(' '), QLatin1Char('_')).compare(QString::fromUtf8(UnitMassColumn), Qt::CaseInsensitive) == 0) massAt = i;
         else
             for (int n = 0; n < Count; ++n)
                 if (h.compare(QString::fromUtf8(Columns[n]), Qt::CaseInsensitive) == 0) at[n] = i;
@@ -379,6 +412,7 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     if (codeAt < 0 && nameAt < 0) return r.error = QStringLiteral("в первой строке нет столбца «Код» или «Наименование»"), r;
     bool any = false;
     for (int n = 0; n < Count; ++n) any = any || at[n] >= 0;
+    any = any || massAt >= 0;
     if (!any) return r.error = QStringLiteral("в первой строке нет ни одного столбца состава (Белки, Жиры, Углеводы, …)"), r;
 
     // The products by code and by their names.
@@ -400,6 +434,7 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     struct Row {
         int code;
         std::array<QVariant, Count> values;
+        QVariant unitMass; // invalid: the file says nothing of it
     };
     QList<Row> found;
     // Every fault of the table is said, not only the first; nothing is stored while there is one.
@@ -438,6 +473,17 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
             }
             row.values[n] = v;
         }
+        if (massAt >= 0) {
+            double v = 0;
+            if (c.value(massAt).isEmpty()) row.unitMass = QVariant(QMetaType(QMetaType::Double)); // none: cleared
+            else if (!number(c.value(massAt), &v) || v <= 0) {
+                faults.append(line + QStringLiteral(": «") + c.value(massAt) + QStringLiteral("» в столбце ") + QString::fromUtf8(UnitMassColumn) +
+                              QStringLiteral(" — не число больше нуля"));
+                good = false;
+            } else {
+                row.unitMass = v;
+            }
+        }
         const QString shown = name.isEmpty() ? QStringLiteral("код ") + c.value(codeAt) : name;
         if (!known) {
             r.unmatched.append(line + QStringLiteral(": «") + shown + QStringLiteral("» не найден"));
@@ -466,21 +512,40 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     if (!tx.active()) return r.error = engine::isBusy(tx.error()) ? busyMessage() : tx.error().description, r;
     QSqlDatabase& base = *Layer::global().currentDatabase();
     EngineError e;
-    QStringList cols{Q(QStringLiteral("Код"))}, marks{QStringLiteral("?")};
-    for (int n = 0; n < Count; ++n) {
-        cols.append(Q(QString::fromUtf8(Columns[n])));
-        marks.append(QStringLiteral("?"));
-    }
+    // A composition in the file replaces the product's (a nutrient it has no column for is
+    // none); a file of masses of one unit alone leaves the compositions as they are; a file
+    // without that column keeps the masses.
+    bool nutrients = false;
+    for (int n = 0; n < Count; ++n) nutrients = nutrients || at[n] >= 0;
+    QStringList cols, marks{QStringLiteral("?")};
+    for (int n = 0; n < Count; ++n) cols.append(Q(QString::fromUtf8(Columns[n])));
+    cols.append(Q(QString::fromUtf8(UnitMassColumn)));
+    for (int i = 0; i < cols.size(); ++i) marks.append(QStringLiteral("?"));
+    const QString mass = Q(QString::fromUtf8(UnitMassColumn)), code = Q(QStringLiteral("Код"));
     for (const Row& row : found) {
+        QVariant kept = row.unitMass;
+        if (!kept.isValid()) {
+            Open_Query(QStringLiteral("SELECT ") + mass + QStringLiteral(" AS m FROM ") + Q(Table) + QStringLiteral(" WHERE ") + code + QStringLiteral(" = ?"),
+                       {row.code});
+            kept = Rec_Count() > 0 ? Fld(QStringLiteral("m")) : QVariant(QMetaType(QMetaType::Double));
+        }
+        int changed = 0;
+        bool done = true;
+        if (!nutrients) {
+            done = engine::exec(base, QStringLiteral("UPDATE ") + Q(Table) + QStringLiteral(" SET ") + mass + QStringLiteral(" = ? WHERE ") + code + QStringLiteral(" = ?"),
+                                {kept, row.code}, &e, &changed);
+            if (done && changed > 0) continue;
+        }
         QVariantList binds{row.code};
         for (int n = 0; n < Count; ++n) binds.append(row.values[n]);
-        if (!engine::exec(base, QStringLiteral("DELETE FROM ") + Q(Table) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?"),
-                          {row.code}, &e) ||
-            !engine::exec(base,
-                          QStringLiteral("INSERT INTO ") + Q(Table) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                              marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                          binds, &e))
-            return r.error = e.description, r.matched.clear(), r;
+        binds.append(kept);
+        done = done &&
+               engine::exec(base, QStringLiteral("DELETE FROM ") + Q(Table) + QStringLiteral(" WHERE ") + code + QStringLiteral(" = ?"), {row.code}, &e) &&
+               engine::exec(base,
+                            QStringLiteral("INSERT INTO ") + Q(Table) + QStringLiteral(" (") + code + QStringLiteral(", ") + cols.join(QStringLiteral(", ")) +
+                                QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                            binds, &e);
+        if (!done) return r.error = e.description, r.matched.clear(), r;
     }
     if (!tx.commit()) return r.error = tx.error().description, r.matched.clear(), r;
     r.stored = true;

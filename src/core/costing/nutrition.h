@@ -42,7 +42,14 @@ struct Dish {
 
 // The lines as costed (net weights in kg, scaled to the output asked for). A cache of
 // compositions by code spares the lookups when many dishes are summed.
-using Cache = QHash<int, std::optional<Values>>;
+struct Cache {
+    QHash<int, std::optional<Values>> values;
+    QHash<int, double> unitMass; // "Масса_единицы" where the product has one
+};
+// Grams in one unit a line is counted in: kg and g as they are; a litre (or ml) by the
+// product's density in kg per litre, 1 unless given; a piece, a dozen, a pack by the
+// product's mass of one in grams; nothing when that is not known.
+std::optional<double> Grams_Per_Unit(const QString& unit, std::optional<double> unitMass);
 // Reads the compositions of many products into the cache at once (a query per few hundred).
 void Prefetch(const QList<int>& codes, Cache* cache);
 Dish Dish_Nutrition(const colBludo& lines);

@@ -117,7 +117,7 @@ Outcome runImport(const QString& importer, const Pending& job, const Progress& p
         eachLine(errPending, [&](QByteArrayView bytes) {
             if (!bytes.startsWith(MessagePrefix.latin1())) return;
             const QString line = QString::fromUtf8(bytes.sliced(MessagePrefix.size()));
-            if (!line.startsWith(QLatin1String("предупреждение"))) lastMessage = line.trimmed();
+            if (!line.startsWith(QStringLiteral("предупреждение"))) lastMessage = line.trimmed();
         });
     };
     // Reported at least every tenth of a second, news or not, so a window showing it stays

@@ -210,7 +210,10 @@ const Columns& nutrition()
     static const Columns c{{"Код", Type::Long},     {"Белки", Type::Double}, {"Жиры", Type::Double}, {"Углеводы", Type::Double},
                            {"Ккал", Type::Double},  {"A", Type::Double},     {"B1", Type::Double},   {"B2", Type::Double},
                            {"PP", Type::Double},    {"C", Type::Double},     {"Ca", Type::Double},   {"Mg", Type::Double},
-                           {"P", Type::Double},     {"Fe", Type::Double}};
+                           {"P", Type::Double},     {"Fe", Type::Double},
+                           // The mass of one unit the product is counted in: grams of a piece, a
+                           // dozen or a pack, kilograms of a litre; absent: a mass unit only.
+                           {"Масса_единицы", Type::Double, 0, true, false, true}};
     return c;
 }
 
@@ -221,7 +224,7 @@ const Columns& menuNutrition()
                      {"NameMenu", Type::Text, 255},  {"Номер", Type::Long},         {"Code_Dish", Type::Text, 255},
                      {"NameBl", Type::Text, 255}};
         for (const Column& n : nutrition())
-            if (QByteArray(n.name) != "Код") cols.append(n);
+            if (QByteArray(n.name) != "Код" && !n.addedLater) cols.append(n);
         cols.append({"Нет_Состава", Type::Memo});
         return cols;
     }();

@@ -38,6 +38,9 @@ struct clsProds {
     QString ID;
     QString ID_Prod;
     qint16 Expand = 0;
+    // The unit the recipe counts the line in ("кг", "шт", "л"); empty: kilograms. Read for
+    // what the line gives to eat; prices are per the same unit.
+    QString Unit;
 };
 
 // Holds exactly one clsProds; reading it when none is held yet makes an empty one.

@@ -331,7 +331,7 @@ TEST_F(RecipesTest, SemiFinishedProductsGiveWhatTheirRecipesHoldToEat)
     EXPECT_NEAR(soup.values[nutrition::Proteins], 6 * 0.94, 1e-9);
     EXPECT_NEAR(soup.values[nutrition::Fats], (2 + 0.2) * 0.88, 1e-9);
     EXPECT_NEAR(soup.values[nutrition::Carbs], 14 * 0.91, 1e-9);
-    EXPECT_TRUE(soup.missing.isEmpty());
+    EXPECT_TRUE(soup.missing.isEmpty()) << soup.missing.join("|").toStdString();
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
@@ -467,5 +467,41 @@ TEST_F(RecipesTest, SemiFinishedLinesMayNameDishesOfTheSameFileInABaseItMakes)
     EXPECT_TRUE(cycle.error.contains("блюдо «А»: строка 1: полуфабрикат «Б» сам содержит это блюдо")) << cycle.error.toStdString();
     EXPECT_TRUE(cycle.error.contains("блюдо «В»: строка 1: полуфабриката «Нет такого» нет в базах рецептур")) << cycle.error.toStdString();
     EXPECT_EQ(int(Dish_Bases().size()), bases);
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+TEST_F(RecipesTest, LinesInPiecesAndLitresAreWeighedByTheProductsMassOfOne)
+{
+    for (const auto& [code, name] : {std::pair{6, "Яйцо"}, {7, "Молоко"}, {8, "Сок"}, {9, "Булочка"}}) product(code, name, 0);
+    price("(6, 1, NULL, 10, NULL, 1), (7, 1, NULL, 80, NULL, 1), (8, 1, NULL, 90, NULL, 1), (9, 1, NULL, 20, NULL, 1)");
+    // Per 100 g: egg 12,7 g of proteins, milk 3, juice 10 g of carbohydrates, the roll 8.
+    execOn(baseFile(paths().dbProd), {QString("INSERT INTO \"%1\" (\"Код\", \"Белки\", \"Углеводы\") VALUES (6, 12.7, 0), (7, 3, 0), (8, 0, 10), (9, 8, 50)")
+                                          .arg(schema::NutritionTable)});
+    // Masses of one unit read from a table as the compositions are: an egg 50 g, a litre of milk 1,03 kg.
+    const nutrition::ImportReport masses = nutrition::Import_Compositions({{"Код", "Масса_единицы"}, {"6", "50"}, {"7", "1,03"}});
+    ASSERT_TRUE(masses.stored) << masses.error.toStdString();
+    // A later table without the column keeps them.
+    ASSERT_TRUE(nutrition::Import_Compositions({{"Код", "Белки", "Углеводы"}, {"6", "12,7", "0"}}).stored);
+    auto counted = [&](const QString& code, const QString& name, double quantity, const QString& unit) {
+        Line l = line(code, name, quantity, quantity);
+        l.unit = unit;
+        return l;
+    };
+    store("bl_001", {"Омлет", "200", "", {counted("6", "Яйцо", 2, "шт"), counted("7", "Молоко", 0.1, "л"), counted("8", "Сок", 0.05, "л."),
+                                          counted("9", "Булочка", 1, "шт")}});
+    const nutrition::Dish d = nutrition::Dish_Nutrition(cost("bl_001", "Омлет"));
+    // Two eggs are 100 g, not 2 kg; 0,1 l of milk 103 g; juice without a density is water's.
+    EXPECT_NEAR(d.values[nutrition::Proteins], (100 * 0.127 + 103 * 0.03) * 0.94, 1e-9);
+    EXPECT_NEAR(d.values[nutrition::Carbs], 50 * 0.10 * 0.91, 1e-9);
+    // A piece of a product without its mass is named and left out, as a product without composition.
+    EXPECT_EQ(d.missing, QStringList{"Булочка (нет массы единицы)"});
+    const struct {
+        const char* unit;
+        std::optional<double> mass;
+        std::optional<double> grams;
+    } units[] = {{"кг", std::nullopt, 1000}, {"", std::nullopt, 1000}, {"Г", std::nullopt, 1}, {"л", std::nullopt, 1000},
+                 {"л", 0.9, 900},           {"мл", 1.2, 1.2},          {"шт.", 60, 60},     {"дес.", 600, 600},
+                 {"уп", std::nullopt, std::nullopt}, {"шт", 0.0, std::nullopt}};
+    for (const auto& u : units) EXPECT_EQ(nutrition::Grams_Per_Unit(QString::fromUtf8(u.unit), u.mass), u.grams) << u.unit;
     EXPECT_TRUE(boxes->take().isEmpty());
 }
