@@ -30,7 +30,6 @@ const char* const Captions[Count] = {"Белки, г", "Жиры, г",  "Угл�
                                      "Витамин B1, мг", "Витамин B2, мг", "Витамин PP, мг", "Витамин C, мг", "Кальций, мг",
                                      "Магний, мг", "Фосфор, мг", "Железо, мг"};
 const QString Table = QString::fromUtf8(schema::NutritionTable);
-const char* const UnitMassColumn = "Масса_единицы";
 
 QString folded(const QString& s) { return helpers::Folded_Name(s); }
 
@@ -77,6 +76,18 @@ std::optional<Values> Product_Composition(qint32 code)
     Values v{};
     for (int n = 0; n < Count; ++n) v[n] = Fld(QString::fromUtf8(Columns[n])).toDouble(); // an empty cell is none of it
     return v;
+}
+
+QString Unit_Mass_Caption() { return QStringLiteral("Масса единицы: г в 1 шт, дес., уп; кг в 1 л"); }
+
+std::optional<double> Unit_Mass(qint32 code)
+{
+    Select_DB(QStringLiteral("2"));
+    if (!tbExist(Table)) return std::nullopt;
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(Table) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ? LIMIT 1"), {code});
+    const int at = Fld_Index(QString::fromUtf8(UnitMassColumn));
+    if (Rec_Count() < 1 || at < 0 || Fld(at).isNull() || Fld(at).toDouble() <= 0) return std::nullopt;
+    return Fld(at).toDouble();
 }
 
 void Prefetch(const QList<int>& codes, Cache* cache)

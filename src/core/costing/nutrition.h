@@ -29,6 +29,11 @@ using Values = std::array<double, Count>;
 
 // A product's composition per 100 g; nothing when the product has none.
 std::optional<Values> Product_Composition(qint32 code);
+// The column, caption and value of a product's mass of one unit (g of a piece, a dozen, a
+// pack; kg of a litre); nothing when it has none.
+inline constexpr const char* UnitMassColumn = "Масса_единицы";
+QString Unit_Mass_Caption();
+std::optional<double> Unit_Mass(qint32 code);
 
 // Cooking losses in percent per nutrient, from the preferences ("Calc"/"Потери_<column>"):
 // proteins 6, fats 12, carbohydrates 9, vitamin C 60, the others 0 unless set.

@@ -495,6 +495,11 @@ void frmProdNew::Show_Sostav(qint32 code)
         sgrSostav->SetCellText(r, 1, nutrition::caption(nutrition::Nutrient(n)));
         sgrSostav->SetCellText(r, 2, c ? helpers::Num_Text((*c)[n]) : QString());
     }
+    // Last, what one unit weighs, for recipes that count the product in pieces or litres.
+    const int r = sgrSostav->AddRow();
+    sgrSostav->SetCellText(r, 1, nutrition::Unit_Mass_Caption());
+    const std::optional<double> mass = code > 0 ? nutrition::Unit_Mass(code) : std::nullopt;
+    sgrSostav->SetCellText(r, 2, mass ? helpers::Num_Text(*mass) : QString());
     m_filling = false;
 }
 
@@ -502,14 +507,17 @@ void frmProdNew::Sostav_Commit(int row)
 {
     const qint32 code = lblCodeActProd->text().toInt();
     const QString text = txtEdit3->text().trimmed();
+    const bool massRow = row > nutrition::Count; // the mass of one unit, below the nutrients
     double v = 0;
-    if (!text.isEmpty() && (!typed(text, &v) || v < 0)) {
-        prompts::message(QStringLiteral("Значение должно быть числом не меньше нуля: «") + text + QStringLiteral("»"), QStringLiteral("Состав"),
-                         prompts::Icon::Warning, prompts::Ok);
+    if (!text.isEmpty() && (!typed(text, &v) || v < 0 || (massRow && v == 0))) {
+        prompts::message((massRow ? QStringLiteral("Масса единицы должна быть числом больше нуля: «") : QStringLiteral("Значение должно быть числом не меньше нуля: «")) +
+                             text + QStringLiteral("»"),
+                         QStringLiteral("Состав"), prompts::Icon::Warning, prompts::Ok);
         return Show_Sostav(code);
     }
     // The product's row is made with its first value; an emptied cell holds nothing.
-    const QString table = Q(QString::fromUtf8(schema::NutritionTable)), column = Q(QString::fromUtf8(nutrition::column(nutrition::Nutrient(row - 1))));
+    const QString table = Q(QString::fromUtf8(schema::NutritionTable)),
+                  column = Q(massRow ? QString::fromUtf8(nutrition::UnitMassColumn) : QString::fromUtf8(nutrition::column(nutrition::Nutrient(row - 1))));
     const QString key = Q(QStringLiteral("Код"));
     Transaction tx(QStringLiteral("2"), Transaction::Write);
     EngineError e;
@@ -522,7 +530,7 @@ void frmProdNew::Sostav_Commit(int row)
         now.addBindValue(code);
         QString stored;
         // As the grid shows it: a product with a composition shows 0 for a value it lacks.
-        if (now.exec() && now.next()) stored = helpers::Num_Text(now.value(0).toDouble());
+        if (now.exec() && now.next()) stored = massRow && now.value(0).isNull() ? QString() : helpers::Num_Text(now.value(0).toDouble());
         now.finish();
         const QString shown = sgrSostav->CellText(row, 2);
         if (stored != shown) {
