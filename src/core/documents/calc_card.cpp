@@ -419,4 +419,15 @@ void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, c
     writeCard(Application(), layout, card);
 }
 
+int Layout_Number(const settings::Key& key, int fallback)
+{
+    bool ok = false;
+    const int v = key.get().trimmed().toInt(&ok);
+    if (!ok || v < 1) {
+        told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(key.name) + QStringLiteral(": ") + key.get());
+        return fallback;
+    }
+    return v;
+}
+
 } // namespace docs

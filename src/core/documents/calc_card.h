@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace settings {
+struct Key;
+}
+
 namespace docs {
 
 class Spreadsheet;
@@ -87,5 +91,9 @@ QString hashPattern(double v);
 
 // Says a failed step in the documents' box.
 void told(const QString& description);
+
+// A row or column number of a layout's settings: a whole number from 1; anything else is said,
+// and fallback taken.
+int Layout_Number(const settings::Key& key, int fallback);
 
 } // namespace docs

@@ -192,15 +192,7 @@ Op1Card Op1_History(const CardInput& input)
 Op1Layout readOp1Layout()
 {
     using namespace settings::keys;
-    auto number = [](const settings::Key& k, int fallback) {
-        bool ok = false;
-        const int v = k.get().trimmed().toInt(&ok);
-        if (!ok || v < 1) {
-            told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(k.name) + QStringLiteral(": ") + k.get());
-            return fallback;
-        }
-        return v;
-    };
+    const auto number = Layout_Number;
     Op1Layout l;
     l.orgCell = Op1OrgCell.get();
     l.departmentCell = Op1DepartmentCell.get();

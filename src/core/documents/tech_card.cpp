@@ -160,15 +160,7 @@ std::optional<TechCard> Tech_Card(const QString& table, const QString& dish, QSt
 TechLayout readTechLayout(TechForm form)
 {
     using namespace settings::keys;
-    auto row = [](const settings::Key& k, int fallback) {
-        bool ok = false;
-        const int v = k.get().trimmed().toInt(&ok);
-        if (!ok || v < 1) {
-            told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(k.name) + QStringLiteral(": ") + k.get());
-            return fallback;
-        }
-        return v;
-    };
+    const auto row = Layout_Number;
     TechLayout l;
     l.form = form;
     l.organisation = Name_Org.get();
