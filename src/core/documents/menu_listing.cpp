@@ -102,7 +102,13 @@ void writeMenuListing(Spreadsheet* app, const QString& file, const startup::Menu
                 app->Cells_Bold(r, c, true, &f);
             };
             total(colPrice);
-            for (const auto& [col, what] : nutrients) total(QString::number(col));
+            // Nothing known of any dish is no total of 0: said instead.
+            bool known = false;
+            for (const ListingDish& d : v.dishes) known = known || !d.incomplete;
+            for (const auto& [col, what] : nutrients) {
+                if (known) total(QString::number(col));
+                else if (col == nutrients.first().first) app->Cells_Value(r, QString::number(col), QStringLiteral("нет состава"), &f);
+            }
         }
     }
     if (show) app->Visible();

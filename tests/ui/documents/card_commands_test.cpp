@@ -260,10 +260,8 @@ TEST_F(CardCommandsTest, TheMenuListingGroupsDishesByBase)
                              {"K11", Cell::Text, "нет состава"},
                              {"K12", Cell::Text, "нет состава"},
                              {"K14", Cell::Text, "нет состава"},
-                             {"K15", Cell::Formula, "=SUM(K11:K14)", true},
-                             {"L15", Cell::Formula, "=SUM(L11:L14)", true},
-                             {"M15", Cell::Formula, "=SUM(M11:M14)", true},
-                             {"N15", Cell::Formula, "=SUM(N11:N14)", true},
+                             // Nothing known of any of them: no total of 0 either.
+                             {"K15", Cell::Text, "нет состава"},
                          });
     for (const char* at : {"J11", "J12", "J14", "J15"}) EXPECT_EQ(cells()[at].format, "0.00") << at;
     EXPECT_TRUE(sheet->shown);
