@@ -159,6 +159,14 @@ void Save_Pdf_Document(const QStringList& nameParts, const QString& boxTitle, co
 // Prints a document written as a PDF on a printer the user chooses, and says how it went.
 void Print_Document(const QString& title, const QString& boxTitle, const Writer& write)
 {
+    // Without a printer (or a print service) the way out is offered at once: a PDF.
+    if (System_Printers().names.isEmpty()) {
+        if (prompts::message(QStringLiteral("В системе нет ни одного принтера (CUPS): установите принтер в системе или сохраните документ в PDF.") +
+                                 QChar(13) + QStringLiteral("Сохранить в PDF?"),
+                             boxTitle, prompts::Icon::Question, prompts::Yes | prompts::No) == prompts::Yes)
+            Save_Pdf_Document({title}, boxTitle, write);
+        return;
+    }
     const std::optional<QString> printer = Choose_Printer();
     if (!printer) return;
     if (!Start_Office()) return;

@@ -15,6 +15,8 @@
 
 #include <cups/cups.h>
 
+#include <QTemporaryDir>
+
 namespace {
 
 class Op1Test : public CardBases<MenuBases> {
@@ -188,6 +190,32 @@ TEST(PrintingTest, WithoutAPrintServiceThereIsNoPrinterToChooseAndNothingIsSent)
     QString why;
     EXPECT_FALSE(docs::Print_Pdf("Нигде", "/nonexistent.pdf", "карточка", &why));
     EXPECT_EQ(why, "нет принтера «Нигде»");
+    // "Печать" then says what to do and offers the PDF at once; Yes saves it where the user says.
+    QTemporaryDir dir;
+    const docs::Factory office = docs::setFactory([](QString*) { return std::make_unique<docs::RecordingSheet>(); });
+    int written = 0;
+    settings::keys::Names_Asked.save("True");
+    settings::Reg_Save(settings::Documents, "PdfFolder", "");
+    boxes.answer(prompts::Yes);
+    boxes.type(dir.path());
+    docs::Print_Document("2024-01-15 Столовая карточки", "Меню", [&](const QString& file, QString*) {
+        ++written;
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write("%PDF-1.4\n") > 0;
+    });
+    const QString saved = dir.path() + "/2024-01-15 Столовая карточки.pdf";
+    EXPECT_EQ(written, 1);
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(boxes.takeTexts(), (QStringList{crLines({"В системе нет ни одного принтера (CUPS): установите принтер в системе или сохраните документ в PDF.",
+                                                       "Сохранить в PDF?"}),
+                                              "папка", "Сохранено: " + saved}));
+    boxes.answer(prompts::No);
+    docs::Print_Document("другое", "Меню", [&](const QString&, QString*) { return ++written, true; });
+    EXPECT_EQ(written, 1); // No: nothing made
+    boxes.take();
+    settings::keys::Names_Asked.save("");
+    docs::Excel_Stop();
+    docs::setFactory(office);
     qunsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
     prompts::install(previous);
