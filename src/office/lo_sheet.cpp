@@ -43,6 +43,8 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/document/XDocumentProperties.hpp>
+#include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/lang/Locale.hpp>
@@ -110,6 +112,7 @@ public:
     bool Cells_Italic(int row, const QString& column, bool on, docs::Failure* f) override;
     bool Cells_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
     bool Cells_Plain_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
+    bool Set_Title(const QString& title, docs::Failure* f) override;
     bool Cells_Block(int row, int column, const QList<QVariantList>& rows, docs::Failure* f) override;
     QString Cells_Address(int row, const QString& column, docs::Failure* f) override;
     bool Select(const QString& range, docs::Failure* f) override;
@@ -610,6 +613,19 @@ void LoSheet::Discard()
     m_unshown.clear();
     m_sheet.clear();
     m_cells.clear();
+}
+
+bool LoSheet::Set_Title(const QString& title, docs::Failure* f)
+{
+    if (m_all.isEmpty()) return false;
+    try {
+        Reference<document::XDocumentPropertiesSupplier> s(m_all.last(), UNO_QUERY_THROW);
+        s->getDocumentProperties()->setTitle(ou(title));
+        return true;
+    } catch (const uno::Exception& e) {
+        f->description = described(e);
+        return false;
+    }
 }
 
 bool LoSheet::Save_As(const QString& file, docs::Failure* f)

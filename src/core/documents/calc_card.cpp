@@ -382,6 +382,11 @@ bool Cards_To_Pdf(QList<CardInput> cards, const QString& file, QString* why, std
     bool ok = written == n;
     if (!ok) *why = QStringLiteral("прервано");
     Failure f;
+    // The PDF's title is the document's own name.
+    const bool op1 = form.value_or(Preferred_Card_Form()) == CardForm::Op1;
+    const QString title = QString(op1 ? QStringLiteral("Калькуляционная карточка (форма ОП-1)") : QStringLiteral("Калькуляционная карточка")) +
+                          (n > 1 ? QStringLiteral(": карточек ") + QString::number(n) : QString());
+    if (ok) app->Set_Title(title, &f);
     if (ok && !app->Save_As(file, &f)) {
         ok = false;
         *why = f.description;

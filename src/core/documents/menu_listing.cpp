@@ -125,6 +125,7 @@ bool Listing_To_Pdf(const QList<ListingVariant>& variants, const QString& pdf, Q
     if (!any) return *why = QStringLiteral("в меню нет блюд"), false;
     writeMenuListing(app, file, startup::menuTemplate(), variants, true, false);
     Failure f;
+    app->Set_Title(QStringLiteral("Меню"), &f);
     const bool ok = app->Save_As(pdf, &f);
     if (!ok) *why = f.description;
     app->Discard();

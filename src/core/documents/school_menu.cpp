@@ -270,6 +270,7 @@ bool Save_School_Menu(const QString& file, const QString& school, const QString&
     bool ok = writeSchoolMenu(app, source, school, building, day, meals, why);
     if (ok) {
         Failure f;
+        app->Set_Title(QStringLiteral("Меню дня"), &f);
         ok = app->Save_As(file, &f);
         if (!ok) *why = f.description;
     }

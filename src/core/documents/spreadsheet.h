@@ -97,6 +97,14 @@ public:
     // Closes the workbooks written since the last Visible without showing them (a document
     // saved to a file and not to be looked at); where that cannot be, nothing.
     virtual void Discard() {}
+    // The title the last workbook carries in its properties, which a PDF made of it shows as
+    // its own; where that cannot be, nothing.
+    virtual bool Set_Title(const QString& title, Failure* f)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(f);
+        return true;
+    }
     // Saves the last workbook by the name's suffix: .ods, .pdf (every sheet, a page or more
     // each), else .xlsx.
     virtual bool Save_As(const QString&, Failure* f)
@@ -182,6 +190,12 @@ public:
     void Visible() override { shown = true; }
     void Discard() override { ++discarded; }
     bool Save_As(const QString& file, Failure* f) override;
+    bool Set_Title(const QString& title, Failure*) override
+    {
+        if (!workbooks.isEmpty()) titles.insert(workbooks.last().book, title);
+        return true;
+    }
+    QHash<int, QString> titles; // by book
     // Files saved (a line of text each, naming the sheets of the book saved) and the
     // books closed unseen.
     QStringList saved;

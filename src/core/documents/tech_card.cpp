@@ -357,6 +357,7 @@ bool Tech_Cards_To_Pdf(const QList<TechDish>& dishes, TechForm form, int portion
     bool ok = written == dishes.size();
     if (!ok) *why = cancelled ? QStringLiteral("прервано") : QStringLiteral("записано карт: ") + QString::number(written) + QStringLiteral(" из ") + QString::number(dishes.size());
     Failure f;
+    if (ok) app->Set_Title(form == TechForm::TK ? QStringLiteral("Технологическая карта") : QStringLiteral("Технико-технологическая карта"), &f);
     if (ok && !app->Save_As(file, &f)) {
         ok = false;
         *why = f.description;

@@ -298,6 +298,12 @@ TEST_F(OfficeTest, ThePdfOfTheMenusCardsHasAPagePerCard)
     const QString file = b[0].text.mid(11);
     ASSERT_TRUE(QFile::exists(file));
     expectCardPages(pdfPages(file), w->All_Cards());
+    // The PDF is titled by the document's own name, as a reader lists it.
+    QProcess info;
+    info.start("pdfinfo", {file});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(infoText.contains(QRegularExpression("Title:\\s+Калькуляционная карточка: карточек " + QString::number(w->All_Cards().size())))) << infoText.toStdString();
     // Nothing was shown, and the workbooks are closed.
     EXPECT_TRUE(boxes->take().isEmpty());
 }
