@@ -32,6 +32,39 @@ class PrintTest(UserTest):
             self.assertLess(time.time(), deadline, "not in time")
             time.sleep(0.1)
 
+    def start_on_the_demo_menu(self):
+        bases = tempfile.mkdtemp(prefix="trapezar-print-")
+        self.addCleanup(shutil.rmtree, bases, True)
+        bases = os.path.join(bases, "TP_Bases")
+        subprocess.run([os.path.join(TOOLS, "trapezar-mkdemo"), DEMO, bases], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["sh", TEMPLATES, os.path.join(bases, "Шаблоны")], check=True)
+        app = self.start(bases=bases, env={"CUPS_SERVER": os.path.join(self.spool, "cups.sock"), "TRAPEZAR_OFFICE_HEADLESS": "1"})
+        app.find("frame", "Ведорис")
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        composed = app.find_all("tree", under=menu)[1]
+        app.click(app.find("push button", "Загрузить меню", under=menu))
+        self.wait_until(lambda: any("[итого" in c.name for c in app.find_all("table cell", under=composed)))
+        return app, composed
+
+    def test_ctrl_p_prints_the_cards_of_what_is_selected_from_the_documents_menu(self):
+        app, composed = self.start_on_the_demo_menu()
+        began = time.time() - 1
+        variant = next(c for c in app.find_all("table cell", under=composed) if c.name.startswith("Основное меню"))
+        app.click(variant)
+        app.key("ctrl+p")
+        choice = app.find("dialog", "Печать")
+        app.key("Return")
+        box = app.find(BOX, "Меню", timeout=90)
+        texts = " ".join(app.text(n) or n.name for n in app.find_all("label", under=box))
+        self.assertIn("Напечатано на принтере «TrapezarPDF»: 2024-01-15 Столовая №1 Основное меню", texts)
+        app.key("Return")
+        app.gone(BOX, "Меню")
+        printed = [f for f in glob.glob(os.path.join(self.out, "*.pdf")) if os.path.getmtime(f) >= began]
+        self.assertEqual(len(printed), 1)
+        self.addCleanup(os.remove, printed[0])
+        self.assertTrue(choice)
+
     def test_a_variants_cards_go_to_the_printer_chosen_in_a_box(self):
         bases = tempfile.mkdtemp(prefix="trapezar-print-")
         self.addCleanup(shutil.rmtree, bases, True)

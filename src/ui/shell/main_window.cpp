@@ -103,6 +103,28 @@ void mdiMain::Build_Menu()
     command(deistv, "post", "&Поставка", Qt::Key_F4, [this] { supply_Click(); });
     command(deistv, "menu", "&Меню", Qt::Key_F5, [this] { menu_Click(); });
 
+    // The day's documents of the menu window, reached from the menu bar too.
+    QMenu* docsMenu = menu("documents", "Д&окументы");
+    auto menuWindow = [this] { return qobject_cast<frmMenu*>(Show_Child(QStringLiteral("frmMenu"), [] { return new frmMenu; })); };
+    command(docsMenu, "doc_cards", "&Карточки выделенного в меню", 0, [menuWindow] {
+        if (frmMenu* w = menuWindow()) w->Calc_Prev();
+    });
+    command(docsMenu, "doc_cards_all", "Карточки &всего меню", 0, [menuWindow] {
+        if (frmMenu* w = menuWindow()) w->Calc_Prev_All();
+    });
+    command(docsMenu, "doc_listing", "&Меню дня", 0, [menuWindow] {
+        if (frmMenu* w = menuWindow()) w->Preview_Menu();
+    });
+    command(docsMenu, "doc_school", "Меню для сайта &школы", 0, [menuWindow] {
+        if (frmMenu* w = menuWindow()) w->School_Menu();
+    });
+    command(docsMenu, "doc_pdf", "Карточки выделенного в &PDF", 0, [menuWindow] {
+        if (frmMenu* w = menuWindow()) w->Calc_Document(false, false);
+    });
+    command(docsMenu, "doc_print", "&Печать карточек выделенного", Qt::CTRL | Qt::Key_P, [menuWindow] {
+        if (frmMenu* w = menuWindow()) w->Calc_Document(false, true);
+    });
+
     QMenu* feat = menu("Feat", "&Настройки");
     command(feat, "Feat_Sys", "&Настройки", Qt::Key_F6, show("frmFeat", [] { return new frmFeat; }));
     command(feat, "Rename_Menu", "Варианты меню", 0, show("frmRenameMenu", [] { return new frmRenameMenu; }));

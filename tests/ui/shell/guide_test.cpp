@@ -47,7 +47,8 @@ TEST_F(GuideTest, EveryCommandOfTheMenusIsNamedInTheGuide)
         for (QAction* a : top->menu()->actions())
             if (a->isVisible() && a->isEnabled() && !a->isSeparator() && a->objectName() != QLatin1String("quit") &&
                 a->objectName() != QLatin1String("about") && a->objectName() != QLatin1String("guide") &&
-                a->objectName() != QLatin1String("nutrition_import") && top->menu()->objectName() != QLatin1String("window"))
+                a->objectName() != QLatin1String("nutrition_import") && top->menu()->objectName() != QLatin1String("window") &&
+                top->menu()->objectName() != QLatin1String("documents")) // documents want the office: their own tests
                 a->trigger();
     QApplication::processEvents();
     // On bases with no product and no point of sale the windows say so on opening; nothing else is said.

@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(w->Picture1()->height(), Twips_To_Px(255, w.get()));
     EXPECT_EQ(w->Picture1()->y() + w->Picture1()->height(), w->centralWidget()->height());
     const auto menus = w->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 5);
+    ASSERT_EQ(menus.size(), 6);
     EXPECT_EQ(menus[0]->text(), "&Базы");
     const auto bases = menus[0]->menu()->actions();
     ASSERT_EQ(bases.size(), 8);
@@ -94,16 +94,22 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::Key_F4));
     EXPECT_EQ(actions[1]->text(), "&Меню");
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_EQ(menus[2]->text(), "&Настройки");
-    const auto feat = menus[2]->menu()->actions();
+    // The day's documents of the menu window; Ctrl+P prints the cards of what is selected.
+    EXPECT_EQ(menus[2]->text(), "Д&окументы");
+    const auto documents = menus[2]->menu()->actions();
+    ASSERT_EQ(documents.size(), 6);
+    EXPECT_EQ(documents[5]->text(), "&Печать карточек выделенного");
+    EXPECT_EQ(documents[5]->shortcut(), QKeySequence("Ctrl+P"));
+    EXPECT_EQ(menus[3]->text(), "&Настройки");
+    const auto feat = menus[3]->menu()->actions();
     ASSERT_EQ(feat.size(), 3);
     EXPECT_EQ(feat[0]->text(), "&Настройки");
     EXPECT_EQ(feat[0]->shortcut(), QKeySequence(Qt::Key_F6));
     EXPECT_EQ(feat[1]->text(), "Варианты меню");
     EXPECT_EQ(feat[2]->text(), "Точки реализации");
-    EXPECT_EQ(menus[3]->text(), "&Окно");
-    EXPECT_EQ(menus[4]->text(), "С&правка");
-    const auto items = menus[4]->menu()->actions();
+    EXPECT_EQ(menus[4]->text(), "&Окно");
+    EXPECT_EQ(menus[5]->text(), "С&правка");
+    const auto items = menus[5]->menu()->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), "&Руководство");
     EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::Key_F1));
@@ -139,7 +145,7 @@ TEST_F(MainWindowTest, TheWindowMenuStatusBarAndLeastSize)
     auto* where = w->statusBar()->findChild<QLabel*>("lblBases");
     ASSERT_NE(where, nullptr);
     EXPECT_EQ(where->text(), "Базы: " + QDir::toNativeSeparators(paths().Bases_Dir));
-    QMenu* windows = w->menuBar()->actions()[3]->menu();
+    QMenu* windows = w->menuBar()->actions()[4]->menu();
     auto texts = [&] {
         emit windows->aboutToShow();
         QStringList out;
