@@ -66,21 +66,8 @@ class PrintTest(UserTest):
         self.assertTrue(choice)
 
     def test_a_variants_cards_go_to_the_printer_chosen_in_a_box(self):
-        bases = tempfile.mkdtemp(prefix="trapezar-print-")
-        self.addCleanup(shutil.rmtree, bases, True)
-        bases = os.path.join(bases, "TP_Bases")
-        subprocess.run([os.path.join(TOOLS, "trapezar-mkdemo"), DEMO, bases], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["sh", TEMPLATES, os.path.join(bases, "Шаблоны")], check=True)
-        app = self.start(bases=bases, env={"CUPS_SERVER": os.path.join(self.spool, "cups.sock"), "TRAPEZAR_OFFICE_HEADLESS": "1"})
-        app.find("frame", "Ведорис")
-        app.key("F5")
-        menu = app.find("frame", "Меню")
-        composed = app.find_all("tree", under=menu)[1]
-        # The demo's saved day, loaded as it is listed.
-        app.click(app.find("push button", "Загрузить меню", under=menu))
-
-        # A variant with dishes shows its total.
-        self.wait_until(lambda: any("[итого" in c.name for c in app.find_all("table cell", under=composed)))
+        # The demo's saved day, loaded as it is listed; a variant with dishes shows its total.
+        app, composed = self.start_on_the_demo_menu()
         # By time, not by name: the PDF printer names its files by the job's title.
         began = time.time() - 1
 
