@@ -482,7 +482,7 @@ void recipesInAndOut(Bases&)
         f.write(text);
     }
     QString table;
-    const double ours = median(1, [&] {
+    const double ours = median(3, [&] {
         for (const recipes::DishBase& b : recipes::Dish_Bases()) {
             QString why;
             if (b.title == "Импорт") recipes::Delete_Base(b.table, &why);
@@ -494,7 +494,7 @@ void recipesInAndOut(Bases&)
     for (const recipes::DishBase& b : recipes::Dish_Bases())
         if (b.title == "Импорт") table = b.table;
     const QString catalogue = file(paths().NameBlBase);
-    const double floor = median(1, [&] {
+    const double floor = median(3, [&] {
         sqlite3* d = nullptr;
         sqlite3_open(catalogue.toUtf8().constData(), &d);
         sqlite3_exec(d, "DROP TABLE IF EXISTS floor_recipes; CREATE TABLE floor_recipes AS SELECT * FROM bl_001 WHERE 0", nullptr, nullptr, nullptr);

@@ -317,7 +317,15 @@ bool Csv_Cells(const QString& text, QList<QStringList>* rows, QString* why)
             row.clear();
             ++line;
         } else {
-            cell += c;
+            // A run of plain characters goes in at once: most of a file is such runs.
+            int j = i + 1;
+            while (j < text.size()) {
+                const QChar n = text[j];
+                if (n == sep || n == QLatin1Char('"') || n == QLatin1Char('\r') || n == QLatin1Char('\n')) break;
+                ++j;
+            }
+            cell.append(QStringView(text).mid(i, j - i));
+            i = j - 1;
         }
     }
     if (quoted) {

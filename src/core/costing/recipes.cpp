@@ -348,43 +348,50 @@ QStringList Dish_Problems(const QString& table, const Dish& dish, const QString&
 namespace {
 
 // The header and product rows of a dish in the coded form, values in column order l1..l21.
-QList<QVariantList> rowsOf(const Dish& d, QHash<QString, QString>* memo = nullptr)
+// Names, units and weights repeat from line to line and dish to dish: coded once each.
+struct Coded {
+    QHash<QString, QVariant> texts;
+    QHash<double, QVariant> weights;
+};
+
+QList<QVariantList> rowsOf(const Dish& d, Coded* memo = nullptr)
 {
-    // Names, units and weights repeat from line to line and dish to dish: coded once each.
-    QHash<QString, QString> own;
-    QHash<QString, QString>& known = memo ? *memo : own;
+    Coded own;
+    Coded& known = memo ? *memo : own;
     auto coded = [&](const QString& text) {
-        auto it = known.find(text);
-        if (it == known.end()) it = known.insert(text, Code_Str(text));
+        auto it = known.texts.constFind(text);
+        if (it == known.texts.cend()) it = known.texts.insert(text, QVariant(Code_Str(text)));
         return *it;
     };
-    auto codedOrNull = [&](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(coded(text)); };
-    auto row = [] {
-        QVariantList r;
-        for (int i = 0; i < 21; ++i) r.append(QVariant());
-        return r;
+    auto codedOrNull = [&](const QString& text) { return text.isEmpty() ? QVariant() : coded(text); };
+    auto weight = [&](double kg) {
+        auto it = known.weights.constFind(kg);
+        if (it == known.weights.cend()) it = known.weights.insert(kg, QVariant(Code_Str(Weight_Text(kg))));
+        return *it;
     };
     QList<QVariantList> rows;
-    QVariantList h = row();
-    h[0] = coded(d.name.trimmed());
+    rows.reserve(d.lines.size() + 1);
+    const QVariant name = coded(d.name.trimmed());
+    QVariantList h(21);
+    h[0] = name;
     h[1] = coded(d.output.trimmed());
     h[2] = codedOrNull(d.code.trimmed());
     h[12] = constants().zero;
     h[14] = constants().bld;
     rows.append(h);
     for (const Line& l : d.lines) {
-        QVariantList r = row();
-        r[0] = coded(d.name.trimmed());
-        r[12] = l.variant > 0 ? QVariant(coded(QString::number(l.variant))) : QVariant();
+        QVariantList r(21);
+        r[0] = name;
+        if (l.variant > 0) r[12] = coded(QString::number(l.variant));
         r[13] = codedOrNull(l.code.trimmed());
         r[14] = constants().pro;
         r[15] = codedOrNull(l.unit);
-        r[16] = coded(Weight_Text(l.gross));
-        r[17] = coded(Weight_Text(l.net));
+        r[16] = weight(l.gross);
+        r[17] = weight(l.net);
         r[18] = codedOrNull(l.subTable);
         r[19] = codedOrNull(l.shortName);
         r[20] = codedOrNull(l.fullName);
-        rows.append(r);
+        rows.append(std::move(r));
     }
     return rows;
 }
@@ -498,7 +505,7 @@ Outcome Save_Dishes(const QList<Batched>& dishes)
     // The dishes replaced go first; then the rows of each base, its statement prepared once.
     QStringList tables;
     QHash<QString, QList<QVariantList>> rows;
-    QHash<QString, QString> memo;
+    Coded memo;
     for (const Batched& b : dishes) {
         Dish d = b.dish;
         d.name = d.name.trimmed();

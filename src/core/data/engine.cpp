@@ -672,8 +672,15 @@ bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& r
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(st, sqlite3_finalize);
     for (const QVariantList& r : rows) {
         for (int i = 0; i < r.size(); ++i) {
-            const QVariant v = toStorage(r[i]);
             int rc = SQLITE_OK;
+            // A text is bound where it lies: the rows outlive the step that reads it.
+            if (r[i].typeId() == QMetaType::QString) {
+                const QString* text = static_cast<const QString*>(r[i].constData());
+                rc = sqlite3_bind_text16(st, i + 1, text->utf16(), int(text->size() * sizeof(char16_t)), SQLITE_STATIC);
+                if (rc != SQLITE_OK) return fail(rc);
+                continue;
+            }
+            const QVariant v = toStorage(r[i]);
             if (v.isNull()) rc = sqlite3_bind_null(st, i + 1);
             else
                 switch (v.typeId()) {
