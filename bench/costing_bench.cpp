@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -553,9 +554,11 @@ void recipesInAndOut(Bases&)
         }
         sqlite3_finalize(s);
         sqlite3_close(d);
-        QFile f(out + ".floor");
+        // Written whole or not at all, as ours is: a temporary file synced and renamed.
+        QSaveFile f(out + ".floor");
         f.open(QIODevice::WriteOnly);
         f.write(text);
+        f.commit();
     });
     row("export the same base to CSV", exportOurs, exportFloor, "<= 2");
 

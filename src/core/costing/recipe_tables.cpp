@@ -16,8 +16,14 @@ namespace {
 
 enum Col { CBase, CDish, CCode, COutput, CProductCode, CProduct, CGross, CNet, CVariant, CSemiBase, CCount };
 
-// Grams with a decimal comma, as a Russian spreadsheet reads a number.
-QString grams(double kg) { return Weight_Text(kg * 1000).replace(QLatin1Char('.'), QLatin1Char(',')); }
+// Grams with a decimal comma, as a Russian spreadsheet reads a number; a base repeats a few
+// weights many times, each written once.
+QString grams(double kg, QHash<double, QString>* made)
+{
+    auto it = made->constFind(kg);
+    if (it == made->cend()) it = made->insert(kg, Weight_Text(kg * 1000).replace(QLatin1Char('.'), QLatin1Char(',')));
+    return *it;
+}
 
 QString csvCell(const QString& c)
 {
@@ -44,6 +50,7 @@ QList<QStringList> Export_Base(const QString& table)
     const DishBase base = Base_Of(table);
     QHash<QString, QString> titles;
     for (const DishBase& b : Dish_Bases()) titles.insert(b.table, b.title);
+    QHash<double, QString> weights;
     for (const Dish& dish : Read_Dishes(table)) {
         const Dish* d = &dish;
         for (const Line& l : d->lines) {
@@ -54,8 +61,8 @@ QList<QStringList> Export_Base(const QString& table)
             row[COutput] = d->output;
             row[CProductCode] = l.semiFinished() ? QString() : l.code;
             row[CProduct] = l.fullName.isEmpty() ? l.shortName : l.fullName;
-            row[CGross] = grams(l.gross);
-            row[CNet] = grams(l.net);
+            row[CGross] = grams(l.gross, &weights);
+            row[CNet] = grams(l.net, &weights);
             row[CVariant] = l.variant ? QString::number(l.variant) : QString();
             row[CSemiBase] = l.semiFinished() ? titles.value(l.subTable) : QString();
             out.append(row);
@@ -67,10 +74,14 @@ QList<QStringList> Export_Base(const QString& table)
 bool Export_Base(const QString& table, const QString& file, QString* why)
 {
     QString text;
-    for (const QStringList& row : Export_Base(table)) {
-        QStringList cells;
-        for (const QString& c : row) cells.append(csvCell(c));
-        text += cells.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    const QList<QStringList> rows = Export_Base(table);
+    text.reserve(rows.size() * 96);
+    for (const QStringList& row : rows) {
+        for (int c = 0; c < row.size(); ++c) {
+            if (c > 0) text += QLatin1Char(';');
+            text += csvCell(row[c]);
+        }
+        text += QStringLiteral("\r\n");
     }
     // Written whole or not at all: a file being replaced is never left half written.
     QSaveFile f(file);

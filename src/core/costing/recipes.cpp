@@ -192,14 +192,6 @@ QList<Dish> Read_Dishes(const QString& table)
     Select_DB(QStringLiteral("3"));
     if (table.isEmpty() || !tbExist(table)) return out;
     // A whole base read once, row after row: not kept as a recordset.
-    QSqlQuery q(catalogue());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21, l1 FROM ") + Q(table) + QStringLiteral(" ORDER BY l1, ") +
-                engine::naturalOrder())) {
-        prompts::Err_Msg(engine::errorOf(q).description, QStringLiteral("recipes"), QStringLiteral("Read_Dishes"), 0);
-        return out;
-    }
-    // Rows of one dish follow each other; a dish without its header row is not listed.
     QString coded;
     Dish d;
     bool header = false;
@@ -207,18 +199,27 @@ QList<Dish> Read_Dishes(const QString& table)
     auto close = [&] {
         if (header) out.append(d);
     };
-    const auto text = [&](Col c) { return q.value(int(c)).toString(); };
-    while (q.next()) {
-        const QString l1 = q.value(ColCount).toString();
-        if (!any || l1 != coded) {
-            if (any) close();
-            any = true;
-            coded = l1;
-            d = Dish();
-            d.name = Set_Str(l1);
-            header = false;
-        }
-        takeRow(d, header, text);
+    EngineError e;
+    const bool read = engine::eachRow(catalogue(),
+                                      QStringLiteral("SELECT l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21, l1 FROM ") + Q(table) +
+                                          QStringLiteral(" ORDER BY l1, ") + engine::naturalOrder(),
+                                      [&](const QStringList& cells) {
+                                          // Rows of one dish follow each other; a dish without its header row is not listed.
+                                          const QString& l1 = cells[ColCount];
+                                          if (!any || l1 != coded) {
+                                              if (any) close();
+                                              any = true;
+                                              coded = l1;
+                                              d = Dish();
+                                              d.name = Set_Str(l1);
+                                              header = false;
+                                          }
+                                          takeRow(d, header, [&](Col c) { return cells[int(c)]; });
+                                      },
+                                      &e);
+    if (!read) {
+        prompts::Err_Msg(e.description, QStringLiteral("recipes"), QStringLiteral("Read_Dishes"), 0);
+        return {};
     }
     if (any) close();
     return out;

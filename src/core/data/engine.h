@@ -11,6 +11,8 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <functional>
 #include <QVariant>
 
 struct pg_conn;
@@ -157,6 +159,9 @@ QString hiddenCopySql(const QString& counter);
 // Runs one statement with bound values; fills err and answers false on failure.
 // changed, when given, receives how many rows the statement changed.
 bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err, int* changed = nullptr);
+// A query read row by row, each row's cells handed over as texts (NULL as a null QString);
+// on SQLite through its own interface. False (with err) when the query fails.
+bool eachRow(QSqlDatabase& db, const QString& sql, const std::function<void(const QStringList& cells)>& row, EngineError* err);
 // One statement prepared once and run for each row of values, in the caller's transaction;
 // false at the first that fails.
 bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err);
