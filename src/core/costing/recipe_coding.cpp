@@ -1,6 +1,8 @@
 #include "core/costing/recipe_coding.h"
 
 #include <QHash>
+
+#include <array>
 #include "core/app/texts.h"
 
 #include "core/data/connection_layer.h"
@@ -65,7 +67,15 @@ int cp1251Code(QChar c)
 {
     const char16_t u = c.unicode();
     if (u < 0x80) return u;
-    // Every text of a recipe table passes here: the upper half looked up, not searched.
+    // Every text of a recipe table passes here: Cyrillic from a table, the rest looked up.
+    static const std::array<short, 0x60> cyrillic = [] {
+        std::array<short, 0x60> t{};
+        t.fill(-1);
+        for (int i = 127; i >= 0; --i) // the first of two, as a search finds it
+            if (Upper1251[i] >= 0x400 && Upper1251[i] < 0x460) t[Upper1251[i] - 0x400] = short(0x80 + i);
+        return t;
+    }();
+    if (u >= 0x400 && u < 0x460 && cyrillic[u - 0x400] >= 0) return cyrillic[u - 0x400];
     static const QHash<char16_t, int> upper = [] {
         QHash<char16_t, int> h;
         for (int i = 0; i < 128; ++i)
