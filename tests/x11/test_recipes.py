@@ -1,5 +1,6 @@
 """A dish written in the recipe window as a production manager writes it."""
 import os
+import sqlite3
 import subprocess
 import time
 
@@ -86,6 +87,16 @@ class RecipeTest(UserTest):
         self.wait(lambda: [c.name for c in app.find_all(None, under=window)],
                   lambda: any(c.name.startswith("Салат витаминный") and c.getRoleName() != "text"
                               for c in app.find_all(None, under=window)))
+        # Its section in the school's daily file, chosen from the file's own values, kept with it.
+        school = app.find("combo box", "Раздел в меню для сайта школы", under=window)
+        app.click(school)
+        app.click(app.find("list item", "закуска"))
+        self.wait(lambda: app.text(school) or school.name, lambda: (app.text(school) or school.name) == "закуска")
+        app.key("ctrl+s")
+        base = sqlite3.connect(os.path.join(app.bases, "DB", "bl_base.sqlite"))
+        self.wait(lambda: "not kept", lambda: base.execute(
+            "SELECT count(*) FROM \"Тексты_Блюд\" WHERE \"Блюдо\" = 'Салат витаминный' AND \"Раздел\" = 'Раздел' AND \"Текст\" = 'закуска'").fetchone()[0] == 1)
+        base.close()
         # Its technological card for 20 portions, saved as a PDF and read back.
         saved = [c for c in app.find_all(None, under=window) if c.name.startswith("Салат витаминный") and c.getRoleName() != "text"][0]
         app.click(saved, button=3)

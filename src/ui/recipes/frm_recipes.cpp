@@ -6,6 +6,7 @@
 #include "core/costing/costing.h"
 #include "core/model/products.h"
 #include "core/documents/printing.h"
+#include "core/documents/school_menu.h"
 #include "core/documents/spreadsheet.h"
 #include "core/costing/recipes.h"
 #include "ui/shell/choice_delegate.h"
@@ -101,6 +102,15 @@ frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
     cboMonth->setCurrentIndex(Costing_Month() - 1);
     cboMonth->setToolTip(QStringLiteral("месяц, по которому предлагается масса сезонных продуктов"));
     head->addRow(QStringLiteral("&Месяц сезонных значений"), cboMonth);
+    // The section of the school's daily file the dish goes under: one of the file's own values.
+    cboSchool = new QComboBox(right);
+    cboSchool->setObjectName(QStringLiteral("cboSchool"));
+    cboSchool->addItem(QString());
+    cboSchool->addItems(docs::schoolSections());
+    head->addRow(QStringLiteral("Раздел в меню для &сайта школы"), cboSchool);
+    connect(cboSchool, &QComboBox::activated, this, [this] {
+        if (!m_filling && doc.isOpen()) doc.setText(QStringLiteral("Раздел"), cboSchool->currentText());
+    });
     box->addLayout(head);
 
     tblLines = new QTableWidget(0, Columns, right);
@@ -278,7 +288,8 @@ void frmRecipes::refill()
     const bool open = doc.isOpen();
     for (QWidget* w : {static_cast<QWidget*>(txtName), static_cast<QWidget*>(txtOut), static_cast<QWidget*>(txtCode),
                        static_cast<QWidget*>(tblLines), static_cast<QWidget*>(cmdAddLine), static_cast<QWidget*>(cmdDelLine),
-                       static_cast<QWidget*>(cmdSave), static_cast<QWidget*>(txtSection), static_cast<QWidget*>(cboSection)})
+                       static_cast<QWidget*>(cmdSave), static_cast<QWidget*>(txtSection), static_cast<QWidget*>(cboSection),
+                       static_cast<QWidget*>(cboSchool)})
         w->setEnabled(open);
     txtName->setText(doc.field(RecipeDocument::Name));
     txtOut->setText(doc.field(RecipeDocument::Output));
@@ -314,6 +325,10 @@ void frmRecipes::refill()
     }
     if (keepRow >= 0 && keepRow < tblLines->rowCount()) tblLines->setCurrentCell(keepRow, qMax(keepCol, 0));
     txtSection->setPlainText(doc.texts().value(m_section));
+    // A stored section the file does not know is shown as it is, to be chosen anew.
+    const QString school = doc.texts().value(QStringLiteral("Раздел")).trimmed();
+    if (!school.isEmpty() && cboSchool->findText(school, Qt::MatchFixedString) < 0) cboSchool->addItem(school);
+    cboSchool->setCurrentIndex(qMax(0, cboSchool->findText(school, Qt::MatchFixedString)));
     m_filling = false;
 }
 

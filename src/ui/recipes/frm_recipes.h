@@ -29,6 +29,7 @@ public:
     QTableWidget* tblLines;
     QPushButton *cmdAddLine, *cmdDelLine, *cmdSave;
     QComboBox* cboSection;
+    QComboBox* cboSchool; // the dish's section in the school's daily file
     QPlainTextEdit* txtSection;
     PopupMenu* cPRecipes;
     RecipeDocument doc;
