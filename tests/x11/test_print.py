@@ -47,15 +47,13 @@ class PrintTest(UserTest):
         self.wait_until(lambda: any("[итого" in c.name for c in app.find_all("table cell", under=composed)))
         return app, composed
 
-    def test_ctrl_p_prints_the_cards_of_what_is_selected_from_the_documents_menu(self):
-        app, composed = self.start_on_the_demo_menu()
-        began = time.time() - 1
-        variant = next(c for c in app.find_all("table cell", under=composed) if c.name.startswith("Основное меню"))
-        app.click(variant)
-        app.key("ctrl+p")
-        choice = app.find("dialog", "Печать")
-        app.key("Return")
-        box = app.find(BOX, "Меню", timeout=90)
+    def printed_main_variant(self, app, began):
+        """The main variant's cards said printed, and the one PDF the printer wrote since began."""
+        try:
+            box = app.find(BOX, "Меню", timeout=90)
+        except AssertionError:  # what is shown instead, to tell why
+            print([(n.name, [app.text(l) or l.name for l in app.find_all("label", under=n)]) for n in app.find_all(BOX)])
+            raise
         texts = " ".join(app.text(n) or n.name for n in app.find_all("label", under=box))
         self.assertIn("Напечатано на принтере «TrapezarPDF»: 2024-01-15 Столовая №1 Основное меню", texts)
         app.key("Return")
@@ -63,7 +61,17 @@ class PrintTest(UserTest):
         printed = [f for f in glob.glob(os.path.join(self.out, "*.pdf")) if os.path.getmtime(f) >= began]
         self.assertEqual(len(printed), 1)
         self.addCleanup(os.remove, printed[0])
-        self.assertTrue(choice)
+        return printed[0]
+
+    def test_ctrl_p_prints_the_cards_of_what_is_selected_from_the_documents_menu(self):
+        app, composed = self.start_on_the_demo_menu()
+        began = time.time() - 1
+        variant = next(c for c in app.find_all("table cell", under=composed) if c.name.startswith("Основное меню"))
+        app.click(variant)
+        app.key("ctrl+p")
+        app.find("dialog", "Печать")
+        app.key("Return")
+        self.printed_main_variant(app, began)
 
     def test_a_variants_cards_go_to_the_printer_chosen_in_a_box(self):
         # The demo's saved day, loaded as it is listed; a variant with dishes shows its total.
@@ -82,20 +90,8 @@ class PrintTest(UserTest):
         printers = app.find("combo box", under=choice)
         self.assertEqual(app.text(printers) or printers.name, "TrapezarPDF")
         app.key("Return")
-        try:
-            box = app.find(BOX, "Меню", timeout=90)
-        except AssertionError:  # what is shown instead, to tell why
-            print([(n.name, [app.text(l) or l.name for l in app.find_all("label", under=n)]) for n in app.find_all(BOX)])
-            raise
-        texts = " ".join(app.text(n) or n.name for n in app.find_all("label", under=box))
-        self.assertIn("Напечатано на принтере «TrapezarPDF»: 2024-01-15 Столовая №1 Основное меню", texts)
-        app.key("Return")
-        app.gone(BOX, "Меню")
-
-        printed = [f for f in glob.glob(os.path.join(self.out, "*.pdf")) if os.path.getmtime(f) >= began]
-        self.assertEqual(len(printed), 1)
-        self.addCleanup(os.remove, printed[0])
-        info = subprocess.run(["pdfinfo", printed[0]], capture_output=True, text=True).stdout
+        printed = self.printed_main_variant(app, began)
+        info = subprocess.run(["pdfinfo", printed], capture_output=True, text=True).stdout
         pages = [line.split()[-1] for line in info.splitlines() if line.startswith("Pages:")]
         self.assertEqual(len(pages), 1)
         self.assertEqual(pages, ["5"])  # a page per card: the main variant has five dishes
