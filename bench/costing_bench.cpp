@@ -12,6 +12,7 @@
 #include "core/data/schema.h"
 #include "core/data/server_copy.h"
 #include "core/model/menu_structures.h"
+#include "core/model/menu_store.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
@@ -358,7 +359,7 @@ struct Window {
     }
 };
 
-// Saving the composed variant 1: the window's save, replacing, against the same statements
+// Saving the composed variant 1: the menu store's save, replacing, against the same statements
 // in one transaction. Answers ours and the floor, and the rows saved.
 struct Saved {
     double ours, floor;
@@ -367,8 +368,8 @@ struct Saved {
 Saved saveVariant(Window& win)
 {
     // The benchmark's prompts answer Yes to replacing.
-    win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); // there is something to replace
-    const double save = median(5, {}, [&] { win.w->SaveMenuToBase(QDate(2000, 1, 1), 1, 1); });
+    menu_store::Save_Variant(QDate(2000, 1, 1), 1, 1); // there is something to replace
+    const double save = median(5, {}, [&] { menu_store::Save_Variant(QDate(2000, 1, 1), 1, 1); });
     int rows = 0;
     for (const BludoRef& d : Menu_Rations().ration(1).bludo()) rows += Menu_Lines().at(d->prods().ID.toInt()).Count();
     QList<QVariantList> values;
@@ -635,11 +636,8 @@ int main(int argc, char** argv)
 
         // Loading a menu of 1,000 dishes against a plain read of its rows.
         win.compose(1000);
-        win.w->dtpDate->setDate(QDate(2000, 1, 2));
-        win.w->Save_Menu();
-        win.w->Load_Menu_Dates();
-        win.w->cboMenu->setCurrentIndex(win.w->cboMenu->findText("02.01.2000"));
-        const double load = median(3, {}, [&] { win.w->cmdReadMenu_Click(); });
+        for (int v = 1; v <= Menu_Variants().count(); ++v) menu_store::Save_Variant(QDate(2000, 1, 2), 1, v);
+        const double load = median(3, {}, [&] { menu_store::Read_Menu(QDate(2000, 1, 2), 1); });
         const double plain = [&] {
             db::EngineError e;
             QSqlDatabase d = db::engine::open(file(paths().NameBase), "load-floor", &e);

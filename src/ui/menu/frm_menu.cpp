@@ -14,6 +14,7 @@
 #include "core/costing/recipes.h"
 #include "ui/recipes/frm_recipes.h"
 #include "core/model/menu_structures.h"
+#include "core/model/menu_store.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
@@ -69,35 +70,6 @@ bool typedNumber(const QString& text, double* v)
 }
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
-
-// Saved menus keep their day as the text dd.mm.yyyy; bases of some older installations keep
-// it in a date column. Conditions and values go in the column's own kind.
-struct SavedDay {
-    bool dateColumn = false;
-    QString condition() const
-    {
-        return dateColumn ? QStringLiteral("\"Date\" >= ? AND \"Date\" < ?") : QStringLiteral("\"Date\" = ?");
-    }
-    QVariantList binds(const QDate& d) const
-    {
-        if (dateColumn) return {d.startOfDay(Qt::UTC), d.addDays(1).startOfDay(Qt::UTC)};
-        return {dateText(d)};
-    }
-    QVariant stored(const QDate& d) const { return dateColumn ? QVariant(d.startOfDay(Qt::UTC)) : QVariant(dateText(d)); }
-};
-
-SavedDay savedDay()
-{
-    db::EngineError e;
-    Select_DB(QStringLiteral("1"));
-    QSqlDatabase* d = Layer::global().currentDatabase();
-    SavedDay day;
-    if (!d) return day;
-    for (const engine::ColumnInfo& c : engine::tableColumns(*d, paths().tbMenu, &e))
-        if (c.name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) day.dateColumn = engine::isDateType(c.declType);
-    return day;
-}
-
 
 // The command that writes the card in the form the preferences do not choose.
 QString otherFormCaption()
@@ -261,30 +233,25 @@ void frmMenu::closeEvent(QCloseEvent* e)
 
 void frmMenu::ShowSel(QComboBox* conTo, QWidget*)
 {
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbReal) + engine::orderNatural());
+    const QList<menu_store::Point> points = menu_store::Points();
     conTo->clear();
-    const int n = Rec_Count();
-    if (n < 1) {
+    if (points.isEmpty()) {
         prompts::message(QStringLiteral("Нет точек реализации") + CR + QStringLiteral("Перед работой необходимо их добавить"),
                          QStringLiteral("Точки реализации"), prompts::Icon::Critical, prompts::Ok);
         return;
     }
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) conTo->addItem(Fld(QStringLiteral("l1")).toString());
+    for (const menu_store::Point& p : points) conTo->addItem(p.name);
     conTo->setCurrentIndex(0);
 }
 
 qint32 frmMenu::ShowKodReal(int lngNumber)
 {
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbReal) + engine::orderNatural());
-    if (Rec_Count() < lngNumber || lngNumber < 1) {
+    const QList<menu_store::Point> points = menu_store::Points();
+    if (points.size() < lngNumber || lngNumber < 1) {
         prompts::message(QStringLiteral("Ошибка, точка реализации отсутствует в списке"), Title, prompts::Icon::None, prompts::Ok);
         return -1;
     }
-    Move_To(lngNumber, 1);
-    return Fld(QStringLiteral("ID")).toInt();
+    return points[lngNumber - 1].id;
 }
 
 void frmMenu::Load_Menu_Menu()
@@ -995,139 +962,17 @@ void frmMenu::Save_Menu()
 bool frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString date = dateText(datDate);
-    const QString name = Menu_Variants().names.value(lngKodMenu - 1);
-    const QString table = Q(paths().tbMenu);
-    const SavedDay day = savedDay();
-    const QString where = QStringLiteral(" WHERE \"ID_Real\" = ? AND ") + day.condition() + QStringLiteral(" AND \"NameMenu\" = ?");
-    const QVariantList key = QVariantList{lngKodReal} + day.binds(datDate) + QVariantList{name};
-    auto storedNow = [&] {
-        Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + table + where + QStringLiteral(" LIMIT 1"), key);
-        return Rec_Count() > 0;
-    };
-    auto notSaved = [&](const QString& why) {
-        prompts::Err_Msg(QStringLiteral("Меню ") + name + QStringLiteral(" на ") + date + QStringLiteral(" не сохранено; в базе осталось прежнее") +
-                             (why.isEmpty() ? QString() : CR + why),
-                         QStringLiteral("frmMenu"), QStringLiteral("SaveMenuToBase"), 0);
-    };
-    auto ask = [&] {
-        QApplication::restoreOverrideCursor();
-        const auto answer = prompts::message(name + QStringLiteral(" на ") + date + CR + QStringLiteral(" уже существует в базе.") + CR +
-                                                 QStringLiteral(" Удалить его?"),
-                                             QStringLiteral("Удаление меню"), prompts::Icon::Question, prompts::Yes | prompts::No);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        return answer == prompts::Yes;
-    };
-
-    bool replace = false;
-    if (storedNow()) {
-        if (!ask()) {
-            QApplication::restoreOverrideCursor();
-            return false;
-        }
-        replace = true;
-    }
-    // The old rows go only when the new ones are all written, and nobody else writes the
-    // saved menus meanwhile: a variant another copy saved since the question is asked about.
-    std::unique_ptr<Transaction> tx;
-    for (;;) {
-        tx = std::make_unique<Transaction>(QStringLiteral("1"), Transaction::Write);
-        if (!tx->active()) {
-            notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
-            QApplication::restoreOverrideCursor();
-            return false;
-        }
-        if (!storedNow() || replace) break;
-        tx.reset();
-        if (!ask()) {
-            QApplication::restoreOverrideCursor();
-            return false;
-        }
-        replace = true;
-    }
-    if (replace) {
-        EngineError e;
-        if (!engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + table + where, key, &e)) {
-            notSaved(e.description);
-            QApplication::restoreOverrideCursor();
-            return false;
-        }
-    }
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" LIMIT 0"));
-    const bool withRegister = flExist(QStringLiteral("Реестр_Код"));
-    QStringList columns{"KodProd", "Out", "NameBl", "Kol", "Price", "Brutto", "Netto", "SN", "FN", "BaseName",
-                        "Date", "ID_Real", "Code_Dish", "NameMenu"};
-    if (withRegister) columns << QStringLiteral("Реестр_Код") << QStringLiteral("Код_Карты") << QStringLiteral("Код_Калькуляции");
-    QList<QVariantList> rows;
-    for (const BludoRef& b : Menu_Rations().ration(lngKodMenu).bludo()) {
-        const clsProds& d = b->prods();
-        const colBludo& lines = Menu_Lines().at(d.ID.toInt());
-        double out = 0;
-        typedNumber(d.out, &out);
-        for (const BludoRef& l : lines) {
-            const clsProds& line = l->prods();
-            QVariantList row{line.Kod.toString().trimmed().toInt(), out, d.FullName, d.SV, line.En, line.Brutto, line.Netto,
-                             line.ShortName, line.FullName, line.ID, day.stored(datDate), lngKodReal,
-                             d.ID_Price.isNull() ? QStringLiteral("") : d.ID_Price, name}; // a dish without a code has the empty one
-            if (withRegister) row << line.ID_MB << line.Num_Norm.toInt() << line.Num_In_Base;
-            rows.append(row);
-        }
-    }
-    // A row that fails is said once, in the message that the menu was not saved.
-    EngineError failed;
-    const int written = Append_Rows(paths().tbMenu, columns, rows, &failed);
-    // After a failed row the server takes no further statement in the transaction: counted
-    // only when every row went in.
-    bool complete = written == rows.size();
-    if (complete) {
-        Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + table + where, key);
-        complete = Rec_Count() == 1 && Fld(QStringLiteral("n")).toInt() == written;
-    }
-    bool stored = false;
-    QString why;
-    if (!complete) notSaved(failed.description);
-    else if (!nutrition::Save_Menu_Nutrition({date, lngKodReal, name}, Menu_Rations().ration(lngKodMenu).bludo(), &why)) notSaved(why);
-    else if (!tx->commit()) notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
-    else stored = true;
+    const bool stored = menu_store::Save_Variant(datDate, lngKodReal, lngKodMenu);
     QApplication::restoreOverrideCursor();
     return stored;
 }
 
 void frmMenu::Load_Menu_Dates()
 {
-    Select_DB(QStringLiteral("1"));
-    // Dates are kept as dd.mm.yyyy; listed in the order of time.
-    const bool dateColumn = savedDay().dateColumn;
-    if (dateColumn)
-        Open_Query(QStringLiteral("SELECT ") + engine::dayOf(QStringLiteral("\"Date\"")) + QStringLiteral(" AS \"Day\", \"ID_Real\" FROM ") + Q(paths().tbMenu) +
-                   QStringLiteral(" WHERE \"Date\" IS NOT NULL GROUP BY \"Day\", \"ID_Real\" ORDER BY \"Day\", \"ID_Real\""));
-    else
-        Open_Query(QStringLiteral("SELECT \"Date\" AS \"Day\", \"ID_Real\" FROM ") + Q(paths().tbMenu) +
-                   QStringLiteral(" GROUP BY \"Date\", \"ID_Real\" ORDER BY substr(\"Date\", 7, 4), substr(\"Date\", 4, 2), substr(\"Date\", 1, 2), \"ID_Real\""));
-    const int n = Rec_Count();
-    if (n < 1) return;
+    const QList<menu_store::SavedDay> days = menu_store::Saved_Days();
+    if (days.isEmpty()) return;
     cboMenu->clear();
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) {
-        const QString day = Fld(QStringLiteral("Day")).toString();
-        cboMenu->addItem(dateColumn ? dateText(QDate::fromString(day, QStringLiteral("yyyy-MM-dd"))) : day);
-    }
-}
-
-void frmMenu::MenuReadNames(const QString& date, qint32 lngKodReal)
-{
-    Read_Names = {QString()};
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT \"NameMenu\" FROM ") + Q(paths().tbMenu) +
-                   QStringLiteral(" WHERE ") + savedDay().condition() + QStringLiteral(" AND \"ID_Real\" = ? GROUP BY \"NameMenu\" ORDER BY min(\"ID\")"),
-               savedDay().binds(QDate::fromString(date, QStringLiteral("dd.MM.yyyy"))) + QVariantList{lngKodReal});
-    const int n = Rec_Count();
-    if (n < 1) return;
-    Read_Names.clear();
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) Read_Names.append(Fld(QStringLiteral("NameMenu")).toString());
+    for (const menu_store::SavedDay& d : days) cboMenu->addItem(d.text);
 }
 
 void frmMenu::cmdReadMenu_Click()
@@ -1135,131 +980,14 @@ void frmMenu::cmdReadMenu_Click()
     if (cboMenu->currentText().isEmpty() || cboMenu->currentIndex() < 0) return;
     const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
     const QString date = cboMenu->currentText();
-    MenuReadNames(date, point);
-    if (Read_Names.size() == 1 && Read_Names[0].isEmpty()) return Button();
-    MenuVariants& v = Menu_Variants();
-    v.names = Read_Names;
-    v.numbers.clear();
-    for (int i = 1; i <= v.names.size(); ++i) v.numbers.append(QString::number(i));
-    Menu_Rations().reset(int(v.names.size()));
-    Menu_Lines().makeFresh();
-    m_lineOneTaken = false;
-    for (const QString& name : Read_Names) ReadMenuFromBase(date, point, name);
+    const QDate d = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
+    const QStringList names = menu_store::Read_Menu(d, point);
+    if (names.isEmpty()) return Button();
+    Read_Names = names;
     Generate_Tree_Menu();
     if (trvMenu->Count() > 0) trvMenu->Select(trvMenu->NodeAt(1));
-    const QDate d = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
     if (d.isValid()) dtpDate->setDate(d);
     Button();
     m_savedState = composedState();
-    prompts::status(QStringLiteral("Загружено меню на ") + date + QStringLiteral(": ") + v.names.join(QStringLiteral(", ")));
-}
-
-void frmMenu::ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QString& strName)
-{
-    const int v = GetIDMenuGromName(strName);
-    // The variant's rows in one read, in the order they were saved; grouped here into dish
-    // bases (in the order they first appear), their entries (likewise) and each entry's lines.
-    Select_DB(QStringLiteral("1"));
-    const SavedDay day = savedDay();
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbMenu) + QStringLiteral(" WHERE ") + day.condition() +
-                   QStringLiteral(" AND \"ID_Real\" = ? AND \"NameMenu\" = ? ORDER BY \"ID\""),
-               day.binds(QDate::fromString(date, QStringLiteral("dd.MM.yyyy"))) + QVariantList{lngKodReal, strName});
-    const int n = Rec_Count();
-    if (n < 1) return;
-    const bool withCard = flExist(QStringLiteral("Код_Карты"));
-    const bool withCosting = flExist(QStringLiteral("Код_Калькуляции"));
-    const bool withRow = flExist(QStringLiteral("Реестр_Код"));
-    struct Line {
-        QVariant kod, price, brutto, netto, sn, fn, card, costing, row;
-    };
-    struct Entry {
-        QVariant name, code, out, kol;
-        QList<Line> lines;
-    };
-    struct Title {
-        QString name;
-        QList<Entry> entries;
-        QHash<QByteArray, int> byKey;
-    };
-    QList<Title> titles;
-    // The place of every column, once, for the thousands of rows read.
-    auto at = [](const char* name) { return Fld_Index(QString::fromUtf8(name)); };
-    const int cBase = at("BaseName"), cName = at("NameBl"), cCode = at("Code_Dish"), cOut = at("Out"), cKol = at("Kol"),
-              cKod = at("KodProd"), cPrice = at("Price"), cBrutto = at("Brutto"), cNetto = at("Netto"), cSn = at("SN"), cFn = at("FN"),
-              cCard = withCard ? at("Код_Карты") : -1, cCosting = withCosting ? at("Код_Калькуляции") : -1,
-              cRow = withRow ? at("Реестр_Код") : -1;
-    auto value = [](int c) { return c < 0 ? QVariant() : Fld(c); };
-    // Entries told apart by name, code, output, markup and register row, NULL apart from "".
-    auto keyOf = [](QByteArray& key, const QVariant& x) {
-        if (x.isNull()) return void(key.append('\x01'));
-        key.append('\x02');
-        if (x.typeId() == QMetaType::Double) {
-            const double d = x.toDouble();
-            key.append(reinterpret_cast<const char*>(&d), sizeof d);
-        } else {
-            key.append(x.toString().toUtf8());
-        }
-        key.append('\x03');
-    };
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) {
-        const QString title = Fld(cBase).toString();
-        auto t = std::find_if(titles.begin(), titles.end(), [&](const Title& x) { return x.name == title; });
-        if (t == titles.end()) {
-            titles.append({title, {}, {}});
-            t = titles.end() - 1;
-        }
-        Entry e{Fld(cName), Fld(cCode), Fld(cOut), Fld(cKol), {}};
-        const Line line{Fld(cKod), Fld(cPrice), Fld(cBrutto), Fld(cNetto), Fld(cSn), Fld(cFn), value(cCard), value(cCosting), value(cRow)};
-        // A dish put on a variant twice has a register row of its own for each costing: the
-        // row number keeps the two entries and their lines apart.
-        QByteArray key;
-        for (const QVariant* x : std::initializer_list<const QVariant*>{&e.name, &e.code, &e.out, &e.kol, &line.row}) keyOf(key, *x);
-        auto found = t->byKey.constFind(key);
-        if (found == t->byKey.constEnd()) {
-            found = t->byKey.insert(key, int(t->entries.size()));
-            t->entries.append(e);
-        }
-        t->entries[*found].lines.append(line);
-    }
-
-    LinesArray& all = Menu_Lines();
-    for (const Title& t : titles) {
-        QList<int> ids;
-        for (const Entry& e : t.entries) {
-            clsProds& d = Menu_Rations().ration(v).bludo().Add()->prods();
-            d.FullName = d.ShortName = e.name.toString();
-            d.out = helpers::Num_Text(e.out.toDouble());
-            d.SV = e.kol.toDouble();
-            d.ID_Price = e.code.toString();
-            d.ID_Prod = t.name;
-            const int id = all.isFresh() && !m_lineOneTaken ? 1 : all.grow();
-            m_lineOneTaken = true;
-            d.ID = QString::number(id);
-            ids.append(id);
-        }
-        for (int k = 0; k < t.entries.size(); ++k) {
-            const Entry& e = t.entries[k];
-            colBludo& lines = all.at(ids[k]);
-            const QString out = helpers::Num_Text(e.out.toDouble());
-            const QString dishName = e.name.toString();
-            for (const Line& l : e.lines) {
-                clsProds& line = lines.Add()->prods();
-                line.ID = t.name;
-                line.out = out;
-                line.Kod = l.kod;
-                line.En = l.price.toDouble();
-                line.Brutto = l.brutto.toDouble();
-                line.Netto = l.netto.toDouble();
-                line.ShortName = l.sn.toString();
-                line.FullName = l.fn.toString();
-                line.NameND = dishName;
-                if (withCosting && !l.costing.isNull()) line.Num_In_Base = l.costing.toInt();
-                if (withCard && !l.card.isNull()) line.Num_Norm = l.card.toString();
-                if (withRow && !l.row.isNull()) line.ID_MB = l.row.toInt();
-            }
-        }
-    }
-    nutrition::Read_Menu_Nutrition({date, lngKodReal, strName}, Menu_Rations().ration(v).bludo());
+    prompts::status(QStringLiteral("Загружено меню на ") + date + QStringLiteral(": ") + Menu_Variants().names.join(QStringLiteral(", ")));
 }

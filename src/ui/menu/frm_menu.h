@@ -86,8 +86,6 @@ public:
     bool SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKodMenu);
     void Load_Menu_Dates();
     void cmdReadMenu_Click();
-    void MenuReadNames(const QString& date, qint32 lngKodReal);
-    void ReadMenuFromBase(const QString& date, qint32 lngKodReal, const QString& strName);
     // Price correction.
     void CorPrice();
     // Frame.
@@ -139,5 +137,4 @@ private:
     QString dishText(const clsProds& d) const;
     double dishPrice(const clsProds& d) const;
     QWidget* m_body;
-    bool m_lineOneTaken = false; // while a saved menu is read: the first entry has taken element 1
 };

@@ -9,6 +9,7 @@
 #include "core/documents/calc_card.h"
 #include "core/documents/card_sums.h"
 #include "core/documents/menu_listing.h"
+#include "core/documents/menu_documents.h"
 #include "core/documents/school_menu.h"
 #include "core/documents/printing.h"
 #include "core/costing/nutrition.h"
@@ -70,20 +71,7 @@ void frmMenu::Calc_Prev(std::optional<docs::CardForm> form)
 QList<docs::CardInput> frmMenu::All_Cards()
 {
     // Every dish of the menu in the tree's order.
-    QList<docs::CardInput> cards;
-    for (int i = 1; i <= trvMenu->Count(); ++i) {
-        Node* n = trvMenu->NodeAt(i);
-        const QString key = TreeView::Key(n);
-        if (!recipe::isBl(key)) continue;
-        const QString variantKey = TreeView::Key(n->parent() ? n->parent()->parent() : nullptr);
-        const int v = recipe::FIndex(variantKey);
-        for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
-            const clsProds& d = b->prods();
-            if (recipe::Node_Key(recipe::DishKey, v, d.ID.toInt()) == key)
-                cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
-        }
-    }
-    return cards;
+    return docs::Menu_Cards(dtpDate->date());
 }
 
 void frmMenu::Calc_Prev_All(std::optional<docs::CardForm> form)
@@ -147,33 +135,7 @@ void frmMenu::Menu_Document(bool print)
             [&](const QString& file, QString* why) { return docs::Listing_To_Pdf(variants, file, why); });
 }
 
-QList<docs::SchoolMeal> frmMenu::School_Meals()
-{
-    QList<docs::SchoolMeal> meals;
-    nutrition::Cache cache;
-    const nutrition::Values losses = nutrition::Cooking_Losses();
-    for (int v = 1; v <= Menu_Variants().count(); ++v) {
-        docs::SchoolMeal meal;
-        meal.name = Menu_Variants().names.value(v - 1);
-        meal.variant = v;
-        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
-            const clsProds& d = b->prods();
-            const colBludo& lines = Menu_Lines().at(d.ID.toInt());
-            const nutrition::Dish eats = nutrition::Shown_Nutrition(lines, losses, &cache);
-            docs::SchoolDish dish;
-            dish.base = lines.Count() > 0 ? lines.Item(1)->prods().ID : QString();
-            dish.recipe = d.ID_Price;
-            dish.name = d.FullName;
-            dish.out = d.out;
-            dish.price = docs::Sale_Price(lines, d.SV);
-            dish.values = eats.values;
-            dish.incomplete = !eats.missing.isEmpty();
-            meal.dishes.append(dish);
-        }
-        meals.append(meal);
-    }
-    return meals;
-}
+QList<docs::SchoolMeal> frmMenu::School_Meals() { return docs::Menu_School_Meals(); }
 
 void frmMenu::School_Menu()
 {
@@ -207,32 +169,7 @@ void frmMenu::School_Menu()
     prompts::status(said.first());
 }
 
-QList<docs::ListingVariant> frmMenu::Listing_Variants()
-{
-    QList<docs::ListingVariant> variants;
-    nutrition::Cache cache;
-    const nutrition::Values losses = nutrition::Cooking_Losses();
-    for (int v = 1; v <= Menu_Variants().count(); ++v) {
-        docs::ListingVariant lv;
-        lv.name = Menu_Variants().names.value(v - 1);
-        lv.date = dtpDate->date();
-        lv.point = cboReal->currentText();
-        Node* vn = trvMenu->NodeByKey(recipe::Node_Key(recipe::VariantKey, v));
-        const colBludo& entries = Menu_Rations().ration(v).bludo();
-        if (vn && vn->childCount() > 0) {
-            for (const BludoRef& b : entries) {
-                const clsProds& d = b->prods();
-                const colBludo& lines = Menu_Lines().at(d.ID.toInt());
-                const nutrition::Dish eats = nutrition::Shown_Nutrition(lines, losses, &cache);
-                const docs::PrintedCard printed = docs::Printed_Card(lines, d.SV);
-                lv.dishes.append({lines.Count() > 0 ? lines.Item(1)->prods().ID : QString(), d.FullName, d.out, printed.sale, eats.values,
-                                  !eats.missing.isEmpty(), printed.unpriced});
-            }
-        }
-        variants.append(lv);
-    }
-    return variants;
-}
+QList<docs::ListingVariant> frmMenu::Listing_Variants() { return docs::Menu_Listing(dtpDate->date(), cboReal->currentText()); }
 
 void frmMenu::Preview_Menu()
 {

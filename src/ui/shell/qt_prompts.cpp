@@ -47,6 +47,19 @@ private:
     double m_scale = 1.0;
 };
 
+// While a box waits for an answer the pointer is the usual one, whatever work asked it.
+struct ArrowWhileAsked {
+    bool waiting = QApplication::overrideCursor() != nullptr;
+    ArrowWhileAsked()
+    {
+        if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileAsked()
+    {
+        if (waiting) QApplication::restoreOverrideCursor();
+    }
+};
+
 } // namespace
 
 bool QtPrompts::unseen()
@@ -73,6 +86,7 @@ Button QtPrompts::message(const QString& text, const QString& title, Icon icon, 
     if (buttons & Cancel) std |= QMessageBox::Cancel;
     if (!std) std = QMessageBox::Ok;
 
+    const ArrowWhileAsked arrow;
     QMessageBox box(qicon, title, displayText(text), std, QApplication::activeWindow());
     box.setObjectName(QStringLiteral("messageBox"));
     switch (box.exec()) {
@@ -87,6 +101,7 @@ Button QtPrompts::message(const QString& text, const QString& title, Icon icon, 
 std::optional<QString> QtPrompts::input(const QString& prompt, const QString& title, const QString& defaultText)
 {
     if (unseen()) return m_console.input(prompt, title, defaultText);
+    const ArrowWhileAsked arrow;
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), title, displayText(prompt),
                                                  QLineEdit::Normal, defaultText, &ok);

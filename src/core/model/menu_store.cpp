@@ -1,0 +1,351 @@
+#include "core/model/menu_store.h"
+
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/costing/nutrition.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/data/transaction.h"
+#include "core/documents/card_sums.h"
+#include "core/model/menu_structures.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <memory>
+
+using namespace db;
+
+namespace menu_store {
+
+namespace {
+
+const QChar CR(13);
+
+QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+// Saved menus keep their day as the text dd.mm.yyyy; bases of some older installations keep
+// it in a date column. Conditions and values go in the column's own kind.
+struct Day {
+    bool dateColumn = false;
+    QString condition() const
+    {
+        return dateColumn ? QStringLiteral("\"Date\" >= ? AND \"Date\" < ?") : QStringLiteral("\"Date\" = ?");
+    }
+    QVariantList binds(const QDate& d) const
+    {
+        if (dateColumn) return {d.startOfDay(Qt::UTC), d.addDays(1).startOfDay(Qt::UTC)};
+        return {dateText(d)};
+    }
+    QVariant stored(const QDate& d) const { return dateColumn ? QVariant(d.startOfDay(Qt::UTC)) : QVariant(dateText(d)); }
+};
+
+Day savedDay()
+{
+    EngineError e;
+    Select_DB(QStringLiteral("1"));
+    QSqlDatabase* d = Layer::global().currentDatabase();
+    Day day;
+    if (!d) return day;
+    for (const engine::ColumnInfo& c : engine::tableColumns(*d, paths().tbMenu, &e))
+        if (c.name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) day.dateColumn = engine::isDateType(c.declType);
+    return day;
+}
+
+QString table() { return Q(paths().tbMenu); }
+
+int variantOf(const QString& name)
+{
+    const MenuVariants& v = Menu_Variants();
+    for (int i = 0; i < v.count(); ++i)
+        if (v.names[i].toUpper() == name.toUpper()) return i + 1;
+    return -1;
+}
+
+// Reads the variant named into variant v of the menu in force. lineOneTaken: whether the
+// first element of Menu_Lines already holds an entry read before.
+void readVariant(const Day& day, const QDate& date, qint32 point, const QString& name, int v, bool* lineOneTaken)
+{
+    // The variant's rows in one read, in the order they were saved; grouped here into dish
+    // bases (in the order they first appear), their entries (likewise) and each entry's lines.
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + table() + QStringLiteral(" WHERE ") + day.condition() +
+                   QStringLiteral(" AND \"ID_Real\" = ? AND \"NameMenu\" = ? ORDER BY \"ID\""),
+               day.binds(date) + QVariantList{point, name});
+    const int n = Rec_Count();
+    if (n < 1) return;
+    const bool withCard = flExist(QStringLiteral("Код_Карты"));
+    const bool withCosting = flExist(QStringLiteral("Код_Калькуляции"));
+    const bool withRow = flExist(QStringLiteral("Реестр_Код"));
+    struct Line {
+        QVariant kod, price, brutto, netto, sn, fn, card, costing, row;
+    };
+    struct Entry {
+        QVariant name, code, out, kol;
+        QList<Line> lines;
+    };
+    struct Title {
+        QString name;
+        QList<Entry> entries;
+        QHash<QByteArray, int> byKey;
+    };
+    QList<Title> titles;
+    // The place of every column, once, for the thousands of rows read.
+    auto at = [](const char* column) { return Fld_Index(QString::fromUtf8(column)); };
+    const int cBase = at("BaseName"), cName = at("NameBl"), cCode = at("Code_Dish"), cOut = at("Out"), cKol = at("Kol"),
+              cKod = at("KodProd"), cPrice = at("Price"), cBrutto = at("Brutto"), cNetto = at("Netto"), cSn = at("SN"), cFn = at("FN"),
+              cCard = withCard ? at("Код_Карты") : -1, cCosting = withCosting ? at("Код_Калькуляции") : -1,
+              cRow = withRow ? at("Реестр_Код") : -1;
+    auto value = [](int c) { return c < 0 ? QVariant() : Fld(c); };
+    // Entries told apart by name, code, output, markup and register row, NULL apart from "".
+    auto keyOf = [](QByteArray& key, const QVariant& x) {
+        if (x.isNull()) return void(key.append('\x01'));
+        key.append('\x02');
+        if (x.typeId() == QMetaType::Double) {
+            const double d = x.toDouble();
+            key.append(reinterpret_cast<const char*>(&d), sizeof d);
+        } else {
+            key.append(x.toString().toUtf8());
+        }
+        key.append('\x03');
+    };
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) {
+        const QString title = Fld(cBase).toString();
+        auto t = std::find_if(titles.begin(), titles.end(), [&](const Title& x) { return x.name == title; });
+        if (t == titles.end()) {
+            titles.append({title, {}, {}});
+            t = titles.end() - 1;
+        }
+        Entry e{Fld(cName), Fld(cCode), Fld(cOut), Fld(cKol), {}};
+        const Line line{Fld(cKod), Fld(cPrice), Fld(cBrutto), Fld(cNetto), Fld(cSn), Fld(cFn), value(cCard), value(cCosting), value(cRow)};
+        // A dish put on a variant twice has a register row of its own for each costing: the
+        // row number keeps the two entries and their lines apart.
+        QByteArray key;
+        for (const QVariant* x : std::initializer_list<const QVariant*>{&e.name, &e.code, &e.out, &e.kol, &line.row}) keyOf(key, *x);
+        auto found = t->byKey.constFind(key);
+        if (found == t->byKey.constEnd()) {
+            found = t->byKey.insert(key, int(t->entries.size()));
+            t->entries.append(e);
+        }
+        t->entries[*found].lines.append(line);
+    }
+
+    LinesArray& all = Menu_Lines();
+    for (const Title& t : titles) {
+        QList<int> ids;
+        for (const Entry& e : t.entries) {
+            clsProds& d = Menu_Rations().ration(v).bludo().Add()->prods();
+            d.FullName = d.ShortName = e.name.toString();
+            d.out = helpers::Num_Text(e.out.toDouble());
+            d.SV = e.kol.toDouble();
+            d.ID_Price = e.code.toString();
+            d.ID_Prod = t.name;
+            const int id = all.isFresh() && !*lineOneTaken ? 1 : all.grow();
+            *lineOneTaken = true;
+            d.ID = QString::number(id);
+            ids.append(id);
+        }
+        for (int k = 0; k < t.entries.size(); ++k) {
+            const Entry& e = t.entries[k];
+            colBludo& lines = all.at(ids[k]);
+            const QString out = helpers::Num_Text(e.out.toDouble());
+            const QString dishName = e.name.toString();
+            for (const Line& l : e.lines) {
+                clsProds& line = lines.Add()->prods();
+                line.ID = t.name;
+                line.out = out;
+                line.Kod = l.kod;
+                line.En = l.price.toDouble();
+                line.Brutto = l.brutto.toDouble();
+                line.Netto = l.netto.toDouble();
+                line.ShortName = l.sn.toString();
+                line.FullName = l.fn.toString();
+                line.NameND = dishName;
+                if (withCosting && !l.costing.isNull()) line.Num_In_Base = l.costing.toInt();
+                if (withCard && !l.card.isNull()) line.Num_Norm = l.card.toString();
+                if (withRow && !l.row.isNull()) line.ID_MB = l.row.toInt();
+            }
+        }
+    }
+    nutrition::Read_Menu_Nutrition({dateText(date), point, name}, Menu_Rations().ration(v).bludo());
+}
+
+} // namespace
+
+bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
+{
+    const QString date = dateText(datDate);
+    const QString name = Menu_Variants().names.value(lngKodMenu - 1);
+    const QString tbl = table();
+    const Day day = savedDay();
+    const QString where = QStringLiteral(" WHERE \"ID_Real\" = ? AND ") + day.condition() + QStringLiteral(" AND \"NameMenu\" = ?");
+    const QVariantList key = QVariantList{lngKodReal} + day.binds(datDate) + QVariantList{name};
+    auto storedNow = [&] {
+        Select_DB(QStringLiteral("1"));
+        Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + tbl + where + QStringLiteral(" LIMIT 1"), key);
+        return Rec_Count() > 0;
+    };
+    auto notSaved = [&](const QString& why) {
+        prompts::Err_Msg(QStringLiteral("Меню ") + name + QStringLiteral(" на ") + date + QStringLiteral(" не сохранено; в базе осталось прежнее") +
+                             (why.isEmpty() ? QString() : CR + why),
+                         QStringLiteral("frmMenu"), QStringLiteral("SaveMenuToBase"), 0);
+    };
+    auto ask = [&] {
+        return prompts::message(name + QStringLiteral(" на ") + date + CR + QStringLiteral(" уже существует в базе.") + CR +
+                                    QStringLiteral(" Удалить его?"),
+                                QStringLiteral("Удаление меню"), prompts::Icon::Question, prompts::Yes | prompts::No) == prompts::Yes;
+    };
+
+    bool replace = false;
+    if (storedNow()) {
+        if (!ask()) return false;
+        replace = true;
+    }
+    // The old rows go only when the new ones are all written, and nobody else writes the
+    // saved menus meanwhile: a variant another copy saved since the question is asked about.
+    std::unique_ptr<Transaction> tx;
+    for (;;) {
+        tx = std::make_unique<Transaction>(QStringLiteral("1"), Transaction::Write);
+        if (!tx->active()) {
+            notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
+            return false;
+        }
+        if (!storedNow() || replace) break;
+        tx.reset();
+        if (!ask()) return false;
+        replace = true;
+    }
+    if (replace) {
+        EngineError e;
+        if (!engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + tbl + where, key, &e)) {
+            notSaved(e.description);
+            return false;
+        }
+    }
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + tbl + QStringLiteral(" LIMIT 0"));
+    const bool withRegister = flExist(QStringLiteral("Реестр_Код"));
+    QStringList columns{"KodProd", "Out", "NameBl", "Kol", "Price", "Brutto", "Netto", "SN", "FN", "BaseName",
+                        "Date", "ID_Real", "Code_Dish", "NameMenu"};
+    if (withRegister) columns << QStringLiteral("Реестр_Код") << QStringLiteral("Код_Карты") << QStringLiteral("Код_Калькуляции");
+    QList<QVariantList> rows;
+    for (const BludoRef& b : Menu_Rations().ration(lngKodMenu).bludo()) {
+        const clsProds& d = b->prods();
+        const colBludo& lines = Menu_Lines().at(d.ID.toInt());
+        const double out = helpers::Typed_Num(d.out);
+        for (const BludoRef& l : lines) {
+            const clsProds& line = l->prods();
+            QVariantList row{line.Kod.toString().trimmed().toInt(), out, d.FullName, d.SV, line.En, line.Brutto, line.Netto,
+                             line.ShortName, line.FullName, line.ID, day.stored(datDate), lngKodReal,
+                             d.ID_Price.isNull() ? QStringLiteral("") : d.ID_Price, name}; // a dish without a code has the empty one
+            if (withRegister) row << line.ID_MB << line.Num_Norm.toInt() << line.Num_In_Base;
+            rows.append(row);
+        }
+    }
+    // A row that fails is said once, in the message that the menu was not saved.
+    EngineError failed;
+    const int written = Append_Rows(paths().tbMenu, columns, rows, &failed);
+    // After a failed row the server takes no further statement in the transaction: counted
+    // only when every row went in.
+    bool complete = written == rows.size();
+    if (complete) {
+        Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + tbl + where, key);
+        complete = Rec_Count() == 1 && Fld(QStringLiteral("n")).toInt() == written;
+    }
+    QString why;
+    if (!complete) notSaved(failed.description);
+    else if (!nutrition::Save_Menu_Nutrition({date, lngKodReal, name}, Menu_Rations().ration(lngKodMenu).bludo(), &why)) notSaved(why);
+    else if (!tx->commit()) notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
+    else return true;
+    return false;
+}
+
+QList<SavedDay> Saved_Days()
+{
+    QList<SavedDay> days;
+    Select_DB(QStringLiteral("1"));
+    // Dates are kept as dd.mm.yyyy; listed in the order of time.
+    const bool dateColumn = savedDay().dateColumn;
+    if (dateColumn)
+        Open_Query(QStringLiteral("SELECT ") + engine::dayOf(QStringLiteral("\"Date\"")) + QStringLiteral(" AS \"Day\", \"ID_Real\" FROM ") + table() +
+                   QStringLiteral(" WHERE \"Date\" IS NOT NULL GROUP BY \"Day\", \"ID_Real\" ORDER BY \"Day\", \"ID_Real\""));
+    else
+        Open_Query(QStringLiteral("SELECT \"Date\" AS \"Day\", \"ID_Real\" FROM ") + table() +
+                   QStringLiteral(" GROUP BY \"Date\", \"ID_Real\" ORDER BY substr(\"Date\", 7, 4), substr(\"Date\", 4, 2), substr(\"Date\", 1, 2), \"ID_Real\""));
+    const int n = Rec_Count();
+    if (n < 1) return days;
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) {
+        const QString text = Fld(QStringLiteral("Day")).toString();
+        const QDate day = dateColumn ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd")) : QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+        days.append({day, dateColumn ? dateText(day) : text, Fld(QStringLiteral("ID_Real")).toInt()});
+    }
+    return days;
+}
+
+QStringList Variant_Names(const QDate& date, qint32 point)
+{
+    QStringList names;
+    const Day day = savedDay();
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT \"NameMenu\" FROM ") + table() + QStringLiteral(" WHERE ") + day.condition() +
+                   QStringLiteral(" AND \"ID_Real\" = ? GROUP BY \"NameMenu\" ORDER BY min(\"ID\")"),
+               day.binds(date) + QVariantList{point});
+    const int n = Rec_Count();
+    if (n < 1) return names;
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) names.append(Fld(QStringLiteral("NameMenu")).toString());
+    return names;
+}
+
+QStringList Read_Menu(const QDate& date, qint32 point)
+{
+    const QStringList names = Variant_Names(date, point);
+    if (names.isEmpty()) return names;
+    MenuVariants& v = Menu_Variants();
+    v.names = names;
+    v.numbers.clear();
+    for (int i = 1; i <= v.names.size(); ++i) v.numbers.append(QString::number(i));
+    Menu_Rations().reset(int(v.names.size()));
+    Menu_Lines().makeFresh();
+    const Day day = savedDay();
+    bool lineOneTaken = false;
+    for (const QString& name : names) readVariant(day, date, point, name, variantOf(name), &lineOneTaken);
+    return names;
+}
+
+QList<Summary> List(const QDate& from, const QDate& to, std::optional<qint32> point)
+{
+    QList<Summary> out;
+    for (const SavedDay& d : Saved_Days()) {
+        if (!d.day.isValid() || d.day < from || d.day > to || (point && d.point != *point)) continue;
+        const QStringList names = Read_Menu(d.day, d.point);
+        for (int v = 1; v <= names.size(); ++v) {
+            Summary s{d.day, d.point, names[v - 1], 0, 0};
+            double sum = 0;
+            for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+                ++s.dishes;
+                sum += docs::Sale_Price(Menu_Lines().at(b->prods().ID.toInt()), b->prods().SV);
+            }
+            s.total = docs::Kopecks(sum);
+            out.append(s);
+        }
+    }
+    return out;
+}
+
+QList<Point> Points()
+{
+    QList<Point> points;
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().tbReal) + engine::orderNatural());
+    const int n = Rec_Count();
+    if (n < 1) return points;
+    Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) points.append({Fld(QStringLiteral("ID")).toInt(), Fld(QStringLiteral("l1")).toString()});
+    return points;
+}
+
+} // namespace menu_store

@@ -1,0 +1,56 @@
+#pragma once
+// Saved menus: a variant of the menu in force (Menu_Rations, Menu_Lines) written to the
+// costing base for a day and a point of sale, the days and variants kept listed, and a
+// saved day read back into the menu in force. The nutrition of every dish is kept beside
+// its rows. Questions (replace a stored variant?) and failures go through the prompts.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace menu_store {
+
+// Writes variant v (1-based) of the menu in force under its name for day and point. A
+// variant stored already is asked about first; No keeps it. False when refused, or when
+// the rows could not all be written (said; the stored variant then stays as it was).
+bool Save_Variant(const QDate& day, qint32 point, int v);
+
+// The days kept, with their point of sale, in the order of time.
+struct SavedDay {
+    QDate day;
+    QString text; // dd.mm.yyyy, as listed
+    qint32 point = 0;
+};
+QList<SavedDay> Saved_Days();
+
+// The variants kept for day and point, in the order they were saved.
+QStringList Variant_Names(const QDate& day, qint32 point);
+
+// Replaces the menu in force with every variant kept for day and point (the variants'
+// names become the menu's); answers the names read, none when nothing is kept (the menu
+// in force then stays).
+QStringList Read_Menu(const QDate& day, qint32 point);
+
+// What a saved variant holds, for lists: its dishes and the total of their printed prices.
+struct Summary {
+    QDate day;
+    qint32 point = 0;
+    QString variant;
+    int dishes = 0;
+    double total = 0;
+};
+// Every variant kept from from to to (both included), of one point or of all; reads each
+// day into the menu in force.
+QList<Summary> List(const QDate& from, const QDate& to, std::optional<qint32> point = std::nullopt);
+
+// The points of sale in their order: names, and their codes (ID).
+struct Point {
+    qint32 id = 0;
+    QString name;
+};
+QList<Point> Points();
+
+} // namespace menu_store

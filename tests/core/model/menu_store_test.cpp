@@ -1,0 +1,197 @@
+// Saved menus without a window: what is stored, asked, refused, listed and read back.
+#include "support/menu_bases.h"
+
+#include "core/app/paths.h"
+#include "core/costing/costing.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
+#include "core/documents/card_sums.h"
+#include "core/model/menu_store.h"
+#include "core/model/menu_structures.h"
+
+#include <QFile>
+
+namespace {
+
+class MenuStoreTest : public MenuBases {
+protected:
+    void SetUp() override
+    {
+        MenuBases::SetUp();
+        openSmallBases({"bl_001", "bl_002"}, {"Сборник рецептур", "Фирменные блюда"});
+        pointOfSale("Столовая №1");
+        pointOfSale("Буфет");
+        unit(1, "кг", 1);
+        price("(1, 1, NULL, 80, NULL, 1), (2, 1, NULL, 100, NULL, 1), (3, 1, NULL, 50, NULL, 1)");
+        product(1, "Картофель", 0);
+        product(2, "Мясо", 0);
+        product(3, "Капуста", 0);
+        execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\", \"C\") VALUES "
+                                          "(1, 2, 0.1, 16.3, 10), (2, 18.6, 16, 0, NULL)"});
+        dish("bl_001", "Борщ", "250/10", {{"1", "0,25", "0,2", "Картоф.", "Картофель"}, {"2", "0.2", "0.15", "Мясо", "Мясо говяжье"}});
+        dish("bl_001", "Щи", "250", {{"3", "0.1", "0.08", "Капуста", "Капуста свежая"}});
+        dish("bl_001", "Каша", "200", {{"1", "0.1", "0.1", "Картоф.", "Картофель"}});
+        dish("bl_002", "Жаркое", "300", {{"2", "0.3", "0.25", "Мясо", "Мясо говяжье"}});
+    }
+    void add(const QString& dish, const QString& table, int variant, double out = 0) { Add_Bludo_To_Menu(dish, table, out, variant, 1, {}); }
+    // The day the window's own tests compose: the same dish twice on variant 1 (the first
+    // priced at 44 by hand), a dish of the second base, and one dish on variant 2.
+    void compose()
+    {
+        add("Борщ", "bl_001", 1);
+        add("Борщ", "bl_001", 1, 130);
+        add("Жаркое", "bl_002", 1);
+        add("Каша", "bl_001", 2);
+        clsProds& first = dishes(1).Item(1)->prods();
+        first.SV = docs::Markup_For(Menu_Lines().at(first.ID.toInt()), 44);
+    }
+    // Every saved row in the order written, as the fixture keeps them; the nutrition rows
+    // without their own counter.
+    QStringList storedRows()
+    {
+        const QString costing = baseFile(paths().NameBase);
+        const QString menuColumns = "\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", \"BaseName\", \"Date\", "
+                                    "\"ID_Real\", \"Code_Dish\", \"NameMenu\", \"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\"";
+        QStringList rows;
+        const int n = scalarOn(costing, "SELECT count(*) FROM \"Menu\"").toInt();
+        for (int i = 0; i < n; ++i)
+            rows.append("Menu|" + rowOn(costing, "SELECT " + menuColumns + " FROM \"Menu\" ORDER BY \"ID\" LIMIT 1 OFFSET " + QString::number(i)));
+        QStringList eats; // in the order the table is made with, its counter aside
+        for (const schema::Column& c : schema::menuNutrition())
+            if (QByteArray(c.name) != "ID") eats.append(db::engine::quoteId(QString::fromUtf8(c.name)));
+        const int m = scalarOn(costing, "SELECT count(*) FROM \"Пищевая_Ценность_Меню\"").toInt();
+        for (int i = 0; i < m; ++i)
+            rows.append("Eats|" + rowOn(costing, "SELECT " + eats.join(", ") + " FROM \"Пищевая_Ценность_Меню\" ORDER BY \"ID\" LIMIT 1 OFFSET " + QString::number(i)));
+        return rows;
+    }
+    static QStringList fixtureRows()
+    {
+        QFile f(QStringLiteral(TEST_DATA_DIR "/menus/saved_rows.txt"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList rows;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)) {
+            QStringList cells = line.split('|');
+            if (cells[0] == "Eats") cells.removeAt(1);
+            rows.append(cells.join('|'));
+        }
+        return rows;
+    }
+    int menuRows() { return scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Menu\"").toInt(); }
+    // The menu in force as text: each variant's dishes with output, markup, price and lines.
+    static QStringList shown()
+    {
+        QStringList out;
+        for (int v = 1; v <= Menu_Variants().count(); ++v) {
+            out.append(Menu_Variants().names[v - 1]);
+            for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+                const clsProds& d = b->prods();
+                const colBludo& lines = Menu_Lines().at(d.ID.toInt());
+                QString text = QString("  %1 %2 %3 %4").arg(d.FullName, d.out).arg(d.SV).arg(docs::Sale_Price(lines, d.SV));
+                for (const BludoRef& l : lines)
+                    text += QString(" | %1 %2 %3 %4 %5/%6/%7")
+                                .arg(l->prods().FullName)
+                                .arg(l->prods().Brutto)
+                                .arg(l->prods().En)
+                                .arg(l->prods().ID)
+                                .arg(l->prods().Num_Norm)
+                                .arg(l->prods().Num_In_Base)
+                                .arg(l->prods().ID_MB);
+                out.append(text);
+            }
+        }
+        return out;
+    }
+};
+
+const QDate Day(2024, 1, 15);
+
+} // namespace
+
+TEST_F(MenuStoreTest, TheRowsStoredAreThoseTheProgramStoredAndReadBackAsComposed)
+{
+    compose();
+    const QStringList composed = shown();
+    double totals[2] = {0, 0};
+    for (int v = 1; v <= 2; ++v) {
+        for (const BludoRef& b : dishes(v)) totals[v - 1] += docs::Sale_Price(Menu_Lines().at(b->prods().ID.toInt()), b->prods().SV);
+        ASSERT_TRUE(menu_store::Save_Variant(Day, 1, v));
+    }
+    EXPECT_TRUE(boxes->take().isEmpty());
+    EXPECT_EQ(storedRows(), fixtureRows());
+
+    Reset_Menu();
+    EXPECT_EQ(menu_store::Read_Menu(Day, 1), (QStringList{"Основное меню", "Диетическое меню"}));
+    // Only the variants saved come back, each dish with its markup, price, lines and register numbers.
+    EXPECT_EQ(shown(), composed.mid(0, 6));
+
+    const QList<menu_store::Summary> listed = menu_store::List(Day, Day);
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].variant, "Основное меню");
+    EXPECT_EQ(listed[0].dishes, 3);
+    EXPECT_DOUBLE_EQ(listed[0].total, docs::Kopecks(totals[0]));
+    EXPECT_EQ(listed[1].dishes, 1);
+    EXPECT_DOUBLE_EQ(listed[1].total, docs::Kopecks(totals[1]));
+    EXPECT_TRUE(menu_store::List(Day.addDays(1), Day.addDays(9)).isEmpty());
+    EXPECT_TRUE(menu_store::List(Day, Day, 2).isEmpty());
+}
+
+TEST_F(MenuStoreTest, AStoredVariantIsReplacedOnlyAfterYes)
+{
+    compose();
+    ASSERT_TRUE(menu_store::Save_Variant(Day, 1, 1));
+    const QStringList first = storedRows();
+    Menu_Rations().ration(1).bludo().Remove(3); // the variant changes: Жаркое leaves it
+
+    boxes->answer(prompts::No);
+    EXPECT_FALSE(menu_store::Save_Variant(Day, 1, 1));
+    const auto asked = boxes->take();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].text, crLines({"Основное меню на 15.01.2024", " уже существует в базе.", " Удалить его?"}));
+    EXPECT_EQ(asked[0].title, "Удаление меню");
+    EXPECT_EQ(storedRows(), first);
+
+    boxes->answer(prompts::Yes);
+    EXPECT_TRUE(menu_store::Save_Variant(Day, 1, 1));
+    EXPECT_EQ(boxes->take().size(), 1);
+    EXPECT_EQ(menuRows(), 4);
+    Reset_Menu();
+    menu_store::Read_Menu(Day, 1);
+    EXPECT_EQ(dishes(1).Count(), 2);
+}
+
+TEST_F(MenuStoreTest, AFailedSaveKeepsWhatWasStoredAndSaysSo)
+{
+    compose();
+    ASSERT_TRUE(menu_store::Save_Variant(Day, 1, 1));
+    const QStringList first = storedRows();
+    refuse(baseFile(paths().NameBase), "Menu", "INSERT", "NEW.\"NameBl\" = 'Жаркое'", "нет места на диске");
+    boxes->answer(prompts::Yes);
+    EXPECT_FALSE(menu_store::Save_Variant(Day, 1, 1));
+    const QStringList said = boxes->takeTexts();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(said[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее", ""}))) << said[1].toStdString();
+    EXPECT_TRUE(said[1].contains("нет места на диске"));
+    EXPECT_EQ(storedRows(), first);
+}
+
+TEST_F(MenuStoreTest, DaysAreListedInTheOrderOfTimeAndVariantsInTheirOrderSaved)
+{
+    compose();
+    for (const QDate& d : {QDate(2024, 2, 1), QDate(2023, 12, 31), QDate(2024, 1, 15)}) {
+        ASSERT_TRUE(menu_store::Save_Variant(d, 1, 2));
+        ASSERT_TRUE(menu_store::Save_Variant(d, 1, 1));
+    }
+    ASSERT_TRUE(menu_store::Save_Variant(QDate(2024, 1, 15), 2, 1));
+    QStringList days;
+    for (const menu_store::SavedDay& d : menu_store::Saved_Days()) days.append(d.text + " " + QString::number(d.point));
+    EXPECT_EQ(days, (QStringList{"31.12.2023 1", "15.01.2024 1", "15.01.2024 2", "01.02.2024 1"}));
+    EXPECT_EQ(menu_store::Variant_Names(QDate(2024, 2, 1), 1), (QStringList{"Диетическое меню", "Основное меню"}));
+
+    // A day with nothing kept reads nothing and leaves the menu in force.
+    const QStringList before = shown();
+    EXPECT_TRUE(menu_store::Read_Menu(QDate(2024, 3, 1), 1).isEmpty());
+    EXPECT_EQ(shown(), before);
+    QStringList points;
+    for (const menu_store::Point& p : menu_store::Points()) points.append(QString::number(p.id) + " " + p.name);
+    EXPECT_EQ(points, (QStringList{"1 Столовая №1", "2 Буфет"}));
+}
