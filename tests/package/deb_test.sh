@@ -15,10 +15,10 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&
 deb=$(ls "$out"/*.deb)
 fail=0
 files=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/trapezar ./usr/bin/trapezar-import ./usr/lib/trapezar/modules/libtrapezar_lo.so \
+for f in ./usr/bin/trapezar ./usr/bin/trapezar-cli ./usr/bin/trapezar-import ./usr/lib/trapezar/modules/libtrapezar_lo.so \
          ./usr/share/applications/org.trapezar.Trapezar.desktop ./usr/share/icons/hicolor/scalable/apps/trapezar.svg \
          ./usr/share/metainfo/org.trapezar.Trapezar.metainfo.xml ./usr/share/doc/trapezar/copyright \
-         ./usr/share/doc/trapezar/changelog.gz ./usr/share/man/ru/man1/trapezar.1.gz \
+         ./usr/share/doc/trapezar/changelog.gz ./usr/share/man/ru/man1/trapezar.1.gz ./usr/share/man/ru/man1/trapezar-cli.1.gz \
          ./usr/share/trapezar/demo/contents.json ./usr/share/trapezar/templates/calc.xlt ./usr/share/trapezar/templates/menucalc.xlt; do
     echo "$files" | grep -q " $f\$" || { echo "not in the package: $f" >&2; fail=1; }
 done

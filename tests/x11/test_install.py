@@ -47,6 +47,19 @@ class InstallTest(UserTest):
         app.close_main()
         self.assertEqual(app.wait_exit(), 0)
 
+        # The installed command line finds the same settings, bases and documents module.
+        cli_env = dict(os.environ, XDG_CONFIG_HOME=app.settings, XDG_DATA_HOME=os.path.join(app.home, "data"))
+        cli_env.pop("DISPLAY", None)
+        cli = os.path.join(self.prefix, "bin", "trapezar-cli")
+        listed = subprocess.run([cli, "menus", "--from", "15.01.2024"], env=cli_env, capture_output=True, text=True)
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertTrue(listed.stdout.startswith("15.01.2024\tСтоловая №1\t"), listed.stdout)
+        pdf = os.path.join(self.prefix, "cards.pdf")
+        made = subprocess.run([cli, "cards", "--date", "15.01.2024", "--point", "1", "--pdf", pdf], env=cli_env, capture_output=True,
+                              text=True)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        self.assertTrue(os.path.getsize(pdf) > 0)
+
         # A second start leaves the user's bases as they are.
         products = os.path.join(bases, "DB", "db011.sqlite")
         with sqlite3.connect(products) as db:

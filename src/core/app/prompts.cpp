@@ -119,7 +119,7 @@ bool asked(const QString& text, const QString& title)
 
 Button report(const QString& text, const QString& title, Icon icon, Buttons buttons)
 {
-    if (&current() != &console()) toStderr(title, text);
+    if (!current().onStandardError()) toStderr(title, text);
     return message(text, title, icon, buttons);
 }
 

@@ -64,6 +64,8 @@ public:
     virtual std::optional<QString> password(const QString& prompt, const QString& title);
     // One of items chosen by the user, current shown first; nothing when cancelled.
     virtual std::optional<QString> choose(const QString& title, const QString& prompt, const QStringList& items, const QString& current);
+    // True where every box is written to standard error already (no screen).
+    virtual bool onStandardError() const { return false; }
 };
 
 // The implementation in force.
@@ -77,6 +79,7 @@ public:
     Button message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
+    bool onStandardError() const override { return true; }
 };
 
 // Shorthands over current().

@@ -115,7 +115,7 @@ int Costing_Month() { return g_month ? g_month : QDate::currentDate().month(); }
 void setCostingMonth(int month) { g_month = month; }
 
 void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, double& dblNewOut, qint32 lngNumMenu,
-                       qint32 lngKodReal, const QString& selectedNodeText)
+                       qint32 lngKodReal, const QString& selectedNodeText, bool record)
 {
     const QString table = Q(strNameBase);
     const QString codedName = Code_Str(strNameBl);
@@ -292,7 +292,7 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
 
     // 10, 11. The register numbers on every line. A costing the register could not take
     // is not made: the dish leaves the menu again.
-    const QString recorded = Save_Dishes_In_Reg(strNameBl);
+    const QString recorded = record ? Save_Dishes_In_Reg(strNameBl) : QStringLiteral("<Str>0<Str>0");
     if (recorded.isEmpty()) {
         all.shrink();
         entries.Remove(entries.Count());

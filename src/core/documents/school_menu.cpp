@@ -172,13 +172,13 @@ bool Resolve_School_Menu(QList<SchoolMeal>& meals)
     return true;
 }
 
-void School_Names(QString* school, QString* building)
+void School_Names(QString* school, QString* building, bool ask)
 {
     using namespace settings::keys;
     *school = Name_Org.get().trimmed();
     *building = Department.get().trimmed().isEmpty() ? Name_Pop.get().trimmed() : Department.get().trimmed();
     const settings::Key& asked = School_Asked;
-    if ((!school->isEmpty() && !building->isEmpty()) || asked.get() == QLatin1String("True")) return;
+    if (!ask || (!school->isEmpty() && !building->isEmpty()) || asked.get() == QLatin1String("True")) return;
     if (school->isEmpty())
         if (const std::optional<QString> a = prompts::input(QStringLiteral("Название школы для файла меню:"), Title, QString()); a && !a->trimmed().isEmpty()) {
             *school = a->trimmed();

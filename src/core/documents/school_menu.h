@@ -49,8 +49,9 @@ QString proposedSection(const QString& base, const QString& dish);
 // text "Раздел"), else asked once with the proposal offered and kept with the recipe. False
 // when the user cancels a question.
 bool Resolve_School_Menu(QList<SchoolMeal>& meals);
-// The school's and the department's names: from the preferences, or asked once and kept.
-void School_Names(QString* school, QString* building);
+// The school's and the department's names: from the preferences, or asked once and kept
+// (with ask; without, as the preferences have them).
+void School_Names(QString* school, QString* building, bool ask = true);
 
 // What a column holds.
 enum class SchoolField { Meal, Section, Recipe, Dish, Out, Price, Energy, Proteins, Fats, Carbs };

@@ -1,0 +1,383 @@
+"""trapezar-cli as an administrator scripts it: on the demo bases (files and a server), with
+no display and no terminal, its output read back and its exit codes on each failure."""
+import csv
+import hashlib
+import json
+import os
+import pwd
+import shutil
+import sqlite3
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.environ.get("TRAPEZAR_TOOLS", os.path.join(HERE, "..", "..", "build", "bin"))
+DEMO = os.path.join(HERE, "..", "..", "data", "demo", "contents.json")
+TEMPLATES = os.path.join(HERE, "..", "..", "scripts", "make-templates.sh")
+PG_SERVER = os.path.join(HERE, "..", "support", "pg_server.sh")
+CUPS = os.path.join(HERE, "..", "support", "cups_server.sh")
+READ_XLSX = os.path.join(HERE, "..", "support", "read_xlsx.py")
+DAY = "15.01.2024"  # the demo's saved menu
+
+
+def make_demo(folder):
+    subprocess.run([os.path.join(TOOLS, "trapezar-mkdemo"), DEMO, folder, "--code-offset", "100"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["sh", TEMPLATES, os.path.join(folder, "Шаблоны")], check=True, stdout=subprocess.DEVNULL)
+
+
+def ini_key(name):
+    """A key as the settings file keeps it: letters outside ASCII escaped."""
+    return "".join("%%U%04X" % ord(c) if ord(c) > 127 else c for c in name)
+
+
+def sha(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class CliCase(unittest.TestCase):
+    """A user with settings of their own and the demo bases in a folder of the case's."""
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="trapezar-cli-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        self.bases = os.path.join(self.home, "TP_Bases")
+        make_demo(self.bases)
+        self.config = os.path.join(self.home, "config")
+        os.makedirs(os.path.join(self.config, "Трапезар"))
+        self.settings("")
+        self.env = dict(os.environ)
+        # No display and no terminal, as under cron.
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+            self.env.pop(name, None)
+        locale = os.environ.get("LC_ALL") or os.environ.get("LANG") or "C"
+        self.env.update(XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=os.path.join(self.home, "data"), HOME=self.home,
+                        LANG=locale, LC_ALL=locale)
+
+    def settings(self, text):
+        with open(os.path.join(self.config, "Трапезар", "settings.ini"), "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def cli(self, *args, env=None, bases=True, timeout=180):
+        command = [os.path.join(TOOLS, "trapezar-cli")] + (["--dir", self.bases] if bases else []) + list(args)
+        run_env = dict(self.env)
+        run_env.update(env or {})
+        return subprocess.run(command, env=run_env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout)
+
+    def db(self, name="db101.sqlite"):
+        return os.path.join(self.bases, "DB", name)
+
+    def query(self, sql, name="db101.sqlite"):
+        with sqlite3.connect(self.db(name)) as d:
+            return d.execute(sql).fetchall()
+
+    def saved_dishes(self, variant=None):
+        """The dishes of the demo's saved day in the order they were saved."""
+        where = "" if variant is None else " AND NameMenu = '%s'" % variant
+        rows = self.query("SELECT NameMenu, NameBl, min(ID) FROM Menu WHERE Date = '%s'%s GROUP BY NameMenu, NameBl ORDER BY min(ID)"
+                          % (DAY, where))
+        return [r[1] for r in rows]
+
+
+class MenusAndArgumentsTest(CliCase):
+    def test_the_saved_menus_are_listed_as_text_and_as_json_and_an_empty_range_says_so(self):
+        r = self.cli("menus", "--from", "01.01.2024", "--to", "2024-01-31")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.strip().split("\n")
+        variants = [v for (v,) in self.query("SELECT NameMenu FROM Menu GROUP BY NameMenu ORDER BY min(ID)")]
+        self.assertEqual([l.split("\t")[:3] for l in lines], [[DAY, "Столовая №1", v] for v in variants])
+        listed = json.loads(self.cli("menus", "--from", "15.01.2024", "--json").stdout)
+        self.assertEqual([m["variant"] for m in listed], variants)
+        for m in listed:
+            self.assertEqual(m["date"], "2024-01-15")
+            self.assertEqual(m["point"], {"id": 1, "name": "Столовая №1"})
+            self.assertEqual(m["dishes"], len(self.saved_dishes(m["variant"])))
+            self.assertGreater(m["total"], 0)
+            # The text shows the same total with a decimal comma.
+            self.assertIn("итого: " + ("%.2f" % m["total"]).replace(".", ","), r.stdout)
+
+        for args in (("--from", "01.02.2024", "--to", "28.02.2024"), ("--from", DAY, "--point", "Буфет")):
+            r = self.cli("menus", *args)
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertEqual(r.stdout.strip(), "")
+            self.assertIn("Нет сохранённых меню", r.stderr)
+
+    def test_bad_arguments_end_with_2_and_say_what_is_wrong_in_russian(self):
+        cases = [
+            (("frobnicate",), "неизвестная команда: frobnicate"),
+            (("menus", "--frm", DAY), "у команды menus нет параметра --frm"),
+            (("menus", "--from", "32.01.2024"), "не дата: --from 32.01.2024"),
+            (("menus", "--from", DAY, "--point", "Ресторан"), "нет точки реализации «Ресторан»"),
+            (("cards", "--date", DAY, "--point", "1"), "нужен один из параметров --pdf"),
+            (("cards", "--date", DAY, "--point", "1", "--variant", "Ужин", "--pdf", "x.pdf"), "нет варианта «Ужин»"),
+            (("cost", "--dish", "Борщ", "--code", "110", "--base", "bl_001", "--point", "1"), "нужен один из параметров --dish"),
+            (("cost", "--dish", "Уха", "--base", "Сборник рецептур блюд", "--point", "1"), "нет блюда «Уха»"),
+            (("cost", "--dish", "Борщ", "--base", "Сборник", "--point", "1"), "нет базы рецептур «Сборник»"),
+            (("cost", "--dish", "Борщ", "--base", "bl_001", "--point", "1", "--output", "сто"), "--output должен быть числом"),
+            (("school", "--date", DAY, "--point", "1", "--out", "/nonexistent/food"), "нет папки /nonexistent/food"),
+            (("import-recipes",), "нужен файл"),
+            (("import-compositions", "/nonexistent.csv"), "нет файла /nonexistent.csv"),
+        ]
+        for args, said in cases:
+            with self.subTest(args=args):
+                r = self.cli(*args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn(said, r.stderr)
+                self.assertEqual(r.stdout, "")
+        help_ = self.cli("--help", bases=False)
+        self.assertEqual(help_.returncode, 0)
+        self.assertIn("Коды завершения", help_.stdout)
+        for command in ("menus", "cost", "school", "cards", "op1", "listing", "import-compositions", "import-recipes"):
+            self.assertIn(command, help_.stdout)
+
+    def test_a_base_that_cannot_be_opened_ends_with_3_and_the_check_says_why(self):
+        with open(self.db(), "r+b") as f:
+            f.truncate(4096 * 3)
+        before = sha(self.db())
+        r = self.cli("menus", "--from", DAY)
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn(self.db(), r.stderr)
+        self.assertIn("повреждена", r.stderr)
+        self.assertEqual(sha(self.db()), before)  # nothing written to a damaged base
+        r = self.cli("menus", "--from", DAY, env={}, bases=False)  # the settings' folder: a user's own, with no bases
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn("Нет полного комплекта баз", r.stderr)
+
+
+class CostTest(CliCase):
+    def costed(self, *extra):
+        r = self.cli("cost", "--dish", "борщ", "--base", "Сборник рецептур блюд", "--point", "Столовая №1", "--date", DAY, "--json", *extra)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return json.loads(r.stdout)
+
+    def test_a_dry_run_leaves_the_register_byte_identical_and_a_costing_is_numbered(self):
+        self.cli("menus", "--from", DAY)  # the bases brought up to date once, as any start does
+        before = {f: sha(self.db(f)) for f in ("db101.sqlite", "db011.sqlite", "bl_base.sqlite")}
+        dry = self.costed("--dry-run")
+        self.assertIsNone(dry["register"])
+        self.assertEqual({f: sha(self.db(f)) for f in before}, before)
+
+        rows = self.query('SELECT count(*) FROM "Реестр_Калькуляций"')[0][0]
+        first = self.costed()
+        again = self.costed()
+        self.assertEqual(self.query('SELECT count(*) FROM "Реестр_Калькуляций"')[0][0], rows + 2)
+        # The numbers printed are the register's own rows.
+        for c in (first, again):
+            row = self.query('SELECT "Код_Карты", "Код_Калькуляции" FROM "Реестр_Калькуляций" WHERE "Код" = %d' % c["register"]["row"])
+            self.assertEqual(row, [(c["register"]["card"], c["register"]["costing"])])
+        self.assertEqual(again["register"]["card"], first["register"]["card"])
+        self.assertEqual(again["register"]["costing"], first["register"]["costing"] + 1)
+        # The same costing as the dry run, line by line.
+        self.assertEqual([l["cost"] for l in first["lines"]], [l["cost"] for l in dry["lines"]])
+
+        self.assertEqual(first["dish"], "Борщ")
+        self.assertAlmostEqual(first["cost"], round(sum(l["cost"] for l in first["lines"]), 2), places=2)
+        self.assertGreater(first["unpriced"], 0)  # the demo's sour cream has two suppliers and no choice
+        half = self.costed("--dry-run", "--output", "130")
+        for whole, part in zip(first["lines"], half["lines"]):
+            self.assertAlmostEqual(part["net_kg"], whole["net_kg"] * 130 / float(first["output"].replace(",", ".")), places=9)
+
+        by_code = self.cli("cost", "--code", dry["code"], "--base", "bl_001", "--point", "1", "--date", DAY, "--json", "--dry-run")
+        self.assertEqual(json.loads(by_code.stdout)["dish"], "Борщ")
+
+    def test_it_waits_for_a_workstation_holding_the_write_lock_and_then_costs(self):
+        self.cli("menus", "--from", DAY)
+        held = threading.Event()
+
+        def workstation():
+            d = sqlite3.connect(self.db(), isolation_level=None)
+            d.execute("BEGIN IMMEDIATE")
+            held.set()
+            time.sleep(2)
+            d.execute("COMMIT")
+            d.close()
+
+        t = threading.Thread(target=workstation)
+        t.start()
+        held.wait()
+        started = time.time()
+        r = self.cli("cost", "--dish", "Борщ", "--base", "bl_001", "--point", "1", "--date", DAY)
+        t.join()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertGreater(time.time() - started, 1.5)
+        self.assertIn("Карточка №", r.stdout)
+
+
+class DocumentsTest(CliCase):
+    def text_of(self, pdf):
+        return subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, check=True).stdout
+
+    def test_the_school_file_is_made_in_the_template_cells_and_questions_left_open_stop_it(self):
+        food = os.path.join(self.home, "food")
+        os.makedirs(food)
+        # Without answers nothing waits: the first open question ends it with 4 and no file.
+        r = self.cli("school", "--date", DAY, "--point", "1", "--out", food)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("нет ответа", r.stderr)
+        self.assertEqual(os.listdir(food), [])
+
+        self.settings("[Documents]\n%s=Обед\n%s=Завтрак\n[User]\nName_Org=Школа №5\nPodrazdelenie=Корпус 2\n"
+                      % (ini_key("Прием_пищи_1"), ini_key("Прием_пищи_2")))
+        r = self.cli("--yes", "school", "--date", DAY, "--point", "1", "--out", food)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        path = os.path.join(food, "2024-01-15-sm.xlsx")
+        self.assertEqual(r.stdout.strip(), path)
+        cells = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, path], capture_output=True, text=True, check=True).stdout)
+        self.assertEqual(cells["A1"]["value"], "Школа")
+        self.assertEqual(cells["E1"]["value"], "Отд./корп")
+        self.assertEqual(cells["I1"]["value"], "День")
+        self.assertTrue(str(cells["J1"]["value"]).startswith("2024-01-15"))
+        dishes, meals = [], []
+        row = 4
+        while "D%d" % row in cells:
+            dishes.append(cells["D%d" % row]["value"])
+            if "A%d" % row in cells:
+                meals.append(cells["A%d" % row]["value"])
+            self.assertIsInstance(cells["E%d" % row]["value"], (int, float))
+            row += 1
+        # Breakfast (variant 2) before lunch (variant 1), as the day goes.
+        self.assertEqual(meals, ["Завтрак", "Обед"])
+        self.assertEqual(sorted(dishes), sorted(self.saved_dishes()))
+
+    def test_cards_op1_and_the_listing_go_to_pdf_and_xlsx_and_failures_end_with_4(self):
+        out = os.path.join(self.home, "out")
+        os.makedirs(out)
+        r = self.cli("cards", "--date", DAY, "--point", "1", "--pdf", os.path.join(out, "cards.pdf"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = self.text_of(os.path.join(out, "cards.pdf"))
+        for dish in self.saved_dishes():
+            self.assertIn(dish, text)
+
+        variants = [v for (v,) in self.query("SELECT NameMenu FROM Menu GROUP BY NameMenu ORDER BY min(ID)")]
+        r = self.cli("op1", "--date", DAY, "--point", "1", "--variant", "2", "--xlsx", os.path.join(out, "op1"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        book = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, os.path.join(out, "op1.xlsx"), "--all"], capture_output=True,
+                                         text=True, check=True).stdout)
+        self.assertEqual(len(book["sheets"]), len(self.saved_dishes(variants[1])))
+        first = " ".join(str(c["value"]) for c in book["cells"][book["sheets"][0]].values())
+        self.assertIn("ОП-1", first)
+
+        r = self.cli("listing", "--date", DAY, "--point", "1", "--pdf", os.path.join(out, "menu.pdf"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = self.text_of(os.path.join(out, "menu.pdf"))
+        for v in variants:
+            self.assertIn(v, text)
+
+        # A day without a menu: nothing to do; no office: no document.
+        r = self.cli("cards", "--date", "16.01.2024", "--point", "1", "--pdf", os.path.join(out, "none.pdf"))
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("Нет сохранённого меню на 16.01.2024", r.stderr)
+        r = self.cli("listing", "--date", DAY, "--point", "1", "--pdf", os.path.join(out, "no-office.pdf"),
+                     env={"TRAPEZAR_SOFFICE": os.path.join(self.home, "no-soffice")})
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("Не удалось запустить LibreOffice Calc", r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(out, "no-office.pdf")))
+        self.assertFalse(os.path.exists(os.path.join(out, "none.pdf")))
+
+    def test_printing_goes_to_the_printer_named_and_a_refusing_one_ends_with_4(self):
+        spool = tempfile.mkdtemp(prefix="trapezar-cups-", dir="/tmp")
+        subprocess.run(["sh", CUPS, "start", spool], check=True, stdout=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["sh", CUPS, "stop", spool])
+        cups = {"CUPS_SERVER": os.path.join(spool, "cups.sock")}
+        # CUPS's PDF printer writes into the PDF folder of the user's own home.
+        printed = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
+        before = set(os.listdir(printed)) if os.path.isdir(printed) else set()
+        r = self.cli("listing", "--date", DAY, "--point", "1", "--print", "TrapezarPDF", env=cups)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        deadline = time.time() + 30
+        while not (set(os.listdir(printed)) - before if os.path.isdir(printed) else set()):
+            self.assertLess(time.time(), deadline, "nothing printed")
+            time.sleep(0.2)
+        for name, said in (("Broken", "Не напечатано"), ("NoSuchPrinter", "Не напечатано")):
+            with self.subTest(printer=name):
+                r = self.cli("listing", "--date", DAY, "--point", "1", "--print", name, env=cups)
+                self.assertEqual(r.returncode, 4, r.stderr)
+                self.assertIn(said, r.stderr)
+
+
+class ImportTest(CliCase):
+    def write_csv(self, name, rows):
+        path = os.path.join(self.home, name)
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            csv.writer(f, delimiter=";").writerows(rows)
+        return path
+
+    def test_compositions_and_recipes_are_read_whole_or_not_at_all(self):
+        code, name = self.query('SELECT "Код", "Имя2" FROM dt010 ORDER BY "Код" LIMIT 1', "db011.sqlite")[0]
+        bad = self.write_csv("bad.csv", [["Код", "Белки"], [code, "много"]])
+        r = self.cli("import-compositions", bad)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertEqual(self.query('SELECT count(*) FROM "Состав_Продуктов" WHERE "Белки" = 7.5', "db011.sqlite")[0][0], 0)
+        good = self.write_csv("good.csv", [["Код", "Белки"], [code, "7,5"]])
+        r = self.cli("import-compositions", good)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.query('SELECT "Белки" FROM "Состав_Продуктов" WHERE "Код" = %s' % code, "db011.sqlite"), [(7.5,)])
+
+        header = ["База", "Блюдо", "Номер рецептуры", "Выход", "Код продукта", "Продукт", "Брутто, г", "Нетто, г", "Обработка",
+                  "Полуфабрикат из базы"]
+        recipes = self.write_csv("recipes.csv", [header, ["Школьные", "Пюре для теста", "501", "150", code, name, "120", "100", "", ""]])
+        r = self.cli("import-recipes", recipes)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Новые базы: Школьные", r.stdout)
+        costed = self.cli("cost", "--code", "501", "--base", "Школьные", "--point", "1", "--json", "--dry-run")
+        self.assertEqual(costed.returncode, 0, costed.stderr)
+        self.assertEqual(json.loads(costed.stdout)["dish"], "Пюре для теста")
+        # Again: the dish is there; kept without --yes, replaced with it.
+        changed = self.write_csv("changed.csv", [header, ["Школьные", "Пюре для теста", "501", "150", code, name, "240", "200", "", ""]])
+        r = self.cli("import-recipes", changed)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("оставлено: 1", r.stdout)
+        r = self.cli("--yes", "import-recipes", changed)
+        self.assertIn("заменено: 1", r.stdout)
+        costed = json.loads(self.cli("cost", "--code", "501", "--base", "Школьные", "--point", "1", "--json", "--dry-run").stdout)
+        self.assertAlmostEqual(costed["lines"][0]["net_kg"], 0.2, places=9)
+
+
+class ServerTest(CliCase):
+    """The same bases moved onto a PostgreSQL server, reached through the settings' [Server]."""
+
+    def setUp(self):
+        super().setUp()
+        self.socket = os.path.join(self.home, "pg")
+        subprocess.run(["sh", PG_SERVER, "start", self.socket], check=True, stdout=subprocess.DEVNULL)
+        self.addCleanup(subprocess.run, ["sh", PG_SERVER, "stop", self.socket])
+        self.sql("CREATE DATABASE kitchen TEMPLATE template0 ENCODING 'UTF8'", database="postgres")
+        moved = subprocess.run([os.path.join(TOOLS, "trapezar-import"), "--to-server", "--host", self.socket, "--user", "postgres",
+                                "--database", "kitchen"] + [self.db(f) for f in ("db101.sqlite", "db011.sqlite", "bl_base.sqlite")],
+                               capture_output=True, text=True)
+        self.assertEqual(moved.returncode, 0, moved.stderr)
+        self.files_listing = self.cli("menus", "--from", DAY, "--json").stdout
+        self.settings("[Server]\nHost=%s\nDatabase=kitchen\nUser=postgres\n" % self.socket)
+        self.empty = os.path.join(self.home, "no-bases")
+        os.makedirs(self.empty)
+
+    def sql(self, statement, database="kitchen"):
+        done = subprocess.run(["psql", "-h", self.socket, "-U", "postgres", "-d", database, "-qAtX", "-v", "ON_ERROR_STOP=1", "-c",
+                               statement], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout.strip()
+
+    def test_menus_and_costing_on_the_server_as_on_the_files(self):
+        r = self.cli("menus", "--from", DAY, "--json", bases=False)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json.loads(r.stdout), json.loads(self.files_listing))
+        rows = int(self.sql('SELECT count(*) FROM db101."Реестр_Калькуляций"'))
+        dry = self.cli("cost", "--dish", "Борщ", "--base", "bl_001", "--point", "1", "--date", DAY, "--json", "--dry-run", bases=False)
+        self.assertEqual(dry.returncode, 0, dry.stderr)
+        self.assertEqual(int(self.sql('SELECT count(*) FROM db101."Реестр_Калькуляций"')), rows)
+        r = self.cli("cost", "--dish", "Борщ", "--base", "bl_001", "--point", "1", "--date", DAY, "--json", bases=False)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(int(self.sql('SELECT count(*) FROM db101."Реестр_Калькуляций"')), rows + 1)
+        self.assertEqual(json.loads(r.stdout)["lines"], json.loads(dry.stdout)["lines"])
+        # A server that is not there: the base cannot be opened.
+        self.settings("[Server]\nHost=%s\nDatabase=nosuch\nUser=postgres\n" % self.socket)
+        r = self.cli("menus", "--from", DAY, bases=False)
+        self.assertEqual(r.returncode, 3, r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
