@@ -4,7 +4,6 @@ import csv
 import hashlib
 import json
 import os
-import pwd
 import shutil
 import sqlite3
 import subprocess
@@ -280,23 +279,24 @@ class DocumentsTest(CliCase):
 
     def test_printing_goes_to_the_printer_named_and_a_refusing_one_ends_with_4(self):
         spool = tempfile.mkdtemp(prefix="trapezar-cups-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, spool, True)
         subprocess.run(["sh", CUPS, "start", spool], check=True, stdout=subprocess.DEVNULL)
         self.addCleanup(subprocess.run, ["sh", CUPS, "stop", spool])
         cups = {"CUPS_SERVER": os.path.join(spool, "cups.sock")}
-        # CUPS's PDF printer writes into the PDF folder of the user's own home.
-        printed = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
-        before = set(os.listdir(printed)) if os.path.isdir(printed) else set()
-        r = self.cli("listing", "--date", DAY, "--point", "1", "--print", "TrapezarPDF", env=cups)
+        r = self.cli("listing", "--date", DAY, "--point", "1", "--print", "Keep", env=cups)
         self.assertEqual(r.returncode, 0, r.stderr)
-        deadline = time.time() + 30
-        while not (set(os.listdir(printed)) - before if os.path.isdir(printed) else set()):
-            self.assertLess(time.time(), deadline, "nothing printed")
-            time.sleep(0.2)
-        for name, said in (("Broken", "Не напечатано"), ("NoSuchPrinter", "Не напечатано")):
+        self.assertIn("Напечатано на Keep", r.stdout)
+        printed = os.path.join(spool, "printed")
+        jobs = [f for f in os.listdir(printed) if f.endswith(".pdf")]
+        self.assertEqual(len(jobs), 1)  # the command ends once the printer has the job
+        text = self.text_of(os.path.join(printed, jobs[0]))
+        for (v,) in self.query("SELECT NameMenu FROM Menu GROUP BY NameMenu"):
+            self.assertIn(v, text)
+        for name in ("Broken", "NoSuchPrinter"):
             with self.subTest(printer=name):
                 r = self.cli("listing", "--date", DAY, "--point", "1", "--print", name, env=cups)
                 self.assertEqual(r.returncode, 4, r.stderr)
-                self.assertIn(said, r.stderr)
+                self.assertIn("Не напечатано", r.stderr)
 
 
 class ImportTest(CliCase):

@@ -3,6 +3,8 @@
 #   TrapezarPDF  CUPS's PDF printer (its files go to the PDF folder of the user's home)
 #   Broken       a device that fails, the job aborted
 #   Jammed       a device that fails, the printer stopped (the job held)
+#   Keep         a raw queue whose device keeps each job as DIR/printed/job-<id>.pdf
+#                (nothing goes to the user's own PDF folder, which other tests watch)
 # Usage: cups_server.sh start DIR | stop DIR. Clients reach it with CUPS_SERVER=DIR/cups.sock.
 set -eu
 PATH="$PATH:/usr/sbin:/sbin" # cupsd and lpadmin, for a caller whose path lacks them
@@ -34,6 +36,15 @@ echo "ERROR: Out of paper" >&2
 exit 1
 SH
 chmod 755 "$dir/bin/backend/fail"
+mkdir -p "$dir/printed"
+chmod 777 "$dir/printed"
+cat > "$dir/bin/backend/keep" <<SH
+#!/bin/sh
+[ \$# -eq 0 ] && exit 0
+if [ \$# -ge 6 ]; then cat "\$6"; else cat; fi > "$dir/printed/job-\$1.tmp"
+mv "$dir/printed/job-\$1.tmp" "$dir/printed/job-\$1.pdf"
+SH
+chmod 755 "$dir/bin/backend/keep"
 cat > "$dir/conf/cupsd.conf" <<CONF
 Listen $dir/cups.sock
 LogLevel warn
@@ -77,4 +88,5 @@ done
 lpadmin -p TrapezarPDF -v cups-pdf:/ -E -P /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd -o pdftops-renderer-default=pdftocairo 2>/dev/null
 lpadmin -p Broken -v fail:/ -E -o printer-error-policy=abort-job 2>/dev/null
 lpadmin -p Jammed -v fail:/ -E -o printer-error-policy=stop-printer 2>/dev/null
+lpadmin -p Keep -v keep:/ -E 2>/dev/null
 lpadmin -d TrapezarPDF

@@ -161,14 +161,14 @@ double Global_Nac()
 
 QString Key::get() const { return Reg_Get(section, QString::fromUtf8(name), QString::fromUtf8(def)); }
 
-double Key::number() const
+std::optional<double> Key::typed() const
 {
-    QString t = get().trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? v : QString::fromUtf8(def).toDouble();
+    const double v = helpers::Typed_Num(get(), &ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
 }
+
+double Key::number() const { return typed().value_or(helpers::Typed_Num(QString::fromUtf8(def))); }
 
 void Key::save(const QVariant& value) const { Reg_Save(section, QString::fromUtf8(name), value); }
 

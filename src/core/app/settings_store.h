@@ -4,6 +4,8 @@
 // so a second running copy sees each change at once.
 
 #include <QString>
+
+#include <optional>
 #include <QVariant>
 
 namespace settings {
@@ -71,7 +73,10 @@ struct Key {
     const char* name;
     const char* def;
     QString get() const;
-    // The value as a number (a decimal comma or point); the default when it is none.
+    // The value as a number (a decimal comma or point, as a user types it); nothing when it
+    // is none. Every number the settings hold is read through it.
+    std::optional<double> typed() const;
+    // The same, the default when it is none.
     double number() const;
     void save(const QVariant& value) const;
 };

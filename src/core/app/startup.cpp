@@ -268,11 +268,7 @@ bool Import_Old_Bases()
 
 void Load_Menu_Template()
 {
-    auto whole = [](const Key& k) {
-        bool ok = false;
-        const int v = qRound(k.get().toDouble(&ok));
-        return ok ? v : QString::fromUtf8(k.def).toInt();
-    };
+    auto whole = [](const Key& k) { return qRound(k.number()); };
     MenuTemplate& t = menuTemplate();
     t.firstRow = whole(keys::FirstRow);
     t.firstCol = whole(keys::FirstCol);

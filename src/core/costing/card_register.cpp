@@ -33,7 +33,7 @@ void notRecorded(const QString& name, const EngineError& e)
     // A costing the register cannot take is not made: the dish is not put on the menu.
     if (!e.detail.isEmpty()) std::fprintf(stderr, "trapezar: %s\n", e.detail.toLocal8Bit().constData());
     prompts::message(QStringLiteral("Калькуляция блюда «") + name + QStringLiteral("» не записана в реестр, блюдо не добавлено в меню.") + QChar(13) +
-                         (engine::isBusy(e) ? busyMessage() : e.description),
+                         failureText(e),
                      QString::fromUtf8(texts::MainTitle), prompts::Icon::Critical, prompts::Ok);
 }
 

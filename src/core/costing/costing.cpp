@@ -32,10 +32,8 @@ void plainBox(const QString& text) { prompts::message(text, Title, prompts::Icon
 // A recipe weight: a decimal number written with "." or ",". Anything else is said and taken as 0.
 double weight(const QString& text, const QString& product)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const double v = t.toDouble(&ok);
+    const double v = helpers::Typed_Num(text, &ok);
     if (ok) return v;
     prompts::message(QStringLiteral("Для компонента: ") + product + CR + QStringLiteral("масса «") + text +
                          QStringLiteral("» не является числом и принята равной нулю"),

@@ -33,13 +33,11 @@ const QString Table = QString::fromUtf8(schema::NutritionTable);
 
 QString folded(const QString& s) { return helpers::Folded_Name(s); }
 
-bool number(QString t, double* v)
+bool number(const QString& t, double* v)
 {
-    t = t.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    *v = t.toDouble(&ok);
-    return ok && std::isfinite(*v);
+    *v = helpers::Typed_Num(t, &ok);
+    return ok;
 }
 // A line's product code: a number read from a saved menu, or the recipe's text.
 int codeOf(const QVariant& kod, bool* numeric)
@@ -528,7 +526,7 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     }
 
     Transaction tx(QStringLiteral("2"), Transaction::Write);
-    if (!tx.active()) return r.error = engine::isBusy(tx.error()) ? busyMessage() : tx.error().description, r;
+    if (!tx.active()) return r.error = failureText(tx.error()), r;
     QSqlDatabase& base = *Layer::global().currentDatabase();
     EngineError e;
     // A composition in the file replaces the product's (a nutrient it has no column for is

@@ -100,6 +100,30 @@ DishBase Base_Of(const QString& table)
     return {};
 }
 
+DishBase Base_Titled(const QString& title)
+{
+    for (const DishBase& b : Dish_Bases())
+        if (b.title == title) return b;
+    return {};
+}
+
+QList<ShownLine> Shown_Lines(const QString& table, const QString& name)
+{
+    QList<ShownLine> out;
+    if (table.isEmpty()) return out;
+    Select_DB(QStringLiteral("3"));
+    if (!tbExist(table)) return out;
+    const QString pro = coded(QStringLiteral("pro"));
+    Open_Query(QStringLiteral("SELECT l1, l18, l21 FROM ") + Q(table) + QStringLiteral(" WHERE l1 = ? AND substr(l15, 1, ?) = ?") + engine::orderNatural(),
+               {coded(name), pro.size(), pro});
+    const int l18 = Fld_Index(QStringLiteral("l18")), l21 = Fld_Index(QStringLiteral("l21"));
+    for (int i = 1, n = Rec_Count(); i <= n; ++i) {
+        Move_To(i, 1);
+        out.append({Set_Str(Fld(l21).toString()), Set_Str(Fld(l18).toString())});
+    }
+    return out;
+}
+
 QList<Listed> Dish_List(const QString& table)
 {
     QList<Listed> out;

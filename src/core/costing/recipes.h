@@ -29,6 +29,8 @@ struct DishBase {
 QList<DishBase> Dish_Bases();
 // The base whose recipe table is table (its ordinal 0 when there is none).
 DishBase Base_Of(const QString& table);
+// The first base titled title, as the dish-base tree names it (its ordinal 0 when there is none).
+DishBase Base_Titled(const QString& title);
 
 struct Line {
     QString code;      // the product's code as the recipe keeps it ("3"); empty on a semi-finished line
@@ -57,6 +59,13 @@ struct Listed {
     QString output;
 };
 QList<Listed> Dish_List(const QString& table);
+// The product rows of a dish as the dish-base tree lists them: full name and net weight
+// as kept (text), in the table's order; none when the table is not there.
+struct ShownLine {
+    QString fullName;
+    QString net;
+};
+QList<ShownLine> Shown_Lines(const QString& table, const QString& name);
 // A dish as stored; nothing (with why) when the base has no such dish.
 std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString* why = nullptr);
 

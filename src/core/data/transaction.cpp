@@ -17,6 +17,8 @@ int g_writeWait = 30000;
 int Transaction::writeWait() { return g_writeWait; }
 void Transaction::setWriteWait(int ms) { g_writeWait = ms; }
 
+QString failureText(const EngineError& e) { return engine::isBusy(e) ? busyMessage() : e.description; }
+
 QString busyMessage()
 {
     return QStringLiteral("База занята другой программой или рабочим местом, запись не выполнена.") + QChar(13) +

@@ -42,5 +42,8 @@ private:
 
 // The message for a write that could not take the base's lock.
 QString busyMessage();
+// What a failed statement or transaction says to the user: the lock's message when the
+// base was busy, else the engine's own words.
+QString failureText(const EngineError& e);
 
 } // namespace db

@@ -426,9 +426,9 @@ void Preview_Calc(const colBludo& lines, const QDate& datDate, double dDopNac, c
 
 int Layout_Number(const settings::Key& key, int fallback)
 {
-    bool ok = false;
-    const int v = key.get().trimmed().toInt(&ok);
-    if (!ok || v < 1) {
+    const std::optional<double> typed = key.typed();
+    const int v = typed ? int(*typed) : 0;
+    if (!typed || v != *typed || v < 1) {
         told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(key.name) + QStringLiteral(": ") + key.get());
         return fallback;
     }

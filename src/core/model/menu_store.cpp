@@ -209,7 +209,7 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
     for (;;) {
         tx = std::make_unique<Transaction>(QStringLiteral("1"), Transaction::Write);
         if (!tx->active()) {
-            notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
+            notSaved(failureText(tx->error()));
             return false;
         }
         if (!storedNow() || replace) break;
@@ -257,7 +257,7 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
     QString why;
     if (!complete) notSaved(failed.description);
     else if (!nutrition::Save_Menu_Nutrition({date, lngKodReal, name}, Menu_Rations().ration(lngKodMenu).bludo(), &why)) notSaved(why);
-    else if (!tx->commit()) notSaved(engine::isBusy(tx->error()) ? busyMessage() : tx->error().description);
+    else if (!tx->commit()) notSaved(failureText(tx->error()));
     else return true;
     return false;
 }

@@ -103,7 +103,7 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
 
     const Paths& p = paths();
     Transaction tx(QStringLiteral("1"), Transaction::Write);
-    if (!tx.active()) return out.error = engine::isBusy(tx.error()) ? busyMessage() : tx.error().description, out;
+    if (!tx.active()) return out.error = failureText(tx.error()), out;
     QSqlDatabase& base = *Layer::global().currentDatabase();
     EngineError e;
     const QDateTime day = date.startOfDay();

@@ -114,9 +114,7 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
         connect(t, &QLineEdit::editingFinished, this, [this, t, n] {
             if (loading) return;
             bool ok = false;
-            QString typed = t->text().trimmed();
-            typed.replace(QLatin1Char(','), QLatin1Char('.'));
-            const double v = typed.toDouble(&ok);
+            const double v = helpers::Typed_Num(t->text(), &ok);
             if (!ok || v < 0 || v > 100) {
                 prompts::message(QStringLiteral("Потери — число от 0 до 100"), QStringLiteral("Настройки"), prompts::Icon::Warning, prompts::Ok);
                 t->setText(helpers::Num_Text(nutrition::Cooking_Losses()[n]));

@@ -62,11 +62,9 @@ QString dishName(const QString& text)
 // A number typed by the user, with a decimal comma or point.
 bool typedNumber(const QString& text, double* v)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    *v = t.toDouble(&ok);
-    return ok && !t.isEmpty();
+    *v = helpers::Typed_Num(text, &ok);
+    return ok;
 }
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
@@ -393,16 +391,11 @@ void frmMenu::Layout_Controls()
 
 void frmMenu::Prepare_Tree_Bl()
 {
-    Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + engine::orderNatural());
-    QStringList titles;
-    const int n = Rec_Count();
-    if (n > 0) Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) titles.append(Fld(QStringLiteral("BD_Name")).toString());
+    const QList<recipes::DishBase> bases = recipes::Dish_Bases();
     trvBl->Clear();
     Node* root = trvBl->Add(nullptr, Node_Key(recipe::MainBaseKey, 1), QStringLiteral("Основная база ТП"), 27);
-    for (int i = 0; i < titles.size(); ++i)
-        trvBl->Add(root, Node_Key(recipe::DishBaseKey, Key_Num_End(TreeView::Key(root)), i + 1), titles[i], 22);
+    for (int i = 0; i < bases.size(); ++i)
+        trvBl->Add(root, Node_Key(recipe::DishBaseKey, Key_Num_End(TreeView::Key(root)), i + 1), bases[i].title, 22);
     if (root->childCount() > 0) {
         trvBl->Select(root);
         root->setExpanded(true);
@@ -416,24 +409,11 @@ void frmMenu::trvBl_NodeClick(Node* node)
     if (!isBB(key)) return Show_Spis_Prod();
     if (node->childCount() > 0) return;
     const int ordinal = Key_Num_End(key);
-    Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + engine::orderNatural());
-    if (Rec_Count() < ordinal || ordinal < 1) return;
-    Move_To(ordinal, 1);
-    const QString table = Fld(QStringLiteral("BD_Table")).toString();
-    if (table.isEmpty() || !tbExist(table)) return;
-    Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT l1, l2 FROM ") + Q(table) + QStringLiteral(" WHERE ") + engine::containsBound(QStringLiteral("l15")) +
-                   QStringLiteral(" ORDER BY l1"),
-               {Code_Str(QStringLiteral("bld"))});
-    const int n = Rec_Count();
-    if (n < 1) return;
-    QList<QPair<QString, QString>> dishes;
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) dishes.append({Fld(QStringLiteral("l1")).toString(), Fld(QStringLiteral("l2")).toString()});
+    const QList<recipes::DishBase> bases = recipes::Dish_Bases();
+    if (bases.size() < ordinal || ordinal < 1) return;
+    const QList<recipes::Listed> dishes = recipes::Dish_List(bases[ordinal - 1].table);
     for (int i = 0; i < dishes.size(); ++i)
-        trvBl->Add(node, Node_Key(recipe::DishKey, ordinal, i + 1),
-                   Set_Str(dishes[i].first) + DishMark + Set_Str(dishes[i].second) + QLatin1Char(']'), 23);
+        trvBl->Add(node, Node_Key(recipe::DishKey, ordinal, i + 1), dishes[i].name + DishMark + dishes[i].output + QLatin1Char(']'), 23);
 }
 
 void frmMenu::Show_Spis_Prod()
@@ -443,29 +423,11 @@ void frmMenu::Show_Spis_Prod()
     const QString name = dishName(dish->text(0));
     Node* base = dish->parent();
     if (!base) return;
-    Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE \"BD_Name\" = ?") + engine::orderNatural(),
-               {base->text(0)});
-    if (Rec_Count() < 1) return;
-    Move_First();
-    const QString table = Fld(QStringLiteral("BD_Table")).toString();
-    if (table.isEmpty() || !tbExist(table)) return;
-    const QString pro = Code_Str(QStringLiteral("pro"));
-    Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT l1, l18, l21 FROM ") + Q(table) +
-                   QStringLiteral(" WHERE l1 = ? AND substr(l15, 1, ?) = ?") + engine::orderNatural(),
-               {Code_Str(name), pro.size(), pro});
-    const int n = Rec_Count();
-    if (n < 1) return;
-    QList<QPair<QString, QString>> lines;
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) lines.append({Fld(QStringLiteral("l21")).toString(), Fld(QStringLiteral("l18")).toString()});
+    const QList<recipes::ShownLine> lines = recipes::Shown_Lines(recipes::Base_Titled(base->text(0)).table, name);
     const QString prefix = Node_Key(recipe::ProductKey, Key_Num_End(TreeView::Key(base)), Key_Num_End(TreeView::Key(dish)));
     for (int k = 0; k < lines.size(); ++k) {
-        double netto = 0;
-        typedNumber(Set_Str(lines[k].second), &netto);
-        trvBl->Add(dish, prefix + Num4(qint16(k + 1)), Set_Str(lines[k].first) + DishMark + helpers::Fixed_Text(netto, 3) + QLatin1Char(']'),
-                   24);
+        const double netto = helpers::Typed_Num(lines[k].net);
+        trvBl->Add(dish, prefix + Num4(qint16(k + 1)), lines[k].fullName + DishMark + helpers::Fixed_Text(netto, 3) + QLatin1Char(']'), 24);
     }
 }
 
@@ -800,12 +762,9 @@ void frmMenu::cmdAdd_Click()
     else variant = Key_Num_End(TreeView::Key(target->parent() ? target->parent()->parent() : nullptr));
 
     const QString name = dishName(dish->text(0));
-    Select_DB(QStringLiteral("3"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE \"BD_Name\" = ?") + engine::orderNatural(),
-               {dish->parent() ? dish->parent()->text(0) : QString()});
-    if (Rec_Count() < 1) return;
-    Move_First();
-    const QString table = Fld(QStringLiteral("BD_Table")).toString();
+    const recipes::DishBase base = recipes::Base_Titled(dish->parent() ? dish->parent()->text(0) : QString());
+    if (base.ordinal == 0) return;
+    const QString table = base.table;
 
     double out = 0;
     if (!txtOut->text().trimmed().isEmpty() && !typedNumber(txtOut->text(), &out)) {

@@ -48,8 +48,8 @@ const char* const Months[] = {"январь", "февраль", "март",     
 bool typed(const QString& text, double* v)
 {
     bool ok = false;
-    *v = helpers::Text_Num(text.trimmed(), &ok);
-    return ok && !text.trimmed().isEmpty();
+    *v = helpers::Typed_Num(text, &ok);
+    return ok;
 }
 
 QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString(); }
@@ -687,7 +687,7 @@ void frmProdNew::cmdUpdate_Click()
         // adding a product at once get two codes.
         Transaction tx(QStringLiteral("2"), Transaction::Write);
         if (!tx.active()) {
-            prompts::message(QStringLiteral("Продукт не сохранён:") + CR + (engine::isBusy(tx.error()) ? busyMessage() : tx.error().description), Title,
+            prompts::message(QStringLiteral("Продукт не сохранён:") + CR + failureText(tx.error()), Title,
                              prompts::Icon::Critical, prompts::Ok);
             return;
         }
@@ -704,7 +704,7 @@ void frmProdNew::cmdUpdate_Click()
         // Not stored: the layer has said why; the window stays with what was typed.
         if (!Find_First(QStringLiteral("Код"), code)) return;
         if (!tx.commit()) {
-            prompts::message(QStringLiteral("Продукт не сохранён:") + CR + (engine::isBusy(tx.error()) ? busyMessage() : tx.error().description), Title,
+            prompts::message(QStringLiteral("Продукт не сохранён:") + CR + failureText(tx.error()), Title,
                              prompts::Icon::Critical, prompts::Ok);
             Open_Query(m_productsSql); // without the row that was not kept
             return;
@@ -779,7 +779,7 @@ void frmProdNew::cmdDel_Click()
         product.reset();
         prices.rollback();
         if (!e.description.isEmpty())
-            prompts::message(QStringLiteral("Продукт не удалён:") + CR + (engine::isBusy(e) ? busyMessage() : e.description), Title,
+            prompts::message(QStringLiteral("Продукт не удалён:") + CR + failureText(e), Title,
                              prompts::Icon::Critical, prompts::Ok);
         Open_Query(m_productsSql);
         if (p <= Rec_Count()) Move_To(p, 1);

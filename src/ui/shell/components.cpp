@@ -269,7 +269,7 @@ void Grid::Sort_Rows(int col, int order)
         const QString t = row.value(col - 1).trimmed();
         if (!t.isEmpty()) {
             bool ok = false;
-            values[r] = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            values[r] = helpers::Typed_Num(t, &ok);
             numeric = numeric && ok;
         }
         table.append(row);

@@ -362,7 +362,7 @@ TEST_F(PrintTest, TheMenusCardsArePrintedAPagePerCardOnThePrinterChosen)
     ASSERT_EQ(b.size(), 2);
     EXPECT_EQ(b[0].kind, Box::Input);
     EXPECT_EQ(b[0].title, "Печать");
-    EXPECT_EQ(b[0].text, "Принтер: Broken | Jammed | TrapezarPDF"); // the system's printers
+    EXPECT_EQ(b[0].text, "Принтер: Broken | Jammed | Keep | TrapezarPDF"); // the system's printers
     EXPECT_EQ(b[0].defaultText, "TrapezarPDF");                    // its default first
     EXPECT_EQ(b[1].text, "Напечатано на принтере «TrapezarPDF»: 2024-01-15 " + w->cboReal->currentText() + " калькуляции меню");
     const QStringList files = printed();
