@@ -18,6 +18,7 @@
 #include "core/documents/school_menu.h"
 #include "core/documents/spreadsheet.h"
 #include "core/model/menu_store.h"
+#include "core/model/reference_lists.h"
 #include "core/model/menu_structures.h"
 
 #include <QDir>
@@ -246,29 +247,29 @@ QDate dateOf(const Args& a, const QString& name, bool required = true)
     throw Refused{QStringLiteral("не дата: --") + name + QStringLiteral(" ") + text + QStringLiteral(" (нужно ДД.ММ.ГГГГ или ГГГГ-ММ-ДД)")};
 }
 
-QString pointsText(const QList<menu_store::Point>& points)
+QString pointsText(const QList<lists::Point>& points)
 {
     QStringList listed;
-    for (const menu_store::Point& p : points) listed.append(QString::number(p.id) + QStringLiteral(" «") + p.name + QStringLiteral("»"));
+    for (const lists::Point& p : points) listed.append(QString::number(p.id) + QStringLiteral(" «") + p.name + QStringLiteral("»"));
     return listed.isEmpty() ? QStringLiteral("нет ни одной") : listed.join(QStringLiteral(", "));
 }
 
 // A point of sale by its name (case aside) or its code; with one point only, it may go unsaid.
-std::optional<menu_store::Point> pointOf(const Args& a, bool required)
+std::optional<lists::Point> pointOf(const Args& a, bool required)
 {
-    const QList<menu_store::Point> points = menu_store::Points();
+    const QList<lists::Point> points = lists::Points();
     const QString text = a.value(QStringLiteral("point")).trimmed();
     if (text.isEmpty()) {
         if (!required) return std::nullopt;
         if (points.size() == 1) return points.first();
         throw Refused{QStringLiteral("нужен параметр --point (точка реализации: ") + pointsText(points) + QStringLiteral(")")};
     }
-    for (const menu_store::Point& p : points)
+    for (const lists::Point& p : points)
         if (p.name.compare(text, Qt::CaseInsensitive) == 0) return p;
     bool numeric = false;
     const int id = text.toInt(&numeric);
     if (numeric)
-        for (const menu_store::Point& p : points)
+        for (const lists::Point& p : points)
             if (p.id == id) return p;
     throw Refused{QStringLiteral("нет точки реализации «") + text + QStringLiteral("»; есть: ") + pointsText(points)};
 }
@@ -282,9 +283,9 @@ int menus(const Args& a)
     const QDate from = dateOf(a, QStringLiteral("from"));
     const QDate to = a.has(QStringLiteral("to")) ? dateOf(a, QStringLiteral("to")) : from;
     if (to < from) throw Refused{QStringLiteral("--to раньше --from")};
-    const std::optional<menu_store::Point> point = pointOf(a, false);
+    const std::optional<lists::Point> point = pointOf(a, false);
     QHash<qint32, QString> names;
-    for (const menu_store::Point& p : menu_store::Points()) names.insert(p.id, p.name);
+    for (const lists::Point& p : lists::Points()) names.insert(p.id, p.name);
     const QList<menu_store::Summary> listed = menu_store::List(from, to, point ? std::optional<qint32>(point->id) : std::nullopt);
     if (a.has(QStringLiteral("json"))) {
         QJsonArray rows;
@@ -325,7 +326,7 @@ int cost(const Args& a)
         throw Refused{(baseText.isEmpty() ? QStringLiteral("нужен параметр --base") : QStringLiteral("нет базы рецептур «") + baseText + QStringLiteral("»")) +
                       QStringLiteral("; есть: ") + titles.join(QStringLiteral(", "))};
     }
-    const menu_store::Point point = *pointOf(a, true);
+    const lists::Point point = *pointOf(a, true);
     const QDate day = a.has(QStringLiteral("date")) ? dateOf(a, QStringLiteral("date")) : QDate::currentDate();
     double output = 0;
     if (a.has(QStringLiteral("output"))) {
@@ -407,7 +408,7 @@ int cost(const Args& a)
 }
 
 // The saved menu of the day read into the menu in force; false (said) when there is none.
-bool readDay(const QDate& day, const menu_store::Point& point)
+bool readDay(const QDate& day, const lists::Point& point)
 {
     if (!menu_store::Read_Menu(day, point.id).isEmpty()) return true;
     err(QStringLiteral("Нет сохранённого меню на ") + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" для «") + point.name +
@@ -427,7 +428,7 @@ bool startOffice()
 int school(const Args& a)
 {
     const QDate day = dateOf(a, QStringLiteral("date"));
-    const menu_store::Point point = *pointOf(a, true);
+    const lists::Point point = *pointOf(a, true);
     const QString folder = a.value(QStringLiteral("out")).trimmed();
     if (folder.isEmpty()) throw Refused{QStringLiteral("нужен параметр --out (папка меню для сайта школы)")};
     if (!QFileInfo(folder).isDir()) throw Refused{QStringLiteral("нет папки ") + folder};
@@ -464,7 +465,7 @@ int school(const Args& a)
 int document(const Args& a)
 {
     const QDate day = dateOf(a, QStringLiteral("date"));
-    const menu_store::Point point = *pointOf(a, true);
+    const lists::Point point = *pointOf(a, true);
     int targets = 0;
     for (const char* t : {"pdf", "xlsx", "print"}) targets += a.has(QString::fromUtf8(t)) ? 1 : 0;
     if (targets != 1) throw Refused{QStringLiteral("нужен один из параметров --pdf ФАЙЛ, --xlsx ФАЙЛ или --print ПРИНТЕР")};

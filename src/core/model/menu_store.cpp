@@ -336,16 +336,4 @@ QList<Summary> List(const QDate& from, const QDate& to, std::optional<qint32> po
     return out;
 }
 
-QList<Point> Points()
-{
-    QList<Point> points;
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().tbReal) + engine::orderNatural());
-    const int n = Rec_Count();
-    if (n < 1) return points;
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) points.append({Fld(QStringLiteral("ID")).toInt(), Fld(QStringLiteral("l1")).toString()});
-    return points;
-}
-
 } // namespace menu_store

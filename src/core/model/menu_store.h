@@ -46,11 +46,4 @@ struct Summary {
 // day into the menu in force.
 QList<Summary> List(const QDate& from, const QDate& to, std::optional<qint32> point = std::nullopt);
 
-// The points of sale in their order: names, and their codes (ID).
-struct Point {
-    qint32 id = 0;
-    QString name;
-};
-QList<Point> Points();
-
 } // namespace menu_store

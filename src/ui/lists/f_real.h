@@ -8,7 +8,6 @@ class fReal : public NameListWindow {
 public:
     explicit fReal(QWidget* parent = nullptr);
     void Form_Load() override;
-    void Activate_Base();
 
 protected:
     void Rename(int row) override;

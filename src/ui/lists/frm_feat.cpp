@@ -8,6 +8,7 @@
 #include "core/data/engine.h"
 #include "core/model/menu_structures.h"
 #include "core/app/helpers.h"
+#include "core/model/reference_lists.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
@@ -254,17 +255,14 @@ void frmFeat::chkReCalc_Click()
 
 void frmFeat::Show_EDI(QComboBox* cTarget, bool bTestDef)
 {
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbEDI) + engine::orderNatural());
-    const int n = Rec_Count();
+    const QList<lists::Unit> units = lists::Units();
     cTarget->clear();
-    if (n < 1) return;
-    Move_First();
+    if (units.isEmpty()) return;
     const int wanted = cTarget->property("tag").toString().toInt();
     int chosen = -1;
-    for (int i = 0; i < n; ++i, Move_Next()) {
-        cTarget->addItem(Fld(QStringLiteral("Pref")).toString());
-        if (bTestDef && Fld(QStringLiteral("ID")).toInt() == wanted) chosen = cTarget->count() - 1;
+    for (const lists::Unit& u : units) {
+        cTarget->addItem(u.prefix);
+        if (bTestDef && u.id == wanted) chosen = cTarget->count() - 1;
     }
     // No unit stored, or one no unit has: none shown as chosen (a box shows its first otherwise).
     const bool was = loading;
@@ -276,13 +274,11 @@ void frmFeat::Show_EDI(QComboBox* cTarget, bool bTestDef)
 void frmFeat::cEDI_Click()
 {
     if (loading) return;
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbEDI) + engine::orderNatural());
-    const int n = Rec_Count();
+    const QList<lists::Unit> units = lists::Units();
+    const int n = int(units.size());
     if (n < 1) return;
     if (n == cEDI->count()) {
-        Move_To(cEDI->currentIndex() + 1, 1);
-        keys::lCodeReCalc.save(Fld(QStringLiteral("ID")).toString());
+        if (cEDI->currentIndex() >= 0) keys::lCodeReCalc.save(QString::number(units[cEDI->currentIndex()].id));
         return;
     }
     prompts::Err_Msg(QStringLiteral("База ед. измерений была модифицирована!") + QChar(13) + QStringLiteral("Повторите действие") + QChar(13) +

@@ -1,4 +1,5 @@
 #include "ui/lists/frm_postavshiki.h"
+#include "core/model/reference_lists.h"
 
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
@@ -109,25 +110,19 @@ void frmPostavshiki::commitEdit(int row, int col)
                          prompts::Icon::Warning);
         return;
     }
-    const QString column = col == 1 ? QStringLiteral("l1") : QStringLiteral("l2");
-    Select_DB(QStringLiteral("1"));
     if (id.isEmpty()) {
-        const qint64 made = Insert_Row(paths().Table_Client, {QStringLiteral("l1")}, {text.trimmed()}, QStringLiteral("ID"));
+        const qint64 made = lists::Add_Supplier(text.trimmed());
         if (made < 0) return dropUnnamed();
         sgrPostav->SetCellText(row, 3, QString::number(made));
         sgrPostav->SetCellText(row, 1, text.trimmed());
         return;
     }
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE \"ID\" = ?"), {id.toLongLong()});
-    if (Rec_Count() < 1) {
+    if (!lists::Set_Supplier(id.toLongLong(), col != 1, col == 1 ? text.trimmed() : text)) {
         prompts::message(QStringLiteral("Поставщика уже нет в базе: его удалили с другого рабочего места."),
                          QStringLiteral("Поставщики"), prompts::Icon::Warning);
         sgrPostav->RemoveRow(row);
         return;
     }
-    Edit_Rec();
-    Set_Fld(column, col == 1 ? text.trimmed() : text);
-    Update_Rec();
     sgrPostav->SetCellText(row, col, col == 1 ? text.trimmed() : text);
 }
 
@@ -178,17 +173,14 @@ void frmPostavshiki::Load_Menu_Poastav()
 
 void frmPostavshiki::Load_Data()
 {
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + engine::orderNatural());
-    const int n = Rec_Count();
-    if (n < 1) return;
+    const QList<lists::Supplier> suppliers = lists::Suppliers();
+    if (suppliers.isEmpty()) return;
     sgrPostav->ClearRows();
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) {
+    for (const lists::Supplier& s : suppliers) {
         const int r = sgrPostav->AddRow();
-        sgrPostav->SetCellText(r, 1, Fld(QStringLiteral("l1")).toString());
-        sgrPostav->SetCellText(r, 2, Fld(QStringLiteral("l2")).toString());
-        sgrPostav->SetCellText(r, 3, Fld(QStringLiteral("ID")).toString());
+        sgrPostav->SetCellText(r, 1, s.name);
+        sgrPostav->SetCellText(r, 2, s.note);
+        sgrPostav->SetCellText(r, 3, QString::number(s.id));
     }
     // Sorted as the user last sorted it; never sorted, in the order they were entered.
     if (Reg_Exists(section(), QStringLiteral("sgrSortCol"))) {
@@ -232,10 +224,7 @@ void frmPostavshiki::cPPostav_Click(int itemNumber)
         if (sgrPostav->Editing()) sgrPostav->CancelEdit();
         const QString id = sgrPostav->CellText(r, 3);
         if (id.isEmpty()) return sgrPostav->RemoveRow(r);
-        Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Sel\" = ?"),
-                   {id.toLongLong()});
-        const int supplies = Rec_Count() > 0 ? Fld(QStringLiteral("n")).toInt() : 0;
+        const int supplies = lists::Supply_Rows(id.toLongLong());
         QString question = QStringLiteral("Удалить поставщика '") + sgrPostav->CellText(r, 1) + QStringLiteral("'?");
         if (supplies > 0)
             question += QStringLiteral("\nЕго поставки (строк: %1) будут удалены вместе с ним; продукт, у которого других "
@@ -243,19 +232,8 @@ void frmPostavshiki::cPPostav_Click(int itemNumber)
                             .arg(supplies);
         if (!prompts::asked(question, QStringLiteral("Поставщики"))) return;
         // The supplier and its supply rows go together or not at all.
-        Transaction tx(QStringLiteral("1"), Transaction::Write);
-        EngineError e;
-        QSqlDatabase* base = Layer::global().currentDatabase();
-        const bool done = tx.active() &&
-                          engine::exec(*base, QStringLiteral("DELETE FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Sel\" = ?"),
-                                       {id.toLongLong()}, &e) &&
-                          engine::exec(*base, QStringLiteral("DELETE FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE \"ID\" = ?"),
-                                       {id.toLongLong()}, &e) &&
-                          tx.commit();
-        if (!done) {
-            const QString why = !tx.active() && engine::isBusy(tx.error()) ? busyMessage()
-                                : !e.description.isEmpty()                ? e.description
-                                                                          : tx.error().description;
+        QString why;
+        if (!lists::Delete_Supplier(id.toLongLong(), &why)) {
             prompts::message(QStringLiteral("Поставщик не удалён: ") + why, QStringLiteral("Поставщики"), prompts::Icon::Critical);
             return;
         }

@@ -15,6 +15,7 @@
 #include "ui/recipes/frm_recipes.h"
 #include "core/model/menu_structures.h"
 #include "core/model/menu_store.h"
+#include "core/model/reference_lists.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
@@ -231,20 +232,20 @@ void frmMenu::closeEvent(QCloseEvent* e)
 
 void frmMenu::ShowSel(QComboBox* conTo, QWidget*)
 {
-    const QList<menu_store::Point> points = menu_store::Points();
+    const QList<lists::Point> points = lists::Points();
     conTo->clear();
     if (points.isEmpty()) {
         prompts::message(QStringLiteral("Нет точек реализации") + CR + QStringLiteral("Перед работой необходимо их добавить"),
                          QStringLiteral("Точки реализации"), prompts::Icon::Critical, prompts::Ok);
         return;
     }
-    for (const menu_store::Point& p : points) conTo->addItem(p.name);
+    for (const lists::Point& p : points) conTo->addItem(p.name);
     conTo->setCurrentIndex(0);
 }
 
 qint32 frmMenu::ShowKodReal(int lngNumber)
 {
-    const QList<menu_store::Point> points = menu_store::Points();
+    const QList<lists::Point> points = lists::Points();
     if (points.size() < lngNumber || lngNumber < 1) {
         prompts::message(QStringLiteral("Ошибка, точка реализации отсутствует в списке"), Title, prompts::Icon::None, prompts::Ok);
         return -1;

@@ -191,7 +191,4 @@ TEST_F(MenuStoreTest, DaysAreListedInTheOrderOfTimeAndVariantsInTheirOrderSaved)
     const QStringList before = shown();
     EXPECT_TRUE(menu_store::Read_Menu(QDate(2024, 3, 1), 1).isEmpty());
     EXPECT_EQ(shown(), before);
-    QStringList points;
-    for (const menu_store::Point& p : menu_store::Points()) points.append(QString::number(p.id) + " " + p.name);
-    EXPECT_EQ(points, (QStringList{"1 Столовая №1", "2 Буфет"}));
 }

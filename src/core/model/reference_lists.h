@@ -1,0 +1,46 @@
+#pragma once
+// The reference lists of the costing base: points of sale, units and suppliers, read and
+// changed for the windows that edit them and for everything that offers them.
+
+#include <QList>
+#include <QString>
+
+namespace lists {
+
+// ------------------------------------------------------------------ points of sale
+struct Point {
+    qint32 id = 0;
+    QString name;
+    bool unnamed = false; // no name stored at all
+};
+// In the table's natural order, the order every list shows them in.
+QList<Point> Points();
+// The point at a 1-based place of that order renamed, removed; a point added at the end.
+// A failure is said by the connection layer.
+void Rename_Point(int place, const QString& name);
+void Remove_Point(int place);
+void Add_Point(const QString& name);
+
+// ------------------------------------------------------------------ units
+struct Unit {
+    qint32 id = 0;
+    QString prefix;
+};
+QList<Unit> Units();
+
+// ------------------------------------------------------------------ suppliers
+struct Supplier {
+    qint64 id = 0;
+    QString name, note;
+};
+QList<Supplier> Suppliers();
+// A supplier made with its name; its ID, or -1 (said).
+qint64 Add_Supplier(const QString& name);
+// Its name (note: false) or its note changed; false when another workstation has deleted it.
+bool Set_Supplier(qint64 id, bool note, const QString& text);
+// How many supply rows name it.
+int Supply_Rows(qint64 id);
+// The supplier and its supply rows, together or not at all; false with why.
+bool Delete_Supplier(qint64 id, QString* why);
+
+} // namespace lists
