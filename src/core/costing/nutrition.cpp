@@ -2,6 +2,7 @@
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
+#include "core/app/prompts.h"
 #include "core/app/settings_store.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
@@ -12,6 +13,7 @@
 #include "core/model/menu_structures.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QHash>
@@ -666,6 +668,52 @@ void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
         lines.keptNutrients = k.values;
         lines.keptMissing = k.missing;
     }
+}
+
+bool Store_Composition_Value(qint32 code, bool unitMass, int nutrient, std::optional<double> value, const QString& shown,
+                             const QString& caption, const QString& typed)
+{
+    const QChar cr(13);
+    const QString table = Q(QString::fromUtf8(schema::NutritionTable)),
+                  col = Q(unitMass ? QString::fromUtf8(UnitMassColumn) : QString::fromUtf8(column(Nutrient(nutrient))));
+    const QString key = Q(QStringLiteral("Код"));
+    Transaction tx(QStringLiteral("2"), Transaction::Write);
+    EngineError e;
+    QSqlDatabase* base = Layer::global().currentDatabase();
+    // Another workstation may have stored another value since this one was shown: said,
+    // and written over only when the user says so.
+    if (tx.active()) {
+        QSqlQuery now(*base);
+        now.prepare(QStringLiteral("SELECT ") + col + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"));
+        now.addBindValue(code);
+        QString stored;
+        // As the grid shows it: a product with a composition shows 0 for a value it lacks.
+        if (now.exec() && now.next()) stored = unitMass && now.value(0).isNull() ? QString() : helpers::Num_Text(now.value(0).toDouble());
+        now.finish();
+        if (stored != shown) {
+            const auto word = [](const QString& t) { return t.isEmpty() ? QStringLiteral("(пусто)") : t; };
+            const auto answer = prompts::message(
+                QStringLiteral("Пока состав был открыт здесь, его изменили на другом рабочем месте:") + cr + QStringLiteral("«") + caption +
+                    QStringLiteral("»: было «") + word(shown) + QStringLiteral("», теперь «") + word(stored) + QStringLiteral("», здесь введено «") +
+                    word(typed) + QStringLiteral("»") + cr + QStringLiteral("Записать введённое здесь поверх?"),
+                QStringLiteral("Состав"), prompts::Icon::Question, prompts::Yes | prompts::No);
+            if (answer != prompts::Yes) {
+                tx.rollback();
+                return false;
+            }
+        }
+    }
+    const bool done = tx.active() &&
+                      engine::exec(*base, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + key + QStringLiteral(") SELECT CAST(? AS INTEGER) WHERE NOT EXISTS (SELECT 1 FROM ") +
+                                              table + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?)"),
+                                   {code, code}, &e) &&
+                      engine::exec(*base, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + col + QStringLiteral(" = ? WHERE ") + key + QStringLiteral(" = ?"),
+                                   {value ? QVariant(*value) : QVariant(), code}, &e) &&
+                      tx.commit();
+    if (!done)
+        prompts::message(QStringLiteral("Состав не сохранён: ") + (e.description.isEmpty() ? tx.error().description : e.description), QStringLiteral("Состав"),
+                         prompts::Icon::Critical, prompts::Ok);
+    return done;
 }
 
 } // namespace nutrition

@@ -34,6 +34,13 @@ std::optional<Values> Product_Composition(qint32 code);
 inline constexpr const char* UnitMassColumn = "Масса_единицы";
 QString Unit_Mass_Caption();
 std::optional<double> Unit_Mass(qint32 code);
+// One value of a product's composition stored (nutrient from 0, or with unitMass the mass of
+// one unit; nothing for an emptied cell), the product's row made with its first value. shown:
+// what the window showed; when another workstation has stored another value since, the user
+// is asked whether to write over it (caption: the value's name, typed: what was typed). False
+// when not stored: declined, or the failure said.
+bool Store_Composition_Value(qint32 code, bool unitMass, int nutrient, std::optional<double> value, const QString& shown,
+                             const QString& caption, const QString& typed);
 
 // Cooking losses in percent per nutrient, from the preferences ("Calc"/"Потери_<column>"):
 // proteins 6, fats 12, carbohydrates 9, vitamin C 60, the others 0 unless set.

@@ -58,18 +58,6 @@ void Add_Point(const QString& name)
     Update_Rec();
 }
 
-QList<Unit> Units()
-{
-    QList<Unit> units;
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbEDI) + engine::orderNatural());
-    const int n = Rec_Count();
-    if (n < 1) return units;
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) units.append({Fld(QStringLiteral("ID")).toInt(), Fld(QStringLiteral("Pref")).toString()});
-    return units;
-}
-
 QList<Supplier> Suppliers()
 {
     QList<Supplier> out;

@@ -21,12 +21,7 @@ void Rename_Point(int place, const QString& name);
 void Remove_Point(int place);
 void Add_Point(const QString& name);
 
-// ------------------------------------------------------------------ units
-struct Unit {
-    qint32 id = 0;
-    QString prefix;
-};
-QList<Unit> Units();
+// (The units are listed by supplies::Unit_List.)
 
 // ------------------------------------------------------------------ suppliers
 struct Supplier {

@@ -4,11 +4,9 @@
 
 #include <QTimer>
 
-#include "core/data/connection_layer.h"
-#include "core/data/engine.h"
 #include "core/model/menu_structures.h"
 #include "core/app/helpers.h"
-#include "core/model/reference_lists.h"
+#include "core/model/supplies.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
@@ -28,7 +26,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-using namespace db;
 using namespace settings;
 
 frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройки"), false, parent, false)
@@ -255,14 +252,14 @@ void frmFeat::chkReCalc_Click()
 
 void frmFeat::Show_EDI(QComboBox* cTarget, bool bTestDef)
 {
-    const QList<lists::Unit> units = lists::Units();
+    const QList<NamedCode> units = Unit_List();
     cTarget->clear();
     if (units.isEmpty()) return;
     const int wanted = cTarget->property("tag").toString().toInt();
     int chosen = -1;
-    for (const lists::Unit& u : units) {
-        cTarget->addItem(u.prefix);
-        if (bTestDef && u.id == wanted) chosen = cTarget->count() - 1;
+    for (const NamedCode& u : units) {
+        cTarget->addItem(u.name);
+        if (bTestDef && u.code == wanted) chosen = cTarget->count() - 1;
     }
     // No unit stored, or one no unit has: none shown as chosen (a box shows its first otherwise).
     const bool was = loading;
@@ -274,11 +271,11 @@ void frmFeat::Show_EDI(QComboBox* cTarget, bool bTestDef)
 void frmFeat::cEDI_Click()
 {
     if (loading) return;
-    const QList<lists::Unit> units = lists::Units();
+    const QList<NamedCode> units = Unit_List();
     const int n = int(units.size());
     if (n < 1) return;
     if (n == cEDI->count()) {
-        if (cEDI->currentIndex() >= 0) keys::lCodeReCalc.save(QString::number(units[cEDI->currentIndex()].id));
+        if (cEDI->currentIndex() >= 0) keys::lCodeReCalc.save(QString::number(units[cEDI->currentIndex()].code));
         return;
     }
     prompts::Err_Msg(QStringLiteral("База ед. измерений была модифицирована!") + QChar(13) + QStringLiteral("Повторите действие") + QChar(13) +

@@ -1,20 +1,16 @@
 #include "ui/lists/frm_postavshiki.h"
 #include "core/model/reference_lists.h"
 
-#include "core/data/connection_layer.h"
-#include "core/data/engine.h"
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
-#include "core/data/transaction.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-using namespace db;
 using namespace settings;
 
 frmPostavshiki::frmPostavshiki(QWidget* parent) : ChildWindow(QStringLiteral("Поставщики"), false, parent, false)

@@ -1,6 +1,5 @@
 #include "ui/lists/frm_rename_menu.h"
 
-#include "core/data/connection_layer.h"
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
@@ -9,7 +8,6 @@
 
 #include <QListWidget>
 
-using namespace db;
 using namespace settings;
 
 frmRenameMenu::frmRenameMenu(QWidget* parent) : NameListWindow(QStringLiteral("Варианты меню"), parent)

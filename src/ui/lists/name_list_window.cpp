@@ -1,6 +1,5 @@
 #include "ui/lists/name_list_window.h"
 
-#include "core/data/connection_layer.h"
 #include "core/model/menu_structures.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -12,7 +11,6 @@
 #include <QListWidget>
 #include <QPushButton>
 
-using namespace db;
 using namespace settings;
 
 NameListWindow::NameListWindow(const QString& caption, QWidget* parent) : ChildWindow(caption, false, parent, false)

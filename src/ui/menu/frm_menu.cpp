@@ -2,10 +2,6 @@
 #include "ui/shell/main_window.h"
 #include "core/app/texts.h"
 
-#include "core/data/connection_layer.h"
-#include "core/data/transaction.h"
-#include "core/data/engine.h"
-#include "core/data/schema.h"
 #include "core/costing/costing.h"
 #include "core/costing/nutrition.h"
 #include "core/documents/calc_card.h"
@@ -37,7 +33,6 @@
 #include <cmath>
 #include <memory>
 
-using namespace db;
 using helpers::Key_Num_End;
 using helpers::Num4;
 using recipe::Code_Str;

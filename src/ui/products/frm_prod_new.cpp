@@ -3,14 +3,11 @@
 #include "ui/shell/number_keys.h"
 #include "core/app/texts.h"
 
-#include "core/data/connection_layer.h"
-#include "core/data/engine.h"
-#include "core/data/transaction.h"
+#include "core/model/product_card.h"
 #include "core/model/product_usage.h"
 #include "core/model/products.h"
 #include "core/model/supplies.h"
 #include "core/costing/nutrition.h"
-#include "core/data/schema.h"
 #include "ui/shell/main_window.h"
 #include "ui/products/frm_spis_prod.h"
 #include "core/costing/pricing.h"
@@ -29,11 +26,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSqlQuery>
 
 #include <memory>
 
-using namespace db;
 
 namespace {
 
@@ -52,7 +47,7 @@ bool typed(const QString& text, double* v)
     return ok;
 }
 
-QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString(); }
+QString field(const char* name) { return product_card::Value(QString::fromUtf8(name)).toString(); }
 
 void noAction() { prompts::message(QStringLiteral("Для данной функции нет ассоциаций"), Title, prompts::Icon::None, prompts::Ok); }
 
@@ -279,13 +274,7 @@ void frmProdNew::cPPrice_Click(int itemNumber)
 void frmProdNew::Form_Load()
 {
     Restore_Geometry();
-    m_productsSql = QStringLiteral("SELECT * FROM ") + Q(paths().tbProd) + QStringLiteral(" ORDER BY ") + engine::naturalOrder();
-    Select_DB(QStringLiteral("2"));
-    if (Layer::global().Current_Sql() != m_productsSql) Open_Query(m_productsSql);
-    if (Rec_Count() > 0) {
-        Move_Last();
-        Move_First();
-    }
+    product_card::Open();
     Load_Menu_Meh();
     Load_Menu_Nac();
     Load_Menu_Form();
@@ -312,17 +301,7 @@ void frmProdNew::Fit_Columns()
     m_filling = filling;
 }
 
-void frmProdNew::Products()
-{
-    Select_DB(QStringLiteral("2"));
-    if (Layer::global().Current_Sql() == m_productsSql) {
-        Cur_Pos(); // the shared position is that of the last query anywhere: take the products' again
-        return;
-    }
-    // Another window queried connection 2 meanwhile: back to the products, at the one shown.
-    Open_Query(m_productsSql);
-    if (Rec_Count() > 0 && !(m_shownCode.isValid() && Find_First(QStringLiteral("Код"), m_shownCode))) Move_First();
-}
+void frmProdNew::Products() { product_card::Take(m_shownCode); }
 
 void frmProdNew::Layout_Controls()
 {
@@ -445,7 +424,7 @@ bool frmProdNew::New_Product_Mode() const { return !cmdDel->isEnabled(); }
 qint32 frmProdNew::currentCode()
 {
     Products();
-    return Cur_Pos() < 1 ? 0 : Fld(QStringLiteral("Код")).toInt();
+    return product_card::Place() < 1 ? 0 : product_card::Value(QStringLiteral("Код")).toInt();
 }
 
 void frmProdNew::sgr_Enabed(bool enabled)
@@ -461,7 +440,7 @@ void frmProdNew::Show_Act_Prod()
     for (Grid* g : {sgrPrice, sgrNac, sgrMeh}) g->ClearRows();
     m_filling = false;
     Products();
-    if (Cur_Pos() < 1) {
+    if (product_card::Place() < 1) {
         m_shownCode = QVariant();
         prompts::message(QStringLiteral("Продукт не обнаружен"), Title, prompts::Icon::None, prompts::Ok);
         txtFN->clear();
@@ -470,13 +449,13 @@ void frmProdNew::Show_Act_Prod()
         return;
     }
     // Another workstation may have changed the product since the list was read: shown as it is now.
-    Refresh_Rec();
+    product_card::Refresh();
     cmdUpdate->setEnabled(false);
     txtFN->setText(field("Имя2"));
     txtSN->setText(field("Имя"));
-    const QVariant sez = Fld(QStringLiteral("l72"));
+    const QVariant sez = product_card::Value(QStringLiteral("l72"));
     chkSez->setChecked(!sez.isNull() && sez.toInt() == 1);
-    m_shownCode = Fld(QStringLiteral("Код"));
+    m_shownCode = product_card::Value(QStringLiteral("Код"));
     Show_Meh();
     lblCodeActProd->setText(m_shownCode.toString());
     Show_Price(m_shownCode.toInt());
@@ -516,47 +495,8 @@ void frmProdNew::Sostav_Commit(int row)
         return Show_Sostav(code);
     }
     // The product's row is made with its first value; an emptied cell holds nothing.
-    const QString table = Q(QString::fromUtf8(schema::NutritionTable)),
-                  column = Q(massRow ? QString::fromUtf8(nutrition::UnitMassColumn) : QString::fromUtf8(nutrition::column(nutrition::Nutrient(row - 1))));
-    const QString key = Q(QStringLiteral("Код"));
-    Transaction tx(QStringLiteral("2"), Transaction::Write);
-    EngineError e;
-    QSqlDatabase* base = Layer::global().currentDatabase();
-    // Another workstation may have stored another value since this one was shown: said,
-    // and written over only when the user says so.
-    if (tx.active()) {
-        QSqlQuery now(*base);
-        now.prepare(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?"));
-        now.addBindValue(code);
-        QString stored;
-        // As the grid shows it: a product with a composition shows 0 for a value it lacks.
-        if (now.exec() && now.next()) stored = massRow && now.value(0).isNull() ? QString() : helpers::Num_Text(now.value(0).toDouble());
-        now.finish();
-        const QString shown = sgrSostav->CellText(row, 2);
-        if (stored != shown) {
-            const auto word = [](const QString& t) { return t.isEmpty() ? QStringLiteral("(пусто)") : t; };
-            const auto answer = prompts::message(
-                QStringLiteral("Пока состав был открыт здесь, его изменили на другом рабочем месте:") + CR + QStringLiteral("«") +
-                    sgrSostav->CellText(row, 1) + QStringLiteral("»: было «") + word(shown) + QStringLiteral("», теперь «") + word(stored) +
-                    QStringLiteral("», здесь введено «") + word(text) + QStringLiteral("»") + CR + QStringLiteral("Записать введённое здесь поверх?"),
-                QStringLiteral("Состав"), prompts::Icon::Question, prompts::Yes | prompts::No);
-            if (answer != prompts::Yes) {
-                tx.rollback();
-                Products();
-                return Show_Sostav(code);
-            }
-        }
-    }
-    const bool done = tx.active() &&
-                      engine::exec(*base, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + key + QStringLiteral(") SELECT CAST(? AS INTEGER) WHERE NOT EXISTS (SELECT 1 FROM ") +
-                                              table + QStringLiteral(" WHERE ") + key + QStringLiteral(" = ?)"),
-                                   {code, code}, &e) &&
-                      engine::exec(*base, QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + column + QStringLiteral(" = ? WHERE ") + key + QStringLiteral(" = ?"),
-                                   {text.isEmpty() ? QVariant() : QVariant(v), code}, &e) &&
-                      tx.commit();
-    if (!done)
-        prompts::message(QStringLiteral("Состав не сохранён: ") + (e.description.isEmpty() ? tx.error().description : e.description),
-                         QStringLiteral("Состав"), prompts::Icon::Critical, prompts::Ok);
+    nutrition::Store_Composition_Value(code, massRow, row - 1, text.isEmpty() ? std::nullopt : std::optional<double>(v), sgrSostav->CellText(row, 2),
+                                       sgrSostav->CellText(row, 1), text);
     Products();
     Show_Sostav(code);
 }
@@ -565,7 +505,7 @@ void frmProdNew::Button()
 {
     Products();
     sgr_Enabed(true);
-    const int p = Cur_Pos(), n = Rec_Count();
+    const int p = product_card::Place(), n = product_card::Count();
     const bool notFirst = p != 1 && p > 0, notLast = p != n && p > 0;
     cmdFirst->setEnabled(notFirst);
     cmdBack->setEnabled(notFirst);
@@ -585,8 +525,8 @@ void frmProdNew::cmdFirst_Click()
 {
     if (!Leave_New_Product()) return;
     Products();
-    if (Rec_Count() < 1) return;
-    Move_First();
+    if (product_card::Count() < 1) return;
+    product_card::First();
     Show_Act_Prod();
     Button();
 }
@@ -595,8 +535,8 @@ void frmProdNew::cmdBack_Click()
 {
     if (!Leave_New_Product()) return;
     Products();
-    if (Cur_Pos() <= 1) return;
-    Move_Prev();
+    if (product_card::Place() <= 1) return;
+    product_card::Previous();
     Show_Act_Prod();
     Button();
 }
@@ -605,8 +545,8 @@ void frmProdNew::cmdForw_Click()
 {
     if (!Leave_New_Product()) return;
     Products();
-    if (Cur_Pos() < 1 || Cur_Pos() >= Rec_Count()) return;
-    Move_Next();
+    if (product_card::Place() < 1 || product_card::Place() >= product_card::Count()) return;
+    product_card::Next();
     Show_Act_Prod();
     Button();
 }
@@ -615,8 +555,8 @@ void frmProdNew::cmdEnd_Click()
 {
     if (!Leave_New_Product()) return;
     Products();
-    if (Rec_Count() < 1) return;
-    Move_Last();
+    if (product_card::Count() < 1) return;
+    product_card::Last();
     Show_Act_Prod();
     Button();
 }
@@ -682,45 +622,18 @@ void frmProdNew::cmdUpdate_Click()
     Products();
     if (New_Product_Mode()) {
         if (!Name_Allowed(0)) return;
-        const QString table = Q(paths().tbProd);
-        // The next code is taken and given under the product base's lock: two workstations
-        // adding a product at once get two codes.
-        Transaction tx(QStringLiteral("2"), Transaction::Write);
-        if (!tx.active()) {
-            prompts::message(QStringLiteral("Продукт не сохранён:") + CR + failureText(tx.error()), Title,
-                             prompts::Icon::Critical, prompts::Ok);
-            return;
-        }
-        Open_Query(QStringLiteral("SELECT MAX(") + Q(QStringLiteral("Код")) + QStringLiteral(") AS m FROM ") + table);
-        const QVariant m = Rec_Count() > 0 ? Fld(QStringLiteral("m")) : QVariant();
-        const qint32 code = (m.isNull() || !m.isValid()) ? 1 : m.toInt() + 1;
-        Open_Query(m_productsSql);
-        Add_Rec();
-        Set_Fld(QStringLiteral("Код"), code);
-        Set_Fld(QStringLiteral("Out"), 100);
-        Set_Fld(QStringLiteral("Имя"), txtSN->text());
-        Set_Fld(QStringLiteral("Имя2"), txtFN->text());
-        Update_Rec();
-        // Not stored: the layer has said why; the window stays with what was typed.
-        if (!Find_First(QStringLiteral("Код"), code)) return;
-        if (!tx.commit()) {
-            prompts::message(QStringLiteral("Продукт не сохранён:") + CR + failureText(tx.error()), Title,
-                             prompts::Icon::Critical, prompts::Ok);
-            Open_Query(m_productsSql); // without the row that was not kept
-            return;
-        }
+        // Not stored: the window stays with what was typed (why has been said).
+        const std::optional<qint32> code = product_card::Add(txtSN->text(), txtFN->text());
+        if (!code) return;
         // The new record becomes the current one.
-        m_shownCode = code;
-        lblCodeActProd->setText(QString::number(code));
+        m_shownCode = *code;
+        lblCodeActProd->setText(QString::number(*code));
         Show_Meh();
     } else {
-        if (Cur_Pos() < 1) return;
-        if (!Name_Allowed(Fld(QStringLiteral("Код")).toInt())) return;
+        if (product_card::Place() < 1) return;
+        if (!Name_Allowed(product_card::Value(QStringLiteral("Код")).toInt())) return;
         Products();
-        Edit_Rec();
-        Set_Fld(QStringLiteral("Имя"), txtSN->text());
-        Set_Fld(QStringLiteral("Имя2"), txtFN->text());
-        Update_Rec();
+        product_card::Change({{QStringLiteral("Имя"), txtSN->text()}, {QStringLiteral("Имя2"), txtFN->text()}});
     }
     cmdUpdate->setEnabled(false);
     cPMe->SetEnabled(10, false);
@@ -733,8 +646,8 @@ void frmProdNew::cmdUpdate_Click()
 void frmProdNew::cmdDel_Click()
 {
     Products();
-    if (Cur_Pos() < 1) return;
-    const qint32 code = Fld(QStringLiteral("Код")).toInt();
+    if (product_card::Place() < 1) return;
+    const qint32 code = product_card::Value(QStringLiteral("Код")).toInt();
     const QString name = field("Имя2");
     const ProductUsage use = Product_Usage(code);
     // What the deletion touches is said before it is asked.
@@ -751,51 +664,17 @@ void frmProdNew::cmdDel_Click()
     Products();
     if (prompts::message(text.join(CR), Title, prompts::Icon::Question, prompts::Yes | prompts::No) != prompts::Yes) return;
 
-    // The product and its price rows go together. They live in two bases: the product's
-    // deletion is committed first, so that a failure never leaves a product without prices.
-    const int p = Cur_Pos(), n = Rec_Count();
-    Transaction prices(QStringLiteral("1"), Transaction::Write);
-    EngineError e;
-    bool done = prices.active();
-    if (!done) e = prices.error();
-    if (done && withPrices)
-        done = engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ?"),
-                            {code}, &e);
-    std::unique_ptr<Transaction> product;
-    if (done) {
-        product = std::make_unique<Transaction>(QStringLiteral("2"), Transaction::Write);
-        done = product->active();
-        if (!done) e = product->error();
-    }
-    if (done) {
-        Open_Query(m_productsSql);
-        Move_To(p, 1);
-        Del_Rec(); // says itself why it failed
-        Open_Query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Q(paths().tbProd));
-        done = Rec_Count() > 0 && Fld(QStringLiteral("n")).toInt() == n - 1 && product->commit();
-        if (!done && product->error().description.size()) e = product->error();
-    }
-    if (!done) {
-        product.reset();
-        prices.rollback();
-        if (!e.description.isEmpty())
-            prompts::message(QStringLiteral("Продукт не удалён:") + CR + failureText(e), Title,
-                             prompts::Icon::Critical, prompts::Ok);
-        Open_Query(m_productsSql);
-        if (p <= Rec_Count()) Move_To(p, 1);
-        m_shownCode = Cur_Pos() > 0 ? Fld(QStringLiteral("Код")) : QVariant();
+    // The product and its price rows go together.
+    const int p = product_card::Place(), n = product_card::Count();
+    if (!product_card::Delete_Current(withPrices)) {
+        m_shownCode = product_card::Place() > 0 ? product_card::Value(QStringLiteral("Код")) : QVariant();
         Show_Act_Prod();
         Button();
         return;
     }
-    if (!prices.commit())
-        prompts::message(QStringLiteral("Продукт удалён, но его строки цен остались:") + CR + prices.error().description, Title,
-                         prompts::Icon::Warning, prompts::Ok);
     const int after = p > 1 ? p - 1 : (n > 1 ? 1 : 0);
-    Products();
-    Open_Query(m_productsSql);
-    if (after > 0) Move_To(after, 1);
-    m_shownCode = after > 0 ? Fld(QStringLiteral("Код")) : QVariant();
+    if (after > 0) product_card::Go(after);
+    m_shownCode = after > 0 ? product_card::Value(QStringLiteral("Код")) : QVariant();
     cmdUpdate->setEnabled(false);
     cPMe->SetEnabled(10, false);
     Show_Act_Prod();
@@ -805,10 +684,8 @@ void frmProdNew::cmdDel_Click()
 void frmProdNew::chkSez_Click()
 {
     Products();
-    if (Cur_Pos() < 1) return;
-    Edit_Rec();
-    Set_Fld(QStringLiteral("l72"), chkSez->isChecked() ? 1 : 0);
-    Update_Rec();
+    if (product_card::Place() < 1) return;
+    product_card::Change({{QStringLiteral("l72"), chkSez->isChecked() ? 1 : 0}});
     Show_Meh();
 }
 
@@ -909,27 +786,19 @@ bool frmProdNew::eventFilter(QObject* watched, QEvent* event)
 
 void frmProdNew::Show_Price(qint32 lngKod)
 {
-    const Paths& p = paths();
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT s.l1 AS \"Supplier\", d.\"Kol\", d.\"Price\", d.\"Nac\", d.\"Date\", d.\"ID_Sel\", d.\"ID\", u.\"Pref\" FROM ") +
-                   Q(p.tbProdCalc) + QStringLiteral(" d JOIN ") + Q(p.Table_Client) + QStringLiteral(" s ON s.\"ID\" = d.\"ID_Sel\" JOIN ") +
-                   Q(p.tbEDI) + QStringLiteral(" u ON u.\"ID\" = d.\"EdI\" WHERE d.\"KodProd\" = ? AND d.\"ID_Sel\" > 0"),
-               {lngKod});
+    const QList<product_card::PriceRow> rows = product_card::Price_Rows(lngKod);
     m_filling = true;
     sgrPrice->ClearRows();
-    const int n = Rec_Count();
-    if (n > 0) Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) {
+    for (const product_card::PriceRow& row : rows) {
         const int r = sgrPrice->AddRow();
-        const QVariant price = Fld(QStringLiteral("Price")), nac = Fld(QStringLiteral("Nac")), date = Fld(QStringLiteral("Date"));
-        sgrPrice->SetCellText(r, 1, field("Supplier"));
-        sgrPrice->SetCellText(r, 2, Fld(QStringLiteral("Kol")).isNull() ? QString() : helpers::Num_Text(Fld(QStringLiteral("Kol")).toDouble()));
-        sgrPrice->SetCellText(r, 3, price.isNull() ? QString() : helpers::Fixed_Text(price.toDouble(), 2));
-        sgrPrice->SetCellText(r, 4, nac.isNull() ? QString() : helpers::Fixed_Text(nac.toDouble(), 2));
-        sgrPrice->SetCellText(r, 5, date.isNull() ? QString() : date.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy")));
-        sgrPrice->SetCellText(r, 6, field("ID_Sel"));
-        sgrPrice->SetCellText(r, 7, field("ID"));
-        sgrPrice->SetCellText(r, 8, field("Pref"));
+        sgrPrice->SetCellText(r, 1, row.supplier);
+        sgrPrice->SetCellText(r, 2, row.kol.isNull() ? QString() : helpers::Num_Text(row.kol.toDouble()));
+        sgrPrice->SetCellText(r, 3, row.price.isNull() ? QString() : helpers::Fixed_Text(row.price.toDouble(), 2));
+        sgrPrice->SetCellText(r, 4, row.nac.isNull() ? QString() : helpers::Fixed_Text(row.nac.toDouble(), 2));
+        sgrPrice->SetCellText(r, 5, row.date.isNull() ? QString() : row.date.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy")));
+        sgrPrice->SetCellText(r, 6, row.supplierId);
+        sgrPrice->SetCellText(r, 7, row.id);
+        sgrPrice->SetCellText(r, 8, row.unit);
     }
     m_filling = false;
     if (sgrPrice->Rows() > 0) {
@@ -942,12 +811,8 @@ void frmProdNew::priceEdit(int row, int col, bool& refuse)
 {
     if (col == 3 || col == 4) return showEditor(sgrPrice, txtEditPrice, row, col, sgrPrice->CellText(row, col));
     if (col == 8) {
-        Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT \"Pref\" FROM ") + Q(paths().tbEDI) + engine::orderNatural());
         cboEDI->clear();
-        const int n = Rec_Count();
-        if (n > 0) Move_First();
-        for (int i = 0; i < n; ++i, Move_Next()) cboEDI->addItem(field("Pref"));
+        for (const NamedCode& u : Unit_List()) cboEDI->addItem(u.name);
         cboEDI->setCurrentIndex(cboEDI->findText(sgrPrice->CellText(row, col)));
         return showEditor(sgrPrice, cboEDI, row, col, QString());
     }
@@ -976,38 +841,12 @@ void frmProdNew::Rec_Postav()
 {
     const int r = sgrPrice->SelectedRow();
     if (r < 1) return;
-    const Paths& p = paths();
-    const QString id = sgrPrice->CellText(r, 7);
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT u.\"ID\" AS \"UnitId\" FROM ") + Q(p.tbProdCalc) + QStringLiteral(" d, ") + Q(p.tbEDI) +
-                   QStringLiteral(" u WHERE d.\"ID\" = ? AND u.\"Pref\" = ?"),
-               {id.toLongLong(), sgrPrice->CellText(r, 8)});
-    if (Rec_Count() < 1) {
-        prompts::Err_Msg(QStringLiteral("Ошибка поиска ключа системы коэффициентов"), QStringLiteral("frmProdNew"),
-                         QStringLiteral("Rec_Postav"), 0);
-        return;
-    }
-    Move_First();
-    const QVariant unitId = Fld(QStringLiteral("UnitId"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(p.tbProdCalc) + QStringLiteral(" WHERE \"ID\" = ?"), {id.toLongLong()});
-    if (Rec_Count() < 1) {
-        prompts::Err_Msg(QStringLiteral("Не удалось найти запись"), QStringLiteral("frmProdNew"), QStringLiteral("Rec_Postav"), 0);
-        return;
-    }
     double kol = 0, price = 0, nac = 0;
     typed(sgrPrice->CellText(r, 2), &kol);
     typed(sgrPrice->CellText(r, 3), &price);
     typed(sgrPrice->CellText(r, 4), &nac);
-    const QString date = sgrPrice->CellText(r, 5);
-    Move_First();
-    Edit_Rec();
-    Set_Fld(QStringLiteral("Kol"), kol);
-    Set_Fld(QStringLiteral("Price"), price);
-    Set_Fld(QStringLiteral("Nac"), nac);
-    const QDate d = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
-    Set_Fld(QStringLiteral("Date"), d.isValid() ? QVariant(d.startOfDay()) : QVariant());
-    Set_Fld(QStringLiteral("EdI"), unitId);
-    Update_Rec();
+    product_card::Store_Price_Row(sgrPrice->CellText(r, 7), kol, price, nac, QDate::fromString(sgrPrice->CellText(r, 5), QStringLiteral("dd.MM.yyyy")),
+                                  sgrPrice->CellText(r, 8));
 }
 
 // ------------------------------------------------------------------ markup rules
@@ -1022,21 +861,15 @@ double frmProdNew::basePrice()
 void frmProdNew::Show_Nac(qint32 lngKod)
 {
     const double b = basePrice();
-    Select_DB(QStringLiteral("1"));
     Saved_Nac_Row = sgrNac->SelectedRow();
     Saved_Nac_Col = sgrNac->SelectedCol();
-    Open_Query(QStringLiteral("SELECT d.\"ID\", d.\"Price\", r.\"ID\" AS \"PointId\", r.l1, d.\"KodProd\", d.\"ID_Real\", d.\"Nac\" FROM ") + Q(paths().tbProdCalc) +
-                   QStringLiteral(" d JOIN ") + Q(paths().tbReal) +
-                   QStringLiteral(" r ON d.\"ID_Real\" = r.\"ID\" WHERE d.\"KodProd\" = ? ORDER BY d.\"ID\""),
-               {lngKod});
+    const QList<product_card::MarkupRow> rules = product_card::Markup_Rows(lngKod);
     m_filling = true;
     sgrNac->ClearRows();
-    const int n = Rec_Count();
-    if (n > 0) Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) {
+    for (const product_card::MarkupRow& rule : rules) {
         const int row = sgrNac->AddRow();
-        const QVariant nac = Fld(QStringLiteral("Nac"));
-        sgrNac->SetCellText(row, 1, field("l1"));
+        const QVariant nac = rule.nac;
+        sgrNac->SetCellText(row, 1, rule.point);
         sgrNac->SetCellText(row, 2, nac.isNull() ? QString() : helpers::Fixed_Text(nac.toDouble(), 2));
         sgrNac->SetCellText(row, 3, helpers::Fixed_Text(nac.isNull() ? b : b * (nac.toDouble() + 100) / 100, 2));
     }
@@ -1066,9 +899,7 @@ void frmProdNew::Nac_Sort(int col)
 void frmProdNew::Nac_Add()
 {
     if (currentCode() == 0) return; // no product shown
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal));
-    if (sgrNac->Rows() >= Rec_Count()) {
+    if (sgrNac->Rows() >= product_card::Point_Count()) {
         prompts::message(QStringLiteral("Все точки реализации уже использованы"), Title, prompts::Icon::None, prompts::Ok);
         return;
     }
@@ -1080,30 +911,23 @@ void frmProdNew::nacEdit(int row, int col, bool& refuse)
 {
     if (col == 1) {
         const qint32 k = currentCode();
-        Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE \"ID\" NOT IN (SELECT \"ID_Real\" FROM ") +
-                       Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Real\" IS NOT NULL)") + engine::orderNatural(),
-                   {k});
-        const int n = Rec_Count();
-        if (n < 1) {
+        const QList<lists::Point> free = product_card::Free_Points(k);
+        if (free.isEmpty()) {
             refuse = true;
             return;
         }
         cboEdit->clear();
         Free_Point_Codes.clear();
-        Move_First();
-        for (int i = 0; i < n; ++i, Move_Next()) {
-            cboEdit->addItem(field("l1"));
-            Free_Point_Codes.append(Fld(QStringLiteral("ID")).toInt());
+        for (const lists::Point& p : free) {
+            cboEdit->addItem(p.name);
+            Free_Point_Codes.append(p.id);
         }
         const QString present = sgrNac->CellText(row, 1);
-        Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {present});
-        if (Rec_Count() > 0) {
-            Move_First();
-            cboEdit->addItem(field("l1"));
-            Free_Point_Codes.append(Fld(QStringLiteral("ID")).toInt());
+        if (const std::optional<qint32> now = product_card::Point_Named(present)) {
+            cboEdit->addItem(present);
+            Free_Point_Codes.append(*now);
             cboEdit->setCurrentIndex(cboEdit->count() - 1);
-            Cur_Point_Code = Fld(QStringLiteral("ID")).toInt();
+            Cur_Point_Code = *now;
         } else {
             if (!present.isEmpty())
                 prompts::message(QStringLiteral("Не обнаружена текущая точка реализации"), Title, prompts::Icon::None, prompts::Ok);
@@ -1149,38 +973,21 @@ void frmProdNew::nacCommit(int row, int col)
         return Show_Nac(lblCodeActProd->text().toInt());
     }
     sgrNac->SetCellText(row, col, text);
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {sgrNac->CellText(row, 1)});
-    if (Rec_Count() < 1) {
+    const std::optional<qint32> point = product_card::Point_Named(sgrNac->CellText(row, 1));
+    if (!point) {
         prompts::message(QStringLiteral("Ошибка определения точки реализации"), Title, prompts::Icon::None, prompts::Ok);
         return;
     }
-    Move_First();
-    Cur_Point_Code = Fld(QStringLiteral("ID")).toInt();
+    Cur_Point_Code = *point;
     Nac_Name_Rec(helpers::Num_Text(v), QString());
 }
 
 void frmProdNew::Nac_Name_Rec(const QString& dblNac, const QString&)
 {
     const qint32 k = currentCode();
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ? ORDER BY \"ID\""),
-               {Cur_Point_Code, k});
-    if (Rec_Count() > 0) {
-        Move_First();
-        Edit_Rec();
-    } else {
-        Add_Rec();
-    }
-    Set_Fld(QStringLiteral("KodProd"), k);
-    if (dblNac.isEmpty()) {
-        const int i = cboEdit->currentIndex();
-        if (i >= 0 && i < Free_Point_Codes.size()) Set_Fld(QStringLiteral("ID_Real"), Free_Point_Codes[i]);
-    } else {
-        Set_Fld(QStringLiteral("Nac"), helpers::Text_Num(dblNac));
-    }
-    Set_Fld(QStringLiteral("Date"), QDate::currentDate().startOfDay());
-    Update_Rec();
+    const int i = cboEdit->currentIndex();
+    const std::optional<qint32> to = i >= 0 && i < Free_Point_Codes.size() ? std::optional<qint32>(Free_Point_Codes[i]) : std::nullopt;
+    product_card::Store_Markup(k, Cur_Point_Code, dblNac, to);
     Show_Nac(k);
 }
 
@@ -1189,17 +996,7 @@ void frmProdNew::Nac_Del()
     const int r = sgrNac->SelectedRow();
     if (sgrNac->Rows() < 1 || r < 1) return;
     const qint32 k = currentCode();
-    Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {sgrNac->CellText(r, 1)});
-    if (Rec_Count() < 1) return;
-    Move_First();
-    const QVariant point = Fld(QStringLiteral("ID"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Real\" = ? ORDER BY \"ID\""),
-               {k, point});
-    if (Rec_Count() > 0) {
-        Move_First();
-        Del_Rec();
-    }
+    product_card::Delete_Markup(k, sgrNac->CellText(r, 1));
     Show_Nac(k);
 }
 
@@ -1245,27 +1042,27 @@ void frmProdNew::Show_Meh()
     m_filling = true;
     sgrMeh->ClearRows();
     m_filling = false;
-    if (Cur_Pos() < 1) return;
-    const QVariant sez = Fld(QStringLiteral("l72"));
+    if (product_card::Place() < 1) return;
+    const QVariant sez = product_card::Value(QStringLiteral("l72"));
     if (!sez.isNull() && sez.toInt() == 1) {
         for (int n = 1; n <= 12; ++n) {
             const int r = sgrMeh->AddRow();
             sgrMeh->SetCellText(r, 1, QString::fromUtf8(Months[n - 1]));
-            sgrMeh->SetCellText(r, 2, shown(Fld(lossCol(n))));
+            sgrMeh->SetCellText(r, 2, shown(product_card::Value(lossCol(n))));
         }
         return;
     }
     for (int n = 1; n <= 12; ++n) {
-        const QString name = Fld(listCol(n)).toString();
+        const QString name = product_card::Value(listCol(n)).toString();
         if (name.isEmpty()) continue;
         const int r = sgrMeh->AddRow();
         sgrMeh->SetCellText(r, 1, name);
-        sgrMeh->SetCellText(r, 2, shown(Fld(lossCol(n))));
+        sgrMeh->SetCellText(r, 2, shown(product_card::Value(lossCol(n))));
     }
     if (sgrMeh->Rows() == 0) {
         const int r = sgrMeh->AddRow();
         sgrMeh->SetCellText(r, 1, Standard);
-        sgrMeh->SetCellText(r, 2, shown(Fld(QStringLiteral("Out"))));
+        sgrMeh->SetCellText(r, 2, shown(product_card::Value(QStringLiteral("Out"))));
     }
 }
 
@@ -1277,23 +1074,14 @@ void frmProdNew::Meh_Obr_Add()
         return;
     }
     Products();
-    if (Cur_Pos() < 1) return;
-    if (standardOnly()) {
-        const QVariant out = Fld(QStringLiteral("Out"));
-        Edit_Rec();
-        Set_Fld(listCol(1), QStringLiteral("потери"));
-        Set_Fld(lossCol(1), out);
-        Update_Rec();
-    }
+    if (product_card::Place() < 1) return;
+    if (standardOnly()) product_card::Change({{listCol(1), QStringLiteral("потери")}, {lossCol(1), product_card::Value(QStringLiteral("Out"))}});
     Show_Meh();
     const int n = sgrMeh->AddRow();
     sgrMeh->SetCellText(n, 1, QStringLiteral("очистка"));
     sgrMeh->SetCellText(n, 2, QStringLiteral("100"));
     Products();
-    Edit_Rec();
-    Set_Fld(listCol(n), QStringLiteral("очистка"));
-    Set_Fld(lossCol(n), 100);
-    Update_Rec();
+    product_card::Change({{listCol(n), QStringLiteral("очистка")}, {lossCol(n), 100}});
     sgrMeh->setFocus();
 }
 
@@ -1305,24 +1093,23 @@ void frmProdNew::Del_Meh_Obr()
         return;
     }
     Products();
-    if (Cur_Pos() < 1 || sgrMeh->Rows() < 1) return;
+    if (product_card::Place() < 1 || sgrMeh->Rows() < 1) return;
     const int n = sgrMeh->Rows();
     const int s = qMax(sgrMeh->SelectedRow(), 1);
-    Edit_Rec();
+    QList<QPair<QString, QVariant>> changed;
     if (n == 2) {
         const int other = s == 1 ? 2 : 1;
         sgrMeh->SetSelected(other, 1);
-        Set_Fld(QStringLiteral("Out"), Fld(lossCol(other)));
-        Set_Fld(listCol(1), QStringLiteral(""));
-        Set_Fld(listCol(2), QStringLiteral(""));
+        changed = {{QStringLiteral("Out"), product_card::Value(lossCol(other))}, {listCol(1), QStringLiteral("")}, {listCol(2), QStringLiteral("")}};
     } else {
+        // Each later variant moves up one place.
         for (int i = s; i <= n - 1; ++i) {
-            Set_Fld(listCol(i), Fld(listCol(i + 1)));
-            Set_Fld(lossCol(i), Fld(lossCol(i + 1)));
+            changed.append({listCol(i), product_card::Value(listCol(i + 1))});
+            changed.append({lossCol(i), product_card::Value(lossCol(i + 1))});
         }
-        Set_Fld(listCol(n), QStringLiteral(""));
+        changed.append({listCol(n), QStringLiteral("")});
     }
-    Update_Rec();
+    product_card::Change(changed);
     Show_Meh();
     sgrMeh->setFocus();
 }
@@ -1331,10 +1118,8 @@ void frmProdNew::Def_Meh_Obr()
 {
     Products();
     const int s = sgrMeh->SelectedRow();
-    if (Cur_Pos() < 1 || s < 1) return;
-    Edit_Rec();
-    Set_Fld(QStringLiteral("Out"), Fld(lossCol(s)));
-    Update_Rec();
+    if (product_card::Place() < 1 || s < 1) return;
+    product_card::Change({{QStringLiteral("Out"), product_card::Value(lossCol(s))}});
     sgrMeh->setFocus();
 }
 
@@ -1372,13 +1157,11 @@ void frmProdNew::mehCommit(int row, int col)
     }
     sgrMeh->SetCellText(row, col, text);
     Products();
-    if (Cur_Pos() < 1) return;
+    if (product_card::Place() < 1) return;
     const bool standard = standardOnly();
-    Edit_Rec();
-    if (col == 2 && standard) Set_Fld(QStringLiteral("Out"), value);
-    else if (col == 1) Set_Fld(listCol(row), text);
-    else Set_Fld(lossCol(row), value);
-    Update_Rec();
+    if (col == 2 && standard) product_card::Change({{QStringLiteral("Out"), value}});
+    else if (col == 1) product_card::Change({{listCol(row), text}});
+    else product_card::Change({{lossCol(row), value}});
 }
 
 void frmProdNew::mehPopup(bool atGrid)

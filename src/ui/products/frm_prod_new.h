@@ -114,7 +114,6 @@ private:
     bool standardOnly() const;
 
     QWidget* m_body;
-    QString m_productsSql;
     QVariant m_shownCode; // the product shown, to find it again when another window moved connection 2
     bool m_filling = false;
     frmSpisProd* m_spis = nullptr;

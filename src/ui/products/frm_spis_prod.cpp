@@ -1,6 +1,6 @@
 #include "ui/products/frm_spis_prod.h"
 
-#include "core/data/connection_layer.h"
+#include "core/model/product_card.h"
 #include "ui/products/frm_prod_new.h"
 #include "ui/shell/child_window.h"
 
@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QListWidget>
 
-using namespace db;
 
 frmSpisProd::frmSpisProd(frmProdNew* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), m_owner(owner)
 {
@@ -41,15 +40,15 @@ void frmSpisProd::Form_Load()
 {
     m_owner->Products();
     cboProd->clear();
-    const int n = Rec_Count();
-    if (n > 0) Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) {
-        const QVariant name = Fld(QStringLiteral("Имя2"));
+    const int n = product_card::Count();
+    if (n > 0) product_card::First();
+    for (int i = 0; i < n; ++i, product_card::Next()) {
+        const QVariant name = product_card::Value(QStringLiteral("Имя2"));
         cboProd->addItem(name.isNull() ? QStringLiteral("[без имени]") : name.toString());
     }
     Search_Text.clear();
     lblBuff->clear();
-    if (n > 0) Move_First();
+    if (n > 0) product_card::First();
 }
 
 void frmSpisProd::Choose(int index)
@@ -60,8 +59,8 @@ void frmSpisProd::Choose(int index)
         return;
     }
     m_owner->Products();
-    if (index >= 0) Move_To(index + 1, 1);
-    else if (Rec_Count() > 0) Move_First();
+    if (index >= 0) product_card::Go(index + 1);
+    else if (product_card::Count() > 0) product_card::First();
     m_closing = true;
     m_owner->Show_Act_Prod();
     m_owner->Button();

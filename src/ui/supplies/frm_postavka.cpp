@@ -4,8 +4,6 @@
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/texts.h"
-#include "core/data/connection_layer.h"
-#include "core/data/engine.h"
 #include "core/model/products.h"
 #include "core/model/supplies.h"
 #include "ui/products/frm_prod_new.h"
@@ -30,7 +28,6 @@
 
 #include <algorithm>
 
-using namespace db;
 
 namespace {
 

@@ -67,10 +67,4 @@ TEST_F(ReferenceListsTest, ASupplierGoesWithItsSuppliesOrNotAtAll)
     // Gone from under another workstation: said by false, nothing made again.
     EXPECT_FALSE(lists::Set_Supplier(veg, false, "Новая"));
     EXPECT_EQ(lists::Suppliers().size(), 1);
-
-    unit(3, "шт", 0.1);
-    unit(1, "кг", 1);
-    QStringList units;
-    for (const lists::Unit& u : lists::Units()) units.append(QString::number(u.id) + " " + u.prefix);
-    EXPECT_EQ(units, (QStringList{"3 шт", "1 кг"}));
 }

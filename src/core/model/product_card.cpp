@@ -1,0 +1,259 @@
+#include "core/model/product_card.h"
+
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/texts.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/data/transaction.h"
+
+#include <memory>
+
+using namespace db;
+
+namespace product_card {
+
+namespace {
+
+const QChar CR(13);
+const QString Title = QString::fromUtf8(texts::MainTitle);
+
+QString listSql() { return QStringLiteral("SELECT * FROM ") + Q(paths().tbProd) + QStringLiteral(" ORDER BY ") + engine::naturalOrder(); }
+
+QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString(); }
+
+} // namespace
+
+void Open()
+{
+    Select_DB(QStringLiteral("2"));
+    if (Layer::global().Current_Sql() != listSql()) Open_Query(listSql());
+    if (Rec_Count() > 0) {
+        Move_Last();
+        Move_First();
+    }
+}
+
+void Take(const QVariant& shownCode)
+{
+    Select_DB(QStringLiteral("2"));
+    if (Layer::global().Current_Sql() == listSql()) {
+        Cur_Pos(); // the shared position is that of the last query anywhere: take the products' again
+        return;
+    }
+    // Another window queried connection 2 meanwhile: back to the products, at the one shown.
+    Open_Query(listSql());
+    if (Rec_Count() > 0 && !(shownCode.isValid() && Find_First(QStringLiteral("Код"), shownCode))) Move_First();
+}
+
+int Count() { return Rec_Count(); }
+int Place() { return Cur_Pos(); }
+void First() { Move_First(); }
+void Previous() { Move_Prev(); }
+void Next() { Move_Next(); }
+void Last() { Move_Last(); }
+void Go(int place) { Move_To(place, 1); }
+bool Find(const QVariant& code) { return Find_First(QStringLiteral("Код"), code); }
+QVariant Value(const QString& column) { return Fld(column); }
+void Refresh() { Refresh_Rec(); }
+
+void Change(const QList<QPair<QString, QVariant>>& values)
+{
+    Edit_Rec();
+    for (const auto& v : values) Set_Fld(v.first, v.second);
+    Update_Rec();
+}
+
+std::optional<qint32> Add(const QString& shortName, const QString& fullName)
+{
+    Transaction tx(QStringLiteral("2"), Transaction::Write);
+    if (!tx.active()) {
+        prompts::message(QStringLiteral("Продукт не сохранён:") + CR + failureText(tx.error()), Title, prompts::Icon::Critical, prompts::Ok);
+        return std::nullopt;
+    }
+    Open_Query(QStringLiteral("SELECT MAX(") + Q(QStringLiteral("Код")) + QStringLiteral(") AS m FROM ") + Q(paths().tbProd));
+    const QVariant m = Rec_Count() > 0 ? Fld(QStringLiteral("m")) : QVariant();
+    const qint32 code = (m.isNull() || !m.isValid()) ? 1 : m.toInt() + 1;
+    Open_Query(listSql());
+    Add_Rec();
+    Set_Fld(QStringLiteral("Код"), code);
+    Set_Fld(QStringLiteral("Out"), 100);
+    Set_Fld(QStringLiteral("Имя"), shortName);
+    Set_Fld(QStringLiteral("Имя2"), fullName);
+    Update_Rec();
+    // Not stored: the layer has said why.
+    if (!Find_First(QStringLiteral("Код"), code)) return std::nullopt;
+    if (!tx.commit()) {
+        prompts::message(QStringLiteral("Продукт не сохранён:") + CR + failureText(tx.error()), Title, prompts::Icon::Critical, prompts::Ok);
+        Open_Query(listSql()); // without the row that was not kept
+        return std::nullopt;
+    }
+    return code;
+}
+
+bool Delete_Current(bool withPrices)
+{
+    const int p = Cur_Pos(), n = Rec_Count();
+    const qint32 code = Fld(QStringLiteral("Код")).toInt();
+    Transaction prices(QStringLiteral("1"), Transaction::Write);
+    EngineError e;
+    bool done = prices.active();
+    if (!done) e = prices.error();
+    if (done && withPrices)
+        done = engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ?"),
+                            {code}, &e);
+    std::unique_ptr<Transaction> product;
+    if (done) {
+        product = std::make_unique<Transaction>(QStringLiteral("2"), Transaction::Write);
+        done = product->active();
+        if (!done) e = product->error();
+    }
+    if (done) {
+        Open_Query(listSql());
+        Move_To(p, 1);
+        Del_Rec(); // says itself why it failed
+        Open_Query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Q(paths().tbProd));
+        done = Rec_Count() > 0 && Fld(QStringLiteral("n")).toInt() == n - 1 && product->commit();
+        if (!done && product->error().description.size()) e = product->error();
+    }
+    if (!done) {
+        product.reset();
+        prices.rollback();
+        if (!e.description.isEmpty())
+            prompts::message(QStringLiteral("Продукт не удалён:") + CR + failureText(e), Title, prompts::Icon::Critical, prompts::Ok);
+        Open_Query(listSql());
+        if (p <= Rec_Count()) Move_To(p, 1);
+        return false;
+    }
+    if (!prices.commit())
+        prompts::message(QStringLiteral("Продукт удалён, но его строки цен остались:") + CR + prices.error().description, Title,
+                         prompts::Icon::Warning, prompts::Ok);
+    Open_Query(listSql());
+    return true;
+}
+
+QList<PriceRow> Price_Rows(qint32 code)
+{
+    const Paths& p = paths();
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT s.l1 AS \"Supplier\", d.\"Kol\", d.\"Price\", d.\"Nac\", d.\"Date\", d.\"ID_Sel\", d.\"ID\", u.\"Pref\" FROM ") +
+                   Q(p.tbProdCalc) + QStringLiteral(" d JOIN ") + Q(p.Table_Client) + QStringLiteral(" s ON s.\"ID\" = d.\"ID_Sel\" JOIN ") +
+                   Q(p.tbEDI) + QStringLiteral(" u ON u.\"ID\" = d.\"EdI\" WHERE d.\"KodProd\" = ? AND d.\"ID_Sel\" > 0"),
+               {code});
+    QList<PriceRow> rows;
+    const int n = Rec_Count();
+    if (n > 0) Move_First();
+    for (int i = 0; i < n; ++i, Move_Next())
+        rows.append({field("Supplier"), Fld(QStringLiteral("Kol")), Fld(QStringLiteral("Price")), Fld(QStringLiteral("Nac")), Fld(QStringLiteral("Date")),
+                     field("ID_Sel"), field("ID"), field("Pref")});
+    return rows;
+}
+
+void Store_Price_Row(const QString& id, double kol, double price, double nac, const QDate& date, const QString& unit)
+{
+    const Paths& p = paths();
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT u.\"ID\" AS \"UnitId\" FROM ") + Q(p.tbProdCalc) + QStringLiteral(" d, ") + Q(p.tbEDI) +
+                   QStringLiteral(" u WHERE d.\"ID\" = ? AND u.\"Pref\" = ?"),
+               {id.toLongLong(), unit});
+    if (Rec_Count() < 1) {
+        prompts::Err_Msg(QStringLiteral("Ошибка поиска ключа системы коэффициентов"), QStringLiteral("frmProdNew"), QStringLiteral("Rec_Postav"), 0);
+        return;
+    }
+    Move_First();
+    const QVariant unitId = Fld(QStringLiteral("UnitId"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(p.tbProdCalc) + QStringLiteral(" WHERE \"ID\" = ?"), {id.toLongLong()});
+    if (Rec_Count() < 1) {
+        prompts::Err_Msg(QStringLiteral("Не удалось найти запись"), QStringLiteral("frmProdNew"), QStringLiteral("Rec_Postav"), 0);
+        return;
+    }
+    Move_First();
+    Edit_Rec();
+    Set_Fld(QStringLiteral("Kol"), kol);
+    Set_Fld(QStringLiteral("Price"), price);
+    Set_Fld(QStringLiteral("Nac"), nac);
+    Set_Fld(QStringLiteral("Date"), date.isValid() ? QVariant(date.startOfDay()) : QVariant());
+    Set_Fld(QStringLiteral("EdI"), unitId);
+    Update_Rec();
+}
+
+QList<MarkupRow> Markup_Rows(qint32 code)
+{
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT d.\"ID\", d.\"Price\", r.\"ID\" AS \"PointId\", r.l1, d.\"KodProd\", d.\"ID_Real\", d.\"Nac\" FROM ") + Q(paths().tbProdCalc) +
+                   QStringLiteral(" d JOIN ") + Q(paths().tbReal) + QStringLiteral(" r ON d.\"ID_Real\" = r.\"ID\" WHERE d.\"KodProd\" = ? ORDER BY d.\"ID\""),
+               {code});
+    QList<MarkupRow> rows;
+    const int n = Rec_Count();
+    if (n > 0) Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) rows.append({field("l1"), Fld(QStringLiteral("Nac"))});
+    return rows;
+}
+
+int Point_Count()
+{
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal));
+    return Rec_Count();
+}
+
+QList<lists::Point> Free_Points(qint32 code)
+{
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE \"ID\" NOT IN (SELECT \"ID_Real\" FROM ") +
+                   Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Real\" IS NOT NULL)") + engine::orderNatural(),
+               {code});
+    QList<lists::Point> points;
+    const int n = Rec_Count();
+    if (n > 0) Move_First();
+    for (int i = 0; i < n; ++i, Move_Next()) {
+        const QVariant name = Fld(QStringLiteral("l1"));
+        points.append({Fld(QStringLiteral("ID")).toInt(), name.toString(), name.isNull()});
+    }
+    return points;
+}
+
+std::optional<qint32> Point_Named(const QString& name)
+{
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {name});
+    if (Rec_Count() < 1) return std::nullopt;
+    Move_First();
+    return Fld(QStringLiteral("ID")).toInt();
+}
+
+void Store_Markup(qint32 code, qint32 point, const QString& nacText, std::optional<qint32> toPoint)
+{
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ? ORDER BY \"ID\""),
+               {point, code});
+    if (Rec_Count() > 0) {
+        Move_First();
+        Edit_Rec();
+    } else {
+        Add_Rec();
+    }
+    Set_Fld(QStringLiteral("KodProd"), code);
+    if (nacText.isEmpty()) {
+        if (toPoint) Set_Fld(QStringLiteral("ID_Real"), *toPoint);
+    } else {
+        Set_Fld(QStringLiteral("Nac"), helpers::Text_Num(nacText));
+    }
+    Set_Fld(QStringLiteral("Date"), QDate::currentDate().startOfDay());
+    Update_Rec();
+}
+
+void Delete_Markup(qint32 code, const QString& pointName)
+{
+    const std::optional<qint32> point = Point_Named(pointName);
+    if (!point) return;
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Real\" = ? ORDER BY \"ID\""),
+               {code, *point});
+    if (Rec_Count() > 0) {
+        Move_First();
+        Del_Rec();
+    }
+}
+
+} // namespace product_card
