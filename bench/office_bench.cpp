@@ -2,12 +2,12 @@
 // (headless), against the floor: the same cells by bare UNO calls into the same template,
 // plain values a rectangle at a time.
 #include "bench_support.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "ui/menu/frm_menu.h"
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 
 #include <benchmark/benchmark.h>
 

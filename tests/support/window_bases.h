@@ -4,7 +4,7 @@
 
 #include "support/menu_bases.h"
 
-#include "ui/shell/main_window.h"
+#include "ui/main/main_window.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

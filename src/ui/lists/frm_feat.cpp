@@ -10,7 +10,7 @@
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 #include "core/costing/nutrition.h"
 
 #include <QApplication>

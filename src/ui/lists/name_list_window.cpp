@@ -5,7 +5,7 @@
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 
 #include <QKeyEvent>
 #include <QListWidget>

@@ -1,5 +1,5 @@
 #include "ui/menu/frm_menu.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/window_events.h"
 #include "core/app/texts.h"
 
 #include "core/costing/costing.h"
@@ -8,9 +8,8 @@
 #include "core/documents/card_sums.h"
 #include "core/costing/recipe_coding.h"
 #include "core/costing/recipes.h"
-#include "ui/recipes/frm_recipes.h"
 #include "core/model/menu_structures.h"
-#include "core/model/menu_store.h"
+#include "core/menu/menu_store.h"
 #include "core/model/reference_lists.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -193,8 +192,7 @@ void frmMenu::Form_Load()
     Layout_Controls();
     m_savedState = composedState();
     // Dishes written in the recipe window are offered here at once.
-    if (auto* main = qobject_cast<mdiMain*>(window()))
-        connect(main, &mdiMain::recipesChanged, this, &frmMenu::Prepare_Tree_Bl, Qt::UniqueConnection);
+    connect(&WindowEvents::instance(), &WindowEvents::recipesChanged, this, &frmMenu::Prepare_Tree_Bl, Qt::UniqueConnection);
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, &frmMenu::Save_Menu);
@@ -500,10 +498,7 @@ void frmMenu::Open_Recipes()
     const QList<recipes::DishBase> bases = recipes::Dish_Bases();
     const int ordinal = base ? Key_Num_End(TreeView::Key(base)) : 0;
     if (ordinal < 1 || ordinal > bases.size()) return;
-    auto* main = qobject_cast<mdiMain*>(window());
-    if (!main) return;
-    auto* w = qobject_cast<frmRecipes*>(main->Show_Child(QStringLiteral("frmRecipes"), [] { return new frmRecipes; }));
-    if (w) w->Select(bases[ordinal - 1].table, dish);
+    emit WindowEvents::instance().recipesWanted(bases[ordinal - 1].table, dish);
 }
 
 void frmMenu::trvBl_KeyDown(int& key)

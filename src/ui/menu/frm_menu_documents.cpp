@@ -14,7 +14,7 @@
 #include "core/documents/printing.h"
 #include "core/costing/nutrition.h"
 #include "core/app/settings_store.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "core/model/menu_structures.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "core/app/texts.h"
 
 #include "core/model/product_card.h"
-#include "core/model/product_usage.h"
+#include "core/costing/product_usage.h"
 #include "core/model/products.h"
 #include "core/model/supplies.h"
 #include "core/costing/nutrition.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/window_events.h"
 #include "ui/products/frm_spis_prod.h"
 #include "core/costing/pricing.h"
 #include "core/app/helpers.h"
@@ -250,7 +250,7 @@ void frmProdNew::cPPrice_Click(int itemNumber)
 {
     const qint32 code = lblCodeActProd->text().toInt();
     if (itemNumber == 1) {
-        if (auto* main = qobject_cast<mdiMain*>(window())) main->supply_Click(code);
+        emit WindowEvents::instance().supplyWanted(code);
         return;
     }
     if (itemNumber != 2) return;
@@ -274,6 +274,8 @@ void frmProdNew::cPPrice_Click(int itemNumber)
 void frmProdNew::Form_Load()
 {
     Restore_Geometry();
+    // A supply recorded elsewhere shows its prices here at once.
+    connect(&WindowEvents::instance(), &WindowEvents::pricesChanged, this, &frmProdNew::Prices_Changed, Qt::UniqueConnection);
     product_card::Open();
     Load_Menu_Meh();
     Load_Menu_Nac();
@@ -783,6 +785,11 @@ bool frmProdNew::eventFilter(QObject* watched, QEvent* event)
 }
 
 // ------------------------------------------------------------------ prices
+
+void frmProdNew::Prices_Changed()
+{
+    if (!New_Product_Mode() && m_shownCode.isValid()) Show_Price(m_shownCode.toInt());
+}
 
 void frmProdNew::Show_Price(qint32 lngKod)
 {

@@ -60,6 +60,8 @@ public:
     bool Name_Allowed(qint32 except);
     // Prices.
     void Show_Price(qint32 lngKod);
+    // Prices stored elsewhere (a supply): the product shown shows them.
+    void Prices_Changed();
     void Rec_Postav();
     // Markup rules.
     void Show_Nac(qint32 lngKod);

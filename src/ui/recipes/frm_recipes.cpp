@@ -7,10 +7,10 @@
 #include "core/model/products.h"
 #include "core/documents/printing.h"
 #include "core/documents/school_menu.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "core/costing/recipes.h"
 #include "ui/shell/choice_delegate.h"
-#include "ui/shell/main_window.h"
+#include "ui/shell/window_events.h"
 
 #include <QAction>
 #include <QApplication>
@@ -277,7 +277,7 @@ bool frmRecipes::Select(const QString& table, const QString& name)
 void frmRecipes::recipesChanged()
 {
     // The other windows that show dishes read them again.
-    if (auto* main = qobject_cast<mdiMain*>(window())) emit main->recipesChanged();
+    emit WindowEvents::instance().recipesChanged();
 }
 
 // ------------------------------------------------------------------ the dish shown

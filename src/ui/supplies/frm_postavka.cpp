@@ -6,7 +6,8 @@
 #include "core/app/texts.h"
 #include "core/model/products.h"
 #include "core/model/supplies.h"
-#include "ui/products/frm_prod_new.h"
+#include "ui/shell/components.h"
+#include "ui/shell/window_events.h"
 #include "ui/shell/choice_delegate.h"
 
 #include <QCloseEvent>
@@ -209,10 +210,8 @@ bool frmPostavka::Save_Supply()
     tblLines->setRowCount(0);
     txtNom->clear();
     Add_Line();
-    // The product window shows the new prices at once.
-    if (QMdiArea* area = mdiArea())
-        for (QMdiSubWindow* w : area->subWindowList())
-            if (auto* p = qobject_cast<frmProdNew*>(w); p && !p->New_Product_Mode()) p->Show_Price(p->lblCodeActProd->text().toInt());
+    // Windows that show prices show the new ones at once.
+    emit WindowEvents::instance().pricesChanged();
     return true;
 }
 

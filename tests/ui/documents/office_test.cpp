@@ -2,7 +2,7 @@
 // templates on the demo bases; saved as .xlsx and read back by openpyxl.
 #include "support/window_bases.h"
 
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "core/costing/costing.h"
 #include "ui/menu/frm_menu.h"
 #include "core/costing/recipe_coding.h"

@@ -8,10 +8,10 @@
 #include "ui/menu/frm_menu.h"
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
-#include "ui/shell/main_window.h"
+#include "ui/main/main_window.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 #include "core/app/prompts.h"
 
 #include <QApplication>

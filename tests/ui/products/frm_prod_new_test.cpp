@@ -4,7 +4,7 @@
 #include "core/data/connection_layer.h"
 #include "ui/products/frm_prod_new.h"
 #include "ui/products/frm_spis_prod.h"
-#include "ui/shell/main_window.h"
+#include "ui/main/main_window.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"

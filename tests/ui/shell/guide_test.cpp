@@ -1,8 +1,8 @@
 // The guide names every command a user can choose: of the main menu and of each window's popups.
 #include "support/window_bases.h"
 
-#include "ui/shell/guide.h"
-#include "ui/shell/main_window.h"
+#include "ui/main/guide.h"
+#include "ui/main/main_window.h"
 
 #include <QAction>
 #include <QApplication>

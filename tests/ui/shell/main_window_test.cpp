@@ -1,7 +1,7 @@
 #include "support/test_env.h"
 
 #include "ui/shell/child_window.h"
-#include "ui/shell/main_window.h"
+#include "ui/main/main_window.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "ui/shell/qt_prompts.h"

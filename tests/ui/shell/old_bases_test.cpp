@@ -4,10 +4,10 @@
 #include "core/data/connection_layer.h"
 #include "core/data/jet_migration.h"
 #include "core/model/menu_structures.h"
-#include "ui/shell/main_window.h"
+#include "ui/main/main_window.h"
 #include "core/app/paths.h"
-#include "core/app/startup.h"
-#include "ui/shell/app_start.h"
+#include "core/start/startup.h"
+#include "ui/main/app_start.h"
 
 #include <QCryptographicHash>
 #include <QDir>

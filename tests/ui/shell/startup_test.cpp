@@ -3,13 +3,13 @@
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/model/menu_structures.h"
-#include "ui/shell/main_window.h"
+#include "ui/main/main_window.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 #include "core/costing/card_register.h"
 #include "core/costing/recipe_coding.h"
-#include "ui/shell/app_start.h"
+#include "ui/main/app_start.h"
 
 #include <QDir>
 #include <QFileInfo>

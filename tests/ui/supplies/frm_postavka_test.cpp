@@ -7,7 +7,7 @@
 #include "core/model/supplies.h"
 #include "ui/products/frm_prod_new.h"
 #include "ui/shell/components.h"
-#include "ui/shell/main_window.h"
+#include "ui/main/main_window.h"
 #include "ui/supplies/frm_postavka.h"
 
 #include <QComboBox>

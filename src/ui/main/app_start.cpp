@@ -1,11 +1,11 @@
-#include "ui/shell/app_start.h"
+#include "ui/main/app_start.h"
 
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
-#include "ui/shell/main_window.h"
+#include "ui/main/main_window.h"
 
 namespace startup {
 

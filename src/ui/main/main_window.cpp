@@ -1,4 +1,4 @@
-#include "ui/shell/main_window.h"
+#include "ui/main/main_window.h"
 #include "core/app/texts.h"
 
 #include "ui/lists/f_real.h"
@@ -10,11 +10,12 @@
 #include "ui/recipes/frm_recipes.h"
 #include "ui/supplies/frm_postavka.h"
 #include "ui/shell/child_window.h"
-#include "ui/shell/guide.h"
+#include "ui/main/guide.h"
+#include "ui/shell/window_events.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/costing/nutrition.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,6 +54,14 @@ mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(central);
     // Below this the menu bar wraps and the workspace shows no window whole.
     setMinimumSize(640, 480);
+
+    // What the working windows ask for, opened here.
+    WindowEvents& events = WindowEvents::instance();
+    connect(&events, &WindowEvents::supplyWanted, this, [this](qint32 product) { supply_Click(product); });
+    connect(&events, &WindowEvents::recipesWanted, this, [this](const QString& table, const QString& dish) {
+        if (auto* w = qobject_cast<frmRecipes*>(Show_Child(QStringLiteral("frmRecipes"), [] { return new frmRecipes; }))) w->Select(table, dish);
+    });
+    connect(&events, &WindowEvents::recipesChanged, this, &mdiMain::recipesChanged);
 
     // Where the bases are, always in sight; what was just done, for a while.
     auto* where = new QLabel(QStringLiteral("Базы: ") + QDir::toNativeSeparators(paths().Bases_Dir), this);

@@ -1,4 +1,4 @@
-#include "ui/shell/guide.h"
+#include "ui/main/guide.h"
 
 // Every command of the main menu and of the windows' popups is named here: a test holds the
 // guide to the menus, so that a command added is a command explained.

@@ -1,0 +1,7 @@
+#include "ui/shell/window_events.h"
+
+WindowEvents& WindowEvents::instance()
+{
+    static WindowEvents events;
+    return events;
+}
