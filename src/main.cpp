@@ -1,10 +1,10 @@
 // The program entry: the application object, the Russian texts of Qt's own boxes,
 // then the start-up sequence.
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 #include "core/data/connection_layer.h"
-#include "core/documents/spreadsheet.h"
-#include "ui/shell/app_start.h"
-#include "ui/shell/main_window.h"
+#include "core/app/spreadsheet.h"
+#include "ui/main/app_start.h"
+#include "ui/main/main_window.h"
 #include "ui/shell/qt_prompts.h"
 
 #include <QApplication>

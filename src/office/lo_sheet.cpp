@@ -2,7 +2,7 @@
 // pipe, a new untitled workbook per template, and the workbooks shown at the end.
 // Built as a module of its own and loaded when a document is first asked for, so the
 // program runs where LibreOffice is not installed.
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>

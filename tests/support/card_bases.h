@@ -4,7 +4,7 @@
 // comparison of a workbook with the whole cell map it must hold.
 
 #include "core/app/paths.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "core/model/menu_structures.h"
 
 #include <gtest/gtest.h>

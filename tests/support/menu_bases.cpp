@@ -6,7 +6,7 @@
 #include "core/costing/costing.h"
 #include "core/costing/recipe_coding.h"
 #include "core/app/paths.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 #include "core/data/engine.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>

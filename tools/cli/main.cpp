@@ -2,7 +2,7 @@
 #include "cli.h"
 
 #include "core/data/connection_layer.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 
 #include <QCoreApplication>
 #include <QDir>

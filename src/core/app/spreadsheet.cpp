@@ -1,4 +1,4 @@
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "core/data/schema.h"
 #include "core/costing/recipes.h"
 #include "core/data/transaction.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "core/model/menu_structures.h"
 
 #include <QFile>

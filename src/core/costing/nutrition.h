@@ -4,7 +4,7 @@
 // less what cooking takes (a share per nutrient, in the preferences); energy from the
 // proteins, fats and carbohydrates after losses at 4, 9 and 4 kcal per gram.
 
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "core/model/records.h"
 
 #include <QHash>

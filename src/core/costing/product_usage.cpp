@@ -1,4 +1,4 @@
-#include "core/model/product_usage.h"
+#include "core/costing/product_usage.h"
 
 #include "core/app/paths.h"
 #include "core/costing/recipe_coding.h"

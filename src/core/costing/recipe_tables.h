@@ -5,7 +5,7 @@
 // the standard one) and "Полуфабрикат из базы" (a semi-finished line: the base of its dish,
 // whose name stands in "Продукт"). The export writes this layout; the import reads it with
 // the columns in any order.
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 
 #include <QList>
 #include <QString>

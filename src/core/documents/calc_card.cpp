@@ -7,7 +7,7 @@
 #include "core/app/settings_store.h"
 #include "core/app/texts.h"
 #include "core/costing/pricing.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "core/documents/op1_card.h"
 
 #include <QDir>

@@ -4,7 +4,8 @@
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/settings_store.h"
+#include "core/app/spreadsheet.h"
 
 #include <QFileInfo>
 
@@ -13,7 +14,33 @@
 
 namespace docs {
 
-void writeMenuListing(Spreadsheet* app, const QString& file, const startup::MenuTemplate& t, const QList<ListingVariant>& variants,
+MenuTemplate& menuTemplate()
+{
+    static MenuTemplate t;
+    return t;
+}
+
+void Load_Menu_Template()
+{
+    auto whole = [](const settings::Key& k) { return qRound(k.number()); };
+    MenuTemplate& t = menuTemplate();
+    t.firstRow = whole(settings::keys::FirstRow);
+    t.firstCol = whole(settings::keys::FirstCol);
+    t.nameCol = whole(settings::keys::NameCol);
+    t.outCol = whole(settings::keys::OutCol);
+    t.priceCol = whole(settings::keys::PriceCol);
+    t.boldGroups = settings::keys::BoldGroups.get() == QLatin1String("True");
+    t.dateCell = settings::keys::DateCell.get().trimmed();
+    t.pointCell = settings::keys::PointCell.get().trimmed();
+    t.variantCell = settings::keys::VariantCell.get().trimmed();
+    t.energyCol = whole(settings::keys::EnergyCol);
+    t.proteinsCol = whole(settings::keys::ProteinsCol);
+    t.fatsCol = whole(settings::keys::FatsCol);
+    t.carbsCol = whole(settings::keys::CarbsCol);
+}
+
+
+void writeMenuListing(Spreadsheet* app, const QString& file, const MenuTemplate& t, const QList<ListingVariant>& variants,
                       bool oneBook, bool show)
 {
     if (!app) return;
@@ -123,7 +150,7 @@ bool Listing_To_Pdf(const QList<ListingVariant>& variants, const QString& pdf, Q
     bool any = false;
     for (const ListingVariant& v : variants) any = any || !v.dishes.isEmpty();
     if (!any) return *why = QStringLiteral("в меню нет блюд"), false;
-    writeMenuListing(app, file, startup::menuTemplate(), variants, true, false);
+    writeMenuListing(app, file, menuTemplate(), variants, true, false);
     Failure f;
     app->Set_Title(QStringLiteral("Меню"), &f);
     const bool ok = app->Save_As(pdf, &f);
@@ -141,7 +168,7 @@ void Preview_Menu(const QList<ListingVariant>& variants)
         return;
     }
     if (!Start_Office()) return;
-    writeMenuListing(Application(), file, startup::menuTemplate(), variants);
+    writeMenuListing(Application(), file, menuTemplate(), variants);
 }
 
 } // namespace docs

@@ -4,7 +4,6 @@
 // and in the variant, with their outputs and sale prices (numbers Calc can add up), the
 // day, the point of sale and the variant named, and the total.
 
-#include "core/app/startup.h"
 #include "core/costing/nutrition.h"
 
 #include <QDate>
@@ -12,6 +11,21 @@
 #include <QString>
 
 namespace docs {
+
+// The layout of the menu listing, read once at start-up.
+struct MenuTemplate {
+    int firstRow = 10;
+    int firstCol = 1;
+    int nameCol = 2;
+    int outCol = 9;
+    int priceCol = 10;
+    bool boldGroups = true;
+    QString dateCell = QStringLiteral("B4"), pointCell = QStringLiteral("B5"), variantCell = QStringLiteral("B6");
+    int energyCol = 11, proteinsCol = 12, fatsCol = 13, carbsCol = 14; // 0: not written
+};
+MenuTemplate& menuTemplate();
+// Reads it from the settings.
+void Load_Menu_Template();
 
 class Spreadsheet;
 
@@ -33,7 +47,7 @@ struct ListingVariant {
 
 // Writes the variants (those without dishes are skipped) and shows the office; oneBook:
 // one workbook with a sheet per variant, and shown only when show.
-void writeMenuListing(Spreadsheet* app, const QString& templateFile, const startup::MenuTemplate& layout,
+void writeMenuListing(Spreadsheet* app, const QString& templateFile, const MenuTemplate& layout,
                       const QList<ListingVariant>& variants, bool oneBook = false, bool show = true);
 
 // The listing of every variant into one PDF, no window shown; false with why.

@@ -7,7 +7,7 @@
 #include "core/data/connection_layer.h"
 #include "core/data/schema.h"
 #include "core/documents/card_sums.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 
 #include <QFileInfo>
 

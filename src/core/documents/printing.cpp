@@ -3,7 +3,7 @@
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
 #include "core/documents/calc_card.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

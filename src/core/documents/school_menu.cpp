@@ -5,7 +5,7 @@
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
 #include "core/costing/recipes.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 
 #include <QFileInfo>
 #include <QHash>

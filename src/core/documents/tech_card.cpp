@@ -6,7 +6,7 @@
 #include "core/app/settings_store.h"
 #include "core/costing/recipes.h"
 #include "core/documents/calc_card.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "core/model/menu_store.h"
+#include "core/menu/menu_store.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"

@@ -1,4 +1,4 @@
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -31,11 +31,6 @@ namespace startup {
 
 using namespace settings;
 
-MenuTemplate& menuTemplate()
-{
-    static MenuTemplate t;
-    return t;
-}
 
 QString lockFile() { return QFileInfo(settingsFile()).absolutePath() + QStringLiteral("/trapezar.lock"); }
 
@@ -264,25 +259,6 @@ bool Import_Old_Bases()
                          QStringLiteral("Дальше программа работает с новыми файлами; файлы .mdb не изменены."),
                      title, prompts::Icon::Information, prompts::Ok);
     return true;
-}
-
-void Load_Menu_Template()
-{
-    auto whole = [](const Key& k) { return qRound(k.number()); };
-    MenuTemplate& t = menuTemplate();
-    t.firstRow = whole(keys::FirstRow);
-    t.firstCol = whole(keys::FirstCol);
-    t.nameCol = whole(keys::NameCol);
-    t.outCol = whole(keys::OutCol);
-    t.priceCol = whole(keys::PriceCol);
-    t.boldGroups = keys::BoldGroups.get() == QLatin1String("True");
-    t.dateCell = keys::DateCell.get().trimmed();
-    t.pointCell = keys::PointCell.get().trimmed();
-    t.variantCell = keys::VariantCell.get().trimmed();
-    t.energyCol = whole(keys::EnergyCol);
-    t.proteinsCol = whole(keys::ProteinsCol);
-    t.fatsCol = whole(keys::FatsCol);
-    t.carbsCol = whole(keys::CarbsCol);
 }
 
 void Upgrade_Menu_Table()

@@ -2,23 +2,17 @@
 // The steps of start-up that need no window: the second-copy lock, the names in force,
 // the bases checked, carried over from Jet files, opened and brought up to date.
 
+#include "core/documents/menu_listing.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace startup {
 
-// The layout of the menu listing, read once at start-up.
-struct MenuTemplate {
-    int firstRow = 10;
-    int firstCol = 1;
-    int nameCol = 2;
-    int outCol = 9;
-    int priceCol = 10;
-    bool boldGroups = true;
-    QString dateCell = QStringLiteral("B4"), pointCell = QStringLiteral("B5"), variantCell = QStringLiteral("B6");
-    int energyCol = 11, proteinsCol = 12, fatsCol = 13, carbsCol = 14; // 0: not written
-};
-MenuTemplate& menuTemplate();
+// The layout of the menu listing is the listing's own (menu_listing.h); start-up reads it.
+using docs::Load_Menu_Template;
+using docs::MenuTemplate;
+using docs::menuTemplate;
 
 // The per-user lock that tells a second running copy; held until the program ends.
 QString lockFile();
@@ -48,7 +42,6 @@ bool Check_Bases();
 // Carries the bases still in the older program's Jet files over into bases of ours,
 // with a progress window and one message naming what became what.
 bool Import_Old_Bases();
-void Load_Menu_Template();
 void Upgrade_Menu_Table();
 void Init_Menu_Names();
 

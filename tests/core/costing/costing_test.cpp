@@ -13,7 +13,7 @@
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 #include "core/data/connection_layer.h"
 #include "core/data/server_copy.h"
 #include "core/data/transaction.h"

@@ -7,7 +7,7 @@
 #include "core/documents/calc_card.h"
 #include "core/documents/card_sums.h"
 #include "core/documents/op1_card.h"
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "core/model/menu_structures.h"
 
 #include <cmath>

@@ -3,12 +3,12 @@
 #include "support/menu_bases.h"
 #include "support/card_bases.h"
 
-#include "core/documents/spreadsheet.h"
+#include "core/app/spreadsheet.h"
 #include "core/documents/calc_card.h"
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
-#include "core/app/startup.h"
+#include "core/start/startup.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/documents/card_sums.h"
-#include "core/model/menu_store.h"
+#include "core/menu/menu_store.h"
 #include "core/model/menu_structures.h"
 
 #include <QFile>
