@@ -164,7 +164,8 @@ int main(int argc, char** argv)
     QProcess make;
     make.start("sh", {QStringLiteral(PROJECT_DIR "/scripts/make-templates.sh"), home.filePath("Шаблоны")});
     make.waitForFinished(120000);
-    g_module = QCoreApplication::applicationDirPath() + "/libtrapezar_lo.so";
+    // The program's module built together with the floor's bare calls (bench/lo_floor.cpp).
+    g_module = QCoreApplication::applicationDirPath() + "/libtrapezar_lo_floor.so";
     docs::setFactory(docs::officeFactory(g_module));
     QElapsedTimer t;
     t.start();

@@ -2,7 +2,7 @@
 // pipe, a new untitled workbook per template, and the workbooks shown at the end.
 // Built as a module of its own and loaded when a document is first asked for, so the
 // program runs where LibreOffice is not installed.
-#include "core/app/spreadsheet.h"
+#include "lo_sheet.h"
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
@@ -92,66 +92,11 @@ beans::PropertyValue prop(const char* name, const uno::Any& value)
     return p;
 }
 
-bool alive(qint64 pid);
-} // namespace
-struct trapezar_lo_cell;
-namespace {
-
-class LoSheet : public docs::Spreadsheet {
-public:
-    ~LoSheet() override;
-    bool start(QString* why);
-
-    bool Open(const QString& file, docs::Failure* f) override;
-    bool Add_Sheet(const QString& file, const QString& name, docs::Failure* f) override;
-    bool Name_Sheet(const QString& name, docs::Failure* f) override;
-    bool Range_Value(const QString& ref, const QVariant& value, docs::Failure* f) override;
-    bool Range_Bold(const QString& ref, bool on, docs::Failure* f) override;
-    bool Cells_Value(int row, const QString& column, const QVariant& value, docs::Failure* f) override;
-    bool Cells_Bold(int row, const QString& column, bool on, docs::Failure* f) override;
-    bool Cells_Italic(int row, const QString& column, bool on, docs::Failure* f) override;
-    bool Cells_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
-    bool Cells_Plain_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
-    bool Set_Title(const QString& title, docs::Failure* f) override;
-    bool Cells_Block(int row, int column, const QList<QVariantList>& rows, docs::Failure* f) override;
-    QString Cells_Address(int row, const QString& column, docs::Failure* f) override;
-    bool Select(const QString& range, docs::Failure* f) override;
-    bool Border_Outline(docs::Failure* f) override;
-    bool Border_Rows(docs::Failure* f) override;
-    void Visible() override;
-    void Discard() override;
-    bool Save_As(const QString& file, docs::Failure* f) override;
-    bool Read_Table(const QString& file, QList<QStringList>* rows, QList<docs::CellError>* errors, docs::Failure* f) override;
-    int replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges);
-
-private:
-    // A file loaded hidden; how: "AsTemplate" or "ReadOnly".
-    Reference<lang::XComponent> load(const QString& file, const char* how);
-    Reference<table::XCell> byRef(const QString& ref, docs::Failure* f);
-    Reference<table::XCell> byCell(int row, const QString& column, docs::Failure* f);
-    bool write(const Reference<table::XCell>& cell, const QVariant& value, docs::Failure* f);
-    bool setProp(const Reference<table::XCell>& cell, const char* name, const uno::Any& v, docs::Failure* f);
-    bool border(bool outline, docs::Failure* f);
-
-    qint64 m_pid = 0; // soffice, leading a process group of its own
-    bool m_headless = false;
-    std::unique_ptr<QTemporaryDir> m_profile;
-    Reference<uno::XComponentContext> m_ctx;
-    Reference<frame::XDesktop2> m_desktop;
-    Reference<sheet::XSpreadsheet> m_sheet;
-    QList<Reference<frame::XModel>> m_unshown;
-    QList<Reference<frame::XModel>> m_all;
-    // Templates loaded hidden to copy sheets from, closed once the workbooks are shown.
-    QHash<QString, Reference<frame::XModel>> m_sources;
-    void closeSources();
-    QString m_selection;
-    // The cells of the open sheet already reached, by row and column: a value and its bold
-    // flag then cost one remote call each, as a bare client would spend.
-    QHash<qint64, Reference<table::XCell>> m_cells;
-    Reference<table::XCell> cellAt(int row, int col);
-};
-
 bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
+
+} // namespace
+
+namespace lo {
 
 LoSheet::~LoSheet()
 {
@@ -706,100 +651,11 @@ bool LoSheet::Read_Table(const QString& file, QList<QStringList>* rows, QList<do
     }
 }
 
-} // namespace
-
-struct trapezar_lo_cell {
-    int row, col, kind; // kind: 1 number, 2 text, 3 formula
-    double number;
-    const char* text;   // UTF-8
-    int bold, italic;
-};
-
-int LoSheet::replay(const trapezar_lo_cell* cells, int count, const char* const* outlined, int ranges)
-{
-    int done = 0;
-    const auto text = [](const trapezar_lo_cell& c) {
-        return OUString(c.text ? c.text : "", c.text ? rtl_str_getLength(c.text) : 0, RTL_TEXTENCODING_UTF8);
-    };
-    try {
-        // Plain numbers and texts a rectangle at a time: a column's run of rows, joined with
-        // the next columns that run over the same rows; formulas and flags cell by cell.
-        QMap<QPair<int, int>, int> plain; // (column, row) -> cell
-        for (int i = 0; i < count; ++i) {
-            const trapezar_lo_cell& c = cells[i];
-            if ((c.kind == 1 || c.kind == 2) && !c.bold && !c.italic) {
-                plain.insert({c.col, c.row}, i);
-                continue;
-            }
-            Reference<table::XCell> cell = m_sheet->getCellByPosition(c.col - 1, c.row - 1);
-            if (c.kind == 1) cell->setValue(c.number);
-            else if (c.kind == 3) cell->setFormula(text(c));
-            else if (c.kind == 2) Reference<text::XText>(cell, UNO_QUERY_THROW)->setString(text(c));
-            if (c.bold || c.italic) {
-                Reference<beans::XPropertySet> p(cell, UNO_QUERY_THROW);
-                if (c.bold) p->setPropertyValue(OUString::createFromAscii("CharWeight"), uno::Any(awt::FontWeight::BOLD));
-                if (c.italic) p->setPropertyValue(OUString::createFromAscii("CharPosture"), uno::Any(awt::FontSlant_ITALIC));
-            }
-            ++done;
-        }
-        struct Run { int col, top, bottom; };
-        QList<Run> runs;
-        for (auto it = plain.begin(); it != plain.end(); ++it) {
-            const int col = it.key().first, row = it.key().second;
-            if (!runs.isEmpty() && runs.last().col == col && runs.last().bottom + 1 == row) runs.last().bottom = row;
-            else runs.append({col, row, row});
-        }
-        for (int a = 0; a < runs.size();) {
-            int b = a;
-            while (b + 1 < runs.size() && runs[b + 1].col == runs[b].col + 1 && runs[b + 1].top == runs[a].top &&
-                   runs[b + 1].bottom == runs[a].bottom)
-                ++b;
-            const int height = runs[a].bottom - runs[a].top + 1, width = runs[b].col - runs[a].col + 1;
-            uno::Sequence<uno::Sequence<uno::Any>> data(height);
-            for (int r = 0; r < height; ++r) {
-                uno::Sequence<uno::Any> line(width);
-                for (int k = 0; k < width; ++k) {
-                    const trapezar_lo_cell& c = cells[plain.value({runs[a].col + k, runs[a].top + r})];
-                    line.getArray()[k] = c.kind == 1 ? uno::Any(c.number) : uno::Any(text(c));
-                }
-                data.getArray()[r] = line;
-            }
-            Reference<table::XCellRange> range =
-                m_sheet->getCellRangeByPosition(runs[a].col - 1, runs[a].top - 1, runs[b].col - 1, runs[a].bottom - 1);
-            Reference<sheet::XCellRangeData>(range, UNO_QUERY_THROW)->setDataArray(data);
-            done += height * width;
-            a = b + 1;
-        }
-        for (int r = 0; r < ranges; ++r) {
-            m_selection = QString::fromUtf8(outlined[r]);
-            docs::Failure f;
-            border(true, &f);
-            border(false, &f);
-        }
-    } catch (const uno::Exception&) {
-    }
-    return done;
-}
+} // namespace lo
 
 extern "C" __attribute__((visibility("default"))) docs::Spreadsheet* trapezar_make_spreadsheet(QString* why)
 {
-    auto s = std::make_unique<LoSheet>();
+    auto s = std::make_unique<lo::LoSheet>();
     if (!s->start(why)) return nullptr;
     return s.release();
-}
-
-// The floor for measurements: cells written by bare UNO calls into a new workbook from the
-// template, plain values a rectangle at a time, the rest one call per value and per flag;
-// ranges given their borders likewise.
-extern "C" __attribute__((visibility("default"))) int trapezar_lo_replay(docs::Spreadsheet* office, const char* templ,
-                                                                         const trapezar_lo_cell* cells, int count,
-                                                                         const char* const* outlined, int ranges)
-{
-    auto* lo = dynamic_cast<LoSheet*>(office);
-    if (!lo) return 0;
-    docs::Failure f;
-    if (!lo->Open(QString::fromUtf8(templ), &f)) return 0;
-    const int done = lo->replay(cells, count, outlined, ranges);
-    lo->Visible(); // the card is shown, as the command shows it
-    return done;
 }
