@@ -29,18 +29,6 @@ const QString Title = QString::fromUtf8(texts::MainTitle);
 
 void plainBox(const QString& text) { prompts::message(text, Title, prompts::Icon::None, prompts::Ok); }
 
-// A recipe weight: a decimal number written with "." or ",". Anything else is said and taken as 0.
-double weight(const QString& text, const QString& product)
-{
-    bool ok = false;
-    const double v = helpers::Typed_Num(text, &ok);
-    if (ok) return v;
-    prompts::message(QStringLiteral("Для компонента: ") + product + CR + QStringLiteral("масса «") + text +
-                         QStringLiteral("» не является числом и принята равной нулю"),
-                     Title, prompts::Icon::Warning, prompts::Ok);
-    return 0;
-}
-
 QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString(); }
 
 // The gross weight of a line of product kod whose net is net in month: the month's retention
@@ -112,6 +100,163 @@ double Semi_Finished_Cost(const QString& table, const QString& name, double netK
 int Costing_Month() { return g_month ? g_month : QDate::currentDate().month(); }
 void setCostingMonth(int month) { g_month = month; }
 
+namespace costing {
+
+namespace {
+double weightOf(const QString& text, const QString& product, QList<Notice>* notices)
+{
+    bool ok = false;
+    const double v = helpers::Typed_Num(text, &ok);
+    if (ok) return v;
+    notices->append({QStringLiteral("Для компонента: ") + product + CR + QStringLiteral("масса «") + text +
+                         QStringLiteral("» не является числом и принята равной нулю"),
+                     false, prompts::Icon::Warning, {}, {}});
+    return 0;
+}
+} // namespace
+
+QList<clsProds> Scale_Lines(const QList<RecipeRow>& rows, double out, double recipeOut, const QString& dish, const QString& table,
+                            QList<Notice>* notices)
+{
+    QList<clsProds> lines;
+    const QString outText = helpers::Num_Text(out);
+    for (const RecipeRow& r : rows) {
+        clsProds line;
+        line.Kod = r.kod;
+        line.FullName = r.fullName;
+        line.ShortName = r.shortName;
+        line.Unit = r.unit.trimmed();
+        line.Brutto = weightOf(r.brutto, line.FullName, notices) * out / recipeOut;
+        line.Netto = weightOf(r.netto, line.FullName, notices) * out / recipeOut;
+        if (line.Brutto == 0) {
+            notices->append({QStringLiteral("Для компонента:") + line.FullName + CR + QStringLiteral("закладка по брутто равна нулю, калькуляция невозможна!"),
+                             true, prompts::Icon::Critical, {}, {}});
+            if (line.Netto != 0) {
+                line.Brutto = line.Netto;
+                notices->append({QStringLiteral("Масса брутто приравнена к массе нетто!"), false, prompts::Icon::Information, {}, {}});
+            }
+        }
+        line.NameND = dish;
+        line.out = outText;
+        line.ID = table;
+        // A semi-finished product: the recipe table of its dish, kept on the line.
+        if (!r.semiTable.isEmpty()) line.Oform = r.semiTable;
+        lines.append(line);
+    }
+    return lines;
+}
+
+Costed Cost_Lines(QList<clsProds>& lines, const QList<LineFacts>& facts, QList<Notice>* notices)
+{
+    Costed c;
+    for (int i = 0; i < lines.size(); ++i) {
+        clsProds& line = lines[i];
+        line.En = line.Oform.isEmpty() ? facts[i].perKg * line.Brutto : facts[i].semiCost;
+    }
+    // A line costed at 0 is said, with why: a zero that looks like a cheap dish misleads.
+    for (int i = 0; i < lines.size(); ++i) {
+        const clsProds& line = lines[i];
+        const bool semi = !line.Oform.isEmpty();
+        if (line.En != 0 && !(semi && !facts[i].semiGap.isEmpty())) continue;
+        if (semi) c.unpriced.append(line.FullName + QStringLiteral(" — ") + (facts[i].semiGap.isEmpty() ? QStringLiteral("полуфабрикат без цены") : facts[i].semiGap));
+        else c.unpriced.append(line.FullName + QStringLiteral(" — ") + facts[i].priceGap);
+    }
+    // Seasonal products: the gross weight that gives the net weight this month.
+    for (int i = 0; i < lines.size(); ++i) {
+        clsProds& line = lines[i];
+        const LineFacts& f = facts[i];
+        if (!f.inProducts || f.seasonal.isNull() || f.seasonal.toInt() != 1) continue; // the line stays as costed
+        if (f.retention.isNull() || f.retention.toDouble() == 0) {
+            notices->append({QStringLiteral("Для продукта: ") + line.FullName + CR + QStringLiteral("Имеется нулевое значение выхода"), true,
+                             prompts::Icon::Critical, QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu")});
+            continue;
+        }
+        if (line.Brutto == 0) {
+            // Nothing to carry the cost over from: the line stays as it is, and says so.
+            notices->append({QStringLiteral("Для продукта: ") + line.FullName + CR + QStringLiteral("масса брутто равна нулю, сезонная поправка не выполнена"),
+                             true, prompts::Icon::Critical, QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu")});
+            continue;
+        }
+        const double newBrutto = line.Netto / (f.retention.toDouble() / 100);
+        line.En = line.En / line.Brutto * newBrutto;
+        line.Brutto = newBrutto;
+    }
+    return c;
+}
+
+} // namespace costing
+
+namespace {
+
+void show(const QList<costing::Notice>& notices)
+{
+    for (const costing::Notice& n : notices) {
+        if (n.error) prompts::Err_Msg(n.text, n.module, n.procedure, 0);
+        else prompts::message(n.text, Title, n.icon, prompts::Ok);
+    }
+}
+
+// What the bases say of each scaled line: prices for the point (in one read of the costing
+// base), semi-finished recipes costed, why a line has no price, and the seasonal values of
+// all the dish's products in one query of the product base.
+QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString& table, const QString& dish, qint32 point, int month)
+{
+    QList<costing::LineFacts> facts(lines.size());
+    const double globalNac = settings::Global_Nac();
+    const settings::SeveralSuppliers several = settings::Several_Suppliers();
+    {
+        const Transaction prices(QStringLiteral("1"), Transaction::Read);
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].Oform.isEmpty())
+                facts[i].perKg = Prod_Price(0, lines[i].Kod.toString().trimmed().toInt(), true, point, true, globalNac, several);
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        const clsProds& line = lines[i];
+        if (line.Oform.isEmpty()) continue;
+        QStringList through{table + QChar(0x1f) + dish};
+        facts[i].semiCost = Semi_Finished_Cost(line.Oform, line.FullName, line.Netto, point, &facts[i].semiGap, &through);
+    }
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].Oform.isEmpty() && facts[i].perKg * lines[i].Brutto == 0)
+            facts[i].priceGap = Line_Price_Gap(lines[i].Kod.toString(), lines[i].Brutto, several);
+
+    QVariantList codes;
+    for (const clsProds& line : lines) {
+        bool numeric = false;
+        const int kod = line.Kod.toString().trimmed().toInt(&numeric);
+        if (numeric && !codes.contains(kod)) codes.append(kod);
+    }
+    if (codes.isEmpty()) return facts;
+    QHash<int, QPair<QVariant, QVariant>> season; // code -> l72, the month's retention: its first row in the base's order
+    {
+        const Transaction products(QStringLiteral("2"), Transaction::Read); // the products as of one moment
+        Select_DB(QStringLiteral("2"));
+        QStringList marks;
+        for (int i = 0; i < codes.size(); ++i) marks.append(QStringLiteral("?"));
+        Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) +
+                       QStringLiteral(" AS v FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" IN (") +
+                       marks.join(QLatin1Char(',')) + QLatin1Char(')') + engine::orderNatural(),
+                   codes);
+        const int k = Fld_Index(QStringLiteral("k")), l72 = Fld_Index(QStringLiteral("l72")), v = Fld_Index(QStringLiteral("v"));
+        for (int i = 1, n = Rec_Count(); i <= n; ++i) {
+            Move_To(i, 1);
+            const int code = Fld(k).toInt();
+            if (!season.contains(code)) season.insert(code, {Fld(l72), Fld(v)});
+        }
+    }
+    for (int i = 0; i < lines.size(); ++i) {
+        bool numeric = false;
+        const int kod = lines[i].Kod.toString().trimmed().toInt(&numeric);
+        if (!numeric || !season.contains(kod)) continue;
+        facts[i].inProducts = true;
+        facts[i].seasonal = season.value(kod).first;
+        facts[i].retention = season.value(kod).second;
+    }
+    return facts;
+}
+
+} // namespace
+
 void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, double& dblNewOut, qint32 lngNumMenu,
                        qint32 lngKodReal, const QString& selectedNodeText, bool record)
 {
@@ -148,21 +293,8 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
 
     // 3.
     if (dblNewOut == 0) dblNewOut = recipeOut;
-    const QString outText = helpers::Num_Text(dblNewOut);
 
-    // 4. The dish entry, and the element of Menu_Lines for its lines.
-    colBludo& entries = Menu_Rations().ration(lngNumMenu).bludo();
-    clsProds& dish = entries.Add()->prods();
-    dish.FullName = strNameBl;
-    dish.ShortName = strNameBl;
-    dish.out = outText;
-    dish.ID_Prod = strNameBase;
-    LinesArray& all = Menu_Lines();
-    const int index = all.isFresh() ? 1 : all.grow();
-    dish.ID = QString::number(index);
-    if (!l3.isNull()) dish.ID_Price = Set_Str(l3.toString());
-
-    // 5. The product rows.
+    // 4. The product rows.
     const QString pro = Code_Str(QStringLiteral("pro"));
     Select_DB(QStringLiteral("3"));
     Open_Query(QStringLiteral("SELECT l2, l3, l14, l16, l17, l18, l19, l20, l21 FROM ") + table +
@@ -171,139 +303,54 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
     const int rows = Rec_Count();
     if (rows < 1) {
         plainBox(QStringLiteral("В блюде нет продуктов!") + CR + QStringLiteral("Добавление невозможно"));
-        all.shrink();
-        entries.Remove(entries.Count());
         return;
     }
-
-    // 6. The lines, scaled to the output asked for.
-    struct Row {
-        QString kod, full, brutto, netto, shortName, semiFinished, unit;
-    };
-    QVector<Row> recipeRows;
+    QList<costing::RecipeRow> recipeRows;
     recipeRows.reserve(rows);
     Move_First();
     for (int i = 0; i < rows; ++i) {
-        recipeRows.append({field("l14"), field("l21"), field("l17"), field("l18"), field("l20"), field("l19"), field("l16")});
+        recipeRows.append({Set_Str(field("l14")), Set_Str(field("l21")), Set_Str(field("l17")), Set_Str(field("l18")), Set_Str(field("l20")),
+                           Set_Str(field("l19")), Set_Str(field("l16"))});
         Move_Next();
     }
-    colBludo& lines = all.at(index);
-    for (const Row& r : recipeRows) {
-        clsProds& line = lines.Add()->prods();
-        line.Kod = Set_Str(r.kod);
-        line.FullName = Set_Str(r.full);
-        line.ShortName = Set_Str(r.shortName);
-        line.Unit = Set_Str(r.unit).trimmed();
-        line.Brutto = weight(Set_Str(r.brutto), line.FullName) * dblNewOut / recipeOut;
-        line.Netto = weight(Set_Str(r.netto), line.FullName) * dblNewOut / recipeOut;
-        if (line.Brutto == 0) {
-            prompts::Err_Msg(QStringLiteral("Для компонента:") + line.FullName + CR +
-                                 QStringLiteral("закладка по брутто равна нулю, калькуляция невозможна!"),
-                             QString(), QString(), 0);
-            if (line.Netto != 0) {
-                line.Brutto = line.Netto;
-                prompts::message(QStringLiteral("Масса брутто приравнена к массе нетто!"), Title, prompts::Icon::Information,
-                                 prompts::Ok);
-            }
-        }
-        line.NameND = strNameBl;
-        line.out = outText;
-        line.ID = strNameBase;
-        // A semi-finished product: the recipe table of its dish, kept on the line.
-        if (!r.semiFinished.isEmpty()) line.Oform = Set_Str(r.semiFinished);
-    }
 
-    // 7. Prices for the point of sale.
-    {
-        const double globalNac = settings::Global_Nac();
-        const settings::SeveralSuppliers several = settings::Several_Suppliers();
-        const Transaction prices(QStringLiteral("1"), Transaction::Read);
-        for (const BludoRef& b : lines) {
-            clsProds& line = b->prods();
-            if (!line.Oform.isEmpty()) continue; // priced from its own recipe below
-            line.En = Prod_Price(0, line.Kod.toString().trimmed().toInt(), true, lngKodReal, true, globalNac, several) * line.Brutto;
-        }
-    }
-    // Semi-finished products: their recipes priced the same way, scaled to the net weight taken.
-    QHash<const clsProds*, QString> semiGap;
-    for (const BludoRef& b : lines) {
-        clsProds& line = b->prods();
-        if (line.Oform.isEmpty()) continue;
-        QString why;
-        QStringList through{strNameBase + QChar(0x1f) + strNameBl};
-        line.En = Semi_Finished_Cost(line.Oform, line.FullName, line.Netto, lngKodReal, &why, &through);
-        if (!why.isEmpty()) semiGap.insert(&line, why);
-    }
-    // A line costed at 0 is said, with why: a zero that looks like a cheap dish misleads.
-    QStringList unpriced;
-    {
-        const settings::SeveralSuppliers several = settings::Several_Suppliers();
-        for (const BludoRef& b : lines) {
-            const clsProds& line = b->prods();
-            if (line.En != 0 && !semiGap.contains(&line)) continue;
-            if (!line.Oform.isEmpty())
-                unpriced.append(line.FullName + QStringLiteral(" — ") + semiGap.value(&line, QStringLiteral("полуфабрикат без цены")));
-            else
-                unpriced.append(line.FullName + QStringLiteral(" — ") + Line_Price_Gap(line.Kod.toString(), line.Brutto, several));
-        }
-    }
-
-    // 8. The title of the dish base on every line.
+    // 5. The lines scaled to the output asked for, then priced and corrected for the season.
+    QList<costing::Notice> notices;
+    QList<clsProds> costed = costing::Scale_Lines(recipeRows, dblNewOut, recipeOut, strNameBl, strNameBase, &notices);
+    show(notices);
+    notices.clear();
+    const QList<costing::LineFacts> facts = readFacts(costed, strNameBase, strNameBl, lngKodReal, Costing_Month());
+    const costing::Costed c = costing::Cost_Lines(costed, facts, &notices);
+    show(notices);
+    // The title of the dish base on every line.
     const QString baseTitle = recipe::Base_Name_By_Table(strNameBase);
-    for (const BludoRef& b : lines) b->prods().ID = baseTitle;
+    for (clsProds& line : costed) line.ID = baseTitle;
 
-    // 9. Seasonal products: the gross weight that gives the net weight this month.
-    {
-        const QString monthColumn = QStringLiteral("Потери") + QString::number(Costing_Month());
-        const QString products = Q(paths().tbProd);
-        const Transaction season(QStringLiteral("2"), Transaction::Read); // the products as of one moment
-        for (const BludoRef& b : lines) {
-            clsProds& line = b->prods();
-            bool numeric = false;
-            const int kod = line.Kod.toString().trimmed().toInt(&numeric);
-            if (!numeric) continue; // no product to look up: the line stays as costed
-            Select_DB(QStringLiteral("2"));
-            Open_Query(QStringLiteral("SELECT l72, ") + Q(monthColumn) + QStringLiteral(" AS v FROM ") + products +
-                           QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?") + engine::orderNatural() + QStringLiteral(" LIMIT 1"),
-                       {kod});
-            if (Rec_Count() < 1) continue;
-            const QVariant seasonal = Fld(QStringLiteral("l72"));
-            if (seasonal.isNull() || seasonal.toInt() != 1) continue;
-            const QVariant value = Fld(QStringLiteral("v"));
-            if (value.isNull() || value.toDouble() == 0) {
-                prompts::Err_Msg(QStringLiteral("Для продукта: ") + line.FullName + CR + QStringLiteral("Имеется нулевое значение выхода"),
-                                 QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu"), 0);
-                continue;
-            }
-            if (line.Brutto == 0) {
-                // Nothing to carry the cost over from: the line stays as it is, and says so.
-                prompts::Err_Msg(QStringLiteral("Для продукта: ") + line.FullName + CR +
-                                     QStringLiteral("масса брутто равна нулю, сезонная поправка не выполнена"),
-                                 QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu"), 0);
-                continue;
-            }
-            const double newBrutto = line.Netto / (value.toDouble() / 100);
-            line.En = line.En / line.Brutto * newBrutto;
-            line.Brutto = newBrutto;
-        }
-    }
-
-    // 10, 11. The register numbers on every line. A costing the register could not take
-    // is not made: the dish leaves the menu again.
+    // 6. The register numbers on every line. A costing the register could not take is not
+    // made: the dish does not join the menu.
     const QString recorded = record ? Save_Dishes_In_Reg(strNameBl) : QStringLiteral("<Str>0<Str>0");
-    if (recorded.isEmpty()) {
-        all.shrink();
-        entries.Remove(entries.Count());
-        return;
-    }
+    if (recorded.isEmpty()) return;
     const QStringList numbers = recorded.split(QStringLiteral("<Str>"));
-    for (const BludoRef& b : lines) {
-        clsProds& line = b->prods();
+
+    // 7. The dish entry on the variant, and its lines.
+    colBludo& entries = Menu_Rations().ration(lngNumMenu).bludo();
+    clsProds& entry = entries.Add()->prods();
+    entry.FullName = strNameBl;
+    entry.ShortName = strNameBl;
+    entry.out = helpers::Num_Text(dblNewOut);
+    entry.ID_Prod = strNameBase;
+    LinesArray& all = Menu_Lines();
+    const int index = all.isFresh() ? 1 : all.grow();
+    entry.ID = QString::number(index);
+    if (!l3.isNull()) entry.ID_Price = Set_Str(l3.toString());
+    colBludo& lines = all.at(index);
+    for (clsProds& line : costed) {
         line.Num_Norm = numbers.value(0);
         line.Num_In_Base = numbers.value(1).toInt();
         line.ID_MB = numbers.value(2).toInt();
+        lines.Add()->prods() = line;
     }
-    if (!unpriced.isEmpty())
-        prompts::message(QStringLiteral("Блюдо «") + strNameBl + QStringLiteral("»: без цены, посчитаны по нулю:") + CR + unpriced.join(CR),
+    if (!c.unpriced.isEmpty())
+        prompts::message(QStringLiteral("Блюдо «") + strNameBl + QStringLiteral("»: без цены, посчитаны по нулю:") + CR + c.unpriced.join(CR),
                          Title, prompts::Icon::Warning, prompts::Ok);
 }

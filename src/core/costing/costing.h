@@ -3,8 +3,13 @@
 // every line priced for the point of sale, seasonal products corrected for the month,
 // the costing recorded in the card register, the dish appended to the menu variant.
 
+#include "core/app/prompts.h"
+#include "core/model/records.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // Puts dish strNameBl of the recipe table strNameBase on variant lngNumMenu, costed for
 // point of sale lngKodReal. dblNewOut 0 means the recipe's own output and is set to it.
@@ -25,3 +30,42 @@ double Semi_Finished_Cost(const QString& table, const QString& name, double netK
 // The month whose seasonal values apply: the system clock's, unless a test fixed one.
 int Costing_Month();
 void setCostingMonth(int month); // 0: the clock again
+
+// The step in the middle of a costing, without the bases: recipe rows scaled to an output,
+// then priced and corrected for the season from what was read for them beforehand.
+namespace costing {
+
+// A product row of a recipe, its texts decoded.
+struct RecipeRow {
+    QString kod, fullName, brutto, netto, shortName, semiTable, unit;
+};
+// A box the step asks to show, in the order it met it.
+struct Notice {
+    QString text;
+    bool error = false; // the common error box (module and procedure), else a message box
+    prompts::Icon icon = prompts::Icon::None;
+    QString module, procedure;
+};
+// The lines of a dish (its name, recipe table) scaled from recipeOut to out: gross and net kg
+// of one dish. A weight that is no number counts 0; a line without gross takes its net.
+QList<clsProds> Scale_Lines(const QList<RecipeRow>& rows, double out, double recipeOut, const QString& dish, const QString& table,
+                            QList<Notice>* notices);
+
+// What the bases say of one scaled line, read before it is costed.
+struct LineFacts {
+    double perKg = 0;     // the product's price a kg for the point of sale
+    double semiCost = 0;  // a semi-finished line: the cost of its recipe at the line's net
+    QString semiGap;      // a semi-finished line: why it costs nothing or too little
+    QString priceGap;     // a product line costed at 0: why it has no price
+    bool inProducts = false; // its product is in the product base
+    QVariant seasonal, retention; // l72 and this month's retention, as stored
+};
+// The lines priced (cost En of one dish), then the gross weight of seasonal products taken
+// from this month's retention: the lines without a price with why (said once, at the end).
+struct Costed {
+    QStringList unpriced;
+};
+Costed Cost_Lines(QList<clsProds>& lines, const QList<LineFacts>& facts, QList<Notice>* notices);
+
+} // namespace costing
+

@@ -1,0 +1,84 @@
+// The middle of a costing without bases: recipe rows scaled, priced and corrected for the
+// season from facts given, every box it asks for in the order met.
+#include "core/costing/costing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using costing::LineFacts;
+using costing::Notice;
+using costing::RecipeRow;
+
+namespace {
+
+QStringList texts(const QList<Notice>& notices)
+{
+    QStringList out;
+    for (const Notice& n : notices) out.append((n.error ? "E " : "M ") + QString(n.text).replace(QChar(13), '|'));
+    return out;
+}
+
+} // namespace
+
+TEST(CostingStep, LinesAreScaledAndBadWeightsSaidInTheOrderMet)
+{
+    const QList<RecipeRow> rows{
+        {"1", "Картофель", "0,25", "0.2", "Картоф.", "", " кг "},
+        {"2", "Соль", "щепоть", "0,005", "Соль", "", ""},
+        {"", "Бульон", "0", "0,1", "Бульон", "bl_002", ""},
+        {"3", "Вода", "", "", "Вода", "", ""},
+    };
+    QList<Notice> said;
+    const QList<clsProds> lines = costing::Scale_Lines(rows, 500, 250, "Суп", "bl_001", &said);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_DOUBLE_EQ(lines[0].Brutto, 0.5);
+    EXPECT_DOUBLE_EQ(lines[0].Netto, 0.4);
+    EXPECT_EQ(lines[0].Unit, "кг");
+    EXPECT_EQ(lines[0].out, "500");
+    EXPECT_EQ(lines[0].NameND, "Суп");
+    EXPECT_EQ(lines[0].ID, "bl_001");
+    // No gross: the net is taken (0.005 × 2).
+    EXPECT_DOUBLE_EQ(lines[1].Brutto, 0.01);
+    EXPECT_EQ(lines[2].Oform, "bl_002");
+    EXPECT_DOUBLE_EQ(lines[2].Brutto, 0.2);
+    EXPECT_DOUBLE_EQ(lines[3].Brutto, 0);
+    EXPECT_EQ(texts(said), (QStringList{"M Для компонента: Соль|масса «щепоть» не является числом и принята равной нулю",
+                                        "E Для компонента:Соль|закладка по брутто равна нулю, калькуляция невозможна!",
+                                        "M Масса брутто приравнена к массе нетто!",
+                                        "E Для компонента:Бульон|закладка по брутто равна нулю, калькуляция невозможна!",
+                                        "M Масса брутто приравнена к массе нетто!",
+                                        "M Для компонента: Вода|масса «» не является числом и принята равной нулю",
+                                        "M Для компонента: Вода|масса «» не является числом и принята равной нулю",
+                                        "E Для компонента:Вода|закладка по брутто равна нулю, калькуляция невозможна!"}));
+}
+
+TEST(CostingStep, PricesSeasonAndGapsComeFromTheFactsGiven)
+{
+    QList<Notice> said;
+    QList<clsProds> lines = costing::Scale_Lines({{"1", "Картофель", "0,1", "0,075", "", "", ""},
+                                                  {"2", "Свёкла", "0,1", "0,08", "", "", ""},
+                                                  {"3", "Капуста", "0,1", "0,08", "", "", ""},
+                                                  {"4", "Укроп", "0,01", "0,01", "", "", ""},
+                                                  {"", "Бульон", "0,2", "0,2", "", "bl_002", ""}},
+                                                 100, 100, "Борщ", "bl_001", &said);
+    ASSERT_TRUE(said.isEmpty());
+    QList<LineFacts> facts(5);
+    facts[0] = {80, 0, {}, {}, true, 1, 60};                       // seasonal: 60 % this month
+    facts[1] = {50, 0, {}, {}, true, 1, 0};                        // seasonal, no value for the month
+    facts[2] = {40, 0, {}, {}, true, 0, 90};                       // not seasonal
+    facts[3] = {0, 0, {}, "нет поставок", true, QVariant(), QVariant()};
+    facts[4] = {0, 7.5, "в полуфабрикате «Бульон» без цены: Лук", {}, false, QVariant(), QVariant()};
+    const costing::Costed c = costing::Cost_Lines(lines, facts, &said);
+    // 0.075 net at 60 % is 0.125 gross, and the cost follows the gross.
+    EXPECT_DOUBLE_EQ(lines[0].Brutto, 0.125);
+    EXPECT_NEAR(lines[0].En, 80 * 0.125, 1e-12);
+    EXPECT_DOUBLE_EQ(lines[1].Brutto, 0.1);
+    EXPECT_DOUBLE_EQ(lines[1].En, 5);
+    EXPECT_DOUBLE_EQ(lines[2].Brutto, 0.1);
+    EXPECT_DOUBLE_EQ(lines[2].En, 4);
+    EXPECT_DOUBLE_EQ(lines[3].En, 0);
+    EXPECT_DOUBLE_EQ(lines[4].En, 7.5);
+    EXPECT_EQ(c.unpriced, (QStringList{"Укроп — нет поставок", "Бульон — в полуфабрикате «Бульон» без цены: Лук"}));
+    EXPECT_EQ(texts(said), QStringList{"E Для продукта: Свёкла|Имеется нулевое значение выхода"});
+}
