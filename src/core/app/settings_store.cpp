@@ -140,7 +140,7 @@ void Reg_Del(const QString& section, const QString& key)
 int Reg_Get_Int(const QString& section, const QString& key, int def)
 {
     bool ok = false;
-    const double v = helpers::Text_Num(Reg_Get(section, key, def), &ok);
+    const double v = helpers::Typed_Num(Reg_Get(section, key, def), &ok);
     return ok ? qRound(v) : def;
 }
 
@@ -152,11 +152,7 @@ SeveralSuppliers Several_Suppliers()
 
 double Global_Nac()
 {
-    const QString t = keys::GlobalNac.get();
-    if (t.isEmpty()) return 0;
-    bool ok = false;
-    const double v = helpers::Text_Num(t, &ok);
-    return ok ? v : 0;
+    return keys::GlobalNac.typed().value_or(0);
 }
 
 QString Key::get() const { return Reg_Get(section, QString::fromUtf8(name), QString::fromUtf8(def)); }

@@ -73,22 +73,18 @@ CardLayout readCardLayout()
     using namespace settings::keys;
     using settings::Key;
     auto whole = [](const Key& k) {
-        bool ok = false;
-        const QString t = k.get().trimmed();
-        const double v = helpers::Text_Num(t, &ok);
-        if (!ok) {
-            told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(k.name) + QStringLiteral(": ") + t);
+        const std::optional<double> v = k.typed();
+        if (!v) {
+            told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(k.name) + QStringLiteral(": ") + k.get().trimmed());
             return 0;
         }
-        return int(std::lround(v));
+        return int(std::lround(*v));
     };
     auto factor = [](const Key& k) {
-        const QString t = k.get().trimmed();
-        if (t.isEmpty()) return 1.0;
-        bool ok = false;
-        const double v = helpers::Text_Num(t, &ok);
-        if (!ok) told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(k.name) + QStringLiteral(": ") + t);
-        return ok ? v : 0.0;
+        if (k.get().trimmed().isEmpty()) return 1.0;
+        const std::optional<double> v = k.typed();
+        if (!v) told(QStringLiteral("неверное число в настройке ") + QString::fromUtf8(k.name) + QStringLiteral(": ") + k.get().trimmed());
+        return v.value_or(0.0);
     };
     CardLayout l;
     l.nameOrgCell = sNameOrg.get();

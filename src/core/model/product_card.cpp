@@ -238,7 +238,7 @@ void Store_Markup(qint32 code, qint32 point, const QString& nacText, std::option
     if (nacText.isEmpty()) {
         if (toPoint) Set_Fld(QStringLiteral("ID_Real"), *toPoint);
     } else {
-        Set_Fld(QStringLiteral("Nac"), helpers::Text_Num(nacText));
+        Set_Fld(QStringLiteral("Nac"), helpers::Typed_Num(nacText));
     }
     Set_Fld(QStringLiteral("Date"), QDate::currentDate().startOfDay());
     Update_Rec();

@@ -299,7 +299,7 @@ void frmFeat::SaveParam()
 void frmFeat::GlobalNac_Validate()
 {
     bool ok = false;
-    const double v = helpers::Text_Num(GlobalNac->text(), &ok);
+    const double v = helpers::Typed_Num(GlobalNac->text(), &ok);
     if (!ok) return;
     const QString t = helpers::Fixed_Text(v, 2);
     // Validation comes while the focus is already on its way elsewhere: store by name.

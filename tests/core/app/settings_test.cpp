@@ -85,6 +85,22 @@ TEST_F(SettingsTest, GlobalMarkupIsReadAsLocaleNumber)
     EXPECT_EQ(Global_Nac(), 3.5);
 }
 
+TEST_F(SettingsTest, EveryNumberInTheSettingsReadsAsAUserTypesIt)
+{
+    // One rule for every number kept: a decimal comma or point, blanks around, nothing else.
+    const struct {
+        const char* stored;
+        std::optional<double> read;
+    } cases[] = {{"31.5", 31.5}, {"31,5", 31.5}, {" 7 ", 7}, {"-2,25", -2.25}, {"1.234,5", std::nullopt}, {"", std::nullopt}, {"12%", std::nullopt}};
+    for (const auto& c : cases) {
+        keys::GlobalNac.save(QString::fromUtf8(c.stored));
+        EXPECT_EQ(keys::GlobalNac.typed(), c.read) << c.stored;
+        EXPECT_EQ(Global_Nac(), c.read.value_or(0)) << c.stored;
+        Reg_Save(Calc, "Width", QString::fromUtf8(c.stored));
+        EXPECT_EQ(Reg_Get_Int("Calc", "Width", -1), c.read ? qRound(*c.read) : -1) << c.stored;
+    }
+}
+
 TEST_F(SettingsTest, HandEditedCommaValueReadsAsOneText)
 {
     {
