@@ -373,6 +373,23 @@ class ServerTest(CliCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(int(self.sql('SELECT count(*) FROM db101."Реестр_Калькуляций"')), rows + 1)
         self.assertEqual(json.loads(r.stdout)["lines"], json.loads(dry.stdout)["lines"])
+        # The day's documents from the server's saved menu, as from the files'.
+        out = os.path.join(self.home, "out")
+        os.makedirs(out)
+        r = self.cli("cards", "--date", DAY, "--point", "1", "--pdf", os.path.join(out, "cards.pdf"), bases=False)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = subprocess.run(["pdftotext", os.path.join(out, "cards.pdf"), "-"], capture_output=True, text=True, check=True).stdout
+        for dish in self.saved_dishes():
+            self.assertIn(dish, text)
+        self.settings("[Server]\nHost=%s\nDatabase=kitchen\nUser=postgres\n[Documents]\n%s=Обед\n%s=Завтрак\n"
+                      % (self.socket, ini_key("Прием_пищи_1"), ini_key("Прием_пищи_2")))
+        r = self.cli("--yes", "school", "--date", DAY, "--point", "1", "--out", out, bases=False)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        cells = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, os.path.join(out, "2024-01-15-sm.xlsx")], capture_output=True,
+                                          text=True, check=True).stdout)
+        self.assertEqual(cells["A4"]["value"], "Завтрак")
+        r = self.cli("listing", "--date", "16.01.2024", "--point", "1", "--pdf", os.path.join(out, "none.pdf"), bases=False)
+        self.assertEqual(r.returncode, 1, r.stderr)
         # A server that is not there: the base cannot be opened.
         self.settings("[Server]\nHost=%s\nDatabase=nosuch\nUser=postgres\n" % self.socket)
         r = self.cli("menus", "--from", DAY, bases=False)

@@ -1,5 +1,7 @@
 #include "core/app/paths.h"
 
+#include <QFileInfo>
+
 QString Paths::baseFile(const QString& file) const
 {
     return Bases_Dir + QLatin1Char('/') + Dir_of_Base + QLatin1Char('/') + file;
@@ -7,7 +9,10 @@ QString Paths::baseFile(const QString& file) const
 
 QString Paths::templateFile(const QString& name) const
 {
-    return Bases_Dir + QLatin1Char('/') + Shablon_Folder + QLatin1Char('/') + name;
+    const QString own = Bases_Dir + QLatin1Char('/') + Shablon_Folder + QLatin1Char('/') + name;
+    if (name.isEmpty() || Shipped_Templates.isEmpty() || QFileInfo::exists(own)) return own;
+    const QString shipped = Shipped_Templates + QLatin1Char('/') + name;
+    return QFileInfo::exists(shipped) ? shipped : own;
 }
 
 Paths& paths()

@@ -23,7 +23,10 @@ struct Paths {
     // Bases_Dir/Dir_of_Base/file: where a configured database file lies.
     QString baseFile(const QString& file) const;
     // Bases_Dir/Shablon_Folder/name.
+    // A template the folder lacks is the one the program ships (a workstation on a server
+    // may have no bases folder of its own).
     QString templateFile(const QString& name) const;
+    QString Shipped_Templates; // <program>/../share/trapezar/templates; empty: none
 };
 
 // The values in force for this run.

@@ -64,6 +64,7 @@ bool Second_Copy_Allowed()
 void Load_Paths(const QString& programDir)
 {
     Paths& p = paths();
+    p.Shipped_Templates = Shared_Data_Dir(programDir) + QStringLiteral("/templates");
     QString defBases = programDir + (programDir.endsWith(QLatin1Char('/')) ? QStringLiteral("TP_Bases")
                                                                              : QStringLiteral("/TP_Bases"));
     // An installed program's folder is no place a user writes to.
