@@ -56,10 +56,13 @@ QString Save_Dishes_In_Reg(const QString& sNameD)
     // Found by the folded name through its index, whatever the case the name was typed in.
     const QString key = schema::foldedName(sNameD);
     const QString byName = QStringLiteral(" FROM ") + Q(Register) + QStringLiteral(" WHERE ") + Q(KeyColumn) + QStringLiteral(" = ?");
-    const qint64 rows = scalar(QStringLiteral("SELECT count(*) AS v") + byName, {key});
-    const qint64 costing = rows + 1;
+    // The next costing of the name: one past its highest, read through the unique index of
+    // name and costing, however long its history; a deleted row never makes a number given
+    // twice (while none is deleted, it is the count of its costings plus one).
+    const qint64 last = scalar(QStringLiteral("SELECT MAX(") + Q(QStringLiteral("Код_Калькуляции")) + QStringLiteral(") AS v") + byName, {key});
+    const qint64 costing = last + 1;
     // A known name keeps the card of its latest costing; a new one takes the next card.
-    const qint64 card = rows > 0 ? scalar(QStringLiteral("SELECT ") + Q(CardColumn) + QStringLiteral(" AS v") + byName +
+    const qint64 card = last > 0 ? scalar(QStringLiteral("SELECT ") + Q(CardColumn) + QStringLiteral(" AS v") + byName +
                                               engine::orderNatural() + QStringLiteral(" DESC LIMIT 1"),
                                           {key})
                                  : Max_Card_Number() + 1;

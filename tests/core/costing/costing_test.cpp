@@ -355,6 +355,13 @@ TEST_F(EngineTest, TheRegisterNumbersCardsAndCostings)
                                    "RETURNING \"Код\"").isValid());
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 5);
     EXPECT_TRUE(boxes->take().isEmpty());
+
+    // A row deleted from the middle of a name's history: the next costing still gets a
+    // number of its own, one past the highest.
+    execOn(costing, {"DELETE FROM \"Реестр_Калькуляций\" WHERE \"Код\" = 3"});
+    // (The row's own counter is the engine's: the server's sequence kept the refused insert's.)
+    EXPECT_TRUE(Save_Dishes_In_Reg("Борщ").startsWith("1<Str>4<Str>"));
+    EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 // Run by RegisterRace below in processes of their own: each round costs the names every
