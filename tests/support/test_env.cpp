@@ -1,4 +1,5 @@
 #include "support/test_env.h"
+#include "core/data/page_check.h"
 
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
@@ -62,6 +63,7 @@ void TestEnv::TearDown()
 {
     startup::Release_Copy_Lock();
     db::Init_DB();
+    db::engine::Forget_Later_Checks();
     boxes.reset();
     QFile::remove(settings::settingsFile());
     if (!m_database.isEmpty()) {

@@ -26,6 +26,8 @@ struct Paths {
     // A template the folder lacks is the one the program ships (a workstation on a server
     // may have no bases folder of its own).
     QString templateFile(const QString& name) const;
+    // Bases_Dir/Shablon_Folder/name, whether it is there or not.
+    QString ownTemplateFile(const QString& name) const;
     QString Shipped_Templates; // <program>/../share/trapezar/templates; empty: none
 };
 

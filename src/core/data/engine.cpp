@@ -1,4 +1,5 @@
 #include "core/data/engine.h"
+#include "core/data/page_check.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -195,7 +196,7 @@ QString baseFileFor(const QString& configuredPath)
     return dir + fi.completeBaseName() + QLatin1Char('.') + QLatin1String(BaseSuffix);
 }
 
-BaseState checkBase(const QString& path, int waitMs, QString* detail)
+BaseState checkBase(const QString& path, int waitMs, QString* detail, const QStringList& later)
 {
     if (onServer()) {
         Q_UNUSED(waitMs);
@@ -221,8 +222,22 @@ BaseState checkBase(const QString& path, int waitMs, QString* detail)
         if (detail) *detail = f.errorString();
         return BaseState::ReadOnly;
     }
-    if (f.read(16) != QByteArray("SQLite format 3\0", 16)) return BaseState::NotADatabase;
+    const QByteArray header = f.read(100);
+    if (!header.startsWith(QByteArray("SQLite format 3\0", 16))) return BaseState::NotADatabase;
     f.close();
+    // A file cut short: shorter than the pages its header counts (where that count holds).
+    if (header.size() == 100) {
+        const auto be32 = [&](int at) {
+            return quint32(quint8(header[at])) << 24 | quint32(quint8(header[at + 1])) << 16 | quint32(quint8(header[at + 2])) << 8 | quint8(header[at + 3]);
+        };
+        const quint32 size = quint32(quint8(header[16])) << 8 | quint8(header[17]);
+        const qint64 pageSize = size == 1 ? 65536 : size;
+        const quint32 pages = be32(28);
+        if (pages > 0 && be32(24) == be32(92) && fi.size() < pageSize * qint64(pages)) {
+            if (detail) *detail = QStringLiteral("file is %1 bytes, its header counts %2 pages of %3").arg(fi.size()).arg(pages).arg(pageSize);
+            return BaseState::Damaged;
+        }
+    }
     // A base takes a journal beside it on every write: the folder must be writable too.
     if (!fi.isWritable() || !QFileInfo(fi.absolutePath()).isWritable()) return BaseState::ReadOnly;
 
@@ -241,19 +256,39 @@ BaseState checkBase(const QString& path, int waitMs, QString* detail)
                : primary == SQLITE_READONLY                      ? BaseState::ReadOnly
                                                                  : BaseState::Damaged;
     };
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(h, "PRAGMA quick_check(1)", -1, &st, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        if (answer != QLatin1String("ok")) {
-            if (detail) *detail = answer;
-            state = BaseState::Damaged;
-        }
+    // Every page of the tables checked now; with later, table by table without those.
+    QList<QByteArray> checks;
+    if (later.isEmpty()) {
+        checks.append("PRAGMA quick_check(1)");
     } else {
-        state = failed(rc);
+        sqlite3_stmt* names = nullptr;
+        int rc = sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &names, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(names)) == SQLITE_ROW) {
+            const QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+            if (!later.contains(table, Qt::CaseInsensitive))
+                checks.append("PRAGMA quick_check('" + QString(table).replace(QLatin1Char('\''), QStringLiteral("''")).toUtf8() + "')");
+            rc = SQLITE_OK;
+        }
+        if (rc != SQLITE_DONE) state = failed(rc);
+        sqlite3_finalize(names);
     }
-    sqlite3_finalize(st);
+    int rc = SQLITE_OK;
+    for (const QByteArray& sql : checks) {
+        if (state != BaseState::Usable) break;
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (answer != QLatin1String("ok")) {
+                if (detail) *detail = answer;
+                state = BaseState::Damaged;
+            }
+        } else {
+            state = failed(rc);
+        }
+        sqlite3_finalize(st);
+    }
     // The write lock, taken and given back at once: another program holding it is waited for.
     if (state == BaseState::Usable && (rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)) != SQLITE_OK)
         state = failed(rc);
@@ -377,6 +412,8 @@ QString structureVersionSql()
 
 bool begin(QSqlDatabase& db, Lock lock, int waitMs, EngineError* err)
 {
+    // Nothing is written to a file whose pages are still being checked, or were found damaged.
+    if (lock == Lock::Write && !Writable(db, err)) return false;
     if (db.driverName() == QLatin1String("QSQLITE"))
         return run(db, lock == Lock::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), err);
     // A read sees one snapshot. A write takes the base's lock, held to its end, so that
@@ -640,6 +677,7 @@ QString hiddenKeySql()
 
 bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, EngineError* err, int* changed)
 {
+    if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && !Writable(db, err)) return false;
     // Without values the statement goes as it is: the server prepares only queries and
     // changes of rows, not changes of structure.
     if (binds.isEmpty() && !changed) return run(db, sql, err);

@@ -71,9 +71,11 @@ QString baseFileFor(const QString& configuredPath);
 
 // What keeps a base file from being worked in, found without writing a byte to it.
 enum class BaseState { Usable, Missing, Empty, NotADatabase, Damaged, Locked, ReadOnly, Unreachable };
-// Checks a base file: there, not empty, a database of ours that reads whole, writable,
-// and not held by another program for longer than waitMs. detail: the engine's words.
-BaseState checkBase(const QString& path, int waitMs, QString* detail);
+// Checks a base file: there, not empty, as long as its header says, a database of ours that
+// reads whole, writable, and not held by another program for longer than waitMs. detail:
+// the engine's words. The tables named in later (and their indexes) are left to the whole
+// check that follows on a thread of its own (page_check.h).
+BaseState checkBase(const QString& path, int waitMs, QString* detail, const QStringList& later = {});
 
 // On the server: the base's schema is there (Missing when not); Unreachable with the
 // cause in detail when the server cannot be reached.

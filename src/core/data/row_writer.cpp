@@ -2,6 +2,7 @@
 // cells still hold what was shown, else the user decides), deleted, and rows appended.
 #include "core/data/connection_layer.h"
 #include "core/data/statement_cache.h"
+#include "core/data/page_check.h"
 
 #include "core/app/helpers.h"
 #include "core/app/prompts.h"
@@ -108,6 +109,10 @@ void Layer::Update_Rec()
     if (!c->rs) return report(err(ErrObjectInvalid));
     Recordset& rs = *c->rs;
     if (rs.editing == Recordset::Editing::None) return report(err(ErrNoEditPending));
+    if (EngineError closed; !engine::Writable(c->db, &closed)) {
+        rs.cancelEdit();
+        return report(closed);
+    }
 
     QStringList cols;
     QVariantList values;
@@ -226,6 +231,7 @@ void Layer::Del_Rec()
     if (rs.state != Recordset::State::Row) return report(err(ErrNoCurrentRecord));
     rs.cancelEdit();
     EngineError e;
+    if (!engine::Writable(c->db, &e)) return report(e);
     if (!engine::exec(c->db,
                       QStringLiteral("DELETE FROM ") + Q(rs.table) + QStringLiteral(" WHERE ") + Q(rs.keyColumn) +
                           QStringLiteral(" = ?"),
@@ -250,6 +256,10 @@ int Layer::Append_Rows(const QString& table, const QStringList& columns, const Q
         return 0;
     }
     EngineError e;
+    if (!engine::Writable(c->db, &e)) {
+        failed(e);
+        return 0;
+    }
     const std::shared_ptr<QSqlQuery> q = c->prepared(insertSql(table, columns), &e);
     if (!q) {
         failed(e);
@@ -285,6 +295,10 @@ qint64 Layer::Insert_Row(const QString& table, const QStringList& columns, const
         return -1;
     }
     EngineError e;
+    if (!engine::Writable(c->db, &e)) {
+        failed(e);
+        return -1;
+    }
     const std::shared_ptr<QSqlQuery> q = c->prepared(insertSql(table, columns) + QStringLiteral(" RETURNING ") + Q(keyColumn), &e);
     if (!q) {
         failed(e);

@@ -8,6 +8,7 @@
 
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
+#include "core/data/page_check.h"
 #include "core/data/jet_migration.h"
 #include "core/data/schema.h"
 #include "core/data/transaction.h"
@@ -23,6 +24,7 @@
 #include <QStandardPaths>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QTimer>
 #include <QCoreApplication>
 
 #include <memory>
@@ -110,9 +112,9 @@ bool Make_First_Bases(const QString& programDir, QString* made, QString* error)
     QStringList files;
     if (!demo::Make_Demo_Bases(source, p.Bases_Dir, QStringLiteral("100"), &files, error)) return false;
     const QDir templates(shared + QStringLiteral("/templates"));
-    QDir().mkpath(p.templateFile(QString()));
+    QDir().mkpath(p.ownTemplateFile(QString()));
     for (const QString& t : templates.entryList({QStringLiteral("*.xlt")}, QDir::Files))
-        if (!QFileInfo::exists(p.templateFile(t))) QFile::copy(templates.filePath(t), p.templateFile(t));
+        if (!QFileInfo::exists(p.ownTemplateFile(t))) QFile::copy(templates.filePath(t), p.ownTemplateFile(t));
     *made = p.Bases_Dir;
     return true;
 }
@@ -356,7 +358,14 @@ bool Check_Base_Files()
     for (const QString& configured : configuredBases()) {
         const QString file = db::engine::baseFileFor(configured);
         QString detail;
-        const BaseState state = db::engine::checkBase(file, Base_Wait_Ms(), &detail);
+        // The costing base's tables of the years (saved menus, their nutrition, the register)
+        // are read whole after the window shows; nothing is written to it before that.
+        const Paths& p = paths();
+        const QStringList later = configured == p.baseFile(p.NameBase)
+                                      ? QStringList{p.tbMenu, QString::fromUtf8(schema::MenuNutritionTable), QString::fromUtf8(schema::RegisterTable)}
+                                      : QStringList();
+        const BaseState state = db::engine::checkBase(file, Base_Wait_Ms(), &detail, later);
+        if (state == BaseState::Usable && !later.isEmpty()) db::engine::Check_Later(file);
         const QString name = QDir::toNativeSeparators(file);
         const QChar cr(13);
         QString text;
@@ -381,8 +390,7 @@ bool Check_Base_Files()
         case BaseState::Damaged:
             // The engine's own words go to standard error for whoever mends it; the user reads Russian.
             if (!detail.isEmpty()) std::fprintf(stderr, "trapezar: %s: %s\n", qPrintable(name), detail.toLocal8Bit().constData());
-            text = QStringLiteral("База ") + name + QStringLiteral(" повреждена: её страницы не читаются целиком.") + cr +
-                   QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
+            text = db::engine::Damaged_Message(file);
             break;
         case BaseState::Locked:
             text = QStringLiteral("База ") + name + QStringLiteral(" занята другой программой: за %1 с она её не освободила.").arg(Base_Wait_Ms() / 1000) + cr +
@@ -561,6 +569,18 @@ void Open_Bases()
     db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.Table_Bl_Bases) + QStringLiteral(" LIMIT 0"));
     for (const QString& table : recipes)
         if (!table.isEmpty() && db::tbExist(table)) db::Add_Index(table, schema::recipeKey());
+}
+
+void Watch_Later_Checks(QObject* owner)
+{
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer] {
+        for (const QString& file : db::engine::Newly_Damaged())
+            prompts::report(db::engine::Damaged_Message(file) + QChar(13) + QStringLiteral("Пока её не восстановят, в неё ничего не записывается."),
+                            QString::fromUtf8(texts::ProgramTitle), prompts::Icon::Critical, prompts::Ok);
+        if (!db::engine::Later_Checks_Running()) timer->deleteLater();
+    });
+    timer->start(200);
 }
 
 } // namespace startup

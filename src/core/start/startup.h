@@ -4,6 +4,7 @@
 
 #include "core/documents/menu_listing.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,10 @@ bool Check_Base_Files();
 bool Check_Base_Tables();
 // How long start-up waits for a base another program holds, in milliseconds.
 int& Base_Wait_Ms();
+
+// While the costing base's pages are read after the window shows: damage found is said at
+// once, in one message, whatever the user is doing (a timer of owner's; an event loop runs).
+void Watch_Later_Checks(QObject* owner);
 
 // Opens the three bases as connections 1 (costing), 2 (products) and 3 (dish bases),
 // and brings the costing base up to the columns and tables this version keeps.

@@ -45,6 +45,7 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
     auto* w = new mdiMain;
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showMaximized();
+    Watch_Later_Checks(w);
     if (!firstBases.isEmpty())
         prompts::status(QStringLiteral("Первый запуск: созданы демонстрационные базы в ") + firstBases);
     return w;

@@ -2,6 +2,8 @@
 
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
+#include "core/data/transaction.h"
+#include "core/data/page_check.h"
 #include "core/model/menu_structures.h"
 #include "ui/main/main_window.h"
 #include "core/app/paths.h"
@@ -12,6 +14,7 @@
 #include "ui/main/app_start.h"
 
 #include <QDir>
+#include <QTest>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -541,4 +544,67 @@ TEST_F(StartupTest, AnOffsetThatReadsNoDishIsSaidOnceWithTheOneThatFits)
     EXPECT_EQ(recipe::codingOffset(), 100);
     EXPECT_EQ(settings::keys::Code_Offset.get(), "100");
     recipe::setCodingOffset(0);
+}
+
+TEST_F(StartupTest, ADamagedPageOfTheYearsTablesIsFoundAfterTheWindowShowsAndNothingIsWrittenToIt)
+{
+    makeBases();
+    const QString costing = baseFile(paths().NameBase);
+    if (db::engine::onServer()) GTEST_SKIP() << "a server checks its own pages";
+    // A first start brings the base up to date (its indexes made); then years of saved menus.
+    {
+        int code = -1;
+        std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+        ASSERT_TRUE(w);
+        w.reset();
+        db::Init_DB();
+        Release_Copy_Lock();
+        db::engine::Forget_Later_Checks();
+    }
+    execOn(costing, {"INSERT INTO \"Menu\" (\"NameBl\", \"Date\", \"ID_Real\", \"NameMenu\", \"FN\") WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                     "SELECT i + 1 FROM n WHERE i < 4000) SELECT 'Блюдо ' || i, '15.01.2024', 1, 'Основное меню', 'Продукт ' || i FROM n"});
+    const int page = scalarOn(costing, "SELECT pageno FROM dbstat WHERE name = 'Menu' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 20").toInt();
+    const int size = scalarOn(costing, "PRAGMA page_size").toInt();
+    ASSERT_GT(page, 1);
+    {
+        QFile f(costing);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(page - 1) * size);
+        f.write(QByteArray(size, '\x5a'));
+    }
+    const QByteArray before = [&] {
+        QFile f(costing);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+
+    // The start does not read the years' pages: the window shows; the check that follows says it.
+    int code = -1;
+    std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    ASSERT_TRUE(w);
+    QStringList said;
+    for (QElapsedTimer t; said.isEmpty() && (t.isValid() || (t.start(), true)) && t.elapsed() < 20000;) {
+        QTest::qWait(50);
+        said = boxes->takeTexts();
+    }
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(crLines({"База " + costing + " повреждена: её страницы не читаются целиком.",
+                                            "Восстановите её из резервной копии. Файл не изменён.", ""})))
+        << said[0].toStdString();
+    // Nothing goes into it: a write is refused with the same words, the file stays as it was.
+    {
+        db::Transaction tx(QStringLiteral("1"), db::Transaction::Write);
+        EXPECT_FALSE(tx.active());
+        EXPECT_EQ(tx.error().description, db::engine::Damaged_Message(costing));
+    }
+    EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), QString());
+    EXPECT_EQ(boxes->takeTexts().size(), 1); // the register says it did not record the costing
+    QTest::qWait(300);
+    EXPECT_TRUE(boxes->take().isEmpty()); // said once
+    w.reset();
+    db::Init_DB();
+    QFile f(costing);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), before);
+    Release_Copy_Lock();
 }

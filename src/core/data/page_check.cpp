@@ -1,0 +1,133 @@
+#include "core/data/page_check.h"
+
+#include "core/app/prompts.h"
+#include "core/app/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+
+#include <chrono>
+#include <future>
+
+#include <sqlite3.h>
+
+namespace db::engine {
+
+namespace {
+
+struct Found {
+    bool damaged = false;
+    QString detail;
+};
+
+struct Check {
+    std::shared_future<Found> result;
+    bool told = false;
+};
+
+// Touched from the program's own thread only; the checks themselves run on theirs.
+QHash<QString, Check>& checks()
+{
+    static QHash<QString, Check> c;
+    return c;
+}
+
+QString keyOf(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+Found wholeCheck(const QByteArray& file)
+{
+    Found f;
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        f = {true, QString::fromUtf8(sqlite3_errmsg(h))};
+        sqlite3_close(h);
+        return f;
+    }
+    // A writer holding the file a moment is waited for; the program's own wait at the gate.
+    sqlite3_busy_timeout(h, 60000);
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const QString answer = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (answer != QLatin1String("ok")) f = {true, answer};
+    } else if ((rc & 0xff) != SQLITE_BUSY) {
+        f = {true, QString::fromUtf8(sqlite3_errmsg(h))};
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return f;
+}
+
+bool ready(const Check& c) { return c.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
+} // namespace
+
+void Check_Later(const QString& path)
+{
+    if (onServer() || !QFileInfo(path).isFile()) return;
+    const QString key = keyOf(path);
+    if (checks().contains(key)) return;
+    checks().insert(key, {std::async(std::launch::async, wholeCheck, QFile::encodeName(key)).share(), false});
+}
+
+LaterOutcome Later_Outcome(const QString& path)
+{
+    const auto it = checks().constFind(keyOf(path));
+    if (it == checks().constEnd()) return {};
+    if (!ready(*it)) return {true, false, {}};
+    const Found f = it->result.get();
+    return {false, f.damaged, f.detail};
+}
+
+QStringList Newly_Damaged()
+{
+    QStringList out;
+    for (auto it = checks().begin(); it != checks().end(); ++it) {
+        if (it->told || !ready(*it) || !it->result.get().damaged) continue;
+        it->told = true;
+        out.append(it.key());
+    }
+    return out;
+}
+
+bool Later_Checks_Running()
+{
+    for (const Check& c : checks())
+        if (!ready(c)) return true;
+    return false;
+}
+
+QString Damaged_Message(const QString& path)
+{
+    return QStringLiteral("База ") + QDir::toNativeSeparators(path) + QStringLiteral(" повреждена: её страницы не читаются целиком.") + QChar(13) +
+           QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
+}
+
+bool Writable(const QSqlDatabase& db, EngineError* e)
+{
+    if (checks().isEmpty() || db.driverName() != QLatin1String("QSQLITE")) return true;
+    const auto it = checks().constFind(keyOf(db.databaseName()));
+    if (it == checks().constEnd()) return true;
+    if (!ready(*it)) {
+        // The first write after start on a base of many years: its pages are still being read.
+        const auto shown = prompts::progress(QString::fromUtf8(texts::ProgramTitle),
+                                             QStringLiteral("Проверка базы ") + QDir::toNativeSeparators(it.key()) + QStringLiteral(" перед записью…"));
+        while (it->result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) shown->cancelled();
+    }
+    const Found f = it->result.get();
+    if (!f.damaged) return true;
+    if (e) *e = {SQLITE_CORRUPT, Damaged_Message(it.key()), QString(), f.detail};
+    return false;
+}
+
+void Forget_Later_Checks()
+{
+    for (const Check& c : checks()) c.result.wait();
+    checks().clear();
+}
+
+} // namespace db::engine

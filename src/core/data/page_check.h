@@ -1,0 +1,39 @@
+#pragma once
+// The pages of a base file read whole on a thread of their own. At start-up a base is
+// checked in all its tables but those that grow with the years (saved menus, the card
+// register), so the window shows at once however old the base; those are read here
+// meanwhile. Nothing is written to a file before its check has ended: a write waits for it
+// (with progress) and is refused with the damaged base's message when it found damage.
+// Files only: a server checks its own pages.
+
+#include "core/data/engine.h"
+
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+namespace db::engine {
+
+// Starts the whole check of a base file (once per file; nothing on the server).
+void Check_Later(const QString& path);
+// What the check of a file has found so far.
+struct LaterOutcome {
+    bool running = false;
+    bool damaged = false;
+    QString detail; // the engine's words
+};
+LaterOutcome Later_Outcome(const QString& path);
+// The files whose check has ended with damage since last asked, each once (to be said).
+QStringList Newly_Damaged();
+// Whether any check still runs.
+bool Later_Checks_Running();
+// The message for a base found damaged (the start-up check says the same).
+QString Damaged_Message(const QString& path);
+// True when db may be written: its file's check has ended and found it whole (waited for
+// while it runs); false with the damaged base's message in e.
+bool Writable(const QSqlDatabase& db, EngineError* e);
+// Forgets every check (a test's next case; bases closed).
+void Forget_Later_Checks();
+
+} // namespace db::engine
