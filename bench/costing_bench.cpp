@@ -6,6 +6,7 @@
 
 #include "core/app/paths.h"
 #include "core/start/startup.h"
+#include "core/data/page_check.h"
 #include "core/costing/costing.h"
 #include "core/costing/recipe_coding.h"
 #include "core/data/connection_layer.h"
@@ -676,12 +677,18 @@ int main(int argc, char** argv)
             std::printf("  of which the tree: %.2f ms\n", median(3, {}, [&] { win.w->Generate_Tree_Menu(); }));
     }
     {
-        // Start-up without its window: the bases opened and brought up to date, against the
-        // same with no saved menus at all.
+        // Start-up without its window: the bases checked (the years' tables left to the check
+        // that follows on a thread of its own), opened and brought up to date, against the same
+        // with no saved menus at all; a year and ten years of them.
         auto startUp = [] {
+            startup::Check_Base_Files();
             startup::Open_Bases();
             startup::Init_Menu_Names();
             recipe::Load_Code_Offset();
+        };
+        auto reset = [] {
+            db::Init_DB();
+            db::engine::Forget_Later_Checks(); // the check of the run before ends untimed
         };
         auto rssKb = [] {
             QFile f("/proc/self/status");
@@ -690,20 +697,22 @@ int main(int argc, char** argv)
                 if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').value(0).toLongLong();
             return 0LL;
         };
-        double empty, year;
+        double empty;
         {
             Bases b(1000);
-            empty = median(5, [] { db::Init_DB(); }, startUp);
+            empty = median(5, reset, startUp);
         }
-        qint64 grown;
-        {
-            Bases b(1000, 0, 1100000);
+        qint64 grown = 0;
+        for (const int rows : {1100000, 11000000}) {
+            Bases b(1000, 0, rows);
             const qint64 before = rssKb();
-            year = median(5, [] { db::Init_DB(); }, startUp);
+            const double t = median(5, reset, startUp);
             grown = rssKb() - before;
+            row(qPrintable(QString("start-up with %1 saved-menu rows (floor: none, empty base)").arg(rows == 1100000 ? "1.1 million" : "11 million")), t,
+                empty, "+50 ms");
+            reset();
         }
-        row("start-up with 1.1 million saved-menu rows (floor: none)", year, empty, "+50 ms");
-        std::printf("  memory while starting on them: %+lld kB\n", static_cast<long long>(grown));
+        std::printf("  memory while starting on 11 million: %+lld kB\n", static_cast<long long>(grown));
     }
 
     // The same work with the bases on a PostgreSQL server (make bench starts one of its own):
