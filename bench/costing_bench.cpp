@@ -218,7 +218,7 @@ public:
         prep(m_unit, 0, "SELECT \"Koef\" FROM dt105 WHERE \"ID\" = ?");
         prep(m_rule, 0, "SELECT \"Nac\" FROM dt102 WHERE \"ID_Real\" = ? AND \"KodProd\" = ?");
         prep(m_season, 1, "SELECT l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ?" + natural + " LIMIT 1");
-        prep(m_count, 0, "SELECT count(*) FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?");
+        prep(m_count, 0, "SELECT MAX(\"Код_Калькуляции\") FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?");
         prep(m_last, 0, "SELECT \"Код_Карты\" FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?" + natural + " DESC LIMIT 1");
         prep(m_max, 0, "SELECT MAX(\"Код_Карты\") FROM \"Реестр_Калькуляций\"");
         prep(m_insert, 0,
@@ -317,6 +317,130 @@ private:
     QSqlQuery m_header, m_rows, m_base, m_supply, m_unit, m_rule, m_season, m_count, m_last, m_max, m_insert;
 };
 
+// The same costing on SQLite's own interface: every statement prepared once, one read
+// transaction per base, the register's numbers through its indexes and its row written under
+// the write lock; the same rows read and the same row stored.
+class SqliteCostingFloor {
+public:
+    SqliteCostingFloor()
+    {
+        const Paths& p = paths();
+        for (const QString& base : {p.NameBase, p.dbProd, p.NameBlBase}) {
+            sqlite3* h = nullptr;
+            sqlite3_open_v2(QFile::encodeName(file(base)).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(h, 5000);
+            m_db.push_back(h);
+        }
+        m_header = prep(2, "SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ? ORDER BY rowid");
+        m_rows = prep(2, "SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM bl_001 WHERE l1 = ? AND substr(l15, 1, ?) = ? ORDER BY rowid");
+        m_base = prep(2, "SELECT \"BD_Name\" FROM \"Base_ID\" WHERE \"BD_Table\" = ?");
+        m_supply = prep(0, "SELECT \"Price\", \"Nac\", \"EdI\" FROM dt102 WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0");
+        m_unit = prep(0, "SELECT \"Koef\" FROM dt105 WHERE \"ID\" = ?");
+        m_rule = prep(0, "SELECT \"Nac\" FROM dt102 WHERE \"ID_Real\" = ? AND \"KodProd\" = ?");
+        m_season = prep(1, "SELECT l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ? ORDER BY rowid LIMIT 1");
+        m_last = prep(0, "SELECT MAX(\"Код_Калькуляции\") FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?");
+        m_card = prep(0, "SELECT \"Код_Карты\" FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ? ORDER BY rowid DESC LIMIT 1");
+        m_max = prep(0, "SELECT MAX(\"Код_Карты\") FROM \"Реестр_Калькуляций\"");
+        m_insert = prep(0, "INSERT INTO \"Реестр_Калькуляций\" (\"Имя_Карты\", \"Дата\", \"Код_Карты\", \"Код_Калькуляции\", \"Ключ_Имени\") "
+                           "VALUES (?, ?, ?, ?, ?) RETURNING \"Код\"");
+    }
+    ~SqliteCostingFloor()
+    {
+        for (sqlite3_stmt* st : m_all) sqlite3_finalize(st);
+        for (sqlite3* h : m_db) sqlite3_close(h);
+    }
+
+    double cost(const QString& dish)
+    {
+        using recipe::Code_Str;
+        using recipe::Set_Str;
+        const QByteArray coded = Code_Str(dish).toUtf8(), pro = Code_Str("pro").toUtf8(), zero = Code_Str("0").toUtf8();
+        exec(2, "BEGIN");
+        bindText(m_header, 1, coded);
+        bindText(m_header, 2, zero);
+        const double out = sqlite3_step(m_header) == SQLITE_ROW ? Set_Str(column(m_header, 2)).section('/', 0, 0).toDouble() + 50 : 0;
+        sqlite3_reset(m_header);
+        bindText(m_rows, 1, coded);
+        sqlite3_bind_int(m_rows, 2, int(pro.size()));
+        bindText(m_rows, 3, pro);
+        std::vector<std::pair<int, double>> lines;
+        while (sqlite3_step(m_rows) == SQLITE_ROW)
+            lines.push_back({Set_Str(column(m_rows, 2)).toInt(), Set_Str(column(m_rows, 4)).replace(',', '.').toDouble()});
+        sqlite3_reset(m_rows);
+        bindText(m_base, 1, "bl_001");
+        sqlite3_step(m_base);
+        sqlite3_reset(m_base);
+        exec(2, "COMMIT");
+        double sum = 0;
+        exec(0, "BEGIN");
+        for (const auto& [kod, brutto] : lines) {
+            sqlite3_bind_int(m_supply, 1, kod);
+            double price = 0;
+            int edi = 0;
+            if (sqlite3_step(m_supply) == SQLITE_ROW) {
+                price = sqlite3_column_double(m_supply, 0) * (100 + sqlite3_column_double(m_supply, 1)) / 100;
+                edi = sqlite3_column_int(m_supply, 2);
+            }
+            sqlite3_reset(m_supply);
+            sqlite3_bind_int(m_unit, 1, edi);
+            const double k = sqlite3_step(m_unit) == SQLITE_ROW ? sqlite3_column_double(m_unit, 0) : 1;
+            sqlite3_reset(m_unit);
+            sqlite3_bind_int(m_rule, 1, 1);
+            sqlite3_bind_int(m_rule, 2, kod);
+            if (sqlite3_step(m_rule) == SQLITE_ROW) price = price * (100 + sqlite3_column_double(m_rule, 0)) / 100;
+            sqlite3_reset(m_rule);
+            sum += price * k * brutto * 100 / out;
+        }
+        exec(0, "COMMIT");
+        exec(1, "BEGIN");
+        for (const auto& line : lines) {
+            sqlite3_bind_int(m_season, 1, line.first);
+            sqlite3_step(m_season);
+            sqlite3_reset(m_season);
+        }
+        exec(1, "COMMIT");
+        exec(0, "BEGIN IMMEDIATE");
+        const QByteArray key = dish.toCaseFolded().toUtf8();
+        bindText(m_last, 1, key);
+        const qint64 last = sqlite3_step(m_last) == SQLITE_ROW ? sqlite3_column_int64(m_last, 0) : 0;
+        sqlite3_reset(m_last);
+        qint64 card = 0;
+        if (last > 0) {
+            bindText(m_card, 1, key);
+            card = sqlite3_step(m_card) == SQLITE_ROW ? sqlite3_column_int64(m_card, 0) : 0;
+            sqlite3_reset(m_card);
+        } else {
+            card = (sqlite3_step(m_max) == SQLITE_ROW ? sqlite3_column_int64(m_max, 0) : 0) + 1;
+            sqlite3_reset(m_max);
+        }
+        const QByteArray name = dish.toUtf8();
+        bindText(m_insert, 1, name);
+        bindText(m_insert, 2, "2026-12-22 10:00:00");
+        sqlite3_bind_int64(m_insert, 3, card);
+        sqlite3_bind_int64(m_insert, 4, last + 1);
+        bindText(m_insert, 5, key);
+        sqlite3_step(m_insert);
+        sqlite3_reset(m_insert);
+        exec(0, "COMMIT");
+        return sum;
+    }
+
+private:
+    sqlite3_stmt* prep(int base, const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db[size_t(base)], sql, -1, &st, nullptr) != SQLITE_OK) qFatal("%s: %s", sql, sqlite3_errmsg(m_db[size_t(base)]));
+        m_all.push_back(st);
+        return st;
+    }
+    void exec(int base, const char* sql) { sqlite3_exec(m_db[size_t(base)], sql, nullptr, nullptr, nullptr); }
+    static void bindText(sqlite3_stmt* st, int i, const QByteArray& v) { sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); }
+    static QString column(sqlite3_stmt* st, int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); }
+    std::vector<sqlite3*> m_db;
+    std::vector<sqlite3_stmt*> m_all;
+    sqlite3_stmt *m_header, *m_rows, *m_base, *m_supply, *m_unit, *m_rule, *m_season, *m_last, *m_card, *m_max, *m_insert;
+};
+
 double costingOurs(Bases& b, int earlier)
 {
     Menu_Names() = {"Основное меню"};
@@ -331,9 +455,15 @@ double costingOurs(Bases& b, int earlier)
                   });
 }
 
+// On the files the floor is SQLite's own interface; on the server, the same statements
+// through the driver.
 double costingFloor(Bases& b, int earlier)
 {
-    CostingFloor f;
+    if (db::engine::onServer()) {
+        CostingFloor f;
+        return median(15, [&] { b.resetRegister(earlier); }, [&] { f.cost(Dish); });
+    }
+    SqliteCostingFloor f;
     return median(15, [&] { b.resetRegister(earlier); }, [&] { f.cost(Dish); });
 }
 
@@ -458,10 +588,19 @@ Saved saveVariant(Window& win)
 void composeDay(Bases& b, Window& win, const char* what)
 {
     const double ours = median(3, [&] { b.resetRegister(0); }, [&] { win.compose(200); });
-    CostingFloor f;
-    const double floor = median(3, [&] { b.resetRegister(0); }, [&] {
-        for (int d = 0; d < 200; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d, 3, 10, QChar('0')));
-    });
+    auto day = [&](auto& f) {
+        return median(3, [&] { b.resetRegister(0); }, [&] {
+            for (int d = 0; d < 200; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d, 3, 10, QChar('0')));
+        });
+    };
+    double floor = 0;
+    if (db::engine::onServer()) {
+        CostingFloor f;
+        floor = day(f);
+    } else {
+        SqliteCostingFloor f;
+        floor = day(f);
+    }
     row(what, ours, floor, "<= 2");
 }
 
@@ -609,6 +748,12 @@ int main(int argc, char** argv)
         growth.push_back({"costing, 10,000 earlier costings", ours});
     }
     {
+        Bases b(1000, 1000000);
+        const double ours = costingOurs(b, 1000000), floor = costingFloor(b, 1000000);
+        row("the same, 1,000,000 earlier costings of the dish", ours, floor, "<= 2");
+        growth.push_back({"costing, 1,000,000 earlier costings", ours});
+    }
+    {
         Bases b(100000);
         const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
         row("the same, 100,000 products, 200,000 price rows", ours, floor, "<= 2");
@@ -621,7 +766,7 @@ int main(int argc, char** argv)
             const double ours = median(1, [&] { b.resetRegister(0); }, [&] { win.compose(n); });
             growth.push_back({QString("compose %1 dishes, per dish").arg(n), ours / n});
             if (n == 1000) {
-                CostingFloor f;
+                SqliteCostingFloor f;
                 const double floor = median(1, [&] { b.resetRegister(0); }, [&] {
                     for (int d = 0; d < 1000; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d % 200, 3, 10, QChar('0')));
                 });

@@ -583,6 +583,7 @@ void frmMenu::remember(Node* node, bool expanded)
 
 void frmMenu::Generate_Tree_Menu()
 {
+    m_sums.clear(); // summed again as the tree is built
     Tree_Building = true;
     trvMenu->Clear();
     const MenuVariants& variants = Menu_Variants();
@@ -637,8 +638,12 @@ QString frmMenu::dishText(const clsProds& d) const
 
 double frmMenu::Variant_Total(int v) const
 {
+    const colBludo& entries = Menu_Rations().ration(v).bludo();
+    const auto kept = m_sums.constFind(v);
+    if (kept != m_sums.constEnd() && kept->first == entries.Count()) return docs::Kopecks(kept->second);
     double sum = 0;
-    for (const BludoRef& b : Menu_Rations().ration(v).bludo()) sum += dishPrice(b->prods());
+    for (const BludoRef& b : entries) sum += dishPrice(b->prods());
+    m_sums.insert(v, {entries.Count(), sum});
     return docs::Kopecks(sum);
 }
 
@@ -672,6 +677,8 @@ void frmMenu::Add_Dish_Node(int v)
     if (id == Menu_Lines().size()) Last_Dish_Node = key;
     Tree_Building = false;
     for (Node* n : {vn, sn}) n->setExpanded(ShowExpandByKey(TreeView::Key(n)));
+    // The new dish joins the sum in the order of the entries, as a whole summing adds it.
+    if (auto kept = m_sums.find(v); kept != m_sums.end() && kept->first == entries.Count() - 1) *kept = {entries.Count(), kept->second + dishPrice(d)};
     Show_Variant_Total(v);
 }
 

@@ -56,6 +56,9 @@ public:
     QList<QPair<QString, bool>> Expand_State; // node key, expanded by the user
     QString Last_Dish_Node;                   // key of the newest dish's node, "" until seen
     bool Tree_Building = false;
+    // Each variant's sum of prices so far (unrounded) and how many dishes it holds: a dish
+    // added is added to it, not the whole variant summed again.
+    mutable QHash<int, QPair<int, double>> m_sums;
     QStringList Read_Names;
 
     // Dish-base tree.
