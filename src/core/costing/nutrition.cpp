@@ -635,9 +635,14 @@ void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
     QStringList wanted{QStringLiteral("NameBl"), QStringLiteral("Code_Dish"), QStringLiteral("Нет_Состава")};
     for (int c = 0; c < Count; ++c) wanted.append(QString::fromUtf8(Columns[c]));
     for (QString& w : wanted) w = Q(w);
-    Open_Query(QStringLiteral("SELECT ") + wanted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Q(MenuTable) + MenuWhere +
-                   QStringLiteral(" ORDER BY ") + Q(QStringLiteral("Номер")),
-               binds(key));
+    // Read straight from the engine's cursor: a thousand dishes are a thousand rows.
+    QSqlQuery q(*Layer::global().currentDatabase());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT ") + wanted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Q(MenuTable) + MenuWhere +
+                   QStringLiteral(" ORDER BY ") + Q(QStringLiteral("Номер"))))
+        return;
+    for (const QVariant& b : binds(key)) q.addBindValue(engine::toStorage(b));
+    if (!q.exec()) return;
     // A menu read back groups its dishes by recipe base, so a dish's row is found by its name
     // and code, the same dish twice in the order it was saved.
     struct Kept {
@@ -645,20 +650,16 @@ void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
         QStringList missing;
     };
     QHash<QString, QList<Kept>> byDish;
-    const int n = Rec_Count();
-    int at[Count];
-    for (int c = 0; c < Count; ++c) at[c] = Fld_Index(QString::fromUtf8(Columns[c]));
-    const int missingAt = Fld_Index(QStringLiteral("Нет_Состава")), nameAt = Fld_Index(QStringLiteral("NameBl")),
-              codeAt = Fld_Index(QStringLiteral("Code_Dish"));
-    for (int i = 0; i < n; ++i) {
-        Move_To(i + 1, 1);
+    const int nameAt = 0, codeAt = 1, missingAt = 2; // as wanted lists them, the values after
+    while (q.next()) {
         Kept k;
         k.values.assign(size_t(Count), 0);
-        for (int c = 0; c < Count; ++c) k.values[size_t(c)] = at[c] < 0 ? 0 : Fld(at[c]).toDouble();
-        const QString missing = text(Fld(missingAt));
+        for (int c = 0; c < Count; ++c) k.values[size_t(c)] = q.value(3 + c).toDouble();
+        const QString missing = text(q.value(missingAt));
         if (!missing.isEmpty()) k.missing = missing.split(QLatin1Char('\n'));
-        byDish[text(Fld(nameAt)) + QChar(0x1f) + text(Fld(codeAt))].append(k);
+        byDish[text(q.value(nameAt)) + QChar(0x1f) + text(q.value(codeAt))].append(k);
     }
+    q.finish();
     for (const BludoRef& b : entries) {
         const clsProds& d = b->prods();
         auto it = byDish.find(d.FullName + QChar(0x1f) + text(d.ID_Price));

@@ -11,6 +11,7 @@
 #include "core/model/menu_structures.h"
 
 #include <QHash>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <memory>
@@ -67,17 +68,34 @@ int variantOf(const QString& name)
 // first element of Menu_Lines already holds an entry read before.
 void readVariant(const Day& day, const QDate& date, qint32 point, const QString& name, int v, bool* lineOneTaken)
 {
-    // The variant's rows in one read, in the order they were saved; grouped here into dish
-    // bases (in the order they first appear), their entries (likewise) and each entry's lines.
+    // The variant's rows in one read, in the order they were saved, straight from the
+    // engine's cursor (a menu of years is read often and never edited in place); grouped
+    // here into dish bases (in the order they first appear), their entries (likewise) and
+    // each entry's lines.
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + table() + QStringLiteral(" WHERE ") + day.condition() +
-                   QStringLiteral(" AND \"ID_Real\" = ? AND \"NameMenu\" = ? ORDER BY \"ID\""),
-               day.binds(date) + QVariantList{point, name});
-    const int n = Rec_Count();
-    if (n < 1) return;
-    const bool withCard = flExist(QStringLiteral("Код_Карты"));
-    const bool withCosting = flExist(QStringLiteral("Код_Калькуляции"));
-    const bool withRow = flExist(QStringLiteral("Реестр_Код"));
+    QSqlDatabase* base = Layer::global().currentDatabase();
+    if (!base) return;
+    EngineError unread;
+    const QList<engine::ColumnInfo> stored = engine::tableColumns(*base, paths().tbMenu, &unread);
+    auto has = [&](const char* column) {
+        for (const engine::ColumnInfo& c : stored)
+            if (c.name.compare(QString::fromUtf8(column), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    const bool withCard = has("Код_Карты"), withCosting = has("Код_Калькуляции"), withRow = has("Реестр_Код");
+    QStringList columns{"BaseName", "NameBl", "Code_Dish", "Out", "Kol", "KodProd", "Price", "Brutto", "Netto", "SN", "FN"};
+    if (withCard) columns << QStringLiteral("Код_Карты");
+    if (withCosting) columns << QStringLiteral("Код_Калькуляции");
+    if (withRow) columns << QStringLiteral("Реестр_Код");
+    QStringList quoted;
+    for (const QString& c : columns) quoted.append(Q(c));
+    QSqlQuery q(*base);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table() + QStringLiteral(" WHERE ") +
+                   day.condition() + QStringLiteral(" AND \"ID_Real\" = ? AND \"NameMenu\" = ? ORDER BY \"ID\"")))
+        return DB_Err(engine::errorOf(q).description);
+    for (const QVariant& b : day.binds(date) + QVariantList{point, name}) q.addBindValue(engine::toStorage(b));
+    if (!q.exec()) return DB_Err(engine::errorOf(q).description);
     struct Line {
         QVariant kod, price, brutto, netto, sn, fn, card, costing, row;
     };
@@ -91,13 +109,19 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
         QHash<QByteArray, int> byKey;
     };
     QList<Title> titles;
-    // The place of every column, once, for the thousands of rows read.
-    auto at = [](const char* column) { return Fld_Index(QString::fromUtf8(column)); };
-    const int cBase = at("BaseName"), cName = at("NameBl"), cCode = at("Code_Dish"), cOut = at("Out"), cKol = at("Kol"),
-              cKod = at("KodProd"), cPrice = at("Price"), cBrutto = at("Brutto"), cNetto = at("Netto"), cSn = at("SN"), cFn = at("FN"),
-              cCard = withCard ? at("Код_Карты") : -1, cCosting = withCosting ? at("Код_Калькуляции") : -1,
-              cRow = withRow ? at("Реестр_Код") : -1;
-    auto value = [](int c) { return c < 0 ? QVariant() : Fld(c); };
+    enum { cBase, cName, cCode, cOut, cKol, cKod, cPrice, cBrutto, cNetto, cSn, cFn };
+    const int cCard = withCard ? 11 : -1, cCosting = withCosting ? 11 + (withCard ? 1 : 0) : -1,
+              cRow = withRow ? 11 + (withCard ? 1 : 0) + (withCosting ? 1 : 0) : -1;
+    // Numbers as the layer gives them: a column declared REAL reads as a double even where
+    // an integer was stored, so that entries compare alike whoever stored them.
+    QStringList declared;
+    for (const QString& c : columns) {
+        QString type;
+        for (const engine::ColumnInfo& info : stored)
+            if (info.name.compare(c, Qt::CaseInsensitive) == 0) type = info.declType;
+        declared.append(type);
+    }
+    auto value = [&](int c) { return c < 0 ? QVariant() : engine::fromStorage(q.value(c), declared[c]); };
     // Entries told apart by name, code, output, markup and register row, NULL apart from "".
     auto keyOf = [](QByteArray& key, const QVariant& x) {
         if (x.isNull()) return void(key.append('\x01'));
@@ -110,16 +134,17 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
         }
         key.append('\x03');
     };
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) {
-        const QString title = Fld(cBase).toString();
+    int n = 0;
+    while (q.next()) {
+        ++n;
+        const QString title = value(cBase).toString();
         auto t = std::find_if(titles.begin(), titles.end(), [&](const Title& x) { return x.name == title; });
         if (t == titles.end()) {
             titles.append({title, {}, {}});
             t = titles.end() - 1;
         }
-        Entry e{Fld(cName), Fld(cCode), Fld(cOut), Fld(cKol), {}};
-        const Line line{Fld(cKod), Fld(cPrice), Fld(cBrutto), Fld(cNetto), Fld(cSn), Fld(cFn), value(cCard), value(cCosting), value(cRow)};
+        Entry e{value(cName), value(cCode), value(cOut), value(cKol), {}};
+        const Line line{value(cKod), value(cPrice), value(cBrutto), value(cNetto), value(cSn), value(cFn), value(cCard), value(cCosting), value(cRow)};
         // A dish put on a variant twice has a register row of its own for each costing: the
         // row number keeps the two entries and their lines apart.
         QByteArray key;
@@ -131,6 +156,8 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
         }
         t->entries[*found].lines.append(line);
     }
+    q.finish();
+    if (n < 1) return;
 
     LinesArray& all = Menu_Lines();
     for (const Title& t : titles) {
