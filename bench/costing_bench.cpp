@@ -528,7 +528,8 @@ Saved saveVariant(Window& win)
         row.append(dish.missing.join(QLatin1Char('\n')));
         eats.append(row);
     }
-    const double saveFloor = [&] {
+    // On the server: the same statements through the driver, one transaction.
+    auto serverFloor = [&] {
         db::EngineError e;
         QSqlDatabase d = db::engine::open(file(paths().NameBase), "save-floor", &e);
         QSqlDatabase p = db::engine::open(file(paths().dbProd), "save-floor-products", &e);
@@ -578,9 +579,82 @@ Saved saveVariant(Window& win)
         d.close();
         p.close();
         return t;
-    }();
-    db::engine::close("save-floor");
-    db::engine::close("save-floor-products");
+    };
+    // The floor on SQLite's own interface: the same statements prepared once, one transaction.
+    auto fileFloor = [&] {
+        sqlite3 *d = nullptr, *p = nullptr;
+        sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &d, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(QFile::encodeName(file(paths().dbProd)).constData(), &p, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(d, 5000);
+        QList<int> distinct;
+        for (const QList<int>& codes : dishCodes)
+            for (int c : codes)
+                if (!distinct.contains(c)) distinct.append(c);
+        QVariantList distinctBinds;
+        for (int c : distinct) distinctBinds.append(c);
+        std::vector<sqlite3_stmt*> all;
+        auto prep = [&](sqlite3* h, const QString& sql) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(h));
+            all.push_back(st);
+            return st;
+        };
+        sqlite3_stmt* composition = prep(p, QString("SELECT * FROM \"%1\" WHERE \"Код\" IN (%2)")
+                                                .arg(schema::NutritionTable, QStringList(distinct.size(), "?").join(", ")));
+        sqlite3_stmt* delEats = prep(d, QString("DELETE FROM \"%1\" WHERE \"Date\" = ? AND \"ID_Real\" = ? AND \"NameMenu\" = ?").arg(schema::MenuNutritionTable));
+        QStringList eatColumns{"\"Date\"", "\"ID_Real\"", "\"NameMenu\"", "\"Номер\"", "\"Code_Dish\"", "\"NameBl\""};
+        for (int n = 0; n < nutrition::Count; ++n) eatColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
+        eatColumns.append("\"Нет_Состава\"");
+        sqlite3_stmt* insEats = prep(d, QString("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                             .arg(schema::MenuNutritionTable, eatColumns.join(", "), QStringList(eatColumns.size(), "?").join(", ")));
+        const QString where = " WHERE \"ID_Real\" = ? AND \"Date\" = ? AND \"NameMenu\" = ?";
+        sqlite3_stmt* exists = prep(d, "SELECT \"ID\" FROM \"Menu\"" + where + " LIMIT 1");
+        sqlite3_stmt* del = prep(d, "DELETE FROM \"Menu\"" + where);
+        sqlite3_stmt* ins = prep(d, "INSERT INTO \"Menu\" (\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", "
+                                    "\"BaseName\", \"Date\", \"ID_Real\", \"Code_Dish\", \"NameMenu\", "
+                                    "\"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        sqlite3_stmt* count = prep(d, "SELECT count(*) FROM \"Menu\"" + where);
+        const QVariantList key{1, QStringLiteral("01.01.2000"), QStringLiteral("Основное меню")};
+        auto run = [](sqlite3_stmt* st, const QVariantList& v) {
+            for (int i = 0; i < v.size(); ++i) {
+                const QVariant& x = v[i];
+                if (x.isNull()) sqlite3_bind_null(st, i + 1);
+                else if (x.typeId() == QMetaType::Double) sqlite3_bind_double(st, i + 1, x.toDouble());
+                else if (x.typeId() == QMetaType::Int || x.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, i + 1, x.toLongLong());
+                else {
+                    const QString t = x.toString();
+                    sqlite3_bind_text16(st, i + 1, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                }
+            }
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            sqlite3_reset(st);
+        };
+        const double t = median(5, {}, [&] {
+            run(exists, key);
+            sqlite3_exec(d, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            run(exists, key);
+            run(del, key);
+            for (const QVariantList& v : values) run(ins, v);
+            run(count, key);
+            run(composition, distinctBinds);
+            run(delEats, {QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню")});
+            for (const QVariantList& v : eats) run(insEats, v);
+            sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        for (sqlite3_stmt* st : all) sqlite3_finalize(st);
+        sqlite3_close(d);
+        sqlite3_close(p);
+        return t;
+    };
+    double saveFloor = 0;
+    if (db::engine::onServer()) {
+        saveFloor = serverFloor();
+        db::engine::close("save-floor");
+        db::engine::close("save-floor-products");
+    } else {
+        saveFloor = fileFloor();
+    }
     return {save, saveFloor, rows};
 }
 

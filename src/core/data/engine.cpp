@@ -795,6 +795,7 @@ bool eachRow(QSqlDatabase& db, const QString& sql, const std::function<void(cons
 bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err)
 {
     if (rows.isEmpty()) return true;
+    if (!Writable(db, err)) return false;
     if (sqlite3* h = handleOf(db)) return execManySqlite(h, sql, rows, err);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {

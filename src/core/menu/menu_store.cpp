@@ -271,12 +271,21 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
             rows.append(row);
         }
     }
-    // A row that fails is said once, in the message that the menu was not saved.
+    // A row that fails is said once, in the message that the menu was not saved. The rows go
+    // in through one statement prepared once, on SQLite through its own interface.
     EngineError failed;
-    const int written = Append_Rows(paths().tbMenu, columns, rows, &failed);
+    QStringList quoted, marks;
+    for (const QString& c : columns) {
+        quoted.append(Q(c));
+        marks.append(QStringLiteral("?"));
+    }
+    bool complete = engine::execMany(*Layer::global().currentDatabase(),
+                                     QStringLiteral("INSERT INTO ") + tbl + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) +
+                                         QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                     rows, &failed);
+    const int written = complete ? int(rows.size()) : 0;
     // After a failed row the server takes no further statement in the transaction: counted
     // only when every row went in.
-    bool complete = written == rows.size();
     if (complete) {
         Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + tbl + where, key);
         complete = Rec_Count() == 1 && Fld(QStringLiteral("n")).toInt() == written;
