@@ -447,16 +447,7 @@ int school(const Args& a)
         err(QStringLiteral("Меню для сайта не сохранено: ") + why);
         return NoDocument;
     }
-    QStringList unknown, left;
-    for (const docs::SchoolMeal& m : meals) {
-        if (m.dishes.isEmpty()) continue;
-        if (m.meal.isEmpty()) left.append(m.name);
-        else
-            for (const docs::SchoolDish& d : m.dishes)
-                if (d.incomplete && !unknown.contains(d.name)) unknown.append(d.name);
-    }
-    if (!unknown.isEmpty()) err(QStringLiteral("Нет состава, пищевая ценность не указана: ") + unknown.join(QStringLiteral(", ")));
-    if (!left.isEmpty()) err(QStringLiteral("Не включены варианты без приёма пищи: ") + left.join(QStringLiteral(", ")));
+    for (const QString& line : docs::School_Left_Out(meals)) err(line);
     out(file);
     return Done;
 }

@@ -172,6 +172,21 @@ bool Resolve_School_Menu(QList<SchoolMeal>& meals)
     return true;
 }
 
+QStringList School_Left_Out(const QList<SchoolMeal>& meals)
+{
+    QStringList unknown, left, said;
+    for (const SchoolMeal& m : meals) {
+        if (m.dishes.isEmpty()) continue;
+        if (m.meal.isEmpty()) left.append(m.name);
+        else
+            for (const SchoolDish& d : m.dishes)
+                if (d.incomplete && !unknown.contains(d.name)) unknown.append(d.name);
+    }
+    if (!unknown.isEmpty()) said.append(QStringLiteral("Нет состава, пищевая ценность не указана: ") + unknown.join(QStringLiteral(", ")));
+    if (!left.isEmpty()) said.append(QStringLiteral("Не включены варианты без приёма пищи: ") + left.join(QStringLiteral(", ")));
+    return said;
+}
+
 void School_Names(QString* school, QString* building, bool ask)
 {
     using namespace settings::keys;

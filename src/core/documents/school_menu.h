@@ -69,6 +69,10 @@ QString schoolFileName(const QDate& day);
 bool writeSchoolMenu(Spreadsheet* app, const QString& templateFile, const QString& school, const QString& building, const QDate& day,
                      const QList<SchoolMeal>& meals, QString* why);
 
+// What a file made from meals leaves out, a line each (none when nothing): the dishes
+// without a composition (their figures not written) and the variants without a meal.
+QStringList School_Left_Out(const QList<SchoolMeal>& meals);
+
 // Writes it and saves it as file, no window shown; false with why.
 bool Save_School_Menu(const QString& file, const QString& school, const QString& building, const QDate& day, const QList<SchoolMeal>& meals,
                       QString* why);

@@ -154,18 +154,9 @@ void frmMenu::School_Menu()
         return;
     }
     // What the file leaves out is said with where it went.
-    QStringList said{QStringLiteral("Сохранено: ") + file}, unknown, left;
-    for (const docs::SchoolMeal& m : meals) {
-        if (m.dishes.isEmpty()) continue;
-        if (m.meal.isEmpty()) left.append(m.name);
-        else
-            for (const docs::SchoolDish& d : m.dishes)
-                if (d.incomplete && !unknown.contains(d.name)) unknown.append(d.name);
-    }
-    if (!unknown.isEmpty()) said.append(QStringLiteral("Нет состава, пищевая ценность не указана: ") + unknown.join(QStringLiteral(", ")));
-    if (!left.isEmpty()) said.append(QStringLiteral("Не включены варианты без приёма пищи: ") + left.join(QStringLiteral(", ")));
-    prompts::message(said.join(QChar(13)), QStringLiteral("Меню"), unknown.isEmpty() && left.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning,
-                     prompts::Ok);
+    const QStringList leftOut = docs::School_Left_Out(meals);
+    const QStringList said = QStringList{QStringLiteral("Сохранено: ") + file} + leftOut;
+    prompts::message(said.join(QChar(13)), QStringLiteral("Меню"), leftOut.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning, prompts::Ok);
     prompts::status(said.first());
 }
 
