@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config locales
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
-  libsqlite3-dev libgtest-dev
+  libsqlite3-dev sqlite3 libgtest-dev
   mdbtools mdbtools-dev
   libbenchmark-dev
   libreoffice-calc libreoffice-dev libreoffice-l10n-ru hunspell-ru python3-openpyxl
