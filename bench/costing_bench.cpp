@@ -858,7 +858,7 @@ int main(int argc, char** argv)
         win.compose(1000);
         for (int v = 1; v <= Menu_Variants().count(); ++v) menu_store::Save_Variant(QDate(2000, 1, 2), 1, v);
         const double load = median(3, {}, [&] { menu_store::Read_Menu(QDate(2000, 1, 2), 1); });
-        const double plain = [&] {
+        auto plainRead = [&](const QString& dayText) {
             db::EngineError e;
             QSqlDatabase d = db::engine::open(file(paths().NameBase), "load-floor", &e);
             double t;
@@ -872,13 +872,13 @@ int main(int argc, char** argv)
                 eats.prepare(QString("SELECT * FROM \"%1\" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?").arg(schema::MenuNutritionTable));
                 const QStringList variants = Menu_Variants().names;
                 t = median(3, {}, [&] {
-                    q.bindValue(0, QStringLiteral("02.01.2000"));
+                    q.bindValue(0, dayText);
                     q.bindValue(1, 1);
                     q.exec();
                     while (q.next())
                         for (int c = 0; c < 18; ++c) q.value(c);
                     for (const QString& v : variants) {
-                        eats.bindValue(0, QStringLiteral("02.01.2000"));
+                        eats.bindValue(0, dayText);
                         eats.bindValue(1, 1);
                         eats.bindValue(2, v);
                         eats.exec();
@@ -889,9 +889,55 @@ int main(int argc, char** argv)
             }
             d.close();
             return t;
-        }();
+        };
+        const double plain = plainRead(QStringLiteral("02.01.2000"));
         db::engine::close("load-floor");
-        row("load a menu of 1,000 dishes", load, plain, "<= 2");
+        row("load a menu of 1,000 dishes", load, plain, "<= 1.5");
+
+        // Ten times the menu on another day: 10,000 dishes, each copy its own dishes (its own
+        // names and register rows), with their kept nutrition.
+        {
+            sqlite3* h = nullptr;
+            sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+            for (int k = 0; k < 10; ++k) {
+                const QByteArray copy = QByteArray::number(k);
+                sqlite3_exec(h, "INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, Code_Dish, NameMenu, "
+                                "\"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") SELECT KodProd, Out, NameBl || ' " + copy +
+                                    "', Kol, Price, Brutto, Netto, SN, FN, BaseName, '03.01.2000', ID_Real, Code_Dish, NameMenu, \"Реестр_Код\" + " +
+                                    QByteArray::number(k * 1000000) + ", \"Код_Карты\", \"Код_Калькуляции\" FROM Menu WHERE Date = '02.01.2000' ORDER BY ID",
+                             nullptr, nullptr, nullptr);
+                QStringList cols;
+                for (const schema::Column& c : schema::menuNutrition())
+                    if (QByteArray(c.name) != "ID") cols.append(QString("\"%1\"").arg(QString::fromUtf8(c.name)));
+                QString select = cols.join(", ");
+                select.replace("\"Date\"", "'03.01.2000'").replace("\"NameBl\"", "\"NameBl\" || ' " + QString::fromUtf8(copy) + "'")
+                    .replace("\"Номер\"", "\"Номер\" + " + QString::number(k * 100000));
+                sqlite3_exec(h, QString("INSERT INTO \"%1\" (%2) SELECT %3 FROM \"%1\" WHERE \"Date\" = '02.01.2000' ORDER BY \"Номер\"")
+                                    .arg(schema::MenuNutritionTable, cols.join(", "), select).toUtf8().constData(),
+                             nullptr, nullptr, nullptr);
+            }
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+        }
+        auto kb = [](const char* field) {
+            QFile f("/proc/self/status");
+            f.open(QIODevice::ReadOnly);
+            for (const QByteArray& l : f.readAll().split('\n'))
+                if (l.startsWith(field)) return l.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+            return 0LL;
+        };
+        Reset_Menu();
+        win.w->Clear_Menu(false);
+        const qint64 before = kb("VmRSS:");
+        const double big = median(3, {}, [&] { menu_store::Read_Menu(QDate(2000, 1, 3), 1); });
+        int dishes = 0;
+        for (int v = 1; v <= Menu_Variants().count(); ++v) dishes += Menu_Rations().ration(v).bludo().Count();
+        const qint64 after = kb("VmRSS:");
+        const double bigPlain = plainRead(QStringLiteral("03.01.2000"));
+        row(qPrintable(QString("load a menu of %1 dishes").arg(dishes)), big, bigPlain, "<= 1.5");
+        std::printf("  a dish at 1,000: %.3f ms, at %d: %.3f ms; memory of the menu read: %+lld kB (peak of the run %lld kB)\n", load / 1000,
+                    dishes, big / dishes, static_cast<long long>(after - before), static_cast<long long>(kb("VmHWM:")));
         if (qEnvironmentVariableIsSet("TRAPEZAR_BENCH_DETAIL"))
             std::printf("  of which the tree: %.2f ms\n", median(3, {}, [&] { win.w->Generate_Tree_Menu(); }));
     }
