@@ -323,9 +323,9 @@ protected:
         ASSERT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
         qputenv("CUPS_SERVER", (spool.path() + "/cups.sock").toUtf8());
         cupsSetServer(nullptr); // the service is read from the environment again
-        out = QString::fromLocal8Bit(getpwuid(getuid())->pw_dir) + "/PDF";
-        // By time, not by name: the PDF printer names its files by the job's title, which an
-        // earlier run may have left there.
+        // The queue that keeps its jobs in the service's own folder: the user's PDF folder is
+        // left to the tests that print as a user does, which may run at the same time.
+        out = spool.path() + "/printed";
         began = QDateTime::currentDateTime().addSecs(-1);
     }
     void TearDown() override
@@ -356,7 +356,7 @@ protected:
 
 TEST_F(PrintTest, TheMenusCardsArePrintedAPagePerCardOnThePrinterChosen)
 {
-    boxes->type(QString("TrapezarPDF"));
+    boxes->type(QString("Keep"));
     print("PrintCalcAll");
     const auto b = boxes->take();
     ASSERT_EQ(b.size(), 2);
@@ -364,19 +364,19 @@ TEST_F(PrintTest, TheMenusCardsArePrintedAPagePerCardOnThePrinterChosen)
     EXPECT_EQ(b[0].title, "Печать");
     EXPECT_EQ(b[0].text, "Принтер: Broken | Jammed | Keep | TrapezarPDF"); // the system's printers
     EXPECT_EQ(b[0].defaultText, "TrapezarPDF");                    // its default first
-    EXPECT_EQ(b[1].text, "Напечатано на принтере «TrapezarPDF»: 2024-01-15 " + w->cboReal->currentText() + " калькуляции меню");
+    EXPECT_EQ(b[1].text, "Напечатано на принтере «Keep»: 2024-01-15 " + w->cboReal->currentText() + " калькуляции меню");
     const QStringList files = printed();
     ASSERT_EQ(files.size(), 1);
     expectCardPages(pdfPages(files[0]), w->All_Cards(), false);
     QFile::remove(files[0]);
 
     // The printer used last is offered next time; the listing prints as well.
-    boxes->type(QString("TrapezarPDF"));
+    boxes->type(QString("Keep"));
     print("PrintMenu");
     const auto again = boxes->take();
     ASSERT_EQ(again.size(), 2);
-    EXPECT_EQ(again[0].defaultText, "TrapezarPDF");
-    EXPECT_TRUE(again[1].text.startsWith("Напечатано на принтере «TrapezarPDF»")) << again[1].text.toStdString();
+    EXPECT_EQ(again[0].defaultText, "Keep");
+    EXPECT_TRUE(again[1].text.startsWith("Напечатано на принтере «Keep»")) << again[1].text.toStdString();
     const QStringList listing = printed();
     ASSERT_EQ(listing.size(), 1);
     const QStringList pages = pdfPages(listing[0]);
