@@ -43,6 +43,23 @@ void MenuBases::openSmallBases(const QStringList& tables, const QStringList& tit
     openAll();
 }
 
+void MenuBases::openSmallKitchen()
+{
+    openSmallBases({"bl_001", "bl_002"}, {"Сборник рецептур", "Фирменные блюда"});
+    pointOfSale("Столовая №1");
+    pointOfSale("Буфет");
+    unit(1, "кг", 1);
+    price("(1, 1, NULL, 80, NULL, 1), (2, 1, NULL, 100, NULL, 1), (3, 1, NULL, 50, NULL, 1)");
+    product(1, "Картофель", 0);
+    product(2, "Мясо", 0);
+    product(3, "Капуста", 0);
+    // Борщ costs 80 × 0.25 + 100 × 0.2 = 40 at its own output.
+    dish("bl_001", "Борщ", "250/10", {{"1", "0,25", "0,2", "Картоф.", "Картофель"}, {"2", "0.2", "0.15", "Мясо", "Мясо говяжье"}});
+    dish("bl_001", "Щи", "250", {{"3", "0.1", "0.08", "Капуста", "Капуста свежая"}});
+    dish("bl_001", "Каша", "200", {{"1", "0.1", "0.1", "Картоф.", "Картофель"}});
+    dish("bl_002", "Жаркое", "300", {{"2", "0.3", "0.25", "Мясо", "Мясо говяжье"}});
+}
+
 void MenuBases::openAll()
 {
     startup::Open_Bases();

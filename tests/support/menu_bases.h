@@ -17,6 +17,9 @@ protected:
     void openSmallBases(const QStringList& tables = {"bl_001"}, const QStringList& titles = {"Сборник"});
     void openAll();
     void openDemoBases();
+    // The small kitchen the menu window's tests and the saved-menu fixture are made on: two
+    // recipe bases, two points of sale, three priced products, four dishes.
+    void openSmallKitchen();
     void price(const QString& values);
     void unit(int id, const QString& name, double koef);
     void pointOfSale(const QString& name);

@@ -18,20 +18,9 @@ protected:
     void SetUp() override
     {
         MenuBases::SetUp();
-        openSmallBases({"bl_001", "bl_002"}, {"Сборник рецептур", "Фирменные блюда"});
-        pointOfSale("Столовая №1");
-        pointOfSale("Буфет");
-        unit(1, "кг", 1);
-        price("(1, 1, NULL, 80, NULL, 1), (2, 1, NULL, 100, NULL, 1), (3, 1, NULL, 50, NULL, 1)");
-        product(1, "Картофель", 0);
-        product(2, "Мясо", 0);
-        product(3, "Капуста", 0);
+        openSmallKitchen(); // the window's, on which the fixture's rows were saved
         execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\", \"C\") VALUES "
                                           "(1, 2, 0.1, 16.3, 10), (2, 18.6, 16, 0, NULL)"});
-        dish("bl_001", "Борщ", "250/10", {{"1", "0,25", "0,2", "Картоф.", "Картофель"}, {"2", "0.2", "0.15", "Мясо", "Мясо говяжье"}});
-        dish("bl_001", "Щи", "250", {{"3", "0.1", "0.08", "Капуста", "Капуста свежая"}});
-        dish("bl_001", "Каша", "200", {{"1", "0.1", "0.1", "Картоф.", "Картофель"}});
-        dish("bl_002", "Жаркое", "300", {{"2", "0.3", "0.25", "Мясо", "Мясо говяжье"}});
     }
     void add(const QString& dish, const QString& table, int variant, double out = 0) { Add_Bludo_To_Menu(dish, table, out, variant, 1, {}); }
     // The day the window's own tests compose: the same dish twice on variant 1 (the first
