@@ -528,35 +528,57 @@ Saved saveVariant(Window& win)
         row.append(dish.missing.join(QLatin1Char('\n')));
         eats.append(row);
     }
+    // The floors' statements, the same on both interfaces.
+    QList<int> distinct;
+    for (const QList<int>& codes : dishCodes)
+        for (int c : codes)
+            if (!distinct.contains(c)) distinct.append(c);
+    QVariantList distinctBinds;
+    for (int c : distinct) distinctBinds.append(c);
+    QStringList eatColumns{"\"Date\"", "\"ID_Real\"", "\"NameMenu\"", "\"Номер\"", "\"Code_Dish\"", "\"NameBl\""};
+    for (int n = 0; n < nutrition::Count; ++n) eatColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
+    eatColumns.append("\"Нет_Состава\"");
+    const QString where = " WHERE \"ID_Real\" = ? AND \"Date\" = ? AND \"NameMenu\" = ?";
+    const struct {
+        QString composition, delEats, insEats, exists, del, ins, count;
+    } sql{QString("SELECT * FROM \"%1\" WHERE \"Код\" IN (%2)").arg(schema::NutritionTable, QStringList(distinct.size(), "?").join(", ")),
+          QString("DELETE FROM \"%1\" WHERE \"Date\" = ? AND \"ID_Real\" = ? AND \"NameMenu\" = ?").arg(schema::MenuNutritionTable),
+          QString("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(schema::MenuNutritionTable, eatColumns.join(", "), QStringList(eatColumns.size(), "?").join(", ")),
+          "SELECT \"ID\" FROM \"Menu\"" + where + " LIMIT 1",
+          "DELETE FROM \"Menu\"" + where,
+          "INSERT INTO \"Menu\" (\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", \"BaseName\", \"Date\", "
+          "\"ID_Real\", \"Code_Dish\", \"NameMenu\", \"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          "SELECT count(*) FROM \"Menu\"" + where};
+    const QVariantList key{1, QStringLiteral("01.01.2000"), QStringLiteral("Основное меню")};
+    const QVariantList eatsKey{QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню")};
+    // One save: the same steps on either interface (run: bind and step one statement).
+    auto saveWith = [&](auto& run, auto& st, const auto& begin, const auto& commit) {
+        run(st.exists, key);
+        begin();
+        run(st.exists, key);
+        run(st.del, key);
+        for (const QVariantList& v : values) run(st.ins, v);
+        run(st.count, key);
+        run(st.composition, distinctBinds);
+        run(st.delEats, eatsKey);
+        for (const QVariantList& v : eats) run(st.insEats, v);
+        commit();
+    };
     // On the server: the same statements through the driver, one transaction.
     auto serverFloor = [&] {
         db::EngineError e;
         QSqlDatabase d = db::engine::open(file(paths().NameBase), "save-floor", &e);
         QSqlDatabase p = db::engine::open(file(paths().dbProd), "save-floor-products", &e);
-        QSqlQuery composition(p), delEats(d), insEats(d);
-        QList<int> distinct;
-        for (const QList<int>& codes : dishCodes)
-            for (int c : codes)
-                if (!distinct.contains(c)) distinct.append(c);
-        QVariantList distinctBinds;
-        for (int c : distinct) distinctBinds.append(c);
-        composition.prepare(QString("SELECT * FROM \"%1\" WHERE \"Код\" IN (%2)")
-                                .arg(schema::NutritionTable, QStringList(distinct.size(), "?").join(", ")));
-        delEats.prepare(QString("DELETE FROM \"%1\" WHERE \"Date\" = ? AND \"ID_Real\" = ? AND \"NameMenu\" = ?").arg(schema::MenuNutritionTable));
-        QStringList eatColumns{"\"Date\"", "\"ID_Real\"", "\"NameMenu\"", "\"Номер\"", "\"Code_Dish\"", "\"NameBl\""};
-        for (int n = 0; n < nutrition::Count; ++n) eatColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
-        eatColumns.append("\"Нет_Состава\"");
-        insEats.prepare(QString("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                            .arg(schema::MenuNutritionTable, eatColumns.join(", "), QStringList(eatColumns.size(), "?").join(", ")));
-        QSqlQuery exists(d), del(d), ins(d), count(d);
-        const QString where = " WHERE \"ID_Real\" = ? AND \"Date\" = ? AND \"NameMenu\" = ?";
-        exists.prepare("SELECT \"ID\" FROM \"Menu\"" + where + " LIMIT 1");
-        del.prepare("DELETE FROM \"Menu\"" + where);
-        ins.prepare("INSERT INTO \"Menu\" (\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", "
-                    "\"BaseName\", \"Date\", \"ID_Real\", \"Code_Dish\", \"NameMenu\", "
-                    "\"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        count.prepare("SELECT count(*) FROM \"Menu\"" + where);
-        const QVariantList key{1, QStringLiteral("01.01.2000"), QStringLiteral("Основное меню")};
+        struct {
+            QSqlQuery composition, delEats, insEats, exists, del, ins, count;
+        } st{QSqlQuery(p), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d)};
+        st.composition.prepare(sql.composition);
+        st.delEats.prepare(sql.delEats);
+        st.insEats.prepare(sql.insEats);
+        st.exists.prepare(sql.exists);
+        st.del.prepare(sql.del);
+        st.ins.prepare(sql.ins);
+        st.count.prepare(sql.count);
         auto run = [](QSqlQuery& q, const QVariantList& v) {
             for (int i = 0; i < v.size(); ++i) q.bindValue(i, v[i]);
             q.exec();
@@ -564,18 +586,9 @@ Saved saveVariant(Window& win)
             }
         };
         const double t = median(5, {}, [&] {
-            run(exists, key);
-            db::engine::begin(d, db::engine::Lock::Write, 5000, &e);
-            run(exists, key);
-            run(del, key);
-            for (const QVariantList& v : values) run(ins, v);
-            run(count, key);
-            run(composition, distinctBinds);
-            run(delEats, {QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню")});
-            for (const QVariantList& v : eats) run(insEats, v);
-            QSqlQuery(d).exec("COMMIT");
+            saveWith(run, st, [&] { db::engine::begin(d, db::engine::Lock::Write, 5000, &e); }, [&] { QSqlQuery(d).exec("COMMIT"); });
         });
-        exists = del = ins = count = composition = delEats = insEats = QSqlQuery();
+        st = {};
         d.close();
         p.close();
         return t;
@@ -586,63 +599,36 @@ Saved saveVariant(Window& win)
         sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &d, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_open_v2(QFile::encodeName(file(paths().dbProd)).constData(), &p, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(d, 5000);
-        QList<int> distinct;
-        for (const QList<int>& codes : dishCodes)
-            for (int c : codes)
-                if (!distinct.contains(c)) distinct.append(c);
-        QVariantList distinctBinds;
-        for (int c : distinct) distinctBinds.append(c);
         std::vector<sqlite3_stmt*> all;
-        auto prep = [&](sqlite3* h, const QString& sql) {
+        auto prep = [&](sqlite3* h, const QString& text) {
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(h));
+            if (sqlite3_prepare_v2(h, text.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) qFatal("%s: %s", qPrintable(text), sqlite3_errmsg(h));
             all.push_back(st);
             return st;
         };
-        sqlite3_stmt* composition = prep(p, QString("SELECT * FROM \"%1\" WHERE \"Код\" IN (%2)")
-                                                .arg(schema::NutritionTable, QStringList(distinct.size(), "?").join(", ")));
-        sqlite3_stmt* delEats = prep(d, QString("DELETE FROM \"%1\" WHERE \"Date\" = ? AND \"ID_Real\" = ? AND \"NameMenu\" = ?").arg(schema::MenuNutritionTable));
-        QStringList eatColumns{"\"Date\"", "\"ID_Real\"", "\"NameMenu\"", "\"Номер\"", "\"Code_Dish\"", "\"NameBl\""};
-        for (int n = 0; n < nutrition::Count; ++n) eatColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
-        eatColumns.append("\"Нет_Состава\"");
-        sqlite3_stmt* insEats = prep(d, QString("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                             .arg(schema::MenuNutritionTable, eatColumns.join(", "), QStringList(eatColumns.size(), "?").join(", ")));
-        const QString where = " WHERE \"ID_Real\" = ? AND \"Date\" = ? AND \"NameMenu\" = ?";
-        sqlite3_stmt* exists = prep(d, "SELECT \"ID\" FROM \"Menu\"" + where + " LIMIT 1");
-        sqlite3_stmt* del = prep(d, "DELETE FROM \"Menu\"" + where);
-        sqlite3_stmt* ins = prep(d, "INSERT INTO \"Menu\" (\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", "
-                                    "\"BaseName\", \"Date\", \"ID_Real\", \"Code_Dish\", \"NameMenu\", "
-                                    "\"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        sqlite3_stmt* count = prep(d, "SELECT count(*) FROM \"Menu\"" + where);
-        const QVariantList key{1, QStringLiteral("01.01.2000"), QStringLiteral("Основное меню")};
-        auto run = [](sqlite3_stmt* st, const QVariantList& v) {
+        struct {
+            sqlite3_stmt *composition, *delEats, *insEats, *exists, *del, *ins, *count;
+        } st{prep(p, sql.composition), prep(d, sql.delEats), prep(d, sql.insEats), prep(d, sql.exists), prep(d, sql.del), prep(d, sql.ins), prep(d, sql.count)};
+        auto run = [](sqlite3_stmt* s, const QVariantList& v) {
             for (int i = 0; i < v.size(); ++i) {
                 const QVariant& x = v[i];
-                if (x.isNull()) sqlite3_bind_null(st, i + 1);
-                else if (x.typeId() == QMetaType::Double) sqlite3_bind_double(st, i + 1, x.toDouble());
-                else if (x.typeId() == QMetaType::Int || x.typeId() == QMetaType::LongLong) sqlite3_bind_int64(st, i + 1, x.toLongLong());
+                if (x.isNull()) sqlite3_bind_null(s, i + 1);
+                else if (x.typeId() == QMetaType::Double) sqlite3_bind_double(s, i + 1, x.toDouble());
+                else if (x.typeId() == QMetaType::Int || x.typeId() == QMetaType::LongLong) sqlite3_bind_int64(s, i + 1, x.toLongLong());
                 else {
                     const QString t = x.toString();
-                    sqlite3_bind_text16(st, i + 1, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                    sqlite3_bind_text16(s, i + 1, t.utf16(), int(t.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
                 }
             }
-            while (sqlite3_step(st) == SQLITE_ROW) {
+            while (sqlite3_step(s) == SQLITE_ROW) {
             }
-            sqlite3_reset(st);
+            sqlite3_reset(s);
         };
         const double t = median(5, {}, [&] {
-            run(exists, key);
-            sqlite3_exec(d, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            run(exists, key);
-            run(del, key);
-            for (const QVariantList& v : values) run(ins, v);
-            run(count, key);
-            run(composition, distinctBinds);
-            run(delEats, {QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню")});
-            for (const QVariantList& v : eats) run(insEats, v);
-            sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+            saveWith(run, st, [&] { sqlite3_exec(d, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); },
+                     [&] { sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr); });
         });
-        for (sqlite3_stmt* st : all) sqlite3_finalize(st);
+        for (sqlite3_stmt* s : all) sqlite3_finalize(s);
         sqlite3_close(d);
         sqlite3_close(p);
         return t;
