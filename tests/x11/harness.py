@@ -250,9 +250,10 @@ class App:
     def type_into(self, box, text, tries=4):
         """Types text into a focused box and makes sure it arrived whole: xdotool types
         Cyrillic by remapping a key for each letter, which a busy X server may take late."""
-        for _ in range(tries):
+        for attempt in range(tries):
             self.key("ctrl+a")
-            self.type(text, delay=80)
+            # Slower on each try: a busy server drops the remapped key when the next comes too soon.
+            self.type(text, delay=80 * (attempt + 1))
             deadline = time.time() + 2
             while self.text(box) != text and time.time() < deadline:
                 time.sleep(0.1)
