@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <sys/vfs.h>
+
 #include <QHash>
 #include <QSqlResult>
 
@@ -26,6 +28,7 @@ constexpr const char* StorageDateFormat = "yyyy-MM-dd HH:mm:ss";
 
 Server g_server;
 QString g_password;
+Journal g_journal = Journal::Auto;
 
 // The server's SQLSTATE classes and codes we act on.
 bool stateIs(const EngineError& e, std::initializer_list<const char*> codes)
@@ -141,6 +144,23 @@ sqlite3* handleOf(QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
+// The journal the file is kept with, and every commit on the disk before it returns. A mode that
+// cannot be had now (another copy has the base open) stays as it is: both are durable.
+void keepWrites(QSqlDatabase& db, const QString& path)
+{
+    sqlite3* h = handleOf(db);
+    if (!h) return;
+    // The log is synced at each commit; the rollback journal's commit is its unlink, on the
+    // disk only once the folder is synced too.
+    if (journalFor(path) == Journal::Wal) {
+        sqlite3_exec(h, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(h, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(h, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        sqlite3_exec(h, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
+    }
+}
+
 QSqlDatabase openSqliteFile(const QString& path, const QString& name, EngineError* err)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -153,6 +173,7 @@ QSqlDatabase openSqliteFile(const QString& path, const QString& name, EngineErro
     }
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble); // doubles bit-exact, never via text
     registerCollation(db);
+    keepWrites(db, path);
     // SQLite opens anything lazily; reading the catalogue tells a database from other files.
     EngineError e;
     if (!exec(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &e)) {
@@ -183,6 +204,44 @@ bool validSslMode(const QString& mode)
     static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
                                    QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
     return modes.contains(mode);
+}
+
+void setJournal(Journal j) { g_journal = j; }
+
+bool networkFileSystem(qint64 fsType)
+{
+    switch (quint32(fsType)) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x65735546: // FUSE (sshfs, gvfs and the like)
+    case 0x01021997: // 9p
+    case 0x564C:     // NCP
+    case 0x73757245: // Coda
+    case 0x6B414653: // AFS
+    case 0x5346414F: // OpenAFS
+    case 0x47504653: // GPFS
+    case 0x00C36400: // Ceph
+    case 0x0BD00BD0: // Lustre
+        return true;
+    default: return false;
+    }
+}
+
+bool networkFolder(const QString& path)
+{
+    QFileInfo fi(path);
+    const QString folder = fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+    struct statfs st {};
+    if (statfs(QFile::encodeName(folder).constData(), &st) != 0) return false;
+    return networkFileSystem(qint64(st.f_type));
+}
+
+Journal journalFor(const QString& path)
+{
+    if (g_journal != Journal::Auto) return g_journal;
+    return networkFolder(path) ? Journal::Rollback : Journal::Wal;
 }
 
 QString schemaFor(const QString& configuredPath) { return QFileInfo(configuredPath).completeBaseName(); }
@@ -233,7 +292,9 @@ BaseState checkBase(const QString& path, int waitMs, QString* detail, const QStr
         const quint32 size = quint32(quint8(header[16])) << 8 | quint8(header[17]);
         const qint64 pageSize = size == 1 ? 65536 : size;
         const quint32 pages = be32(28);
-        if (pages > 0 && be32(24) == be32(92) && fi.size() < pageSize * qint64(pages)) {
+        // A base kept with a log: its header is the last checkpoint's, the log holds the rest.
+        const bool logged = quint8(header[18]) == 2 && QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+        if (!logged && pages > 0 && be32(24) == be32(92) && fi.size() < pageSize * qint64(pages)) {
             if (detail) *detail = QStringLiteral("file is %1 bytes, its header counts %2 pages of %3").arg(fi.size()).arg(pages).arg(pageSize);
             return BaseState::Damaged;
         }

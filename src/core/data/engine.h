@@ -69,6 +69,20 @@ QString schemaFor(const QString& configuredPath);
 // The file a base configured under a Jet name lives in: db101.mdb -> db101.sqlite beside it.
 QString baseFileFor(const QString& configuredPath);
 
+// How a base file keeps its writes: a write-ahead log beside it on a folder of this computer's
+// own disks, the rollback journal on a network folder (the log's shared memory does not work
+// across computers). Either way every commit is on the disk before it returns.
+enum class Journal { Auto, Wal, Rollback };
+// The journal files are opened with from then on; Auto chooses by the folder.
+void setJournal(Journal j);
+// The journal a base file in that folder is kept with.
+Journal journalFor(const QString& path);
+// Whether a folder lies on a file system of another computer (NFS, SMB/CIFS, a FUSE mount
+// such as sshfs, 9p), by the file system's type.
+bool networkFolder(const QString& path);
+// The same by the type statfs gives (f_type).
+bool networkFileSystem(qint64 fsType);
+
 // What keeps a base file from being worked in, found without writing a byte to it.
 enum class BaseState { Usable, Missing, Empty, NotADatabase, Damaged, Locked, ReadOnly, Unreachable };
 // Checks a base file: there, not empty, as long as its header says, a database of ours that

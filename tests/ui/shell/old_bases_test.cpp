@@ -40,7 +40,14 @@ protected:
             QFile(dbDir() + QLatin1Char('/') + f.second).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         }
     }
-    QStringList dbFiles() const { return QDir(dbDir()).entryList(QDir::Files, QDir::Name); }
+    // The bases' files; the log and its index beside an open base come and go with it.
+    QStringList dbFiles() const
+    {
+        QStringList files;
+        for (const QString& f : QDir(dbDir()).entryList(QDir::Files, QDir::Name))
+            if (!f.endsWith("-wal") && !f.endsWith("-shm")) files.append(f);
+        return files;
+    }
     // A stand-in importer: a shell script that behaves as the real one must be survived.
     QString script(const QString& name, const QByteArray& body)
     {
