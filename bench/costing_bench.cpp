@@ -86,6 +86,14 @@ void fill(const QString& base, const QString& sql, int count, const std::functio
     sqlite3_close(d);
 }
 
+// A floor's connection keeps its writes as the program's do (the journal is the file's own;
+// the sync is the connection's).
+void keepAsOurs(sqlite3* h, const QString& path)
+{
+    sqlite3_exec(h, db::engine::journalFor(path) == db::engine::Journal::Wal ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = EXTRA",
+                 nullptr, nullptr, nullptr);
+}
+
 void text(sqlite3_stmt* s, int i, const QString& v)
 {
     const QByteArray b = v.toUtf8();
@@ -329,6 +337,7 @@ public:
             sqlite3* h = nullptr;
             sqlite3_open_v2(QFile::encodeName(file(base)).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
             sqlite3_busy_timeout(h, 5000);
+            keepAsOurs(h, file(base));
             m_db.push_back(h);
         }
         m_header = prep(2, "SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ? ORDER BY rowid");
@@ -599,6 +608,7 @@ Saved saveVariant(Window& win)
         sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &d, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_open_v2(QFile::encodeName(file(paths().dbProd)).constData(), &p, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(d, 5000);
+        keepAsOurs(d, file(paths().NameBase));
         std::vector<sqlite3_stmt*> all;
         auto prep = [&](sqlite3* h, const QString& text) {
             sqlite3_stmt* st = nullptr;
@@ -781,6 +791,57 @@ void recipesInAndOut(Bases&)
     row("open the recipe window at a base of 1,000 dishes", openRecipes, openMenu, "<= 1");
 }
 
+// How each journal and sync setting keeps a commit on this computer's disk: one register row
+// committed on SQLite's own interface; then the costing of a dish, ours and the floor, in each
+// journal the program keeps.
+void journals()
+{
+    const struct {
+        const char *name, *mode, *sync, *durable;
+    } settings[] = {
+        {"rollback journal, sync FULL (before)", "DELETE", "FULL", "a cut may undo the last commit"},
+        {"rollback journal, sync EXTRA (network folders)", "DELETE", "EXTRA", "durable"},
+        {"truncated journal, sync FULL", "TRUNCATE", "FULL", "durable"},
+        {"write-ahead log, sync FULL (this computer's disks)", "WAL", "FULL", "durable"},
+        {"write-ahead log, sync NORMAL", "WAL", "NORMAL", "a cut may lose the last commits"},
+    };
+    QTemporaryDir dir;
+    std::printf("  one row committed, on this computer's disk (%s):\n", qPrintable(QDir::tempPath()));
+    int n = 0;
+    for (const auto& s : settings) {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(QFile::encodeName(dir.filePath(QString("journal-%1.sqlite").arg(n++))).constData(), &h,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_exec(h, (QByteArray("PRAGMA journal_mode = ") + s.mode).constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(h, (QByteArray("PRAGMA synchronous = ") + s.sync).constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(h, "CREATE TABLE register (id INTEGER PRIMARY KEY, name TEXT, costing INTEGER)", nullptr, nullptr, nullptr);
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(h, "INSERT INTO register (name, costing) VALUES (?, ?)", -1, &ins, nullptr);
+        int k = 0;
+        const double t = median(41, {}, [&] {
+            sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            text(ins, 1, Dish);
+            sqlite3_bind_int(ins, 2, ++k);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        sqlite3_finalize(ins);
+        sqlite3_close(h);
+        std::printf("    %-52s %7.3f ms  %s\n", s.name, t, s.durable);
+    }
+    for (const auto j : {db::engine::Journal::Rollback, db::engine::Journal::Wal}) {
+        db::engine::setJournal(j);
+        {
+            Bases b(1000);
+            const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
+            row(j == db::engine::Journal::Wal ? "cost a 30-line dish, write-ahead log (local disks)" : "cost a 30-line dish, rollback journal (network folders)",
+                ours, floor, "<= 2");
+        }
+    }
+    db::engine::setJournal(db::engine::Journal::Auto);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -797,6 +858,7 @@ int main(int argc, char** argv)
         row("cost a 30-line dish, 1,000 products", ours, floor, "<= 2");
         growth.push_back({"costing, 1,000 products", ours});
     }
+    journals();
     {
         Bases b(1000);
         recipesInAndOut(b);
@@ -844,40 +906,55 @@ int main(int argc, char** argv)
         win.compose(1000);
         for (int v = 1; v <= Menu_Variants().count(); ++v) menu_store::Save_Variant(QDate(2000, 1, 2), 1, v);
         const double load = median(3, {}, [&] { menu_store::Read_Menu(QDate(2000, 1, 2), 1); });
+        // The floor reads the same rows on SQLite's own interface, each cell into what it is
+        // (a text into a string, a number into a number), keeping them in a plain table.
         auto plainRead = [&](const QString& dayText) {
-            db::EngineError e;
-            QSqlDatabase d = db::engine::open(file(paths().NameBase), "load-floor", &e);
-            double t;
-            {
-                QSqlQuery q(d);
-                q.setForwardOnly(true);
-                q.prepare("SELECT * FROM Menu WHERE Date = ? AND ID_Real = ? ORDER BY ID");
-                // And the nutrition kept beside the menu, as the window reads it back.
-                QSqlQuery eats(d);
-                eats.setForwardOnly(true);
-                eats.prepare(QString("SELECT * FROM \"%1\" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?").arg(schema::MenuNutritionTable));
-                const QStringList variants = Menu_Variants().names;
-                t = median(3, {}, [&] {
-                    q.bindValue(0, dayText);
-                    q.bindValue(1, 1);
-                    q.exec();
-                    while (q.next())
-                        for (int c = 0; c < 18; ++c) q.value(c);
-                    for (const QString& v : variants) {
-                        eats.bindValue(0, dayText);
-                        eats.bindValue(1, 1);
-                        eats.bindValue(2, v);
-                        eats.exec();
-                        while (eats.next())
-                            for (int c = 0; c < 20; ++c) eats.value(c);
+            sqlite3* h = nullptr;
+            sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_stmt *q = nullptr, *eats = nullptr;
+            sqlite3_prepare_v2(h, "SELECT * FROM Menu WHERE Date = ? AND ID_Real = ? ORDER BY ID", -1, &q, nullptr);
+            sqlite3_prepare_v2(h, QString("SELECT * FROM \"%1\" WHERE Date = ? AND ID_Real = ? AND NameMenu = ?").arg(schema::MenuNutritionTable).toUtf8().constData(),
+                               -1, &eats, nullptr);
+            struct Cell {
+                QString text;
+                double number = 0;
+            };
+            std::vector<std::vector<Cell>> rows;
+            auto readAll = [&](sqlite3_stmt* st) {
+                const int n = sqlite3_column_count(st);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    std::vector<Cell> r(static_cast<size_t>(n));
+                    for (int c = 0; c < n; ++c) {
+                        const int type = sqlite3_column_type(st, c);
+                        if (type == SQLITE_TEXT) {
+                            const void* t = sqlite3_column_text16(st, c);
+                            r[size_t(c)].text = QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(st, c) / 2);
+                        } else if (type != SQLITE_NULL) {
+                            r[size_t(c)].number = sqlite3_column_double(st, c);
+                        }
                     }
-                });
-            }
-            d.close();
+                    rows.push_back(std::move(r));
+                }
+                sqlite3_reset(st);
+            };
+            const QStringList variants = Menu_Variants().names;
+            const double t = median(3, [&] { rows.clear(); }, [&] {
+                text(q, 1, dayText);
+                sqlite3_bind_int(q, 2, 1);
+                readAll(q);
+                for (const QString& v : variants) {
+                    text(eats, 1, dayText);
+                    sqlite3_bind_int(eats, 2, 1);
+                    text(eats, 3, v);
+                    readAll(eats);
+                }
+            });
+            sqlite3_finalize(q);
+            sqlite3_finalize(eats);
+            sqlite3_close(h);
             return t;
         };
         const double plain = plainRead(QStringLiteral("02.01.2000"));
-        db::engine::close("load-floor");
         row("load a menu of 1,000 dishes", load, plain, "<= 1.5");
 
         // Ten times the menu on another day: 10,000 dishes, each copy its own dishes (its own

@@ -635,14 +635,6 @@ void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
     QStringList wanted{QStringLiteral("NameBl"), QStringLiteral("Code_Dish"), QStringLiteral("Нет_Состава")};
     for (int c = 0; c < Count; ++c) wanted.append(QString::fromUtf8(Columns[c]));
     for (QString& w : wanted) w = Q(w);
-    // Read straight from the engine's cursor: a thousand dishes are a thousand rows.
-    QSqlQuery q(*Layer::global().currentDatabase());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT ") + wanted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Q(MenuTable) + MenuWhere +
-                   QStringLiteral(" ORDER BY ") + Q(QStringLiteral("Номер"))))
-        return;
-    for (const QVariant& b : binds(key)) q.addBindValue(engine::toStorage(b));
-    if (!q.exec()) return;
     // A menu read back groups its dishes by recipe base, so a dish's row is found by its name
     // and code, the same dish twice in the order it was saved.
     struct Kept {
@@ -651,15 +643,25 @@ void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
     };
     QHash<QString, QList<Kept>> byDish;
     const int nameAt = 0, codeAt = 1, missingAt = 2; // as wanted lists them, the values after
-    while (q.next()) {
-        Kept k;
-        k.values.assign(size_t(Count), 0);
-        for (int c = 0; c < Count; ++c) k.values[size_t(c)] = q.value(3 + c).toDouble();
-        const QString missing = text(q.value(missingAt));
-        if (!missing.isEmpty()) k.missing = missing.split(QLatin1Char('\n'));
-        byDish[text(q.value(nameAt)) + QChar(0x1f) + text(q.value(codeAt))].append(k);
-    }
-    q.finish();
+    // Read straight from the engine: a thousand dishes are a thousand rows.
+    QSqlDatabase* base = Layer::global().currentDatabase();
+    if (!base) return;
+    EngineError unread;
+    const bool read = engine::eachRecord(
+        *base,
+        QStringLiteral("SELECT ") + wanted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Q(MenuTable) + MenuWhere +
+            QStringLiteral(" ORDER BY ") + Q(QStringLiteral("Номер")),
+        binds(key),
+        [&](const engine::Cells& row) {
+            Kept k;
+            k.values.resize(size_t(Count));
+            for (int c = 0; c < Count; ++c) k.values[size_t(c)] = row.real(3 + c);
+            const QString missing = row.text(missingAt);
+            if (!missing.isEmpty()) k.missing = missing.split(QLatin1Char('\n'));
+            byDish[row.text(nameAt) + QChar(0x1f) + row.text(codeAt)].append(std::move(k));
+        },
+        &unread);
+    if (!read) return;
     for (const BludoRef& b : entries) {
         const clsProds& d = b->prods();
         auto it = byDish.find(d.FullName + QChar(0x1f) + text(d.ID_Price));

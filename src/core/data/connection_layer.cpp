@@ -28,6 +28,13 @@ using namespace layer;
 
 namespace {
 int g_layerIds = 0;
+
+// A statement that only reads (as Open_Query's are), by its first word.
+bool isQuery(const QString& sql)
+{
+    const QStringView t = QStringView(sql).trimmed();
+    return t.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+}
 } // namespace
 
 
@@ -259,6 +266,41 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
         *e = err(ErrObjectInvalid);
         return false;
     }
+    // A text run before on a file, whose rows' shape is known and current: its rows straight
+    // from SQLite's own interface, without the driver's copies of every value.
+    if (isQuery(sql)) {
+        const auto known = c.shapes.constFind(sql);
+        if (known != c.shapes.constEnd() && *known && (*known)->version == c.columnsVersion &&
+            ((*known)->table.isEmpty() || c.schemaVersion() == c.columnsVersion)) {
+            std::shared_ptr<engine::KeptQuery> kept = c.kept.value(sql);
+            if (!kept) {
+                EngineError notKept;
+                kept = engine::KeptQuery::prepare(c.db, sql, &notKept);
+                if (kept) c.kept.insert(sql, kept);
+            }
+            if (kept) {
+                const std::shared_ptr<Shape> shape = *known;
+                std::unique_ptr<Recordset> rs = emptyRecordset(sql, *shape);
+                const QVector<int>& visible = shape->visible;
+                const bool read = kept->run(
+                    binds,
+                    [&](const engine::Cells& cells) {
+                        QVector<QVariant> row;
+                        row.reserve(visible.size());
+                        for (int k = 0; k < visible.size(); ++k) {
+                            const QVariant v = cells.value(visible[k]);
+                            row.append(shape->isDate[k] ? engine::fromStorage(v, rs->declTypes[k]) : v);
+                        }
+                        rs->rows.append(std::move(row));
+                        if (shape->keyIndex >= 0) rs->keys.append(cells.integer(shape->keyIndex));
+                    },
+                    e);
+                if (!read) return false;
+                c.rs = finishRecordset(std::move(rs), *shape);
+                return true;
+            }
+        }
+    }
     const std::shared_ptr<QSqlQuery> cached = c.prepared(sql, e);
     if (!cached) return false;
     const std::shared_ptr<QSqlQuery> held = cached; // the cache may be cleared while it runs
@@ -328,19 +370,9 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
     }
     const std::shared_ptr<Shape> held2 = shape;
     const Shape& sh = *held2;
-    auto rs = std::make_unique<Recordset>();
-    rs->sql = sql;
-    rs->sources = sh.sources;
-    rs->keyColumn = sh.keyColumn;
-    rs->keyVisible = sh.keyVisible;
-    rs->names = sh.names;
-    rs->declTypes = sh.declTypes;
-    rs->lookup = sh.lookup();
+    std::unique_ptr<Recordset> rs = emptyRecordset(sql, sh);
     const QVector<int>& visible = sh.visible;
     const int keyIndex = sh.keyIndex;
-    const QString single = sh.table;
-    const bool oneTable = !single.isEmpty();
-
     while (q.next()) {
         QVector<QVariant> row;
         row.reserve(visible.size());
@@ -352,14 +384,32 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
         if (keyIndex >= 0) rs->keys.append(q.value(keyIndex).toLongLong());
     }
     q.finish();
+    c.rs = finishRecordset(std::move(rs), sh);
+    return true;
+}
 
-    if (oneTable && keyIndex >= 0 && QSet<qint64>(rs->keys.begin(), rs->keys.end()).size() == rs->keys.size())
-        rs->table = single;
+std::unique_ptr<Layer::Recordset> Layer::emptyRecordset(const QString& sql, const Shape& sh)
+{
+    auto rs = std::make_unique<Recordset>();
+    rs->sql = sql;
+    rs->sources = sh.sources;
+    rs->keyColumn = sh.keyColumn;
+    rs->keyVisible = sh.keyVisible;
+    rs->names = sh.names;
+    rs->declTypes = sh.declTypes;
+    rs->lookup = sh.lookup();
+    return rs;
+}
+
+// The rows can be written back when they are one table's, each with its own key.
+std::unique_ptr<Layer::Recordset> Layer::finishRecordset(std::unique_ptr<Recordset> rs, const Shape& sh)
+{
+    if (!sh.table.isEmpty() && sh.keyIndex >= 0 && QSet<qint64>(rs->keys.begin(), rs->keys.end()).size() == rs->keys.size())
+        rs->table = sh.table;
     else
         rs->keys.clear();
     rs->goTo(0);
-    c.rs = std::move(rs);
-    return true;
+    return rs;
 }
 
 void Layer::Open_Query(const QString& sql, const QVariantList& binds)

@@ -131,6 +131,8 @@ private:
     Recordset* currentRecordset();
     Connection* findByPath(const QString& path);
     bool openRecordset(Connection& c, const QString& sql, const QVariantList& binds, EngineError* err);
+    static std::unique_ptr<Recordset> emptyRecordset(const QString& sql, const struct Shape& shape);
+    static std::unique_ptr<Recordset> finishRecordset(std::unique_ptr<Recordset> rs, const struct Shape& shape);
     void report(const EngineError& e);
     void reportNoCurrent();
     bool tableInUse(const QString& table) const;

@@ -757,6 +757,33 @@ bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, Engin
 }
 
 namespace {
+// Binds one value. A text is bound where it lies: the values outlive the step that reads it.
+int bindSqlite(sqlite3_stmt* st, int at, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString* text = static_cast<const QString*>(value.constData());
+        return sqlite3_bind_text16(st, at, text->utf16(), int(text->size() * sizeof(char16_t)), SQLITE_STATIC);
+    }
+    const QVariant v = toStorage(value);
+    if (v.isNull()) return sqlite3_bind_null(st, at);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short: return sqlite3_bind_int64(st, at, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return sqlite3_bind_double(st, at, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(st, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray u = v.toString().toUtf8();
+        return sqlite3_bind_text(st, at, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
 // The same on SQLite's own interface: a batch of thousands of rows spends most of its time
 // in the driver's per-value conversions otherwise.
 bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& rows, EngineError* err)
@@ -770,37 +797,8 @@ bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& r
     if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK) return fail(rc);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(st, sqlite3_finalize);
     for (const QVariantList& r : rows) {
-        for (int i = 0; i < r.size(); ++i) {
-            int rc = SQLITE_OK;
-            // A text is bound where it lies: the rows outlive the step that reads it.
-            if (r[i].typeId() == QMetaType::QString) {
-                const QString* text = static_cast<const QString*>(r[i].constData());
-                rc = sqlite3_bind_text16(st, i + 1, text->utf16(), int(text->size() * sizeof(char16_t)), SQLITE_STATIC);
-                if (rc != SQLITE_OK) return fail(rc);
-                continue;
-            }
-            const QVariant v = toStorage(r[i]);
-            if (v.isNull()) rc = sqlite3_bind_null(st, i + 1);
-            else
-                switch (v.typeId()) {
-                case QMetaType::Int:
-                case QMetaType::LongLong:
-                case QMetaType::UInt:
-                case QMetaType::Short: rc = sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
-                case QMetaType::Double:
-                case QMetaType::Float: rc = sqlite3_bind_double(st, i + 1, v.toDouble()); break;
-                case QMetaType::QByteArray: {
-                    const QByteArray b = v.toByteArray();
-                    rc = sqlite3_bind_blob(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                    break;
-                }
-                default: {
-                    const QByteArray u = v.toString().toUtf8();
-                    rc = sqlite3_bind_text(st, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-                }
-                }
-            if (rc != SQLITE_OK) return fail(rc);
-        }
+        for (int i = 0; i < r.size(); ++i)
+            if (const int rc = bindSqlite(st, i + 1, r[i]); rc != SQLITE_OK) return fail(rc);
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) return fail(sqlite3_extended_errcode(h));
         sqlite3_reset(st);
@@ -846,6 +844,110 @@ bool eachRow(QSqlDatabase& db, const QString& sql, const std::function<void(cons
         for (int c = 0; c < n; ++c) cells[c] = q.value(c).isNull() ? QString() : q.value(c).toString();
         row(cells);
     }
+    if (q.lastError().isValid()) {
+        if (err) *err = errorOf(q);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+class SqliteCells final : public Cells {
+public:
+    explicit SqliteCells(sqlite3_stmt* st) : m_st(st) {}
+    bool isNull(int c) const override { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
+    double real(int c) const override { return sqlite3_column_double(m_st, c); }
+    qint64 integer(int c) const override { return sqlite3_column_int64(m_st, c); }
+    QString text(int c) const override
+    {
+        const void* t = sqlite3_column_text16(m_st, c);
+        return t ? QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(m_st, c) / 2) : QString();
+    }
+    QVariant value(int c) const override
+    {
+        switch (sqlite3_column_type(m_st, c)) {
+        case SQLITE_INTEGER: return QVariant(qlonglong(integer(c)));
+        case SQLITE_FLOAT: return QVariant(real(c));
+        case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB: return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_st, c)), sqlite3_column_bytes(m_st, c));
+        default: return text(c);
+        }
+    }
+
+private:
+    sqlite3_stmt* m_st;
+};
+
+class QueryCells final : public Cells {
+public:
+    explicit QueryCells(const QSqlQuery& q) : m_q(q) {}
+    bool isNull(int c) const override { return m_q.isNull(c); }
+    double real(int c) const override { return m_q.value(c).toDouble(); }
+    qint64 integer(int c) const override { return m_q.value(c).toLongLong(); }
+    QString text(int c) const override { return m_q.isNull(c) ? QString() : m_q.value(c).toString(); }
+    QVariant value(int c) const override { return m_q.value(c); }
+
+private:
+    const QSqlQuery& m_q;
+};
+} // namespace
+
+std::shared_ptr<KeptQuery> KeptQuery::prepare(QSqlDatabase& db, const QString& sql, EngineError* err)
+{
+    sqlite3* h = handleOf(db);
+    if (!h) return nullptr;
+    std::shared_ptr<KeptQuery> k(new KeptQuery);
+    k->m_h = h;
+    const QByteArray text = sql.toUtf8();
+    if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &k->m_st, nullptr); rc != SQLITE_OK) {
+        if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(rc)), false);
+        return nullptr;
+    }
+    return k;
+}
+
+KeptQuery::~KeptQuery() { sqlite3_finalize(m_st); }
+
+bool KeptQuery::run(const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err)
+{
+    auto fail = [&](int code) {
+        if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_h)), QSqlError::StatementError, QString::number(code)), false);
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+        return false;
+    };
+    for (int i = 0; i < binds.size(); ++i)
+        if (const int rc = bindSqlite(m_st, i + 1, binds[i]); rc != SQLITE_OK) return fail(rc);
+    const SqliteCells cells(m_st);
+    for (int rc = sqlite3_step(m_st);; rc = sqlite3_step(m_st)) {
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) return fail(sqlite3_extended_errcode(m_h));
+        row(cells);
+    }
+    sqlite3_reset(m_st); // the read ends here, not when the statement is next run
+    sqlite3_clear_bindings(m_st); // the texts were bound where they lie, in the caller's values
+    return true;
+}
+
+bool eachRecord(QSqlDatabase& db, const QString& sql, const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err)
+{
+    if (handleOf(db)) {
+        const std::shared_ptr<KeptQuery> k = KeptQuery::prepare(db, sql, err);
+        return k && k->run(binds, row, err);
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        if (err) *err = errorOf(q);
+        return false;
+    }
+    for (const QVariant& b : binds) q.addBindValue(toStorage(b));
+    if (!q.exec()) {
+        if (err) *err = errorOf(q);
+        return false;
+    }
+    const QueryCells cells(q);
+    while (q.next()) row(cells);
     if (q.lastError().isValid()) {
         if (err) *err = errorOf(q);
         return false;

@@ -13,9 +13,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <QVariant>
 
 struct pg_conn;
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace db {
 
@@ -178,6 +182,35 @@ bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, Engin
 // A query read row by row, each row's cells handed over as texts (NULL as a null QString);
 // on SQLite through its own interface. False (with err) when the query fails.
 bool eachRow(QSqlDatabase& db, const QString& sql, const std::function<void(const QStringList& cells)>& row, EngineError* err);
+// A row of a query as eachRecord hands it: each cell by its place, in the type asked.
+class Cells {
+public:
+    virtual ~Cells() = default;
+    virtual bool isNull(int c) const = 0;
+    virtual double real(int c) const = 0;
+    virtual qint64 integer(int c) const = 0;
+    virtual QString text(int c) const = 0;
+    // The cell as the driver gives it: a whole number, a double, a text, bytes, or a null text.
+    virtual QVariant value(int c) const = 0;
+};
+// A query kept prepared on SQLite's own interface and run again and again, its rows read
+// straight from it (on the server there is none: prepare answers null without an error).
+class KeptQuery {
+public:
+    static std::shared_ptr<KeptQuery> prepare(QSqlDatabase& db, const QString& sql, EngineError* err);
+    ~KeptQuery();
+    KeptQuery(const KeptQuery&) = delete;
+    KeptQuery& operator=(const KeptQuery&) = delete;
+    bool run(const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err);
+
+private:
+    KeptQuery() = default;
+    ::sqlite3* m_h = nullptr;
+    ::sqlite3_stmt* m_st = nullptr;
+};
+// A query with bound values read row by row straight from the engine (on SQLite through its
+// own interface): for reads of many rows that keep nothing of the driver's.
+bool eachRecord(QSqlDatabase& db, const QString& sql, const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err);
 // One statement prepared once and run for each row of values, in the caller's transaction;
 // false at the first that fails.
 bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err);

@@ -52,6 +52,8 @@ struct Layer::Connection {
     QHash<QString, QList<engine::ColumnInfo>> columns;
     QHash<QString, std::shared_ptr<QSqlQuery>> statements;
     QHash<QString, std::shared_ptr<Shape>> shapes;
+    // A text run again on a file goes straight through SQLite's own interface.
+    QHash<QString, std::shared_ptr<engine::KeptQuery>> kept;
 
     qint64 columnsVersion = -1;
     std::unique_ptr<QSqlQuery> versionQuery;
@@ -65,6 +67,7 @@ struct Layer::Connection {
         if (statements.size() > 256) {
             statements.clear(); // a program builds few distinct texts; this bounds the odd one
             shapes.clear();
+            kept.clear();
             return prepared(sql, e);
         }
         auto fresh = std::make_shared<QSqlQuery>(db);
@@ -83,6 +86,7 @@ struct Layer::Connection {
 
     void structureChanged()
     {
+        kept.clear();
         statements.clear();
         shapes.clear();
         columns.clear();

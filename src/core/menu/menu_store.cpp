@@ -11,10 +11,13 @@
 #include "core/model/menu_structures.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 using namespace db;
 
@@ -89,74 +92,90 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
     if (withRow) columns << QStringLiteral("Реестр_Код");
     QStringList quoted;
     for (const QString& c : columns) quoted.append(Q(c));
-    QSqlQuery q(*base);
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table() + QStringLiteral(" WHERE ") +
-                   day.condition() + QStringLiteral(" AND \"ID_Real\" = ? AND \"NameMenu\" = ? ORDER BY \"ID\"")))
-        return DB_Err(engine::errorOf(q).description);
-    for (const QVariant& b : day.binds(date) + QVariantList{point, name}) q.addBindValue(engine::toStorage(b));
-    if (!q.exec()) return DB_Err(engine::errorOf(q).description);
-    struct Line {
-        QVariant kod, price, brutto, netto, sn, fn, card, costing, row;
+    // An entry is told apart by name, code, output, markup and register row, NULL apart from "".
+    struct EntryKey {
+        QString name, code;
+        double out, kol;
+        qint64 row;
+        int nulls;
+        bool operator==(const EntryKey& o) const
+        {
+            return nulls == o.nulls && row == o.row && out == o.out && kol == o.kol && name == o.name && code == o.code;
+        }
+    };
+    struct EntryKeyHash {
+        size_t operator()(const EntryKey& k) const { return qHashMulti(0, k.name, k.code, k.out, k.kol, k.row, k.nulls); }
     };
     struct Entry {
-        QVariant name, code, out, kol;
-        QList<Line> lines;
+        QString name, code, outText;
+        double kol;
+        QList<std::shared_ptr<clsProds>> lines;
     };
     struct Title {
         QString name;
-        QList<Entry> entries;
-        QHash<QByteArray, int> byKey;
+        std::vector<Entry> entries;
+        std::unordered_map<EntryKey, int, EntryKeyHash> byKey;
     };
-    QList<Title> titles;
+    std::vector<Title> titles;
+    QHash<QString, int> titleAt;
+    // The same names come back on row after row of a menu of years: each text is kept once.
+    QSet<QString> pool;
+    auto kept = [&](QString&& t) {
+        if (t.isEmpty()) return t; // null stays apart from ""
+        const auto found = pool.constFind(t);
+        if (found != pool.constEnd()) return *found;
+        pool.insert(t);
+        return t;
+    };
     enum { cBase, cName, cCode, cOut, cKol, cKod, cPrice, cBrutto, cNetto, cSn, cFn };
     const int cCard = withCard ? 11 : -1, cCosting = withCosting ? 11 + (withCard ? 1 : 0) : -1,
               cRow = withRow ? 11 + (withCard ? 1 : 0) + (withCosting ? 1 : 0) : -1;
-    // Numbers as the layer gives them: a column declared REAL reads as a double even where
-    // an integer was stored, so that entries compare alike whoever stored them.
-    QStringList declared;
-    for (const QString& c : columns) {
-        QString type;
-        for (const engine::ColumnInfo& info : stored)
-            if (info.name.compare(c, Qt::CaseInsensitive) == 0) type = info.declType;
-        declared.append(type);
-    }
-    auto value = [&](int c) { return c < 0 ? QVariant() : engine::fromStorage(q.value(c), declared[c]); };
-    // Entries told apart by name, code, output, markup and register row, NULL apart from "".
-    auto keyOf = [](QByteArray& key, const QVariant& x) {
-        if (x.isNull()) return void(key.append('\x01'));
-        key.append('\x02');
-        if (x.typeId() == QMetaType::Double) {
-            const double d = x.toDouble();
-            key.append(reinterpret_cast<const char*>(&d), sizeof d);
-        } else {
-            key.append(x.toString().toUtf8());
-        }
-        key.append('\x03');
-    };
     int n = 0;
-    while (q.next()) {
-        ++n;
-        const QString title = value(cBase).toString();
-        auto t = std::find_if(titles.begin(), titles.end(), [&](const Title& x) { return x.name == title; });
-        if (t == titles.end()) {
-            titles.append({title, {}, {}});
-            t = titles.end() - 1;
-        }
-        Entry e{value(cName), value(cCode), value(cOut), value(cKol), {}};
-        const Line line{value(cKod), value(cPrice), value(cBrutto), value(cNetto), value(cSn), value(cFn), value(cCard), value(cCosting), value(cRow)};
-        // A dish put on a variant twice has a register row of its own for each costing: the
-        // row number keeps the two entries and their lines apart.
-        QByteArray key;
-        for (const QVariant* x : std::initializer_list<const QVariant*>{&e.name, &e.code, &e.out, &e.kol, &line.row}) keyOf(key, *x);
-        auto found = t->byKey.constFind(key);
-        if (found == t->byKey.constEnd()) {
-            found = t->byKey.insert(key, int(t->entries.size()));
-            t->entries.append(e);
-        }
-        t->entries[*found].lines.append(line);
-    }
-    q.finish();
+    EngineError failed;
+    const bool read = engine::eachRecord(
+        *base,
+        QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table() + QStringLiteral(" WHERE ") + day.condition() +
+            QStringLiteral(" AND \"ID_Real\" = ? AND \"NameMenu\" = ? ORDER BY \"ID\""),
+        day.binds(date) + QVariantList{point, name},
+        [&](const engine::Cells& r) {
+            ++n;
+            QString title = r.text(cBase);
+            auto at = titleAt.constFind(title);
+            if (at == titleAt.constEnd()) {
+                at = titleAt.insert(title, int(titles.size()));
+                titles.push_back({kept(std::move(title)), {}, {}});
+            }
+            Title& t = titles[size_t(*at)];
+            // A dish put on a variant twice has a register row of its own for each costing: the
+            // row number keeps the two entries and their lines apart.
+            const bool noRow = cRow < 0 || r.isNull(cRow);
+            EntryKey key{r.text(cName), r.text(cCode), r.real(cOut), r.real(cKol), noRow ? 0 : r.integer(cRow),
+                         (r.isNull(cName) ? 1 : 0) | (r.isNull(cCode) ? 2 : 0) | (r.isNull(cOut) ? 4 : 0) | (r.isNull(cKol) ? 8 : 0) |
+                             (noRow ? 16 : 0)};
+            auto found = t.byKey.find(key);
+            if (found == t.byKey.end()) {
+                Entry e{kept(QString(key.name)), kept(QString(key.code)), kept(helpers::Num_Text(key.out)), key.kol, {}};
+                found = t.byKey.emplace(std::move(key), int(t.entries.size())).first;
+                t.entries.push_back(std::move(e));
+            }
+            Entry& e = t.entries[size_t(found->second)];
+            auto line = std::make_shared<clsProds>();
+            line->ID = t.name;
+            line->out = e.outText;
+            line->Kod = r.value(cKod);
+            line->En = r.real(cPrice);
+            line->Brutto = r.real(cBrutto);
+            line->Netto = r.real(cNetto);
+            line->ShortName = kept(r.text(cSn));
+            line->FullName = kept(r.text(cFn));
+            line->NameND = e.name;
+            if (cCosting >= 0 && !r.isNull(cCosting)) line->Num_In_Base = qint32(r.integer(cCosting));
+            if (cCard >= 0 && !r.isNull(cCard)) line->Num_Norm = kept(r.text(cCard));
+            if (!noRow) line->ID_MB = qint32(r.integer(cRow));
+            e.lines.append(std::move(line));
+        },
+        &failed);
+    if (!read) return DB_Err(failed.description);
     if (n < 1) return;
 
     LinesArray& all = Menu_Lines();
@@ -164,36 +183,19 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
         QList<int> ids;
         for (const Entry& e : t.entries) {
             clsProds& d = Menu_Rations().ration(v).bludo().Add()->prods();
-            d.FullName = d.ShortName = e.name.toString();
-            d.out = helpers::Num_Text(e.out.toDouble());
-            d.SV = e.kol.toDouble();
-            d.ID_Price = e.code.toString();
+            d.FullName = d.ShortName = e.name;
+            d.out = e.outText;
+            d.SV = e.kol;
+            d.ID_Price = e.code;
             d.ID_Prod = t.name;
             const int id = all.isFresh() && !*lineOneTaken ? 1 : all.grow();
             *lineOneTaken = true;
             d.ID = QString::number(id);
             ids.append(id);
         }
-        for (int k = 0; k < t.entries.size(); ++k) {
-            const Entry& e = t.entries[k];
-            colBludo& lines = all.at(ids[k]);
-            const QString out = helpers::Num_Text(e.out.toDouble());
-            const QString dishName = e.name.toString();
-            for (const Line& l : e.lines) {
-                clsProds& line = lines.Add()->prods();
-                line.ID = t.name;
-                line.out = out;
-                line.Kod = l.kod;
-                line.En = l.price.toDouble();
-                line.Brutto = l.brutto.toDouble();
-                line.Netto = l.netto.toDouble();
-                line.ShortName = l.sn.toString();
-                line.FullName = l.fn.toString();
-                line.NameND = dishName;
-                if (withCosting && !l.costing.isNull()) line.Num_In_Base = l.costing.toInt();
-                if (withCard && !l.card.isNull()) line.Num_Norm = l.card.toString();
-                if (withRow && !l.row.isNull()) line.ID_MB = l.row.toInt();
-            }
+        for (size_t k = 0; k < t.entries.size(); ++k) {
+            colBludo& lines = all.at(ids[int(k)]);
+            for (const std::shared_ptr<clsProds>& l : t.entries[k].lines) lines.Add()->setProds(l);
         }
     }
     nutrition::Read_Menu_Nutrition({dateText(date), point, name}, Menu_Rations().ration(v).bludo());

@@ -13,31 +13,22 @@
 
 // One record with named properties; see the menu window for the two roles it plays.
 struct clsProds {
-    int Form_Num() const { return 0; }
-
     QString ShortName;
     QString FullName;
     QVariant Kod; // keeps the type it was given: the text read from a recipe, a number from a saved menu
     qint32 Num_In_Base = 0; // register numbers, wider than the old 16 bits
-    QString ND;
     double Brutto = 0;
     double Netto = 0;
     double SV = 0;
-    double Bel = 0, BelG = 0, BelR = 0, Gir = 0, GirG = 0, GirR = 0, MD = 0, Kr = 0, Kl = 0, AO = 0, AM = 0, CGir = 0,
-           CUg = 0, Org = 0, Zola = 0, Na = 0, K = 0, Ca = 0, Mg = 0, P = 0, Fe = 0, A = 0, B = 0, B1 = 0, B2 = 0, PP = 0,
-           c = 0;
     double En = 0;
     QString out;
     QString Num_Norm;
-    qint16 TN_Vid = 0;
     qint32 ID_MB = 0;
     QString Oform;
-    qint16 HS_Full = 0;
     QString ID_Price;
     QString NameND;
     QString ID;
     QString ID_Prod;
-    qint16 Expand = 0;
     // The unit the recipe counts the line in ("кг", "шт", "л"); empty: kilograms. Read for
     // what the line gives to eat; prices are per the same unit.
     QString Unit;
