@@ -48,6 +48,7 @@ int codeOf(const QVariant& kod, bool* numeric)
         *numeric = true;
         return kod.toInt();
     }
+    if (kod.typeId() == QMetaType::QString) return QStringView(*static_cast<const QString*>(kod.constData())).trimmed().toInt(numeric);
     return kod.toString().trimmed().toInt(numeric);
 }
 // The product codes of a dish's lines that are numbers.
@@ -605,7 +606,9 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* w
     for (const BludoRef& b : entries) {
         const clsProds& d = b->prods();
         const Dish eats = Shown_Nutrition(Menu_Lines().at(d.ID.toInt()), losses, &cache);
-        QVariantList row{key.date, key.point, key.variant, ++at, text(d.ID_Price), d.FullName};
+        QVariantList row;
+        row.reserve(7 + Count);
+        row << key.date << key.point << key.variant << ++at << text(d.ID_Price) << d.FullName;
         for (double v : eats.values) row.append(v);
         row.append(eats.missing.join(QLatin1Char('\n')));
         rows.append(row);

@@ -47,7 +47,8 @@ struct Supply {
     double price = 0; // with the supplier's markup as asked
     double factor = 1;
     std::optional<qint32> edi;
-    QDateTime date;
+    QVariant stored; // the supply's date as kept: read only where the latest is chosen
+    QDateTime date() const;
 };
 
 // A supply's date as the base keeps it: a date-time, or its text with "T" or a space, or
@@ -73,10 +74,12 @@ Supply supplyRow(bool withSupplierMarkup)
     Supply s;
     s.price = priceV.isNull() ? 0 : priceV.toDouble();
     if (withSupplierMarkup && !nac.isNull()) s.price = (100 + nac.toDouble()) * s.price / 100;
-    s.date = supplyDate(Fld(QStringLiteral("Date")));
+    s.stored = Fld(QStringLiteral("Date"));
     if (!edi.isNull()) s.edi = edi.toInt();
     return s;
 }
+
+QDateTime Supply::date() const { return supplyDate(stored); }
 
 } // namespace
 
@@ -111,8 +114,14 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
     } else if (several == settings::SeveralSuppliers::Latest) {
         // The newest dated supply; of equal dates the one entered last.
         int at = 0;
-        for (int i = 1; i < n; ++i)
-            if (!rows[i].date.isNull() && (rows[at].date.isNull() || rows[i].date >= rows[at].date)) at = i;
+        QDateTime latest = rows[0].date();
+        for (int i = 1; i < n; ++i) {
+            const QDateTime d = rows[i].date();
+            if (!d.isNull() && (latest.isNull() || d >= latest)) {
+                at = i;
+                latest = d;
+            }
+        }
         price = rows[at].price;
         factor = rows[at].factor;
     } else {

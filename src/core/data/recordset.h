@@ -41,6 +41,9 @@ struct Layer::Recordset {
 
     int columnCI(const QString& name) const
     {
+        // A name as the query wrote it is found without making a text.
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i] == name) return i;
         if (lookup) {
             const int exact = lookup->value(QLatin1Char('\x01') + name, -1);
             return exact >= 0 ? exact : lookup->value(name.toCaseFolded(), -1);

@@ -260,15 +260,18 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
                         "Date", "ID_Real", "Code_Dish", "NameMenu"};
     if (withRegister) columns << QStringLiteral("Реестр_Код") << QStringLiteral("Код_Карты") << QStringLiteral("Код_Калькуляции");
     QList<QVariantList> rows;
+    const QVariant storedDay = day.stored(datDate);
+    const QString code0 = QStringLiteral(""); // a dish without a code has the empty one
     for (const BludoRef& b : Menu_Rations().ration(lngKodMenu).bludo()) {
         const clsProds& d = b->prods();
         const colBludo& lines = Menu_Lines().at(d.ID.toInt());
         const double out = helpers::Typed_Num(d.out);
         for (const BludoRef& l : lines) {
             const clsProds& line = l->prods();
-            QVariantList row{line.Kod.toString().trimmed().toInt(), out, d.FullName, d.SV, line.En, line.Brutto, line.Netto,
-                             line.ShortName, line.FullName, line.ID, day.stored(datDate), lngKodReal,
-                             d.ID_Price.isNull() ? QStringLiteral("") : d.ID_Price, name}; // a dish without a code has the empty one
+            QVariantList row;
+            row.reserve(columns.size());
+            row << line.Kod.toString().trimmed().toInt() << out << d.FullName << d.SV << line.En << line.Brutto << line.Netto << line.ShortName
+                << line.FullName << line.ID << storedDay << lngKodReal << (d.ID_Price.isNull() ? code0 : d.ID_Price) << name;
             if (withRegister) row << line.ID_MB << line.Num_Norm.toInt() << line.Num_In_Base;
             rows.append(row);
         }

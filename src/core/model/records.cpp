@@ -2,8 +2,6 @@
 
 #include "core/app/prompts.h"
 
-clsProds& clsBludo::prods() { return *prodsRef(); }
-
 std::shared_ptr<clsProds> clsBludo::prodsRef()
 {
     if (!m_prods) m_prods = std::make_shared<clsProds>();

@@ -37,7 +37,11 @@ struct clsProds {
 // Holds exactly one clsProds; reading it when none is held yet makes an empty one.
 class clsBludo {
 public:
-    clsProds& prods();
+    clsProds& prods()
+    {
+        if (!m_prods) m_prods = std::make_shared<clsProds>();
+        return *m_prods;
+    }
     std::shared_ptr<clsProds> prodsRef();
     void setProds(std::shared_ptr<clsProds> p) { m_prods = std::move(p); }
 
