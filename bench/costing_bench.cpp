@@ -29,6 +29,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -206,123 +207,160 @@ struct Bases {
     }
 };
 
-// The costing of one dish done well: the same queries, prepared once, through the same
-// driver, in one read transaction per base, and the register row written under its lock.
-class CostingFloor {
+// A session on the benchmark's server through libpq itself, in one base's schema: statements
+// prepared once by name, values sent as text, as the server's own interface takes them.
+class PgSession {
 public:
-    CostingFloor()
+    explicit PgSession(const QString& schema)
+    {
+        const db::engine::Server& s = db::engine::server();
+        const QByteArray info = "host=" + s.host.toUtf8() + " user=" + s.user.toUtf8() + " dbname=" + s.database.toUtf8();
+        m_c = PQconnectdb(info.constData());
+        if (PQstatus(m_c) != CONNECTION_OK) qFatal("%s", PQerrorMessage(m_c));
+        exec("SET search_path TO " + db::engine::quoteId(schema).toUtf8());
+    }
+    ~PgSession() { PQfinish(m_c); }
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+
+    // A statement written with ? marks, prepared under a name of its own.
+    QByteArray prepare(const QString& sql)
+    {
+        QByteArray text;
+        int n = 0;
+        for (const QChar c : sql) text += c == QLatin1Char('?') ? "$" + QByteArray::number(++n) : QString(c).toUtf8();
+        const QByteArray name = "s" + QByteArray::number(++m_names);
+        PGresult* r = PQprepare(m_c, name.constData(), text.constData(), 0, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) qFatal("%s: %s", text.constData(), PQerrorMessage(m_c));
+        PQclear(r);
+        return name;
+    }
+    // Runs it with the values; the result is the caller's to clear.
+    PGresult* run(const QByteArray& name, const QVariantList& values)
+    {
+        std::vector<QByteArray> texts;
+        std::vector<const char*> params;
+        texts.reserve(size_t(values.size()));
+        for (const QVariant& v : values) {
+            if (v.isNull()) {
+                texts.emplace_back();
+                params.push_back(nullptr);
+                continue;
+            }
+            texts.push_back(v.typeId() == QMetaType::Double ? QByteArray::number(v.toDouble(), 'g', 17) : v.toString().toUtf8());
+            params.push_back(texts.back().constData());
+        }
+        PGresult* r = PQexecPrepared(m_c, name.constData(), int(params.size()), params.data(), nullptr, nullptr, 0);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) qFatal("%s", PQerrorMessage(m_c));
+        return r;
+    }
+    void exec(const QByteArray& sql)
+    {
+        PGresult* r = PQexec(m_c, sql.constData());
+        PQclear(r);
+    }
+    void beginWrite()
+    {
+        exec("BEGIN");
+        exec("SELECT pg_advisory_xact_lock(hashtext(current_schema()))");
+    }
+
+private:
+    PGconn* m_c = nullptr;
+    int m_names = 0;
+};
+
+// The costing done well on libpq: the same statements as the floor on the files, prepared once.
+class PgCostingFloor {
+public:
+    PgCostingFloor()
     {
         const Paths& p = paths();
-        for (auto [name, base] : {std::pair{"f1", p.NameBase}, std::pair{"f2", p.dbProd}, std::pair{"f3", p.NameBlBase}}) {
-            db::EngineError e;
-            m_db.push_back(db::engine::open(file(base), name, &e));
-        }
-        // The same statements on either engine: names quoted, the natural order the engine's.
+        for (const QString& base : {p.NameBase, p.dbProd, p.NameBlBase}) m_s.push_back(std::make_unique<PgSession>(db::engine::schemaFor(base)));
         const QString natural = db::engine::orderNatural();
-        prep(m_header, 2, "SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ?" + natural);
-        prep(m_rows, 2, "SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM bl_001 WHERE l1 = ? AND substr(l15, 1, ?) = ?" + natural);
-        prep(m_base, 2, "SELECT \"BD_Name\" FROM \"Base_ID\" WHERE \"BD_Table\" = ?");
-        prep(m_supply, 0, "SELECT \"Price\", \"Nac\", \"EdI\" FROM dt102 WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0");
-        prep(m_unit, 0, "SELECT \"Koef\" FROM dt105 WHERE \"ID\" = ?");
-        prep(m_rule, 0, "SELECT \"Nac\" FROM dt102 WHERE \"ID_Real\" = ? AND \"KodProd\" = ?");
-        prep(m_season, 1, "SELECT l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ?" + natural + " LIMIT 1");
-        prep(m_count, 0, "SELECT MAX(\"Код_Калькуляции\") FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?");
-        prep(m_last, 0, "SELECT \"Код_Карты\" FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?" + natural + " DESC LIMIT 1");
-        prep(m_max, 0, "SELECT MAX(\"Код_Карты\") FROM \"Реестр_Калькуляций\"");
-        prep(m_insert, 0,
-             "INSERT INTO \"Реестр_Калькуляций\" (\"Имя_Карты\", \"Дата\", \"Код_Карты\", \"Код_Калькуляции\", \"Ключ_Имени\") "
-             "VALUES (?, ?, ?, ?, ?) RETURNING \"Код\"");
-    }
-    ~CostingFloor()
-    {
-        m_db.clear();
-        for (const char* n : {"f1", "f2", "f3"}) db::engine::close(n);
+        m_header = m_s[2]->prepare("SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ?" + natural);
+        m_rows = m_s[2]->prepare("SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM bl_001 WHERE l1 = ? AND substr(l15, 1, ?::int) = ?" + natural);
+        m_base = m_s[2]->prepare("SELECT \"BD_Name\" FROM \"Base_ID\" WHERE \"BD_Table\" = ?");
+        m_supply = m_s[0]->prepare("SELECT \"Price\", \"Nac\", \"EdI\" FROM dt102 WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0");
+        m_unit = m_s[0]->prepare("SELECT \"Koef\" FROM dt105 WHERE \"ID\" = ?");
+        m_rule = m_s[0]->prepare("SELECT \"Nac\" FROM dt102 WHERE \"ID_Real\" = ? AND \"KodProd\" = ?");
+        // The lines' products in one statement, as ours reads them on the server.
+        m_season = m_s[1]->prepare("SELECT \"Код\", l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ANY(?::int[])" + natural);
+        m_count = m_s[0]->prepare("SELECT MAX(\"Код_Калькуляции\") FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?");
+        m_last = m_s[0]->prepare("SELECT \"Код_Карты\" FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?" + natural + " DESC LIMIT 1");
+        m_max = m_s[0]->prepare("SELECT MAX(\"Код_Карты\") FROM \"Реестр_Калькуляций\"");
+        m_insert = m_s[0]->prepare("INSERT INTO \"Реестр_Калькуляций\" (\"Имя_Карты\", \"Дата\", \"Код_Карты\", \"Код_Калькуляции\", \"Ключ_Имени\") "
+                                   "VALUES (?, ?::timestamp, ?, ?, ?) RETURNING \"Код\"");
     }
 
     double cost(const QString& dish)
     {
         using recipe::Code_Str;
         using recipe::Set_Str;
+        auto text = [](PGresult* r, int row, int c) { return QString::fromUtf8(PQgetvalue(r, row, c)); };
+        auto number = [](PGresult* r, int row, int c) { return std::strtod(PQgetvalue(r, row, c), nullptr); };
         const QString coded = Code_Str(dish), pro = Code_Str("pro");
-        begin(2, db::engine::Lock::Read);
-        bindRun(m_header, {coded, Code_Str("0")});
-        const double out = m_header.next() ? Set_Str(m_header.value(2).toString()).section('/', 0, 0).toDouble() + 50 : 0;
-        m_header.finish();
-        bindRun(m_rows, {coded, pro.size(), pro});
+        PgSession& recipes = *m_s[2];
+        recipes.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+        PGresult* r = recipes.run(m_header, {coded, Code_Str("0")});
+        const double out = PQntuples(r) > 0 ? Set_Str(text(r, 0, 2)).section('/', 0, 0).toDouble() + 50 : 0;
+        PQclear(r);
+        r = recipes.run(m_rows, {coded, int(pro.size()), pro});
         std::vector<std::pair<int, double>> lines;
-        while (m_rows.next()) lines.push_back({Set_Str(m_rows.value(2).toString()).toInt(), Set_Str(m_rows.value(4).toString()).replace(',', '.').toDouble()});
-        m_rows.finish();
-        bindRun(m_base, {QStringLiteral("bl_001")});
-        m_base.finish();
-        QSqlQuery(m_db[2]).exec("COMMIT");
+        for (int i = 0; i < PQntuples(r); ++i) lines.push_back({Set_Str(text(r, i, 2)).toInt(), Set_Str(text(r, i, 4)).replace(',', '.').toDouble()});
+        PQclear(r);
+        PQclear(recipes.run(m_base, {QStringLiteral("bl_001")}));
+        recipes.exec("COMMIT");
         double sum = 0;
-        begin(0, db::engine::Lock::Read);
+        PgSession& costing = *m_s[0];
+        costing.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
         for (const auto& [kod, brutto] : lines) {
-            bindRun(m_supply, {kod});
+            r = costing.run(m_supply, {kod});
             double price = 0;
             int edi = 0;
-            if (m_supply.next()) {
-                price = m_supply.value(0).toDouble() * (100 + m_supply.value(1).toDouble()) / 100;
-                edi = m_supply.value(2).toInt();
+            if (PQntuples(r) > 0) {
+                price = number(r, 0, 0) * (100 + number(r, 0, 1)) / 100;
+                edi = std::atoi(PQgetvalue(r, 0, 2));
             }
-            m_supply.finish();
-            bindRun(m_unit, {edi});
-            const double k = m_unit.next() ? m_unit.value(0).toDouble() : 1;
-            m_unit.finish();
-            bindRun(m_rule, {1, kod});
-            if (m_rule.next()) price = price * (100 + m_rule.value(0).toDouble()) / 100;
-            m_rule.finish();
+            PQclear(r);
+            r = costing.run(m_unit, {edi});
+            const double k = PQntuples(r) > 0 ? number(r, 0, 0) : 1;
+            PQclear(r);
+            r = costing.run(m_rule, {1, kod});
+            if (PQntuples(r) > 0) price = price * (100 + number(r, 0, 0)) / 100;
+            PQclear(r);
             sum += price * k * brutto * 100 / out;
         }
-        QSqlQuery(m_db[0]).exec("COMMIT");
-        begin(1, db::engine::Lock::Read);
-        for (const auto& line : lines) {
-            bindRun(m_season, {line.first});
-            m_season.next();
-            m_season.finish();
-        }
-        QSqlQuery(m_db[1]).exec("COMMIT");
-        begin(0, db::engine::Lock::Write);
+        costing.exec("COMMIT");
+        PgSession& products = *m_s[1];
+        products.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
+        QStringList codes;
+        for (const auto& line : lines) codes.append(QString::number(line.first));
+        PQclear(products.run(m_season, {"{" + codes.join(',') + "}"}));
+        products.exec("COMMIT");
+        costing.beginWrite();
         const QString key = dish.toCaseFolded();
-        bindRun(m_count, {key});
-        const qint64 rows = m_count.next() ? m_count.value(0).toLongLong() : 0;
-        m_count.finish();
+        r = costing.run(m_count, {key});
+        const qint64 rows = PQntuples(r) > 0 ? std::atoll(PQgetvalue(r, 0, 0)) : 0;
+        PQclear(r);
         qint64 card = 0;
         if (rows > 0) {
-            bindRun(m_last, {key});
-            card = m_last.next() ? m_last.value(0).toLongLong() : 0;
-            m_last.finish();
+            r = costing.run(m_last, {key});
+            card = PQntuples(r) > 0 ? std::atoll(PQgetvalue(r, 0, 0)) : 0;
         } else {
-            bindRun(m_max, {});
-            card = (m_max.next() ? m_max.value(0).toLongLong() : 0) + 1;
-            m_max.finish();
+            r = costing.run(m_max, {});
+            card = (PQntuples(r) > 0 ? std::atoll(PQgetvalue(r, 0, 0)) : 0) + 1;
         }
-        bindRun(m_insert, {dish, QStringLiteral("2026-12-22 10:00:00"), card, rows + 1, key});
-        m_insert.next();
-        m_insert.finish();
-        QSqlQuery(m_db[0]).exec("COMMIT");
+        PQclear(r);
+        PQclear(costing.run(m_insert, {dish, QStringLiteral("2026-12-22 10:00:00"), card, rows + 1, key}));
+        costing.exec("COMMIT");
         return sum;
     }
 
 private:
-    void prep(QSqlQuery& q, int base, const QString& sql)
-    {
-        q = QSqlQuery(m_db[size_t(base)]);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) qFatal("%s", qPrintable(sql));
-    }
-    void begin(int base, db::engine::Lock lock)
-    {
-        db::EngineError e;
-        db::engine::begin(m_db[size_t(base)], lock, 5000, &e);
-    }
-    static void bindRun(QSqlQuery& q, const QVariantList& values)
-    {
-        for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-        q.exec();
-    }
-    std::vector<QSqlDatabase> m_db;
-    QSqlQuery m_header, m_rows, m_base, m_supply, m_unit, m_rule, m_season, m_count, m_last, m_max, m_insert;
+    std::vector<std::unique_ptr<PgSession>> m_s;
+    QByteArray m_header, m_rows, m_base, m_supply, m_unit, m_rule, m_season, m_count, m_last, m_max, m_insert;
 };
 
 // The same costing on SQLite's own interface: every statement prepared once, one read
@@ -469,7 +507,7 @@ double costingOurs(Bases& b, int earlier)
 double costingFloor(Bases& b, int earlier)
 {
     if (db::engine::onServer()) {
-        CostingFloor f;
+        PgCostingFloor f;
         return median(15, [&] { b.resetRegister(earlier); }, [&] { f.cost(Dish); });
     }
     SqliteCostingFloor f;
@@ -573,34 +611,19 @@ Saved saveVariant(Window& win)
         for (const QVariantList& v : eats) run(st.insEats, v);
         commit();
     };
-    // On the server: the same statements through the driver, one transaction.
+    // On the server: the same statements on libpq, prepared once, one transaction.
     auto serverFloor = [&] {
-        db::EngineError e;
-        QSqlDatabase d = db::engine::open(file(paths().NameBase), "save-floor", &e);
-        QSqlDatabase p = db::engine::open(file(paths().dbProd), "save-floor-products", &e);
-        struct {
-            QSqlQuery composition, delEats, insEats, exists, del, ins, count;
-        } st{QSqlQuery(p), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d), QSqlQuery(d)};
-        st.composition.prepare(sql.composition);
-        st.delEats.prepare(sql.delEats);
-        st.insEats.prepare(sql.insEats);
-        st.exists.prepare(sql.exists);
-        st.del.prepare(sql.del);
-        st.ins.prepare(sql.ins);
-        st.count.prepare(sql.count);
-        auto run = [](QSqlQuery& q, const QVariantList& v) {
-            for (int i = 0; i < v.size(); ++i) q.bindValue(i, v[i]);
-            q.exec();
-            while (q.next()) {
-            }
+        PgSession d(db::engine::schemaFor(paths().NameBase)), p(db::engine::schemaFor(paths().dbProd));
+        struct Named {
+            PgSession* s;
+            QByteArray name;
         };
-        const double t = median(5, {}, [&] {
-            saveWith(run, st, [&] { db::engine::begin(d, db::engine::Lock::Write, 5000, &e); }, [&] { QSqlQuery(d).exec("COMMIT"); });
-        });
-        st = {};
-        d.close();
-        p.close();
-        return t;
+        struct {
+            Named composition, delEats, insEats, exists, del, ins, count;
+        } st{{&p, p.prepare(sql.composition)}, {&d, d.prepare(sql.delEats)}, {&d, d.prepare(sql.insEats)}, {&d, d.prepare(sql.exists)},
+             {&d, d.prepare(sql.del)},         {&d, d.prepare(sql.ins)},     {&d, d.prepare(sql.count)}};
+        auto run = [](const Named& n, const QVariantList& v) { PQclear(n.s->run(n.name, v)); };
+        return median(5, {}, [&] { saveWith(run, st, [&] { d.beginWrite(); }, [&] { d.exec("COMMIT"); }); });
     };
     // The floor on SQLite's own interface: the same statements prepared once, one transaction.
     auto fileFloor = [&] {
@@ -646,8 +669,6 @@ Saved saveVariant(Window& win)
     double saveFloor = 0;
     if (db::engine::onServer()) {
         saveFloor = serverFloor();
-        db::engine::close("save-floor");
-        db::engine::close("save-floor-products");
     } else {
         saveFloor = fileFloor();
     }
@@ -665,13 +686,13 @@ void composeDay(Bases& b, Window& win, const char* what)
     };
     double floor = 0;
     if (db::engine::onServer()) {
-        CostingFloor f;
+        PgCostingFloor f;
         floor = day(f);
     } else {
         SqliteCostingFloor f;
         floor = day(f);
     }
-    row(what, ours, floor, "<= 2");
+    row(what, ours, floor, "linear");
 }
 
 
@@ -892,7 +913,7 @@ int main(int argc, char** argv)
                 const double floor = median(1, [&] { b.resetRegister(0); }, [&] {
                     for (int d = 0; d < 1000; ++d) f.cost(d % 200 == 100 ? Dish : QString("Блюдо %1").arg(d % 200, 3, 10, QChar('0')));
                 });
-                row("compose 1,000 dishes in the window", ours, floor, "<= 2");
+                row("compose 1,000 dishes in the window", ours, floor, "linear");
             }
         }
 

@@ -593,7 +593,8 @@ void Layer::Add_Index(const QString& table, const QStringList& columns)
     Connection* c = current();
     if (!c) return;
     // Asked first: a workstation that may only read opens bases indexed already.
-    if (engine::indexExists(c->db, schema::indexName(table, columns))) return;
+    for (const QString& name : QStringList{schema::indexName(table, columns)} + schema::earlierIndexNames(table, columns))
+        if (engine::indexExists(c->db, name)) return;
     QStringList quoted;
     for (const QString& col : columns) quoted.append(Q(col));
     EngineError e;
@@ -609,8 +610,9 @@ bool Layer::Add_Unique_Index(const QString& table, const QStringList& columns)
 {
     Connection* c = current();
     if (!c) return false;
-    const QString name = schema::indexName(table, columns) + QStringLiteral("_unique");
-    if (engine::indexExists(c->db, name)) return true;
+    const QString name = schema::indexName(table, columns, QStringLiteral("_unique"));
+    for (const QString& made : QStringList{name} + schema::earlierIndexNames(table, columns, QStringLiteral("_unique")))
+        if (engine::indexExists(c->db, made)) return true;
     QStringList quoted;
     for (const QString& col : columns) quoted.append(Q(col));
     EngineError e;

@@ -1,5 +1,7 @@
 #include "core/data/schema.h"
 
+#include <QCryptographicHash>
+
 #include "core/app/paths.h"
 
 #include <QFile>
@@ -154,7 +156,37 @@ QStringList recipeKey() { return {QStringLiteral("l1")}; }
 
 QStringList savedMenuKey() { return {QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu")}; }
 
-QString indexName(const QString& table, const QStringList& columns) { return table + QLatin1Char('_') + columns.join(QLatin1Char('_')); }
+static QString clippedName(const QString& name, int bytes)
+{
+    QString out;
+    int used = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool pair = name[i].isHighSurrogate() && i + 1 < name.size();
+        const QString one = pair ? name.mid(i, 2) : name.mid(i, 1);
+        const int width = int(one.toUtf8().size());
+        if (used + width > bytes) break;
+        out += one;
+        used += width;
+        if (pair) ++i;
+    }
+    return out;
+}
+
+QString indexName(const QString& table, const QStringList& columns, const QString& suffix)
+{
+    // The server keeps 63 bytes of a name and cuts the rest with a notice: a longer one ends
+    // in a short sum of the whole instead, so that two long names stay apart.
+    const QString whole = table + QLatin1Char('_') + columns.join(QLatin1Char('_')) + suffix;
+    if (whole.toUtf8().size() <= MaxNameBytes) return whole;
+    const QString sum = QString::fromLatin1(QCryptographicHash::hash(whole.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return clippedName(whole, MaxNameBytes - 9) + QLatin1Char('_') + sum;
+}
+
+QStringList earlierIndexNames(const QString& table, const QStringList& columns, const QString& suffix)
+{
+    const QString whole = table + QLatin1Char('_') + columns.join(QLatin1Char('_')) + suffix;
+    return {whole, clippedName(whole, MaxNameBytes)};
+}
 
 const Columns& priceHistory()
 {

@@ -70,7 +70,11 @@ Columns savedMenuUpgrade();
 // saved menus pile up day after day.
 QStringList savedMenuKey();
 // The name of the plain index of a table over columns.
-QString indexName(const QString& table, const QStringList& columns);
+// The name of an index of a table's columns, within the 63 bytes the server keeps of a name.
+constexpr int MaxNameBytes = 63;
+QString indexName(const QString& table, const QStringList& columns, const QString& suffix = {});
+// The names such an index may have been made under before (whole, or as the server cut it).
+QStringList earlierIndexNames(const QString& table, const QStringList& columns, const QString& suffix = {});
 const Columns& calcRegister();
 // Product base (connection 2).
 const Columns& products();

@@ -2,6 +2,8 @@
 
 #include "core/data/schema.h"
 #include "core/app/paths.h"
+#include "core/data/connection_layer.h"
+#include "core/start/startup.h"
 
 #include <QSqlDatabase>
 
@@ -99,4 +101,43 @@ TEST_F(SchemaTest, UpgradeColumnsComeFromTheMenuDeclaration)
         EXPECT_EQ(daoTypeOf(up[i].type), expected[i].dao);
         EXPECT_EQ(up[i].allowZeroLength, expected[i].azl);
     }
+}
+
+// Index names fit the 63 bytes the server keeps of a name: a short one stays as it is, a long
+// one is cut at a letter and ends in a sum of the whole, so two long names stay apart.
+TEST(IndexNames, FitTheServersNameLength)
+{
+    EXPECT_EQ(indexName("dt102", {"KodProd"}), "dt102_KodProd");
+    const QString a = indexName("Реестр_Калькуляций", {"Ключ_Имени", "Код_Калькуляции"}, "_unique");
+    const QString b = indexName("Реестр_Калькуляций", {"Ключ_Имени", "Код_Калькуляции_другой"}, "_unique");
+    for (const QString& n : {a, b}) {
+        EXPECT_LE(n.toUtf8().size(), MaxNameBytes) << n.toStdString();
+        EXPECT_TRUE(n.startsWith("Реестр_Калькуляций_Ключ_Име")) << n.toStdString();
+        EXPECT_FALSE(n.contains(QChar::ReplacementCharacter));
+    }
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, indexName("Реестр_Калькуляций", {"Ключ_Имени", "Код_Калькуляции"}, "_unique")); // the same every time
+}
+
+// A start upgrades the register with its unique index under a name that fits, once: a second
+// start finds it and makes no other.
+TEST_F(SchemaTest, TheRegistersUniqueIndexIsMadeOnceUnderANameThatFits)
+{
+    makeBases();
+    for (int start = 0; start < 2; ++start) {
+        startup::Open_Bases();
+        db::Init_DB();
+    }
+    const QString reg = QString::fromUtf8(RegisterTable);
+    const QString fitted = indexName(reg, registerUniqueKey(), "_unique");
+    const QStringList earlier = earlierIndexNames(reg, registerUniqueKey(), "_unique");
+    db::EngineError e;
+    {
+        QSqlDatabase d = db::engine::open(baseFile(paths().NameBase), "indexes-of", &e);
+        EXPECT_TRUE(db::engine::indexExists(d, fitted)) << fitted.toStdString();
+        if (earlier[0] != fitted)
+            for (const QString& other : earlier) EXPECT_FALSE(db::engine::indexExists(d, other)) << other.toStdString();
+        d.close();
+    }
+    db::engine::close("indexes-of");
 }
