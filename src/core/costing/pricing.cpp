@@ -15,9 +15,12 @@ using namespace db;
 double EdI_Koef(qint32 id)
 {
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT \"Koef\" FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE \"ID\" = ?"), {id});
-    if (Rec_Count() != 1) return 1;
-    const QVariant k = Fld(QStringLiteral("Koef"));
+    int n = 0;
+    QVariant k;
+    Each_Row(QStringLiteral("SELECT \"Koef\" FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE \"ID\" = ?"), {id}, [&](const engine::Cells& row) {
+        if (++n == 1) k = row.value(0);
+    });
+    if (n != 1) return 1;
     // A unit without a factor changes nothing.
     if (k.isNull() || !k.isValid()) return 1;
     return k.toDouble();
@@ -66,16 +69,14 @@ QDateTime supplyDate(const QVariant& v)
     return d.isValid() ? d : QDateTime();
 }
 
-Supply supplyRow(bool withSupplierMarkup)
+Supply supplyRow(const engine::Cells& row, bool withSupplierMarkup)
 {
-    const QVariant priceV = Fld(QStringLiteral("Price"));
-    const QVariant nac = Fld(QStringLiteral("Nac"));
-    const QVariant edi = Fld(QStringLiteral("EdI"));
+    // Price, Nac, EdI, Date, as the query asks them.
     Supply s;
-    s.price = priceV.isNull() ? 0 : priceV.toDouble();
-    if (withSupplierMarkup && !nac.isNull()) s.price = (100 + nac.toDouble()) * s.price / 100;
-    s.stored = Fld(QStringLiteral("Date"));
-    if (!edi.isNull()) s.edi = edi.toInt();
+    s.price = row.isNull(0) ? 0 : row.real(0);
+    if (withSupplierMarkup && !row.isNull(1)) s.price = (100 + row.real(1)) * s.price / 100;
+    s.stored = row.value(3);
+    if (!row.isNull(2)) s.edi = qint32(row.integer(2));
     return s;
 }
 
@@ -88,22 +89,19 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
 {
     if (kod == 0) kod = 1;
     const QString table = Q(paths().tbProdCalc);
+    // The rows are all read before any unit is looked up: that is another query.
+    QVector<Supply> rows;
+    auto take = [&](const engine::Cells& row) { rows.append(supplyRow(row, withSupplierMarkup)); };
     Select_DB(QStringLiteral("1"));
     if (idSel != 0)
-        Open_Query(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"ID_Sel\" = ? AND \"KodProd\" = ?"),
-                   {idSel, kod});
+        Each_Row(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"ID_Sel\" = ? AND \"KodProd\" = ?"),
+                 {idSel, kod}, take);
     else
-        Open_Query(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0") +
-                       engine::orderNatural(),
-                   {kod});
-    const int n = Rec_Count();
+        Each_Row(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0") +
+                     engine::orderNatural(),
+                 {kod}, take);
+    const int n = int(rows.size());
     if (n < 1 || (n > 1 && (idSel != 0 || several == settings::SeveralSuppliers::None))) return 0;
-
-    // The rows are read before any unit is looked up: that reads another query.
-    QVector<Supply> rows;
-    rows.reserve(n);
-    Move_First();
-    for (int i = 0; i < n; ++i, Move_Next()) rows.append(supplyRow(withSupplierMarkup));
     for (Supply& s : rows)
         if (s.edi) s.factor = EdI_Koef(*s.edi);
 
@@ -134,11 +132,13 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
 
     if (idReal != 0) {
         Select_DB(QStringLiteral("1"));
-        Open_Query(QStringLiteral("SELECT \"Nac\" FROM ") + table + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ?"), {idReal, kod});
-        if (Rec_Count() == 1) {
-            const QVariant pointNac = Fld(QStringLiteral("Nac"));
-            if (!pointNac.isNull()) price = (100 + pointNac.toDouble()) * price / 100;
-        }
+        int rules = 0;
+        QVariant pointNac;
+        Each_Row(QStringLiteral("SELECT \"Nac\" FROM ") + table + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ?"), {idReal, kod},
+                 [&](const engine::Cells& row) {
+                     if (++rules == 1) pointNac = row.value(0);
+                 });
+        if (rules == 1 && !pointNac.isNull()) price = (100 + pointNac.toDouble()) * price / 100;
     }
     return (globalNac + 100) * (withUnitFactor ? factor * price : price) / 100;
 }

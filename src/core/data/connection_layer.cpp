@@ -430,6 +430,33 @@ void Layer::Open_Query(const QString& sql, const QVariantList& binds)
     m_lastPos = c->rs->absolutePosition(&e);
 }
 
+bool Layer::Each_Row(const QString& sql, const QVariantList& binds, const std::function<void(const engine::Cells&)>& row)
+{
+    Connection* c = current();
+    if (!c) return false;
+    if (!c->db.isOpen()) {
+        report(err(ErrObjectInvalid));
+        return false;
+    }
+    EngineError e;
+    std::shared_ptr<engine::KeptQuery> kept = c->kept.value(sql);
+    if (!kept && (kept = engine::KeptQuery::prepare(c->db, sql, &e))) c->kept.insert(sql, kept);
+    bool read = false;
+    if (kept) {
+        read = kept->run(binds, row, &e);
+    } else if (!e.isError()) {
+        // The server: the statement the layer keeps prepared for the text.
+        const std::shared_ptr<QSqlQuery> q = c->prepared(sql, &e);
+        if (q) {
+            q->finish();
+            read = engine::eachRecord(*q, binds, row, &e);
+            q->finish();
+        }
+    }
+    if (!read) report(e);
+    return read;
+}
+
 int Layer::Rec_Count()
 {
     Connection* c = current();

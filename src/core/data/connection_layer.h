@@ -62,6 +62,10 @@ public:
     void Open_DB(const QString& file, const QString& table);
     void Select_DB(const QString& connection);
     void Open_Query(const QString& sql, const QVariantList& binds = {});
+    // A query on the current base whose rows are handed over as they are read, leaving the
+    // current recordset as it was: for lookups made many times a costing. False (and said)
+    // when it failed.
+    bool Each_Row(const QString& sql, const QVariantList& binds, const std::function<void(const engine::Cells&)>& row);
     int Rec_Count();
     int Cur_Pos();
     void Move_First();
@@ -161,6 +165,10 @@ inline void Init_DB() { Layer::global().Init_DB(); }
 inline void Open_DB(const QString& file, const QString& table) { Layer::global().Open_DB(file, table); }
 inline void Select_DB(const QString& connection) { Layer::global().Select_DB(connection); }
 inline void Open_Query(const QString& sql, const QVariantList& binds = {}) { Layer::global().Open_Query(sql, binds); }
+inline bool Each_Row(const QString& sql, const QVariantList& binds, const std::function<void(const engine::Cells&)>& row)
+{
+    return Layer::global().Each_Row(sql, binds, row);
+}
 inline int Rec_Count() { return Layer::global().Rec_Count(); }
 inline int Cur_Pos() { return Layer::global().Cur_Pos(); }
 inline void Move_First() { Layer::global().Move_First(); }

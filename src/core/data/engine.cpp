@@ -941,7 +941,12 @@ bool eachRecord(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
         if (err) *err = errorOf(q);
         return false;
     }
-    for (const QVariant& b : binds) q.addBindValue(toStorage(b));
+    return eachRecord(q, binds, row, err);
+}
+
+bool eachRecord(QSqlQuery& q, const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err)
+{
+    for (int i = 0; i < binds.size(); ++i) q.bindValue(i, toStorage(binds[i]));
     if (!q.exec()) {
         if (err) *err = errorOf(q);
         return false;

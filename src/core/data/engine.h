@@ -211,6 +211,8 @@ private:
 // A query with bound values read row by row straight from the engine (on SQLite through its
 // own interface): for reads of many rows that keep nothing of the driver's.
 bool eachRecord(QSqlDatabase& db, const QString& sql, const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err);
+// The same on a query the caller keeps prepared (on the server).
+bool eachRecord(QSqlQuery& prepared, const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err);
 // One statement prepared once and run for each row of values, in the caller's transaction;
 // false at the first that fails.
 bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err);
