@@ -61,6 +61,25 @@ double median(int runs, const std::function<void()>& reset, const std::function<
     return ms(t[t.size() / 2]);
 }
 
+// Ours and the floor run by turns, so that the disk's slower moments fall on both alike:
+// the medians of each.
+std::pair<double, double> byTurns(int runs, const std::function<void()>& ours, const std::function<void()>& floor,
+                                  const std::function<void()>& reset = {})
+{
+    std::vector<qint64> a, b;
+    for (int i = 0; i < runs; ++i)
+        for (auto [work, into] : {std::pair{&ours, &a}, std::pair{&floor, &b}}) {
+            if (reset) reset();
+            QElapsedTimer timer;
+            timer.start();
+            (*work)();
+            into->push_back(timer.nsecsElapsed());
+        }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {ms(a[a.size() / 2]), ms(b[b.size() / 2])};
+}
+
 void row(const char* work, double ours, double floor, const char* goal)
 {
     std::printf("| %-58s | %10.2f ms | %10.2f ms | %6.2f | %-8s |\n", work, ours, floor, ours / floor, goal);
@@ -488,30 +507,24 @@ private:
     sqlite3_stmt *m_header, *m_rows, *m_base, *m_supply, *m_unit, *m_rule, *m_season, *m_last, *m_card, *m_max, *m_insert;
 };
 
-double costingOurs(Bases& b, int earlier)
+// A costing of the dish, ours and the floor by turns, the register back to the earlier
+// costings before each. On the files the floor is SQLite's own interface; on the server, libpq.
+std::pair<double, double> costingByTurns(Bases& b, int earlier)
 {
     Menu_Names() = {"Основное меню"};
     int n = 0;
-    return median(15, [&] {
-        b.resetRegister(earlier);
+    const std::function<void()> ours = [&] {
         if (++n % 50 == 0) Reset_Menu();
-    },
-                  [] {
-                      double out = 100;
-                      Add_Bludo_To_Menu(Dish, "bl_001", out, 1, 1, "");
-                  });
-}
-
-// On the files the floor is SQLite's own interface; on the server, the same statements
-// through the driver.
-double costingFloor(Bases& b, int earlier)
-{
+        double out = 100;
+        Add_Bludo_To_Menu(Dish, "bl_001", out, 1, 1, "");
+    };
+    const std::function<void()> reset = [&] { b.resetRegister(earlier); };
     if (db::engine::onServer()) {
         PgCostingFloor f;
-        return median(15, [&] { b.resetRegister(earlier); }, [&] { f.cost(Dish); });
+        return byTurns(15, ours, [&] { f.cost(Dish); }, reset);
     }
     SqliteCostingFloor f;
-    return median(15, [&] { b.resetRegister(earlier); }, [&] { f.cost(Dish); });
+    return byTurns(15, ours, [&] { f.cost(Dish); }, reset);
 }
 
 // The menu window as a user composes in it: a dish picked in the dish-base tree, a variant
@@ -547,7 +560,8 @@ Saved saveVariant(Window& win)
 {
     // The benchmark's prompts answer Yes to replacing.
     menu_store::Save_Variant(QDate(2000, 1, 1), 1, 1); // there is something to replace
-    const double save = median(5, {}, [&] { menu_store::Save_Variant(QDate(2000, 1, 1), 1, 1); });
+    double save = 0;
+    const std::function<void()> ours = [] { menu_store::Save_Variant(QDate(2000, 1, 1), 1, 1); };
     int rows = 0;
     for (const BludoRef& d : Menu_Rations().ration(1).bludo()) rows += Menu_Lines().at(d->prods().ID.toInt()).Count();
     QList<QVariantList> values;
@@ -623,7 +637,9 @@ Saved saveVariant(Window& win)
         } st{{&p, p.prepare(sql.composition)}, {&d, d.prepare(sql.delEats)}, {&d, d.prepare(sql.insEats)}, {&d, d.prepare(sql.exists)},
              {&d, d.prepare(sql.del)},         {&d, d.prepare(sql.ins)},     {&d, d.prepare(sql.count)}};
         auto run = [](const Named& n, const QVariantList& v) { PQclear(n.s->run(n.name, v)); };
-        return median(5, {}, [&] { saveWith(run, st, [&] { d.beginWrite(); }, [&] { d.exec("COMMIT"); }); });
+        const auto [o, f] = byTurns(7, ours, [&] { saveWith(run, st, [&] { d.beginWrite(); }, [&] { d.exec("COMMIT"); }); });
+        save = o;
+        return f;
     };
     // The floor on SQLite's own interface: the same statements prepared once, one transaction.
     auto fileFloor = [&] {
@@ -657,10 +673,11 @@ Saved saveVariant(Window& win)
             }
             sqlite3_reset(s);
         };
-        const double t = median(5, {}, [&] {
+        const auto [o, t] = byTurns(7, ours, [&] {
             saveWith(run, st, [&] { sqlite3_exec(d, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); },
                      [&] { sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr); });
         });
+        save = o;
         for (sqlite3_stmt* s : all) sqlite3_finalize(s);
         sqlite3_close(d);
         sqlite3_close(p);
@@ -855,7 +872,7 @@ void journals()
         db::engine::setJournal(j);
         {
             Bases b(1000);
-            const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
+            const auto [ours, floor] = costingByTurns(b, 0);
             row(j == db::engine::Journal::Wal ? "cost a 30-line dish, write-ahead log (local disks)" : "cost a 30-line dish, rollback journal (network folders)",
                 ours, floor, "<= 2");
         }
@@ -875,7 +892,7 @@ int main(int argc, char** argv)
 
     {
         Bases b(1000);
-        const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
+        const auto [ours, floor] = costingByTurns(b, 0);
         row("cost a 30-line dish, 1,000 products", ours, floor, "<= 2");
         growth.push_back({"costing, 1,000 products", ours});
     }
@@ -886,19 +903,19 @@ int main(int argc, char** argv)
     }
     {
         Bases b(1000, 10000);
-        const double ours = costingOurs(b, 10000), floor = costingFloor(b, 10000);
+        const auto [ours, floor] = costingByTurns(b, 10000);
         row("the same, 10,000 earlier costings of the dish", ours, floor, "<= 2");
         growth.push_back({"costing, 10,000 earlier costings", ours});
     }
     {
         Bases b(1000, 1000000);
-        const double ours = costingOurs(b, 1000000), floor = costingFloor(b, 1000000);
+        const auto [ours, floor] = costingByTurns(b, 1000000);
         row("the same, 1,000,000 earlier costings of the dish", ours, floor, "<= 2");
         growth.push_back({"costing, 1,000,000 earlier costings", ours});
     }
     {
         Bases b(100000);
-        const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
+        const auto [ours, floor] = costingByTurns(b, 0);
         row("the same, 100,000 products, 200,000 price rows", ours, floor, "<= 2");
         growth.push_back({"costing, 100,000 products", ours});
     }
@@ -1092,7 +1109,7 @@ int main(int argc, char** argv)
         startup::Open_Bases();
         recipe::setCodingOffset(0);
         {
-            const double ours = costingOurs(b, 0), floor = costingFloor(b, 0);
+            const auto [ours, floor] = costingByTurns(b, 0);
             row("server: cost a 30-line dish, 1,000 products", ours, floor, "<= 2");
         }
         {

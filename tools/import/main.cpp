@@ -39,7 +39,16 @@ int toServer(int argc, char** argv)
     using namespace settings::keys;
     db::engine::Server s;
     s.host = ServerHost.get();
-    s.port = ServerPort.get().toInt();
+    // A port is a number from 1 to 65535: anything else is said, never taken as the default.
+    auto portOf = [](const QString& text, const char* where) {
+        bool ok = false;
+        const int port = text.trimmed().toInt(&ok);
+        if (ok && port >= 1 && port <= 65535) return port;
+        std::fprintf(stderr, "Порт сервера «%s» (%s) — не число от 1 до 65535.\n", qPrintable(text), where);
+        return -1;
+    };
+    if (const QString port = ServerPort.get(); !port.trimmed().isEmpty())
+        if ((s.port = portOf(port, "Port в разделе [Server] настроек")) < 0) return jetimport::Usage;
     s.database = ServerDatabase.get();
     s.user = ServerUser.get();
     s.sslmode = ServerSslMode.get();
@@ -55,7 +64,9 @@ int toServer(int argc, char** argv)
             continue;
         }
         if (a == QLatin1String("--host") && valued) s.host = args[++i];
-        else if (a == QLatin1String("--port") && valued) s.port = args[++i].toInt();
+        else if (a == QLatin1String("--port") && valued) {
+            if ((s.port = portOf(args[++i], "--port")) < 0) return jetimport::Usage;
+        }
         else if (a == QLatin1String("--database") && valued) s.database = args[++i];
         else if (a == QLatin1String("--user") && valued) s.user = args[++i];
         else if (a == QLatin1String("--sslmode") && valued) s.sslmode = args[++i];

@@ -172,4 +172,20 @@ QString Folded_Name(const QString& name)
     return s;
 }
 
+int Code_Number(const QVariant& kod, bool* ok)
+{
+    bool numeric = false;
+    int code = 0;
+    if (kod.typeId() == QMetaType::Int || kod.typeId() == QMetaType::LongLong) {
+        numeric = true;
+        code = kod.toInt();
+    } else if (kod.typeId() == QMetaType::QString) {
+        code = QStringView(*static_cast<const QString*>(kod.constData())).trimmed().toInt(&numeric);
+    } else {
+        code = kod.toString().trimmed().toInt(&numeric);
+    }
+    if (ok) *ok = numeric;
+    return code;
+}
+
 } // namespace helpers

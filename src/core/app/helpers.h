@@ -40,4 +40,8 @@ QString Typed_Shown(const QString& text);
 // A name as names are compared: case, ё and spacing aside ("Свёкла " and "свекла" are one).
 QString Folded_Name(const QString& name);
 
+// A product code as a line keeps it (a number, or the text a recipe gave, spaces around
+// allowed) as a number; ok false when it is none.
+int Code_Number(const QVariant& kod, bool* ok);
+
 } // namespace helpers

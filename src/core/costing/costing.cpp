@@ -208,7 +208,7 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
         const Transaction prices(QStringLiteral("1"), Transaction::Read);
         for (int i = 0; i < lines.size(); ++i)
             if (lines[i].Oform.isEmpty())
-                facts[i].perKg = Prod_Price(0, lines[i].Kod.toString().trimmed().toInt(), true, point, true, globalNac, several);
+                facts[i].perKg = Prod_Price(0, helpers::Code_Number(lines[i].Kod, nullptr), true, point, true, globalNac, several);
     }
     for (int i = 0; i < lines.size(); ++i) {
         const clsProds& line = lines[i];
@@ -223,7 +223,7 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
     QVariantList codes;
     for (const clsProds& line : lines) {
         bool numeric = false;
-        const int kod = line.Kod.toString().trimmed().toInt(&numeric);
+        const int kod = helpers::Code_Number(line.Kod, &numeric);
         if (numeric && !codes.contains(kod)) codes.append(kod);
     }
     if (codes.isEmpty()) return facts;
@@ -247,7 +247,7 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
     }
     for (int i = 0; i < lines.size(); ++i) {
         bool numeric = false;
-        const int kod = lines[i].Kod.toString().trimmed().toInt(&numeric);
+        const int kod = helpers::Code_Number(lines[i].Kod, &numeric);
         if (!numeric || !season.contains(kod)) continue;
         facts[i].inProducts = true;
         facts[i].seasonal = season.value(kod).first;

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace db;
@@ -42,15 +43,7 @@ bool number(const QString& t, double* v)
     return ok;
 }
 // A line's product code: a number read from a saved menu, or the recipe's text.
-int codeOf(const QVariant& kod, bool* numeric)
-{
-    if (kod.typeId() == QMetaType::Int || kod.typeId() == QMetaType::LongLong) {
-        *numeric = true;
-        return kod.toInt();
-    }
-    if (kod.typeId() == QMetaType::QString) return QStringView(*static_cast<const QString*>(kod.constData())).trimmed().toInt(numeric);
-    return kod.toString().trimmed().toInt(numeric);
-}
+int codeOf(const QVariant& kod, bool* numeric) { return helpers::Code_Number(kod, numeric); }
 // The product codes of a dish's lines that are numbers.
 QList<int> lineCodes(const colBludo& lines)
 {
@@ -93,6 +86,8 @@ std::optional<double> Unit_Mass(qint32 code)
 
 void Prefetch(const QList<int>& codes, Cache* cache)
 {
+    // Mostly all are known already (a menu's dishes read together first).
+    if (std::all_of(codes.begin(), codes.end(), [&](int c) { return cache->values.contains(c); })) return;
     QList<int> wanted;
     QSet<int> seen;
     for (int c : codes)

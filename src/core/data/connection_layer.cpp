@@ -669,13 +669,21 @@ bool Layer::tbExist(const QString& table)
     if (blankReference("tbExist")) return false;
     Connection* c = current();
     if (!c || !c->db.isOpen()) return false;
-    EngineError e;
-    const QStringList names = engine::tableNames(c->db, &e);
-    if (e.isError()) {
-        report(e);
-        return false;
+    // On a file the structure's version is exact and cheap to ask: the list is read again
+    // only when it changed, by this copy or another.
+    const bool file = !engine::onServer();
+    const qint64 version = file ? c->askSchemaVersion() : -1;
+    if (!file || version < 0 || version != c->tablesVersion) {
+        EngineError e;
+        QStringList names = engine::tableNames(c->db, &e);
+        if (e.isError()) {
+            report(e);
+            return false;
+        }
+        c->tables = std::move(names);
+        c->tablesVersion = version;
     }
-    return names.contains(table, Qt::CaseSensitive);
+    return c->tables.contains(table, Qt::CaseSensitive);
 }
 
 void Layer::Add_Field(const QString& column, const QString& table, int daoType, bool allowZeroLength)

@@ -172,14 +172,18 @@ static QString clippedName(const QString& name, int bytes)
     return out;
 }
 
-QString indexName(const QString& table, const QStringList& columns, const QString& suffix)
+QString fittedName(const QString& whole)
 {
     // The server keeps 63 bytes of a name and cuts the rest with a notice: a longer one ends
     // in a short sum of the whole instead, so that two long names stay apart.
-    const QString whole = table + QLatin1Char('_') + columns.join(QLatin1Char('_')) + suffix;
     if (whole.toUtf8().size() <= MaxNameBytes) return whole;
     const QString sum = QString::fromLatin1(QCryptographicHash::hash(whole.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
     return clippedName(whole, MaxNameBytes - 9) + QLatin1Char('_') + sum;
+}
+
+QString indexName(const QString& table, const QStringList& columns, const QString& suffix)
+{
+    return fittedName(table + QLatin1Char('_') + columns.join(QLatin1Char('_')) + suffix);
 }
 
 QStringList earlierIndexNames(const QString& table, const QStringList& columns, const QString& suffix)

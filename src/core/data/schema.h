@@ -72,6 +72,8 @@ QStringList savedMenuKey();
 // The name of the plain index of a table over columns.
 // The name of an index of a table's columns, within the 63 bytes the server keeps of a name.
 constexpr int MaxNameBytes = 63;
+// A name of ours as the server keeps it whole: at most 63 bytes.
+QString fittedName(const QString& whole);
 QString indexName(const QString& table, const QStringList& columns, const QString& suffix = {});
 // The names such an index may have been made under before (whole, or as the server cut it).
 QStringList earlierIndexNames(const QString& table, const QStringList& columns, const QString& suffix = {});

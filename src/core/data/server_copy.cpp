@@ -1,4 +1,5 @@
 #include "core/data/server_copy.h"
+#include "core/data/schema.h"
 
 #include "core/data/engine.h"
 
@@ -198,7 +199,8 @@ bool copyIndexes(QSqlDatabase& src, QSqlDatabase& dst, const SourceTable& t, QSt
         while (c.next()) cols.append(quoteId(c.value(0).toString()));
         if (cols.isEmpty()) continue;
         // The files name their implicit indexes sqlite_autoindex_*: the server names its own.
-        const QString name = ix.first.startsWith(QLatin1String("sqlite_autoindex")) ? t.name + QLatin1Char('_') + QString::number(place) : ix.first;
+        // A long name gets the form the program itself gives it on the server.
+        const QString name = schema::fittedName(ix.first.startsWith(QLatin1String("sqlite_autoindex")) ? t.name + QLatin1Char('_') + QString::number(place) : ix.first);
         EngineError e;
         if (!engine::exec(dst, QStringLiteral("CREATE ") + (ix.second ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ") +
                                    quoteId(name) + QStringLiteral(" ON ") + quoteId(t.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
@@ -227,6 +229,17 @@ Outcome Copy_To_Server(const QList<Base>& bases, const std::function<bool(qint64
             return out;
         }
     }
+    // Closed on every way out, after every query on it has gone (else Qt warns it is in use).
+    struct Closer {
+        QSqlDatabase& db;
+        const QString& name;
+        ~Closer()
+        {
+            db.close();
+            db = QSqlDatabase();
+            engine::close(name);
+        }
+    } closer{dst, dstName};
     bool begun = false;
     auto fail = [&](const QString& why) {
         if (begun) QSqlQuery(dst).exec(QStringLiteral("ROLLBACK"));
@@ -240,14 +253,9 @@ Outcome Copy_To_Server(const QList<Base>& bases, const std::function<bool(qint64
         q.prepare(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = ?"));
         q.addBindValue(b.schema);
         if (!q.exec()) return fail(q.lastError().text());
-        if (q.next()) {
-            fail(QStringLiteral("на сервере ") + engine::server().describe() + QStringLiteral(" уже есть база ") + b.schema +
-                 QStringLiteral("; ничего не перенесено"));
-            dst.close();
-            dst = QSqlDatabase();
-            engine::close(dstName);
-            return out;
-        }
+        if (q.next())
+            return fail(QStringLiteral("на сервере ") + engine::server().describe() + QStringLiteral(" уже есть база ") + b.schema +
+                        QStringLiteral("; ничего не перенесено"));
     }
     QString why;
     if (!QSqlQuery(dst).exec(QStringLiteral("BEGIN"))) return fail(dst.lastError().text());
@@ -288,20 +296,13 @@ Outcome Copy_To_Server(const QList<Base>& bases, const std::function<bool(qint64
             src.close();
         }
         engine::close(srcName);
-        if (!ok) {
-            fail(why);
-            dst.close();
-            dst = QSqlDatabase();
-            engine::close(dstName);
-            return out;
-        }
+        if (!ok) return fail(why);
     }
-    QSqlQuery commit(dst);
-    out.ok = commit.exec(QStringLiteral("COMMIT"));
-    if (!out.ok) out.reason = commit.lastError().text();
-    dst.close();
-    dst = QSqlDatabase();
-    engine::close(dstName);
+    {
+        QSqlQuery commit(dst);
+        out.ok = commit.exec(QStringLiteral("COMMIT"));
+        if (!out.ok) out.reason = commit.lastError().text();
+    }
     return out;
 }
 

@@ -56,6 +56,9 @@ struct Layer::Connection {
     QHash<QString, std::shared_ptr<engine::KeptQuery>> kept;
 
     qint64 columnsVersion = -1;
+    // The base's tables as last read, and the structure's version they were read at.
+    QStringList tables;
+    qint64 tablesVersion = -1;
     std::unique_ptr<QSqlQuery> versionQuery;
 
     // The prepared statement of a text, made on first use. Hold the answer while using it:
@@ -90,6 +93,7 @@ struct Layer::Connection {
         statements.clear();
         shapes.clear();
         columns.clear();
+        tablesVersion = -1;
         columnsVersion = -1;
         knownVersion = -1;
     }

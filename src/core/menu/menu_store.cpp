@@ -270,7 +270,7 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
             const clsProds& line = l->prods();
             QVariantList row;
             row.reserve(columns.size());
-            row << line.Kod.toString().trimmed().toInt() << out << d.FullName << d.SV << line.En << line.Brutto << line.Netto << line.ShortName
+            row << helpers::Code_Number(line.Kod, nullptr) << out << d.FullName << d.SV << line.En << line.Brutto << line.Netto << line.ShortName
                 << line.FullName << line.ID << storedDay << lngKodReal << (d.ID_Price.isNull() ? code0 : d.ID_Price) << name;
             if (withRegister) row << line.ID_MB << line.Num_Norm.toInt() << line.Num_In_Base;
             rows.append(row);

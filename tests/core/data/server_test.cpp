@@ -212,8 +212,18 @@ TEST_F(ServerTest, BasesAlreadyOnTheServerAreNeverOverwrittenAndAFailureLeavesNo
     const QString done = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << done.toStdString();
     EXPECT_TRUE(done.contains("базы db011")) << done.toStdString();
-    // Its progress lines are for a program that asks for them (--progress), not for a person.
-    EXPECT_FALSE(done.contains("@progress")) << done.toStdString();
+    // Its progress lines are for a program that asks for them (--progress), not for a person;
+    // nor does it pass on Qt's or the server's remarks on connections and names.
+    for (const char* noise : {"@progress", "still in use", "NOTICE", "truncated"}) EXPECT_FALSE(done.contains(noise)) << noise << ": " << done.toStdString();
+    // A port that is no port is said, and nothing is moved.
+    for (const char* port : {"70000", "0", "пять", "54x"}) {
+        p.start(TOOLS_DIR "/trapezar-import", {"--to-server", "--host", serverDir(), "--port", port, "--user", "postgres", "--database",
+                                                engine::server().database, QString(TEST_DATA_DIR "/jet/db011.MDB")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString refused = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << port;
+        EXPECT_EQ(refused, QString("Порт сервера «%1» (--port) — не число от 1 до 65535.\n").arg(QString::fromUtf8(port))) << port;
+    }
     qint64 cells = 0;
     EXPECT_EQ(differences(baseFile(paths().dbProd), "db011", &cells), QStringList());
     EXPECT_GT(cells, 900);
