@@ -124,6 +124,7 @@ void Prefetch(const QList<int>& codes, Cache* cache)
 
 std::optional<double> Grams_Per_Unit(const QString& unit, std::optional<double> unitMass)
 {
+    if (unit.isEmpty()) return 1000; // most lines: kilograms, said by no unit at all
     QString u = helpers::Folded_Name(unit);
     while (u.endsWith(QLatin1Char('.'))) u.chop(1);
     const bool mass = unitMass && *unitMass > 0;
@@ -252,11 +253,12 @@ Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
         }
         bool numeric = false;
         const int code = codeOf(line.Kod, &numeric);
-        const std::optional<Values> c = numeric ? known.values.value(code) : std::nullopt;
-        if (!c) {
+        const auto found = numeric ? known.values.constFind(code) : known.values.constEnd();
+        if (found == known.values.constEnd() || !*found) {
             d.missing.append(line.FullName);
             continue;
         }
+        const Values& c = **found;
         // A quantity in pieces or litres is weighed by the product's mass of one.
         const std::optional<double> per = Grams_Per_Unit(line.Unit, known.unitMass.contains(code) ? std::optional(known.unitMass.value(code)) : std::nullopt);
         if (!per) {
@@ -264,7 +266,7 @@ Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
             continue;
         }
         const double grams = line.Netto * *per;
-        for (int n = 0; n < Count; ++n) sum[n] += (*c)[n] * grams / 100;
+        for (int n = 0; n < Count; ++n) sum[n] += c[n] * grams / 100;
     }
     finish(d, sum, losses);
     return d;

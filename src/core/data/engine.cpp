@@ -761,7 +761,9 @@ namespace {
 int bindSqlite(sqlite3_stmt* st, int at, const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString) {
+        // A null text is NULL, as the driver binds it; an empty one is "".
         const QString* text = static_cast<const QString*>(value.constData());
+        if (text->isNull()) return sqlite3_bind_null(st, at);
         return sqlite3_bind_text16(st, at, text->utf16(), int(text->size() * sizeof(char16_t)), SQLITE_STATIC);
     }
     const QVariant v = toStorage(value);
@@ -786,7 +788,7 @@ int bindSqlite(sqlite3_stmt* st, int at, const QVariant& value)
 
 // The same on SQLite's own interface: a batch of thousands of rows spends most of its time
 // in the driver's per-value conversions otherwise.
-bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& rows, EngineError* err)
+bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& rows, EngineError* err, int* done)
 {
     auto fail = [&](int code) {
         if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)), false);
@@ -803,6 +805,7 @@ bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& r
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) return fail(sqlite3_extended_errcode(h));
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
+        if (done) ++*done;
     }
     return true;
 }
@@ -960,11 +963,86 @@ bool eachRecord(QSqlQuery& q, const QVariantList& binds, const std::function<voi
     return true;
 }
 
-bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err)
+namespace {
+class SqliteBinder final : public Binder {
+public:
+    explicit SqliteBinder(sqlite3_stmt* st) : m_st(st) {}
+    void text(int at, const QString& v) override
+    {
+        check(v.isNull() ? sqlite3_bind_null(m_st, at + 1) : sqlite3_bind_text16(m_st, at + 1, v.utf16(), int(v.size() * sizeof(char16_t)), SQLITE_STATIC));
+    }
+    void real(int at, double v) override { check(sqlite3_bind_double(m_st, at + 1, v)); }
+    void integer(int at, qint64 v) override { check(sqlite3_bind_int64(m_st, at + 1, v)); }
+    void value(int at, const QVariant& v) override { check(bindSqlite(m_st, at + 1, v)); }
+    int rc = SQLITE_OK;
+
+private:
+    void check(int r)
+    {
+        if (rc == SQLITE_OK) rc = r;
+    }
+    sqlite3_stmt* m_st;
+};
+
+class QueryBinder final : public Binder {
+public:
+    explicit QueryBinder(QSqlQuery& q) : m_q(q) {}
+    void text(int at, const QString& v) override { m_q.bindValue(at, v); }
+    void real(int at, double v) override { m_q.bindValue(at, v); }
+    void integer(int at, qint64 v) override { m_q.bindValue(at, qlonglong(v)); }
+    void value(int at, const QVariant& v) override { m_q.bindValue(at, toStorage(v)); }
+
+private:
+    QSqlQuery& m_q;
+};
+} // namespace
+
+bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err)
 {
+    if (rows < 1) return true;
+    if (!Writable(db, err)) return false;
+    if (sqlite3* h = handleOf(db)) {
+        auto fail = [&](int code) {
+            if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)), false);
+            return false;
+        };
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK) return fail(rc);
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(st, sqlite3_finalize);
+        for (int r = 0; r < rows; ++r) {
+            SqliteBinder b(st);
+            bind(r, b);
+            if (b.rc != SQLITE_OK) return fail(b.rc);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW) return fail(sqlite3_extended_errcode(h));
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+        return true;
+    }
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        if (err) *err = errorOf(q);
+        return false;
+    }
+    for (int r = 0; r < rows; ++r) {
+        QueryBinder b(q);
+        bind(r, b);
+        if (!q.exec()) {
+            if (err) *err = errorOf(q);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err, int* done)
+{
+    if (done) *done = 0;
     if (rows.isEmpty()) return true;
     if (!Writable(db, err)) return false;
-    if (sqlite3* h = handleOf(db)) return execManySqlite(h, sql, rows, err);
+    if (sqlite3* h = handleOf(db)) return execManySqlite(h, sql, rows, err, done);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (err) *err = errorOf(q);
@@ -976,6 +1054,7 @@ bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& r
             if (err) *err = errorOf(q);
             return false;
         }
+        if (done) ++*done;
     }
     return true;
 }

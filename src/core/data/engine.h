@@ -214,8 +214,20 @@ bool eachRecord(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
 // The same on a query the caller keeps prepared (on the server).
 bool eachRecord(QSqlQuery& prepared, const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err);
 // One statement prepared once and run for each row of values, in the caller's transaction;
-// false at the first that fails.
-bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err);
+// false at the first that fails; done: the rows stored before it.
+bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err, int* done = nullptr);
+// Binds the values of one row of a statement run for many rows, by place from 0. A text is
+// bound where it lies: it must live until the row is stored.
+class Binder {
+public:
+    virtual ~Binder() = default;
+    virtual void text(int at, const QString& v) = 0;
+    virtual void real(int at, double v) = 0;
+    virtual void integer(int at, qint64 v) = 0;
+    virtual void value(int at, const QVariant& v) = 0;
+};
+// The same as execMany with each row's values bound by bind, straight from where they are kept.
+bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err);
 
 // The engine's error of a failed query or connection; a session the server ended is known by
 // the connection's state, whatever its message says and in whatever language.

@@ -260,6 +260,12 @@ int Layer::Append_Rows(const QString& table, const QStringList& columns, const Q
         failed(e);
         return 0;
     }
+    // On a file the rows go in through SQLite's own interface, one statement for them all.
+    if (!engine::onServer()) {
+        int stored = 0;
+        if (!engine::execMany(c->db, insertSql(table, columns), rows, &e, &stored)) failed(e);
+        return stored;
+    }
     const std::shared_ptr<QSqlQuery> q = c->prepared(insertSql(table, columns), &e);
     if (!q) {
         failed(e);

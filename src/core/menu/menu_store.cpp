@@ -259,36 +259,58 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
     QStringList columns{"KodProd", "Out", "NameBl", "Kol", "Price", "Brutto", "Netto", "SN", "FN", "BaseName",
                         "Date", "ID_Real", "Code_Dish", "NameMenu"};
     if (withRegister) columns << QStringLiteral("Реестр_Код") << QStringLiteral("Код_Карты") << QStringLiteral("Код_Калькуляции");
-    QList<QVariantList> rows;
-    const QVariant storedDay = day.stored(datDate);
-    const QString code0 = QStringLiteral(""); // a dish without a code has the empty one
+    // The lines in the order they are stored, each with its dish.
+    struct Stored {
+        const clsProds* dish;
+        const clsProds* line;
+        double out;
+    };
+    std::vector<Stored> stored;
     for (const BludoRef& b : Menu_Rations().ration(lngKodMenu).bludo()) {
         const clsProds& d = b->prods();
-        const colBludo& lines = Menu_Lines().at(d.ID.toInt());
         const double out = helpers::Typed_Num(d.out);
-        for (const BludoRef& l : lines) {
-            const clsProds& line = l->prods();
-            QVariantList row;
-            row.reserve(columns.size());
-            row << helpers::Code_Number(line.Kod, nullptr) << out << d.FullName << d.SV << line.En << line.Brutto << line.Netto << line.ShortName
-                << line.FullName << line.ID << storedDay << lngKodReal << (d.ID_Price.isNull() ? code0 : d.ID_Price) << name;
-            if (withRegister) row << line.ID_MB << line.Num_Norm.toInt() << line.Num_In_Base;
-            rows.append(row);
-        }
+        for (const BludoRef& l : Menu_Lines().at(d.ID.toInt())) stored.push_back({&d, &l->prods(), out});
     }
+    const QVariant storedDay = day.stored(datDate);
+    const QString code0 = QStringLiteral(""); // a dish without a code has the empty one
     // A row that fails is said once, in the message that the menu was not saved. The rows go
-    // in through one statement prepared once, on SQLite through its own interface.
+    // in through one statement prepared once, their values bound from where the menu keeps
+    // them (on SQLite through its own interface).
     EngineError failed;
     QStringList quoted, marks;
     for (const QString& c : columns) {
         quoted.append(Q(c));
         marks.append(QStringLiteral("?"));
     }
-    bool complete = engine::execMany(*Layer::global().currentDatabase(),
+    bool complete = engine::execEach(*Layer::global().currentDatabase(),
                                      QStringLiteral("INSERT INTO ") + tbl + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) +
                                          QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                     rows, &failed);
-    const int written = complete ? int(rows.size()) : 0;
+                                     int(stored.size()),
+                                     [&](int r, engine::Binder& v) {
+                                         const clsProds& d = *stored[size_t(r)].dish;
+                                         const clsProds& line = *stored[size_t(r)].line;
+                                         v.integer(0, helpers::Code_Number(line.Kod, nullptr));
+                                         v.real(1, stored[size_t(r)].out);
+                                         v.text(2, d.FullName);
+                                         v.real(3, d.SV);
+                                         v.real(4, line.En);
+                                         v.real(5, line.Brutto);
+                                         v.real(6, line.Netto);
+                                         v.text(7, line.ShortName);
+                                         v.text(8, line.FullName);
+                                         v.text(9, line.ID);
+                                         v.value(10, storedDay);
+                                         v.integer(11, lngKodReal);
+                                         v.text(12, d.ID_Price.isNull() ? code0 : d.ID_Price);
+                                         v.text(13, name);
+                                         if (withRegister) {
+                                             v.integer(14, line.ID_MB);
+                                             v.integer(15, line.Num_Norm.toInt());
+                                             v.integer(16, line.Num_In_Base);
+                                         }
+                                     },
+                                     &failed);
+    const int written = complete ? int(stored.size()) : 0;
     // After a failed row the server takes no further statement in the transaction: counted
     // only when every row went in.
     if (complete) {
