@@ -943,10 +943,10 @@ int main(int argc, char** argv)
         // Loading a menu of 1,000 dishes against a plain read of its rows.
         win.compose(1000);
         for (int v = 1; v <= Menu_Variants().count(); ++v) menu_store::Save_Variant(QDate(2000, 1, 2), 1, v);
-        const double load = median(3, {}, [&] { menu_store::Read_Menu(QDate(2000, 1, 2), 1); });
         // The floor reads the same rows on SQLite's own interface, each cell into what it is
         // (a text into a string, a number into a number), keeping them in a plain table.
-        auto plainRead = [&](const QString& dayText) {
+        // Ours and the floor by turns.
+        auto plainRead = [&](const QString& dayText, const std::function<void()>& ours) {
             sqlite3* h = nullptr;
             sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
             sqlite3_stmt *q = nullptr, *eats = nullptr;
@@ -976,7 +976,8 @@ int main(int argc, char** argv)
                 sqlite3_reset(st);
             };
             const QStringList variants = Menu_Variants().names;
-            const double t = median(3, [&] { rows.clear(); }, [&] {
+            const auto t = byTurns(5, ours, [&] {
+                rows.clear();
                 text(q, 1, dayText);
                 sqlite3_bind_int(q, 2, 1);
                 readAll(q);
@@ -992,7 +993,7 @@ int main(int argc, char** argv)
             sqlite3_close(h);
             return t;
         };
-        const double plain = plainRead(QStringLiteral("02.01.2000"));
+        const auto [load, plain] = plainRead(QStringLiteral("02.01.2000"), [] { menu_store::Read_Menu(QDate(2000, 1, 2), 1); });
         row("load a menu of 1,000 dishes", load, plain, "<= 1.5");
 
         // Ten times the menu on another day: 10,000 dishes, each copy its own dishes (its own
@@ -1031,11 +1032,11 @@ int main(int argc, char** argv)
         Reset_Menu();
         win.w->Clear_Menu(false);
         const qint64 before = kb("VmRSS:");
-        const double big = median(3, {}, [&] { menu_store::Read_Menu(QDate(2000, 1, 3), 1); });
+        menu_store::Read_Menu(QDate(2000, 1, 3), 1);
         int dishes = 0;
         for (int v = 1; v <= Menu_Variants().count(); ++v) dishes += Menu_Rations().ration(v).bludo().Count();
         const qint64 after = kb("VmRSS:");
-        const double bigPlain = plainRead(QStringLiteral("03.01.2000"));
+        const auto [big, bigPlain] = plainRead(QStringLiteral("03.01.2000"), [] { menu_store::Read_Menu(QDate(2000, 1, 3), 1); });
         row(qPrintable(QString("load a menu of %1 dishes").arg(dishes)), big, bigPlain, "<= 1.5");
         std::printf("  a dish at 1,000: %.3f ms, at %d: %.3f ms; memory of the menu read: %+lld kB (peak of the run %lld kB)\n", load / 1000,
                     dishes, big / dishes, static_cast<long long>(after - before), static_cast<long long>(kb("VmHWM:")));
