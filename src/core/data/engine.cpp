@@ -814,50 +814,22 @@ bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& r
 bool eachRow(QSqlDatabase& db, const QString& sql, const std::function<void(const QStringList& cells)>& row, EngineError* err)
 {
     QStringList cells;
-    if (sqlite3* h = handleOf(db)) {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        auto fail = [&](int code) {
-            if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)), false);
-            return false;
-        };
-        if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK) return fail(rc);
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(st, sqlite3_finalize);
-        const int n = sqlite3_column_count(st);
-        cells.resize(n);
-        for (int rc = sqlite3_step(st);; rc = sqlite3_step(st)) {
-            if (rc == SQLITE_DONE) return true;
-            if (rc != SQLITE_ROW) return fail(sqlite3_extended_errcode(h));
-            for (int c = 0; c < n; ++c) {
-                const void* t = sqlite3_column_text16(st, c);
-                cells[c] = t ? QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(st, c) / 2) : QString();
-            }
+    bool sized = false;
+    return eachRecord(
+        db, sql, {},
+        [&](const Cells& c) {
+            if (!sized) cells.resize(c.count()), sized = true;
+            for (int i = 0; i < cells.size(); ++i) cells[i] = c.text(i);
             row(cells);
-        }
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql)) {
-        if (err) *err = errorOf(q);
-        return false;
-    }
-    const int n = q.record().count();
-    cells.resize(n);
-    while (q.next()) {
-        for (int c = 0; c < n; ++c) cells[c] = q.value(c).isNull() ? QString() : q.value(c).toString();
-        row(cells);
-    }
-    if (q.lastError().isValid()) {
-        if (err) *err = errorOf(q);
-        return false;
-    }
-    return true;
+        },
+        err);
 }
 
 namespace {
 class SqliteCells final : public Cells {
 public:
     explicit SqliteCells(sqlite3_stmt* st) : m_st(st) {}
+    int count() const override { return sqlite3_column_count(m_st); }
     bool isNull(int c) const override { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
     double real(int c) const override { return sqlite3_column_double(m_st, c); }
     qint64 integer(int c) const override { return sqlite3_column_int64(m_st, c); }
@@ -884,6 +856,7 @@ private:
 class QueryCells final : public Cells {
 public:
     explicit QueryCells(const QSqlQuery& q) : m_q(q) {}
+    int count() const override { return m_q.record().count(); }
     bool isNull(int c) const override { return m_q.isNull(c); }
     double real(int c) const override { return m_q.value(c).toDouble(); }
     qint64 integer(int c) const override { return m_q.value(c).toLongLong(); }

@@ -186,6 +186,7 @@ bool eachRow(QSqlDatabase& db, const QString& sql, const std::function<void(cons
 class Cells {
 public:
     virtual ~Cells() = default;
+    virtual int count() const = 0;
     virtual bool isNull(int c) const = 0;
     virtual double real(int c) const = 0;
     virtual qint64 integer(int c) const = 0;
