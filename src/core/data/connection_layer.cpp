@@ -276,6 +276,7 @@ bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList&
             if (!kept) {
                 EngineError notKept;
                 kept = engine::KeptQuery::prepare(c.db, sql, &notKept);
+                if (kept && c.kept.size() > 256) c.kept.clear();
                 if (kept) c.kept.insert(sql, kept);
             }
             if (kept) {
@@ -440,7 +441,10 @@ bool Layer::Each_Row(const QString& sql, const QVariantList& binds, const std::f
     }
     EngineError e;
     std::shared_ptr<engine::KeptQuery> kept = c->kept.value(sql);
-    if (!kept && (kept = engine::KeptQuery::prepare(c->db, sql, &e))) c->kept.insert(sql, kept);
+    if (!kept && (kept = engine::KeptQuery::prepare(c->db, sql, &e))) {
+        if (c->kept.size() > 256) c->kept.clear(); // few distinct texts; this bounds the odd one
+        c->kept.insert(sql, kept);
+    }
     bool read = false;
     if (kept) {
         read = kept->run(binds, row, &e);
