@@ -757,6 +757,12 @@ bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, Engin
 }
 
 namespace {
+// What SQLite said of a failed step on its own interface, as the driver's errors are worded.
+EngineError sqliteError(sqlite3* h, int code)
+{
+    return errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)), false);
+}
+
 // Binds one value. A text is bound where it lies: the values outlive the step that reads it.
 int bindSqlite(sqlite3_stmt* st, int at, const QVariant& value)
 {
@@ -791,7 +797,7 @@ int bindSqlite(sqlite3_stmt* st, int at, const QVariant& value)
 bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& rows, EngineError* err, int* done)
 {
     auto fail = [&](int code) {
-        if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)), false);
+        if (err) *err = sqliteError(h, code);
         return false;
     };
     sqlite3_stmt* st = nullptr;
@@ -876,7 +882,7 @@ std::shared_ptr<KeptQuery> KeptQuery::prepare(QSqlDatabase& db, const QString& s
     k->m_h = h;
     const QByteArray text = sql.toUtf8();
     if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &k->m_st, nullptr); rc != SQLITE_OK) {
-        if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(rc)), false);
+        if (err) *err = sqliteError(h, rc);
         return nullptr;
     }
     return k;
@@ -887,7 +893,7 @@ KeptQuery::~KeptQuery() { sqlite3_finalize(m_st); }
 bool KeptQuery::run(const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err)
 {
     auto fail = [&](int code) {
-        if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(m_h)), QSqlError::StatementError, QString::number(code)), false);
+        if (err) *err = sqliteError(m_h, code);
         sqlite3_reset(m_st);
         sqlite3_clear_bindings(m_st);
         return false;
@@ -976,7 +982,7 @@ bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::functio
     if (!Writable(db, err)) return false;
     if (sqlite3* h = handleOf(db)) {
         auto fail = [&](int code) {
-            if (err) *err = errorOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError, QString::number(code)), false);
+            if (err) *err = sqliteError(h, code);
             return false;
         };
         sqlite3_stmt* st = nullptr;
