@@ -233,7 +233,8 @@ public:
     explicit PgSession(const QString& schema)
     {
         const db::engine::Server& s = db::engine::server();
-        const QByteArray info = "host=" + s.host.toUtf8() + " user=" + s.user.toUtf8() + " dbname=" + s.database.toUtf8();
+        const QByteArray info = "host=" + s.host.toUtf8() + " port=" + QByteArray::number(s.port) + " user=" + s.user.toUtf8() +
+                                " dbname=" + s.database.toUtf8();
         m_c = PQconnectdb(info.constData());
         if (PQstatus(m_c) != CONNECTION_OK) qFatal("%s", PQerrorMessage(m_c));
         exec("SET search_path TO " + db::engine::quoteId(schema).toUtf8());
@@ -1088,9 +1089,12 @@ int main(int argc, char** argv)
         Bases b(1000);
         db::Init_DB();
         const QString database = QString("bench_%1").arg(QCoreApplication::applicationPid());
+        QFile portFile(dir + "/port"); // the port the benchmark's server chose at its start
+        const int port = portFile.open(QIODevice::ReadOnly) ? portFile.readAll().trimmed().toInt() : 5432;
         {
             QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "bench-admin");
             admin.setHostName(dir);
+            admin.setPort(port);
             admin.setUserName("postgres");
             admin.setDatabaseName("postgres");
             if (!admin.open() || !QSqlQuery(admin).exec("CREATE DATABASE " + database + " TEMPLATE template0 ENCODING 'UTF8'"))
@@ -1100,6 +1104,7 @@ int main(int argc, char** argv)
         QSqlDatabase::removeDatabase("bench-admin");
         db::engine::Server server;
         server.host = dir;
+        server.port = port;
         server.user = "postgres";
         server.database = database;
         db::engine::useServer(server);

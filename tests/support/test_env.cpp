@@ -10,14 +10,68 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cstdio>
 #include <functional>
 
 QString TestEnv::serverDir() { return qEnvironmentVariable("TRAPEZAR_TEST_SERVER"); }
 bool TestEnv::onServer() { return !serverDir().isEmpty(); }
+
+int TestEnv::serverPort(const QString& dir)
+{
+    QFile f(dir + QStringLiteral("/port"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).trimmed().toInt() : 5432;
+}
+
+db::engine::Server TestEnv::workstationServer(const QString& database, const QString& role, const QString& dir)
+{
+    db::engine::Server s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = serverPort(dir);
+    s.sslmode = QStringLiteral("require");
+    s.database = database;
+    s.user = role;
+    return s;
+}
+
+TestEnv::OwnServer::OwnServer(const QString& dir) : m_dir(dir), m_before(db::engine::server())
+{
+    if (!run(QStringLiteral("start"))) return;
+    const QString name = QStringLiteral("own-server-admin");
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        d.setHostName(dir);
+        d.setPort(serverPort(dir));
+        d.setDatabaseName(QStringLiteral("postgres"));
+        d.setUserName(QStringLiteral("postgres"));
+        m_started = d.open() && QSqlQuery(d).exec(QStringLiteral("CREATE DATABASE own TEMPLATE template0 ENCODING 'UTF8'"));
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (m_started) db::engine::useServer(workstationServer(QStringLiteral("own"), QStringLiteral("postgres"), dir));
+}
+
+TestEnv::OwnServer::~OwnServer()
+{
+    db::Init_DB();
+    db::engine::useServer(m_before);
+    run(QStringLiteral("stop"));
+}
+
+bool TestEnv::OwnServer::restart() { return run(QStringLiteral("restart")); }
+
+bool TestEnv::OwnServer::run(const QString& command)
+{
+    QProcess p;
+    p.start(QStringLiteral("sh"), {QString::fromUtf8(TEST_DATA_DIR "/../support/pg_server.sh"), command, m_dir});
+    const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok) std::fprintf(stderr, "pg_server.sh %s: %s\n", qPrintable(command), p.readAllStandardError().constData());
+    return ok;
+}
 
 void TestEnv::execAdmin(const QStringList& sql)
 {
@@ -25,6 +79,7 @@ void TestEnv::execAdmin(const QStringList& sql)
     {
         QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         d.setHostName(serverDir());
+        d.setPort(serverPort());
         d.setDatabaseName(QStringLiteral("postgres"));
         d.setUserName(QStringLiteral("postgres"));
         ASSERT_TRUE(d.open()) << d.lastError().text().toStdString();
@@ -51,11 +106,7 @@ void TestEnv::SetUp()
         m_database = QStringLiteral("t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
         execAdmin({QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database),
                    QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(m_database)});
-        db::engine::Server s;
-        s.host = serverDir();
-        s.database = m_database;
-        s.user = QStringLiteral("postgres");
-        db::engine::useServer(s);
+        db::engine::useServer(workstationServer(m_database));
     }
 }
 

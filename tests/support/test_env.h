@@ -52,6 +52,28 @@ protected:
     static bool onServer();
     // The server's socket folder, or empty.
     static QString serverDir();
+    // The port it listens on (over TLS on 127.0.0.1, and in its socket's name).
+    static int serverPort(const QString& dir = serverDir());
+    // The server as a workstation reaches it: over TCP with TLS required, as a given role
+    // to a given database.
+    static db::engine::Server workstationServer(const QString& database, const QString& role = QStringLiteral("postgres"),
+                                                const QString& dir = serverDir());
+    // A server of one case's own, for what would disturb the others (a restart): started
+    // with a database in force, the fixture's server in force again and it gone at the end.
+    class OwnServer {
+    public:
+        explicit OwnServer(const QString& dir);
+        ~OwnServer();
+        bool started() const { return m_started; }
+        // As a crash would: an immediate stop, then a start.
+        bool restart();
+
+    private:
+        bool run(const QString& command);
+        QString m_dir;
+        db::engine::Server m_before;
+        bool m_started = false;
+    };
     // A statement run on the server's own "postgres" database (creating a role, say).
     static void execAdmin(const QStringList& sql);
     // Skips a case about files only.

@@ -142,9 +142,15 @@ Layer::Connection* Layer::findByPath(const QString& path)
     return nullptr;
 }
 
+bool Layer::againOnNewSession(const EngineError& e)
+{
+    if (!engine::isLost(e) || m_held > 0) return false;
+    return Reconnect();
+}
+
 Layer::Connection* Layer::current(bool reportMissing)
 {
-    if (m_lost) Reconnect();
+    if (m_lost && m_held == 0) Reconnect();
     // The connection of the current path, remembered until either changes.
     if (m_curConn.second && m_curConn.first == m_curDb && m_slotsVersion == m_curSlotsVersion) return m_curConn.second;
     Connection* c = findByPath(m_curDb);
@@ -221,9 +227,8 @@ void Layer::Open_DB(const QString& file, const QString& table)
         report(e);
         return;
     }
-    if (!openRecordset(conn, QStringLiteral("SELECT * FROM ") + Q(table) + QStringLiteral(" ORDER BY ") +
-                                 engine::naturalOrder(),
-                       {}, &e)) {
+    const QString all = QStringLiteral("SELECT * FROM ") + Q(table) + QStringLiteral(" ORDER BY ") + engine::naturalOrder();
+    if (!openRecordset(conn, all, {}, &e) && !(againOnNewSession(e) && openRecordset(conn, all, {}, &e))) {
         report(e);
         return;
     }
@@ -418,7 +423,7 @@ void Layer::Open_Query(const QString& sql, const QVariantList& binds)
     Connection* c = current();
     if (!c) return;
     EngineError e;
-    if (!openRecordset(*c, sql, binds, &e)) {
+    if (!openRecordset(*c, sql, binds, &e) && !(againOnNewSession(e) && openRecordset(*c, sql, binds, &e))) {
         report(e);
         return;
     }
@@ -435,29 +440,40 @@ bool Layer::Each_Row(const QString& sql, const QVariantList& binds, const std::f
 {
     Connection* c = current();
     if (!c) return false;
-    if (!c->db.isOpen()) {
-        report(err(ErrObjectInvalid));
+    EngineError e;
+    // The rows come to the caller as they are read: a session lost before the first one is
+    // tried again on a new one, never one lost part way.
+    bool begun = false;
+    const auto counted = [&](const engine::Cells& cells) {
+        begun = true;
+        row(cells);
+    };
+    if (eachRow(*c, sql, binds, counted, &e)) return true;
+    if (!begun && againOnNewSession(e) && eachRow(*c, sql, binds, counted, &e)) return true;
+    report(e);
+    return false;
+}
+
+bool Layer::eachRow(Connection& c, const QString& sql, const QVariantList& binds, const std::function<void(const engine::Cells&)>& row,
+                    EngineError* e)
+{
+    if (!c.db.isOpen()) {
+        *e = err(ErrObjectInvalid);
         return false;
     }
-    EngineError e;
-    std::shared_ptr<engine::KeptQuery> kept = c->kept.value(sql);
-    if (!kept && (kept = engine::KeptQuery::prepare(c->db, sql, &e))) {
-        if (c->kept.size() > 256) c->kept.clear(); // few distinct texts; this bounds the odd one
-        c->kept.insert(sql, kept);
+    std::shared_ptr<engine::KeptQuery> kept = c.kept.value(sql);
+    if (!kept && (kept = engine::KeptQuery::prepare(c.db, sql, e))) {
+        if (c.kept.size() > 256) c.kept.clear(); // few distinct texts; this bounds the odd one
+        c.kept.insert(sql, kept);
     }
-    bool read = false;
-    if (kept) {
-        read = kept->run(binds, row, &e);
-    } else if (!e.isError()) {
-        // The server: the statement the layer keeps prepared for the text.
-        const std::shared_ptr<QSqlQuery> q = c->prepared(sql, &e);
-        if (q) {
-            q->finish();
-            read = engine::eachRecord(*q, binds, row, &e);
-            q->finish();
-        }
-    }
-    if (!read) report(e);
+    if (kept) return kept->run(binds, row, e);
+    if (e->isError()) return false;
+    // The server: the statement the layer keeps prepared for the text.
+    const std::shared_ptr<QSqlQuery> q = c.prepared(sql, e);
+    if (!q) return false;
+    q->finish();
+    const bool read = engine::eachRecord(*q, binds, row, e);
+    q->finish();
     return read;
 }
 

@@ -125,6 +125,10 @@ public:
     // whether every connection is open again.
     void Lost() { m_lost = true; }
     bool Reconnect();
+    // A transaction is open: a session lost under it is not replaced (what it wrote would be
+    // gone while the rest went on outside it) until it ends, and nothing read is tried again.
+    void Hold() { ++m_held; }
+    void Release() { m_held = qMax(0, m_held - 1); }
 
     struct Recordset;
     struct Connection;
@@ -155,6 +159,12 @@ private:
     int m_lastPos = -1;
     int m_id;
     bool m_lost = false;
+    int m_held = 0;
+    // A read whose session the server ended, outside any transaction: a new session is
+    // opened and the read may be made again (true), nothing having been written.
+    bool againOnNewSession(const EngineError& e);
+    bool eachRow(Connection& c, const QString& sql, const QVariantList& binds, const std::function<void(const engine::Cells&)>& row,
+                 EngineError* e);
 };
 
 // The layer's plain box: the message, OK, no icon, title "Ведорис".

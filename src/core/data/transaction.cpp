@@ -44,6 +44,7 @@ Transaction::Transaction(const QString& connection, Mode mode)
         if (engine::begin(*d, mode == Write ? engine::Lock::Write : engine::Lock::Read, int(qMax<qint64>(1, deadline.remainingTime())), &e)) {
             m_db = d;
             m_error = {};
+            l.Hold();
             return;
         }
         m_error = e;
@@ -71,6 +72,7 @@ bool Transaction::commit()
         EngineError e;
         if (engine::commit(*m_db, &e)) {
             m_db = nullptr;
+            Layer::global().Release();
             return true;
         }
         m_error = e;
@@ -89,6 +91,7 @@ void Transaction::rollback()
     EngineError ignored;
     if (m_db->isOpen()) engine::exec(*m_db, QStringLiteral("ROLLBACK"), {}, &ignored);
     m_db = nullptr;
+    Layer::global().Release();
 }
 
 } // namespace db

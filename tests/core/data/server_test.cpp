@@ -9,6 +9,7 @@
 #include "core/data/server_copy.h"
 #include "core/data/transaction.h"
 #include "core/costing/card_register.h"
+#include "core/costing/costing.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -192,7 +193,7 @@ TEST_F(ServerTest, BasesAlreadyOnTheServerAreNeverOverwrittenAndAFailureLeavesNo
 
     // The command a kitchen runs: a Jet file straight onto the server.
     QProcess p;
-    p.start(TOOLS_DIR "/trapezar-import", {"--to-server", "--host", serverDir(), "--user", "postgres", "--database",
+    p.start(TOOLS_DIR "/trapezar-import", {"--to-server", "--host", "127.0.0.1", "--port", QString::number(serverPort()), "--sslmode", "require", "--user", "postgres", "--database",
                                             engine::server().database, QString(TEST_DATA_DIR "/jet/db011.MDB")});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString said = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
@@ -206,7 +207,7 @@ TEST_F(ServerTest, BasesAlreadyOnTheServerAreNeverOverwrittenAndAFailureLeavesNo
         d.close();
     }
     engine::close("drop-products");
-    p.start(TOOLS_DIR "/trapezar-import", {"--to-server", "--host", serverDir(), "--user", "postgres", "--database",
+    p.start(TOOLS_DIR "/trapezar-import", {"--to-server", "--host", "127.0.0.1", "--port", QString::number(serverPort()), "--sslmode", "require", "--user", "postgres", "--database",
                                             engine::server().database, QString(TEST_DATA_DIR "/jet/db011.MDB")});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QString done = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
@@ -217,7 +218,7 @@ TEST_F(ServerTest, BasesAlreadyOnTheServerAreNeverOverwrittenAndAFailureLeavesNo
     for (const char* noise : {"@progress", "still in use", "NOTICE", "truncated"}) EXPECT_FALSE(done.contains(noise)) << noise << ": " << done.toStdString();
     // A port that is no port is said, and nothing is moved.
     for (const char* port : {"70000", "0", "пять", "54x"}) {
-        p.start(TOOLS_DIR "/trapezar-import", {"--to-server", "--host", serverDir(), "--port", port, "--user", "postgres", "--database",
+        p.start(TOOLS_DIR "/trapezar-import", {"--to-server", "--host", "127.0.0.1", "--sslmode", "require", "--port", port, "--user", "postgres", "--database",
                                                 engine::server().database, QString(TEST_DATA_DIR "/jet/db011.MDB")});
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString refused = QString::fromUtf8(p.readAllStandardError());
@@ -302,6 +303,11 @@ TEST_F(ServerTest, AConnectionLostMidWorkIsNamedAndTheWriteIsNotMade)
         EngineError e;
         EXPECT_TRUE(engine::exec(*Layer::global().currentDatabase(), "INSERT INTO dt103 (l1) VALUES (?)", {"Буфет"}, &e));
         endSessions();
+        // What follows in the transaction is not made on a new session outside it.
+        Open_Query("SELECT count(*) AS v FROM dt103", {});
+        EngineError later;
+        Insert_Row("dt103", {"l1"}, {"Кафе"}, "ID", &later);
+        boxes->take();
         EXPECT_FALSE(tx.commit());
         EXPECT_TRUE(tx.error().description.startsWith("Связь с сервером баз " + engine::server().describe() + " потеряна"))
             << tx.error().description.toStdString();
@@ -321,7 +327,10 @@ TEST_F(ServerTest, StartUpReachesTheServerOfTheSettingsAskingThePasswordOnly)
     const QString database = engine::server().database;
     const QString role = "pw_" + database;
     execAdmin({"DROP ROLE IF EXISTS " + role, "CREATE ROLE " + role + " LOGIN PASSWORD 'Щи-2024' IN ROLE signs_with_password"});
-    settings::keys::ServerHost.save(serverDir());
+    // Over TCP with TLS, as a kitchen's server is reached: the password never goes in the clear.
+    settings::keys::ServerHost.save("127.0.0.1");
+    settings::keys::ServerPort.save(QString::number(serverPort()));
+    settings::keys::ServerSslMode.save("require");
     settings::keys::ServerDatabase.save(database);
     settings::keys::ServerUser.save(role);
     engine::useServer({});
@@ -331,7 +340,8 @@ TEST_F(ServerTest, StartUpReachesTheServerOfTheSettingsAskingThePasswordOnly)
     EXPECT_TRUE(startup::Connect_Server());
     const auto asked = boxes->take();
     ASSERT_EQ(asked.size(), 2);
-    const QString prompt = "Пароль пользователя «" + role + "» на сервере " + serverDir() + "/" + database + ":";
+    const QString where = QString("127.0.0.1:%1/").arg(serverPort()) + database;
+    const QString prompt = "Пароль пользователя «" + role + "» на сервере " + where + ":";
     EXPECT_EQ(asked[0].text, prompt);
     EXPECT_EQ(asked[1].text, prompt);
     EXPECT_EQ(engine::server().user, role);
@@ -351,7 +361,7 @@ TEST_F(ServerTest, StartUpReachesTheServerOfTheSettingsAskingThePasswordOnly)
     EXPECT_FALSE(startup::Connect_Server());
     const QStringList texts = boxes->takeTexts();
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_TRUE(texts[1].startsWith("Нет связи с сервером баз " + serverDir() + "/" + database + ": ")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].startsWith("Нет связи с сервером баз " + where + ": ")) << texts[1].toStdString();
 
     // A section naming a server but no database on it is no server to use: said, never the files instead.
     settings::keys::ServerDatabase.save("");
@@ -360,18 +370,14 @@ TEST_F(ServerTest, StartUpReachesTheServerOfTheSettingsAskingThePasswordOnly)
     ASSERT_EQ(refused.size(), 1);
     EXPECT_TRUE(refused[0].contains("но не задана база на нём (Database)")) << refused[0].toStdString();
     // Without the section the bases are files, as before.
-    for (const char* key : {"Host", "User", "Database"}) settings::Reg_Del(settings::Server, key);
+    for (const char* key : {"Host", "Port", "SslMode", "User", "Database"}) settings::Reg_Del(settings::Server, key);
     EXPECT_TRUE(startup::Connect_Server());
     EXPECT_FALSE(engine::onServer());
     EXPECT_TRUE(boxes->take().isEmpty());
     engine::setPassword({});
     execAdmin({"DROP ROLE " + role});
     // The fixture's own server again, for its tear-down.
-    engine::Server own;
-    own.host = serverDir();
-    own.database = database;
-    own.user = "postgres";
-    engine::useServer(own);
+    engine::useServer(workstationServer(database));
 }
 
 // A statement the server does not answer in time (a row another workstation keeps locked, a
@@ -424,4 +430,40 @@ TEST_F(ServerTest, AWriteWithAFailedStatementIsNotReportedAsStored)
     // The connection goes on working.
     EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "1<Str>1<Str>1");
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+// The server restarted as after a crash, over TLS as a workstation reaches it: the next
+// costings open new sessions and are made, nothing said; in the users' language as in C.
+TEST_F(ServerTest, AServerRestartedMidWorkIsReachedAgainOverTls)
+{
+    OwnServer own(tempPath("own-server"));
+    ASSERT_TRUE(own.started());
+    openSmallKitchen();
+    ASSERT_EQ(engine::server().sslmode, "require");
+    double out = 0;
+    Add_Bludo_To_Menu("Борщ", "bl_001", out, 1, 1, "");
+    ASSERT_EQ(dishes().Count(), 1);
+    EXPECT_DOUBLE_EQ(rawCost(1), 40);
+    ASSERT_TRUE(own.restart());
+    for (const char* dish : {"Щи", "Каша", "Борщ"}) {
+        out = 0;
+        Add_Bludo_To_Menu(dish, "bl_001", out, 1, 1, "");
+    }
+    EXPECT_EQ(boxes->takeTexts(), QStringList());
+    ASSERT_EQ(dishes().Count(), 4);
+    EXPECT_DOUBLE_EQ(rawCost(4), 40);
+    {
+        EngineError e;
+        QSqlDatabase d = engine::open(paths().NameBase, "tls-check", &e);
+        QSqlQuery q(d);
+        ASSERT_TRUE(q.exec("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()") && q.next());
+        EXPECT_TRUE(q.value(0).toBool());
+        d.close();
+    }
+    engine::close("tls-check");
+    // Every costing is in the register, numbered as ever (the row counters may leap after a
+    // crash, as the server logs its sequences ahead; the numbers may not).
+    db::Init_DB();
+    EXPECT_EQ(columnOn(baseFile(paths().NameBase), "SELECT \"Код_Карты\" || '/' || \"Код_Калькуляции\" FROM \"Реестр_Калькуляций\" ORDER BY \"Код\""),
+              (QStringList{"1/1", "2/1", "3/1", "1/2"}));
 }
