@@ -53,6 +53,8 @@ QString Save_Dishes_In_Reg(const QString& sNameD)
         notRecorded(sNameD, lock.error());
         return {};
     }
+    // A number read wrong would be given twice: a failed read stops the costing.
+    Failures unread;
     // Found by the folded name through its index, whatever the case the name was typed in.
     const QString key = schema::foldedName(sNameD);
     const QString byName = QStringLiteral(" FROM ") + Q(Register) + QStringLiteral(" WHERE ") + Q(KeyColumn) + QStringLiteral(" = ?");
@@ -67,6 +69,10 @@ QString Save_Dishes_In_Reg(const QString& sNameD)
                                           {key})
                                  : Max_Card_Number() + 1;
 
+    if (unread.any()) {
+        notRecorded(sNameD, unread.first());
+        return {};
+    }
     // The register grows for ever: the row is stored without reading it or any other back.
     Select_DB(QStringLiteral("1"));
     EngineError failed;

@@ -199,7 +199,9 @@ void show(const QList<costing::Notice>& notices)
 // What the bases say of each scaled line: prices for the point (in one read of the costing
 // base), semi-finished recipes costed, why a line has no price, and the seasonal values of
 // all the dish's products in one query of the product base.
-QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString& table, const QString& dish, qint32 point, int month)
+// Stops at the first read that failed (failed), the rest would wait on the same server.
+QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString& table, const QString& dish, qint32 point, int month,
+                                    const Failures& failed)
 {
     QList<costing::LineFacts> facts(lines.size());
     const double globalNac = settings::Global_Nac();
@@ -207,17 +209,18 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
     {
         const Transaction prices(QStringLiteral("1"), Transaction::Read);
         for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].Oform.isEmpty())
+            if (lines[i].Oform.isEmpty() && !failed.any())
                 facts[i].perKg = Prod_Price(0, helpers::Code_Number(lines[i].Kod, nullptr), true, point, true, globalNac, several);
     }
+    if (failed.any()) return facts;
     for (int i = 0; i < lines.size(); ++i) {
         const clsProds& line = lines[i];
-        if (line.Oform.isEmpty()) continue;
+        if (line.Oform.isEmpty() || failed.any()) continue;
         QStringList through{table + QChar(0x1f) + dish};
         facts[i].semiCost = Semi_Finished_Cost(line.Oform, line.FullName, line.Netto, point, &facts[i].semiGap, &through);
     }
     for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].Oform.isEmpty() && facts[i].perKg * lines[i].Brutto == 0)
+        if (lines[i].Oform.isEmpty() && facts[i].perKg * lines[i].Brutto == 0 && !failed.any())
             facts[i].priceGap = Line_Price_Gap(lines[i].Kod.toString(), lines[i].Brutto, several);
 
     QVariantList codes;
@@ -226,7 +229,7 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
         const int kod = helpers::Code_Number(line.Kod, &numeric);
         if (numeric && !codes.contains(kod)) codes.append(kod);
     }
-    if (codes.isEmpty()) return facts;
+    if (codes.isEmpty() || failed.any()) return facts;
     QHash<int, QPair<QVariant, QVariant>> season; // code -> l72, the month's retention: its first row in the base's order
     {
         const Transaction products(QStringLiteral("2"), Transaction::Read); // the products as of one moment
@@ -263,12 +266,23 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
 {
     const QString table = Q(strNameBase);
     const QString codedName = Code_Str(strNameBl);
+    // A read that fails (the server gone, a timeout, no right) stops the costing: one message,
+    // nothing registered, the menu as it was.
+    Failures failed;
+    const auto stopped = [&] {
+        if (!failed.any()) return false;
+        prompts::message(QStringLiteral("Блюдо «") + strNameBl + QStringLiteral("» не посчитано и не добавлено в меню: ") +
+                             QStringLiteral("не прочитаны его рецептура, цены или продукты.") + CR + failureText(failed.first()),
+                         Title, prompts::Icon::Critical, prompts::Ok);
+        return true;
+    };
 
     // 1. The header row.
     Select_DB(QStringLiteral("3"));
     Open_Query(QStringLiteral("SELECT l1, l3, l2 FROM ") + table +
                    QStringLiteral(" WHERE l1 = ? AND l2 <> '' AND l13 = ?") + engine::orderNatural(),
                {codedName, Code_Str(QStringLiteral("0"))});
+    if (stopped()) return;
     if (Rec_Count() < 1) {
         plainBox(QStringLiteral("Ошибка в блюде.") + CR + QStringLiteral("Возможно для данной рецептуры не указан выход"));
         return;
@@ -301,6 +315,7 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
     Open_Query(QStringLiteral("SELECT l2, l3, l14, l16, l17, l18, l19, l20, l21 FROM ") + table +
                    QStringLiteral(" WHERE l1 = ? AND substr(l15, 1, ?) = ?") + engine::orderNatural(),
                {codedName, pro.size(), pro});
+    if (stopped()) return;
     const int rows = Rec_Count();
     if (rows < 1) {
         plainBox(QStringLiteral("В блюде нет продуктов!") + CR + QStringLiteral("Добавление невозможно"));
@@ -318,13 +333,14 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
     // 5. The lines scaled to the output asked for, then priced and corrected for the season.
     QList<costing::Notice> notices;
     QList<clsProds> costed = costing::Scale_Lines(recipeRows, dblNewOut, recipeOut, strNameBl, strNameBase, &notices);
-    show(notices);
-    notices.clear();
-    const QList<costing::LineFacts> facts = readFacts(costed, strNameBase, strNameBl, lngKodReal, Costing_Month());
-    const costing::Costed c = costing::Cost_Lines(costed, facts, &notices);
-    show(notices);
+    const QList<costing::LineFacts> facts = readFacts(costed, strNameBase, strNameBl, lngKodReal, Costing_Month(), failed);
     // The title of the dish base on every line.
     const QString baseTitle = recipe::Base_Name_By_Table(strNameBase);
+    if (stopped()) return;
+    show(notices);
+    notices.clear();
+    const costing::Costed c = costing::Cost_Lines(costed, facts, &notices);
+    show(notices);
     for (clsProds& line : costed) line.ID = baseTitle;
 
     // 6. The register numbers on every line. A costing the register could not take is not

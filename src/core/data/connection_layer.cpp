@@ -65,9 +65,22 @@ Layer& Layer::global()
 
 void DB_Err(const QString& message) { prompts::message(message, kTitle, prompts::Icon::None, prompts::Ok); }
 
+Failures::Failures() : m_outer(Layer::global().m_failures) { Layer::global().m_failures = this; }
+Failures::~Failures() { Layer::global().m_failures = m_outer; }
+
 void Layer::report(const EngineError& e)
 {
     if (engine::isLost(e)) m_lost = true;
+    if (m_failures) {
+        if (!m_failures->m_any) {
+            m_failures->m_any = true;
+            m_failures->m_first = e;
+        } else {
+            std::fprintf(stderr, "trapezar: %s\n", e.description.toLocal8Bit().constData());
+        }
+        if (!e.detail.isEmpty()) std::fprintf(stderr, "trapezar: %s\n", e.detail.toLocal8Bit().constData());
+        return;
+    }
     // The engine's own words, when the box says it in ours, for whoever looks into it.
     if (!e.detail.isEmpty()) std::fprintf(stderr, "trapezar: %s\n", e.detail.toLocal8Bit().constData());
     // A state of the disk or the base (full, failing, damaged, busy) met over and over, by

@@ -48,6 +48,8 @@ enum DaoType : int {
     dbMemo = 12,
 };
 
+class Failures;
+
 class Layer {
 public:
     Layer();
@@ -160,6 +162,8 @@ private:
     int m_id;
     bool m_lost = false;
     int m_held = 0;
+    friend class Failures;
+    Failures* m_failures = nullptr;
     // A read whose session the server ended, outside any transaction: a new session is
     // opened and the read may be made again (true), nothing having been written.
     bool againOnNewSession(const EngineError& e);
@@ -169,6 +173,25 @@ private:
 
 // The layer's plain box: the message, OK, no icon, title "Ведорис".
 void DB_Err(const QString& message);
+
+// While one lives, a failure the layer would show in a box is kept instead (the first; the
+// rest, mostly what follows from it, go to standard error): a piece of work of many reads
+// stops and says once why, instead of a box a statement.
+class Failures {
+public:
+    Failures();
+    ~Failures();
+    Failures(const Failures&) = delete;
+    Failures& operator=(const Failures&) = delete;
+    bool any() const { return m_any; }
+    const EngineError& first() const { return m_first; }
+
+private:
+    friend class Layer;
+    Failures* m_outer;
+    bool m_any = false;
+    EngineError m_first;
+};
 
 // The program's layer, operation by operation.
 inline void Init_DB() { Layer::global().Init_DB(); }

@@ -467,3 +467,38 @@ TEST_F(ServerTest, AServerRestartedMidWorkIsReachedAgainOverTls)
     EXPECT_EQ(columnOn(baseFile(paths().NameBase), "SELECT \"Код_Карты\" || '/' || \"Код_Калькуляции\" FROM \"Реестр_Калькуляций\" ORDER BY \"Код\""),
               (QStringList{"1/1", "2/1", "3/1", "1/2"}));
 }
+
+// A costing whose prices the server does not give in time (another workstation holds the
+// price table): one message, nothing registered, the menu as it was; the next costing,
+// once the table is free, is made and numbered as the first.
+TEST_F(ServerTest, ACostingTheServerDoesNotAnswerInTimeIsNotMadeNorRegistered)
+{
+    openSmallKitchen();
+    engine::Server hurried = engine::server();
+    hurried.statementTimeout = 1;
+    engine::useServer(hurried);
+    db::Init_DB();
+    openAll();
+    EngineError e;
+    QSqlDatabase other = engine::open(paths().NameBase, "other-workstation", &e);
+    ASSERT_TRUE(engine::exec(other, "BEGIN", {}, &e));
+    ASSERT_TRUE(engine::exec(other, "LOCK TABLE dt102 IN ACCESS EXCLUSIVE MODE", {}, &e)) << e.description.toStdString();
+    double out = 0;
+    Add_Bludo_To_Menu("Борщ", "bl_001", out, 1, 1, "");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Блюдо «Борщ» не посчитано и не добавлено в меню: не прочитаны его рецептура, цены или продукты.",
+                                                       "Сервер " + hurried.describe() +
+                                                           " не ответил за 1 с; изменение не записано (canceling statement due to statement timeout)"})});
+    EXPECT_EQ(dishes().Count(), 0);
+    EXPECT_TRUE(Menu_Lines().isFresh());
+    engine::exec(other, "ROLLBACK", {}, &e);
+    other.close();
+    engine::close("other-workstation");
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
+    out = 0;
+    Add_Bludo_To_Menu("Борщ", "bl_001", out, 1, 1, "");
+    EXPECT_EQ(boxes->takeTexts(), QStringList());
+    ASSERT_EQ(dishes().Count(), 1);
+    EXPECT_DOUBLE_EQ(rawCost(1), 40);
+    EXPECT_EQ(columnOn(baseFile(paths().NameBase), "SELECT \"Код_Карты\" || '/' || \"Код_Калькуляции\" FROM \"Реестр_Калькуляций\""),
+              QStringList{"1/1"});
+}
