@@ -57,12 +57,28 @@ TestEnv::OwnServer::OwnServer(const QString& dir) : m_dir(dir), m_before(db::eng
 
 TestEnv::OwnServer::~OwnServer()
 {
+    waitRestarted();
     db::Init_DB();
     db::engine::useServer(m_before);
     run(QStringLiteral("stop"));
 }
 
 bool TestEnv::OwnServer::restart() { return run(QStringLiteral("restart")); }
+
+void TestEnv::OwnServer::restartAfter(int ms)
+{
+    m_later = std::make_unique<QProcess>();
+    m_later->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep %1; sh \"$0\" restart \"$1\"").arg(ms / 1000.0),
+                                          QString::fromUtf8(TEST_DATA_DIR "/../support/pg_server.sh"), m_dir});
+}
+
+bool TestEnv::OwnServer::waitRestarted()
+{
+    if (!m_later) return false;
+    const bool ok = m_later->waitForFinished(120000) && m_later->exitStatus() == QProcess::NormalExit && m_later->exitCode() == 0;
+    m_later.reset();
+    return ok;
+}
 
 bool TestEnv::OwnServer::run(const QString& command)
 {

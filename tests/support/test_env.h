@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -67,9 +68,13 @@ protected:
         bool started() const { return m_started; }
         // As a crash would: an immediate stop, then a start.
         bool restart();
+        // The same, begun after a pause while the case goes on; waitRestarted ends it.
+        void restartAfter(int ms);
+        bool waitRestarted();
 
     private:
         bool run(const QString& command);
+        std::unique_ptr<QProcess> m_later;
         QString m_dir;
         db::engine::Server m_before;
         bool m_started = false;

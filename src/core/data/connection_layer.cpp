@@ -155,6 +155,14 @@ Layer::Connection* Layer::findByPath(const QString& path)
     return nullptr;
 }
 
+EngineError Layer::closedError(const Connection& c)
+{
+    // The driver closes a server's session it found gone: that is a lost session, for a new
+    // one to be opened, not an object the program forgot to open.
+    if (engine::onServer() && !c.path.isEmpty()) return engine::errorOf(c.db.lastError(), true);
+    return err(ErrObjectInvalid);
+}
+
 bool Layer::againOnNewSession(const EngineError& e)
 {
     if (!engine::isLost(e) || m_held > 0) return false;
@@ -281,7 +289,7 @@ void Layer::Select_DB(const QString& connection)
 bool Layer::openRecordset(Connection& c, const QString& sql, const QVariantList& binds, EngineError* e)
 {
     if (!c.db.isOpen()) {
-        *e = err(ErrObjectInvalid);
+        *e = closedError(c);
         return false;
     }
     // A text run before on a file, whose rows' shape is known and current: its rows straight
@@ -471,7 +479,7 @@ bool Layer::eachRow(Connection& c, const QString& sql, const QVariantList& binds
                     EngineError* e)
 {
     if (!c.db.isOpen()) {
-        *e = err(ErrObjectInvalid);
+        *e = closedError(c);
         return false;
     }
     std::shared_ptr<engine::KeptQuery> kept = c.kept.value(sql);

@@ -167,6 +167,7 @@ private:
     // A read whose session the server ended, outside any transaction: a new session is
     // opened and the read may be made again (true), nothing having been written.
     bool againOnNewSession(const EngineError& e);
+    EngineError closedError(const Connection& c);
     bool eachRow(Connection& c, const QString& sql, const QVariantList& binds, const std::function<void(const engine::Cells&)>& row,
                  EngineError* e);
 };

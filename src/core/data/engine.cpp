@@ -1054,6 +1054,17 @@ EngineError errorOf(const QSqlQuery& q) { return errorOf(q.lastError(), sessionG
 
 EngineError errorOf(const QSqlDatabase& db) { return errorOf(db.lastError(), sessionGone(db.driver())); }
 
+namespace {
+// libpq's own words on a lost session (a socket's, TLS's, in whatever language) tell the user
+// nothing more: they are kept as the detail.
+void lostSession(EngineError& r)
+{
+    r.detail = r.description.trimmed();
+    r.description = QStringLiteral("Связь с сервером баз ") + g_server.describe() +
+                    QStringLiteral(" потеряна. Изменение не записано; повторите его, когда сервер будет доступен.");
+}
+} // namespace
+
 EngineError errorOf(const QSqlError& e, bool lost)
 {
     EngineError r;
@@ -1079,11 +1090,9 @@ EngineError errorOf(const QSqlError& e, bool lost)
             r.description = QStringLiteral("Сервер ") + where + QStringLiteral(" не ответил за %1 с; изменение не записано (").arg(g_server.statementTimeout) +
                             r.description + QLatin1Char(')');
         else if (isLost(r))
-            r.description = QStringLiteral("Связь с сервером баз ") + where + QStringLiteral(" потеряна: ") + r.description +
-                            QStringLiteral(". Изменение не записано; повторите его, когда сервер будет доступен.");
+            lostSession(r);
     } else if (isLost(r)) {
-        r.description = QStringLiteral("Связь с сервером баз ") + g_server.describe() + QStringLiteral(" потеряна: ") + r.description.trimmed() +
-                        QStringLiteral(". Изменение не записано; повторите его, когда сервер будет доступен.");
+        lostSession(r);
     } else if (!code.isEmpty()) {
         // SQLite speaks English only: the user reads what happened in Russian, the engine's
         // words are kept as the detail (or beside ours, where they name what is wrong).

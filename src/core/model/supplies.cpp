@@ -95,7 +95,16 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
     if (!date.isValid()) return out.error = QStringLiteral("не указана дата поставки"), out;
     if (supplier <= 0) return out.error = QStringLiteral("не выбран поставщик"), out;
     if (lines.isEmpty()) return out.error = QStringLiteral("в поставке нет строк"), out;
-    if (const QList<SupplyFault> faults = Supply_Problems(supplier, lines); !faults.isEmpty()) {
+    // Whatever stops it, nothing of the note is stored, and the outcome counts nothing.
+    Failures unread;
+    const auto notStored = [&](const QString& why) {
+        out = {};
+        out.error = why;
+        return out;
+    };
+    const QList<SupplyFault> faults = Supply_Problems(supplier, lines);
+    if (unread.any()) return notStored(failureText(unread.first()));
+    if (!faults.isEmpty()) {
         QStringList said;
         for (const SupplyFault& f : faults) said.append(f.line < 0 ? f.why : QStringLiteral("строка ") + QString::number(f.line + 1) + QStringLiteral(": ") + f.why);
         return out.error = said.join(QChar(13)), out;
@@ -103,7 +112,7 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
 
     const Paths& p = paths();
     Transaction tx(QStringLiteral("1"), Transaction::Write);
-    if (!tx.active()) return out.error = failureText(tx.error()), out;
+    if (!tx.active()) return notStored(failureText(tx.error()));
     QSqlDatabase& base = *Layer::global().currentDatabase();
     EngineError e;
     const QDateTime day = date.startOfDay();
@@ -115,6 +124,7 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
         Open_Query(QStringLiteral("SELECT \"ID\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\" FROM ") + Q(p.tbProdCalc) +
                        QStringLiteral(" WHERE \"ID_Sel\" = ? AND \"KodProd\" = ?") + engine::orderNatural(),
                    {supplier, l.product});
+        if (unread.any()) return notStored(failureText(unread.first()));
         if (Rec_Count() > 0) {
             // A base may hold the pair twice from older days: the first row is the one
             // shown and priced; it takes the new values.
@@ -129,14 +139,14 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
                 !engine::exec(base,
                               QStringLiteral("UPDATE ") + Q(p.tbProdCalc) + QStringLiteral(" SET \"Kol\" = ?, \"Price\" = ?, \"Nac\" = ?, \"Date\" = ?, \"EdI\" = ? WHERE \"ID\" = ?"),
                               {l.quantity, l.price, orNull(l.markup), day, l.unit, id}, &e))
-                return out.error = e.description, out;
+                return notStored(failureText(e));
             ++out.replaced;
         } else {
             if (!engine::exec(base,
                               QStringLiteral("INSERT INTO ") + Q(p.tbProdCalc) +
                                   QStringLiteral(" (\"KodProd\", \"ID_Sel\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\") VALUES (?, ?, ?, ?, ?, ?, ?)"),
                               {l.product, supplier, l.quantity, l.price, orNull(l.markup), day, l.unit}, &e))
-                return out.error = e.description, out;
+                return notStored(failureText(e));
             ++out.added;
         }
     }
@@ -144,8 +154,8 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
                       {number.trimmed().isEmpty() ? QVariant() : QVariant(number.trimmed().left(20)), day, supplier, total,
                        QStringLiteral("строк: ") + QString::number(lines.size())},
                       &e))
-        return out.error = e.description, out;
-    if (!tx.commit()) return out.error = tx.error().description, out;
+        return notStored(failureText(e));
+    if (!tx.commit()) return notStored(failureText(tx.error()));
     out.stored = true;
     return out;
 }

@@ -10,6 +10,7 @@
 #include "core/data/transaction.h"
 #include "core/costing/card_register.h"
 #include "core/costing/costing.h"
+#include "core/model/supplies.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -501,4 +502,37 @@ TEST_F(ServerTest, ACostingTheServerDoesNotAnswerInTimeIsNotMadeNorRegistered)
     EXPECT_DOUBLE_EQ(rawCost(1), 40);
     EXPECT_EQ(columnOn(baseFile(paths().NameBase), "SELECT \"Код_Карты\" || '/' || \"Код_Калькуляции\" FROM \"Реестр_Калькуляций\""),
               QStringList{"1/1"});
+}
+
+// A delivery note the server's end cuts off while it is written: said in Russian, nothing
+// stored and nothing counted as stored; the same note goes in whole once the server is back.
+TEST_F(ServerTest, ASupplyCutOffByTheServersEndIsSaidNotStored)
+{
+    OwnServer own(tempPath("own-server"));
+    ASSERT_TRUE(own.started());
+    openSmallKitchen();
+    const QString base = baseFile(paths().NameBase);
+    execOn(base, {"INSERT INTO dt101 (\"ID\", l1) VALUES (1, 'Овощебаза')",
+                  // The note's last row waits long enough for the server to end under it.
+                  "CREATE FUNCTION slow_note() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(10); RETURN NEW; END $$",
+                  "CREATE TRIGGER slow_note BEFORE INSERT ON dt104 FOR EACH ROW EXECUTE FUNCTION slow_note()"});
+    db::Init_DB();
+    openAll();
+    own.restartAfter(1000);
+    const SupplyOutcome cut = Record_Supply(QDate(2024, 3, 5), 1, "Н-1", {{1, 40, 1, 32.5, 5.0}, {3, 10, 1, 45, std::nullopt}});
+    ASSERT_TRUE(own.waitRestarted());
+    EXPECT_FALSE(cut.stored);
+    EXPECT_EQ(cut.added, 0);
+    EXPECT_EQ(cut.replaced, 0);
+    EXPECT_EQ(cut.error, "Связь с сервером баз " + engine::server().describe() +
+                             " потеряна. Изменение не записано; повторите его, когда сервер будет доступен.");
+    EXPECT_EQ(boxes->takeTexts(), QStringList());
+    EXPECT_EQ(rowOn(base, "SELECT \"Price\", (SELECT count(*) FROM dt104) FROM dt102 WHERE \"KodProd\" = 1"), "80|0");
+
+    execOn(base, {"DROP TRIGGER slow_note ON dt104"});
+    const SupplyOutcome again = Record_Supply(QDate(2024, 3, 5), 1, "Н-1", {{1, 40, 1, 32.5, 5.0}, {3, 10, 1, 45, std::nullopt}});
+    EXPECT_TRUE(again.stored) << again.error.toStdString();
+    EXPECT_EQ(again.replaced, 2);
+    EXPECT_EQ(boxes->takeTexts(), QStringList());
+    EXPECT_EQ(rowOn(base, "SELECT \"Price\", (SELECT count(*) FROM dt104) FROM dt102 WHERE \"KodProd\" = 1"), "32.5|1");
 }
