@@ -255,6 +255,42 @@ QString baseFileFor(const QString& configuredPath)
     return dir + fi.completeBaseName() + QLatin1Char('.') + QLatin1String(BaseSuffix);
 }
 
+namespace {
+// What the session's role may do in a base's schema: use it, read and write every table, take
+// every counter. detail: "«role»|what it lacks".
+BaseState serverRights(QSqlDatabase& db, const QString& schemaName, QString* detail)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "SELECT current_user, has_schema_privilege(n.oid, 'USAGE'), "
+        "(SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class c WHERE c.relnamespace = n.oid AND c.relkind IN ('r', 'p') "
+        "AND NOT has_table_privilege(c.oid, 'SELECT')), "
+        "(SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class c WHERE c.relnamespace = n.oid AND c.relkind IN ('r', 'p') "
+        "AND NOT (has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))), "
+        "(SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class c WHERE c.relnamespace = n.oid "
+        "AND CASE WHEN c.relkind = 'S' THEN NOT has_sequence_privilege(c.oid, 'USAGE') ELSE false END) "
+        "FROM pg_namespace n WHERE n.nspname = ?"));
+    q.addBindValue(schemaName);
+    if (!q.exec() || !q.next()) {
+        if (detail) *detail = errorOf(q).description;
+        return BaseState::Unreachable;
+    }
+    const QString role = q.value(0).toString();
+    const auto lacks = [&](BaseState state, const QString& what) {
+        if (detail) *detail = role + QLatin1Char('|') + what;
+        return state;
+    };
+    if (!q.value(1).toBool()) return lacks(BaseState::Denied, QStringLiteral("нет права на её схему (USAGE)"));
+    if (const QString unread = q.value(2).toString(); !unread.isEmpty())
+        return lacks(BaseState::Denied, QStringLiteral("нет права читать таблицы ") + unread);
+    if (const QString unwritten = q.value(3).toString(); !unwritten.isEmpty())
+        return lacks(BaseState::ReadOnly, QStringLiteral("нет права писать в таблицы ") + unwritten);
+    if (const QString counters = q.value(4).toString(); !counters.isEmpty())
+        return lacks(BaseState::ReadOnly, QStringLiteral("нет права брать номера новых строк (USAGE) из ") + counters);
+    return BaseState::Usable;
+}
+} // namespace
+
 BaseState checkBase(const QString& path, int waitMs, QString* detail, const QStringList& later)
 {
     if (onServer()) {
@@ -267,6 +303,8 @@ BaseState checkBase(const QString& path, int waitMs, QString* detail, const QStr
             if (e.isError()) {
                 if (detail) *detail = e.description;
                 state = e.state == QLatin1String("3F000") ? BaseState::Missing : BaseState::Unreachable;
+            } else {
+                state = serverRights(db, schemaFor(path), detail);
             }
             db.close();
         }

@@ -88,7 +88,7 @@ bool networkFolder(const QString& path);
 bool networkFileSystem(qint64 fsType);
 
 // What keeps a base file from being worked in, found without writing a byte to it.
-enum class BaseState { Usable, Missing, Empty, NotADatabase, Damaged, Locked, ReadOnly, Unreachable };
+enum class BaseState { Usable, Missing, Empty, NotADatabase, Damaged, Locked, ReadOnly, Unreachable, Denied };
 // Checks a base file: there, not empty, as long as its header says, a database of ours that
 // reads whole, writable, and not held by another program for longer than waitMs. detail:
 // the engine's words. The tables named in later (and their indexes) are left to the whole
@@ -96,7 +96,9 @@ enum class BaseState { Usable, Missing, Empty, NotADatabase, Damaged, Locked, Re
 BaseState checkBase(const QString& path, int waitMs, QString* detail, const QStringList& later = {});
 
 // On the server: the base's schema is there (Missing when not); Unreachable with the
-// cause in detail when the server cannot be reached.
+// cause in detail when the server cannot be reached; Denied when the role may not use the
+// schema or read one of its tables, ReadOnly when it may not write one (or take its
+// counters), the role and what it lacks in detail.
 
 // Opens a connection to an existing base and makes sure it is one.
 QSqlDatabase open(const QString& path, const QString& connectionName, EngineError* err);

@@ -397,8 +397,20 @@ bool Check_Base_Files()
                    QStringLiteral("Закройте программу, которая с ней работает, и запустите Трапезар снова.");
             break;
         case BaseState::ReadOnly:
-            text = QStringLiteral("База ") + name + QStringLiteral(" доступна только для чтения.") + cr +
-                   QStringLiteral("Дайте право на запись в файл и в его папку и запустите Трапезар снова.");
+            if (db::engine::onServer())
+                text = QStringLiteral("База ") + db::engine::schemaFor(configured) + QStringLiteral(" на сервере ") + db::engine::server().describe() +
+                       QStringLiteral(" доступна пользователю «") + detail.section(QLatin1Char('|'), 0, 0) + QStringLiteral("» только для чтения: ") +
+                       detail.section(QLatin1Char('|'), 1) + QLatin1Char('.') + cr +
+                       QStringLiteral("Дайте ему право на запись в таблицы базы и запустите Трапезар снова.");
+            else
+                text = QStringLiteral("База ") + name + QStringLiteral(" доступна только для чтения.") + cr +
+                       QStringLiteral("Дайте право на запись в файл и в его папку и запустите Трапезар снова.");
+            break;
+        case BaseState::Denied:
+            text = QStringLiteral("Пользователю «") + detail.section(QLatin1Char('|'), 0, 0) + QStringLiteral("» нельзя работать с базой ") +
+                   db::engine::schemaFor(configured) + QStringLiteral(" на сервере ") + db::engine::server().describe() + QStringLiteral(": ") +
+                   detail.section(QLatin1Char('|'), 1) + QLatin1Char('.') + cr +
+                   QStringLiteral("Дайте ему права на схему базы и её таблицы и запустите Трапезар снова.");
             break;
         }
         prompts::report(text, QString::fromUtf8(texts::ProgramTitle), prompts::Icon::Critical, prompts::Ok);

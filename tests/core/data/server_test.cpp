@@ -6,6 +6,7 @@
 #include "core/app/settings_store.h"
 #include "core/start/startup.h"
 #include "core/data/connection_layer.h"
+#include "core/data/page_check.h"
 #include "core/data/server_copy.h"
 #include "core/data/transaction.h"
 #include "core/costing/card_register.h"
@@ -535,4 +536,65 @@ TEST_F(ServerTest, ASupplyCutOffByTheServersEndIsSaidNotStored)
     EXPECT_EQ(again.replaced, 2);
     EXPECT_EQ(boxes->takeTexts(), QStringList());
     EXPECT_EQ(rowOn(base, "SELECT \"Price\", (SELECT count(*) FROM dt104) FROM dt102 WHERE \"KodProd\" = 1"), "32.5|1");
+}
+
+// Start-up asks the server what the role may do in each base, and says once which base it
+// may not use and what it lacks, before anything is read or written.
+TEST_F(ServerTest, StartUpSaysOnceWhichBaseTheRoleMayNotUse)
+{
+    openSmallBases();
+    db::Init_DB();
+    const QString role = "cook_" + engine::server().database;
+    const QString where = engine::server().describe();
+    const QString all = "SELECT, INSERT, UPDATE, DELETE";
+    const QString denied = "Пользователю «" + role + "» нельзя работать с базой ";
+    const QString grant = "Дайте ему права на схему базы и её таблицы и запустите Трапезар снова.";
+    const QString readOnly = "База db101 на сервере " + where + " доступна пользователю «" + role + "» только для чтения: ";
+    struct Case {
+        const char* what;
+        QMap<QString, QString> tables; // schema -> privileges on its tables ("": none); no entry: no USAGE
+        bool counters;
+        QString said; // the first line of the one message; "" when start-up goes on
+    };
+    const QList<Case> cases{
+        {"everything", {{"db101", all}, {"db011", all}, {"bl_base", all}}, true, ""},
+        {"no use of the products' schema", {{"db101", all}, {"bl_base", all}}, true,
+         denied + "db011 на сервере " + where + ": нет права на её схему (USAGE)."},
+        {"no reading of the recipes", {{"db101", all}, {"db011", all}, {"bl_base", ""}}, true,
+         denied + "bl_base на сервере " + where + ": нет права читать таблицы "},
+        {"reading only", {{"db101", "SELECT"}, {"db011", all}, {"bl_base", all}}, true, readOnly + "нет права писать в таблицы "},
+        {"no counters", {{"db101", all}, {"db011", all}, {"bl_base", all}}, false, readOnly + "нет права брать номера новых строк (USAGE) из "},
+    };
+    for (const Case& c : cases) {
+        execAdmin({"DROP ROLE IF EXISTS " + role, "CREATE ROLE " + role + " LOGIN"});
+        QStringList grants;
+        for (auto it = c.tables.begin(); it != c.tables.end(); ++it) {
+            grants.append(QString("GRANT USAGE ON SCHEMA %1 TO %2").arg(it.key(), role));
+            if (!it.value().isEmpty()) grants.append(QString("GRANT %3 ON ALL TABLES IN SCHEMA %1 TO %2").arg(it.key(), role, it.value()));
+            if (c.counters) grants.append(QString("GRANT USAGE ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(it.key(), role));
+        }
+        execOn(baseFile(paths().NameBase), grants);
+        engine::Server as = engine::server();
+        as.user = role;
+        engine::useServer(as);
+        const bool started = startup::Check_Base_Files();
+        const QStringList texts = boxes->takeTexts();
+        db::Init_DB();
+        db::engine::Forget_Later_Checks();
+        as.user = "postgres";
+        engine::useServer(as);
+        execOn(baseFile(paths().NameBase), {"DROP OWNED BY " + role});
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(started) << c.what;
+            EXPECT_EQ(texts, QStringList()) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(started) << c.what;
+        ASSERT_EQ(texts.size(), 1) << c.what << ": " << texts.join("|").toStdString();
+        const QStringList lines = texts[0].split(QChar(13));
+        ASSERT_EQ(lines.size(), 2) << c.what << ": " << texts[0].toStdString();
+        EXPECT_TRUE(lines[0].startsWith(c.said)) << c.what << ": " << lines[0].toStdString();
+        EXPECT_EQ(lines[1], c.said.startsWith(readOnly) ? "Дайте ему право на запись в таблицы базы и запустите Трапезар снова." : grant) << c.what;
+    }
+    execAdmin({"DROP ROLE " + role});
 }
