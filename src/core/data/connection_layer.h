@@ -87,7 +87,14 @@ public:
     void Set_Fld(const QString& column, const QVariant& value);
     void Add_Rec();
     void Edit_Rec();
+    // Edit_Rec for a row read again just before the write: what the user was shown of it is
+    // what the write compares with (a cell changed elsewhere since is asked about, never
+    // written over unasked).
+    void Edit_Rec_As_Shown(const QList<QPair<QString, QVariant>>& shown);
     void Update_Rec();
+    // How the last Update_Rec ended.
+    enum class Written { Stored, Kept, Gone, Failed };
+    Written Last_Write() const { return m_lastWrite; }
     void Del_Rec();
     // The current record read again from its base (another workstation may have changed
     // it); false, the record left as it was, when it cannot be (a query's rows, or gone).
@@ -162,6 +169,7 @@ private:
     int m_id;
     bool m_lost = false;
     int m_held = 0;
+    Written m_lastWrite = Written::Stored;
     friend class Failures;
     Failures* m_failures = nullptr;
     // A read whose session the server ended, outside any transaction: a new session is
@@ -217,6 +225,7 @@ inline int Fld_Index(const QString& column) { return Layer::global().Fld_Index(c
 inline void Set_Fld(const QString& column, const QVariant& value) { Layer::global().Set_Fld(column, value); }
 inline void Add_Rec() { Layer::global().Add_Rec(); }
 inline void Edit_Rec() { Layer::global().Edit_Rec(); }
+inline void Edit_Rec_As_Shown(const QList<QPair<QString, QVariant>>& shown) { Layer::global().Edit_Rec_As_Shown(shown); }
 inline void Update_Rec() { Layer::global().Update_Rec(); }
 inline void Del_Rec() { Layer::global().Del_Rec(); }
 inline bool Refresh_Rec() { return Layer::global().Refresh_Rec(); }

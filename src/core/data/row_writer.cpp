@@ -54,6 +54,20 @@ void Layer::Edit_Rec()
     rs.changed = QVector<bool>(rs.names.size(), false);
 }
 
+void Layer::Edit_Rec_As_Shown(const QList<QPair<QString, QVariant>>& shown)
+{
+    Edit_Rec();
+    Recordset* r = currentRecordset();
+    if (!r || r->editing != Recordset::Editing::Edit) return;
+    for (const auto& [column, value] : shown) {
+        const int col = r->columnCI(column);
+        if (col < 0) return report(err(ErrItemNotFound));
+        QVariant v;
+        if (!coerce(value, r->declTypes[col], &v)) return report(err(ErrTypeConversion));
+        r->rows[r->cur][col] = v;
+    }
+}
+
 namespace {
 QString shownValue(const QVariant& v)
 {
@@ -104,6 +118,7 @@ Conflict resolveConflict(Layer::Connection& c, Layer::Recordset& rs, const QStri
 
 void Layer::Update_Rec()
 {
+    m_lastWrite = Written::Failed;
     Connection* c = current();
     if (!c) return;
     if (!c->rs) return report(err(ErrObjectInvalid));
@@ -148,8 +163,8 @@ void Layer::Update_Rec()
                 return report(e);
             if (hit == 0) {
                 switch (resolveConflict(*c, rs, readBack, rowKey)) {
-                case Conflict::Keep: return;
-                case Conflict::Gone: rs.cancelEdit(); return;
+                case Conflict::Keep: m_lastWrite = Written::Kept; return;
+                case Conflict::Gone: rs.cancelEdit(); m_lastWrite = Written::Gone; return;
                 case Conflict::Overwrite:
                     if (!engine::exec(c->db, update, values + QVariantList{rowKey}, &e)) return report(e);
                     break;
@@ -201,6 +216,7 @@ void Layer::Update_Rec()
         if (rs.state == Recordset::State::Empty) rs.state = Recordset::State::Eof;
     }
     rs.cancelEdit();
+    m_lastWrite = Written::Stored;
 }
 
 bool Layer::Refresh_Rec()

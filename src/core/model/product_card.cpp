@@ -35,10 +35,10 @@ void Open()
     }
 }
 
-void Take(const QVariant& shownCode)
+void Take(const QVariant& shownCode, bool again)
 {
     Select_DB(QStringLiteral("2"));
-    if (Layer::global().Current_Sql() == listSql()) {
+    if (!again && Layer::global().Current_Sql() == listSql()) {
         Cur_Pos(); // the shared position is that of the last query anywhere: take the products' again
         return;
     }
@@ -137,7 +137,7 @@ QList<PriceRow> Price_Rows(qint32 code)
 {
     const Paths& p = paths();
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT s.l1 AS \"Supplier\", d.\"Kol\", d.\"Price\", d.\"Nac\", d.\"Date\", d.\"ID_Sel\", d.\"ID\", u.\"Pref\" FROM ") +
+    Open_Query(QStringLiteral("SELECT s.l1 AS \"Supplier\", d.\"Kol\", d.\"Price\", d.\"Nac\", d.\"Date\", d.\"ID_Sel\", d.\"ID\", u.\"Pref\", d.\"EdI\" FROM ") +
                    Q(p.tbProdCalc) + QStringLiteral(" d JOIN ") + Q(p.Table_Client) + QStringLiteral(" s ON s.\"ID\" = d.\"ID_Sel\" JOIN ") +
                    Q(p.tbEDI) + QStringLiteral(" u ON u.\"ID\" = d.\"EdI\" WHERE d.\"KodProd\" = ? AND d.\"ID_Sel\" > 0"),
                {code});
@@ -146,36 +146,49 @@ QList<PriceRow> Price_Rows(qint32 code)
     if (n > 0) Move_First();
     for (int i = 0; i < n; ++i, Move_Next())
         rows.append({field("Supplier"), Fld(QStringLiteral("Kol")), Fld(QStringLiteral("Price")), Fld(QStringLiteral("Nac")), Fld(QStringLiteral("Date")),
-                     field("ID_Sel"), field("ID"), field("Pref")});
+                     field("ID_Sel"), field("ID"), field("Pref"), Fld(QStringLiteral("EdI"))});
     return rows;
 }
 
-void Store_Price_Row(const QString& id, double kol, double price, double nac, const QDate& date, const QString& unit)
+Stored Store_Price_Row(const PriceRow& shown, const PriceEdit& typed)
 {
     const Paths& p = paths();
     Select_DB(QStringLiteral("1"));
-    Open_Query(QStringLiteral("SELECT u.\"ID\" AS \"UnitId\" FROM ") + Q(p.tbProdCalc) + QStringLiteral(" d, ") + Q(p.tbEDI) +
-                   QStringLiteral(" u WHERE d.\"ID\" = ? AND u.\"Pref\" = ?"),
-               {id.toLongLong(), unit});
+    QVariant unitId = shown.unitId;
+    if (typed.unit) {
+        Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(p.tbEDI) + QStringLiteral(" WHERE \"Pref\" = ?"), {*typed.unit});
+        if (Rec_Count() < 1) {
+            prompts::Err_Msg(QStringLiteral("Ошибка поиска ключа системы коэффициентов"), QStringLiteral("frmProdNew"), QStringLiteral("Rec_Postav"), 0);
+            return Stored::Kept;
+        }
+        Move_First();
+        unitId = Fld(QStringLiteral("ID"));
+    }
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(p.tbProdCalc) + QStringLiteral(" WHERE \"ID\" = ?"), {shown.id.toLongLong()});
     if (Rec_Count() < 1) {
-        prompts::Err_Msg(QStringLiteral("Ошибка поиска ключа системы коэффициентов"), QStringLiteral("frmProdNew"), QStringLiteral("Rec_Postav"), 0);
-        return;
+        prompts::message(QStringLiteral("Цена поставщика «") + shown.supplier +
+                             QStringLiteral("» удалена на другом рабочем месте (или удалён сам продукт); изменение не записано."),
+                         Title, prompts::Icon::Warning, prompts::Ok);
+        return Stored::Gone;
     }
     Move_First();
-    const QVariant unitId = Fld(QStringLiteral("UnitId"));
-    Open_Query(QStringLiteral("SELECT * FROM ") + Q(p.tbProdCalc) + QStringLiteral(" WHERE \"ID\" = ?"), {id.toLongLong()});
-    if (Rec_Count() < 1) {
-        prompts::Err_Msg(QStringLiteral("Не удалось найти запись"), QStringLiteral("frmProdNew"), QStringLiteral("Rec_Postav"), 0);
-        return;
-    }
-    Move_First();
-    Edit_Rec();
-    Set_Fld(QStringLiteral("Kol"), kol);
-    Set_Fld(QStringLiteral("Price"), price);
-    Set_Fld(QStringLiteral("Nac"), nac);
-    Set_Fld(QStringLiteral("Date"), date.isValid() ? QVariant(date.startOfDay()) : QVariant());
-    Set_Fld(QStringLiteral("EdI"), unitId);
+    // The row as the user saw it is what the write compares with, not the one just read.
+    Edit_Rec_As_Shown({{QStringLiteral("Kol"), shown.kol},
+                       {QStringLiteral("Price"), shown.price},
+                       {QStringLiteral("Nac"), shown.nac},
+                       {QStringLiteral("Date"), shown.date},
+                       {QStringLiteral("EdI"), shown.unitId}});
+    if (typed.kol) Set_Fld(QStringLiteral("Kol"), *typed.kol);
+    if (typed.price) Set_Fld(QStringLiteral("Price"), *typed.price);
+    if (typed.nac) Set_Fld(QStringLiteral("Nac"), *typed.nac);
+    if (typed.date) Set_Fld(QStringLiteral("Date"), typed.date->isValid() ? QVariant(typed.date->startOfDay()) : QVariant());
+    if (typed.unit) Set_Fld(QStringLiteral("EdI"), unitId);
     Update_Rec();
+    switch (Layer::global().Last_Write()) {
+    case Layer::Written::Stored: return Stored::Yes;
+    case Layer::Written::Gone: return Stored::Gone;
+    default: return Stored::Kept;
+    }
 }
 
 QList<MarkupRow> Markup_Rows(qint32 code)
@@ -223,14 +236,15 @@ std::optional<qint32> Point_Named(const QString& name)
     return Fld(QStringLiteral("ID")).toInt();
 }
 
-void Store_Markup(qint32 code, qint32 point, const QString& nacText, std::optional<qint32> toPoint)
+void Store_Markup(qint32 code, qint32 point, const QString& nacText, std::optional<qint32> toPoint, const std::optional<QVariant>& shownNac)
 {
     Select_DB(QStringLiteral("1"));
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ? ORDER BY \"ID\""),
                {point, code});
     if (Rec_Count() > 0) {
         Move_First();
-        Edit_Rec();
+        if (shownNac && !nacText.isEmpty()) Edit_Rec_As_Shown({{QStringLiteral("Nac"), *shownNac}});
+        else Edit_Rec();
     } else {
         Add_Rec();
     }

@@ -14,14 +14,16 @@
 
 #include <optional>
 
+
 namespace product_card {
 
 // ------------------------------------------------------------------ the list
 // Opens the list unless it is open already, at its first product.
 void Open();
 // The list again, as another window may have queried the products base meanwhile: at the
-// product shown (its code), else at the first.
-void Take(const QVariant& shownCode);
+// product shown (its code), else at the first; read again (again) when it may have changed
+// elsewhere.
+void Take(const QVariant& shownCode, bool again = false);
 int Count();
 int Place(); // of the current product, from 1; 0 for none
 void First();
@@ -50,12 +52,22 @@ struct PriceRow {
     QString supplier;
     QVariant kol, price, nac, date;
     QString supplierId, id, unit;
+    QVariant unitId;
 };
 // The supply rows of a product, with their supplier and unit.
 QList<PriceRow> Price_Rows(qint32 code);
-// A supply row's quantity, price, markup, date and unit (by its name) stored; a unit or row
-// that is not found is said.
-void Store_Price_Row(const QString& id, double kol, double price, double nac, const QDate& date, const QString& unit);
+// What was typed over a supply row: the cells changed, the rest as shown.
+struct PriceEdit {
+    std::optional<double> kol, price, nac;
+    std::optional<QDate> date;
+    std::optional<QString> unit; // by its name
+};
+// How a write of a row the user was shown ended: stored; kept as it is now (changed elsewhere
+// and not written over, or refused, said); gone (deleted elsewhere, said).
+enum class Stored { Yes, Kept, Gone };
+// The cells typed over a supply row stored, where the row still holds what was shown (shown);
+// a cell changed elsewhere since is asked about, a row or product deleted elsewhere said.
+Stored Store_Price_Row(const PriceRow& shown, const PriceEdit& typed);
 
 // ------------------------------------------------------------------ markup rules
 struct MarkupRow {
@@ -70,8 +82,10 @@ QList<lists::Point> Free_Points(qint32 code);
 // The point of sale named so; nothing when there is none.
 std::optional<qint32> Point_Named(const QString& name);
 // The rule of the product for point (made when there is none) set to the markup typed
-// (nacText, in the locale's form), or moved to another point (toPoint); dated today.
-void Store_Markup(qint32 code, qint32 point, const QString& nacText, std::optional<qint32> toPoint);
+// (nacText, in the locale's form), or moved to another point (toPoint); dated today. An
+// existing rule's markup is compared with the one shown (shownNac): changed elsewhere since,
+// the user is asked.
+void Store_Markup(qint32 code, qint32 point, const QString& nacText, std::optional<qint32> toPoint, const std::optional<QVariant>& shownNac = {});
 // The rule of the product for the point named deleted.
 void Delete_Markup(qint32 code, const QString& pointName);
 

@@ -794,6 +794,7 @@ void frmProdNew::Prices_Changed()
 void frmProdNew::Show_Price(qint32 lngKod)
 {
     const QList<product_card::PriceRow> rows = product_card::Price_Rows(lngKod);
+    m_shownPrices = rows;
     m_filling = true;
     sgrPrice->ClearRows();
     for (const product_card::PriceRow& row : rows) {
@@ -840,20 +841,42 @@ void frmProdNew::priceCommit(int row, int col)
     } else if (col == 8) {
         sgrPrice->SetCellText(row, col, cboEDI->currentText());
     }
-    Rec_Postav();
-    Show_Nac(lblCodeActProd->text().toInt());
+    Rec_Postav(col);
 }
 
-void frmProdNew::Rec_Postav()
+void frmProdNew::Rec_Postav(int col)
 {
     const int r = sgrPrice->SelectedRow();
-    if (r < 1) return;
-    double kol = 0, price = 0, nac = 0;
-    typed(sgrPrice->CellText(r, 2), &kol);
-    typed(sgrPrice->CellText(r, 3), &price);
-    typed(sgrPrice->CellText(r, 4), &nac);
-    product_card::Store_Price_Row(sgrPrice->CellText(r, 7), kol, price, nac, QDate::fromString(sgrPrice->CellText(r, 5), QStringLiteral("dd.MM.yyyy")),
-                                  sgrPrice->CellText(r, 8));
+    if (r < 1 || r > m_shownPrices.size()) return;
+    product_card::PriceEdit edit;
+    const QString text = sgrPrice->CellText(r, col);
+    double v = 0;
+    typed(text, &v);
+    if (col == 2) edit.kol = v;
+    else if (col == 3) edit.price = v;
+    else if (col == 4) edit.nac = v;
+    else if (col == 8) edit.unit = text;
+    else return;
+    switch (product_card::Store_Price_Row(m_shownPrices[r - 1], edit)) {
+    case product_card::Stored::Yes:
+        // What is stored now is what is shown: the next edit compares with it.
+        m_shownPrices = product_card::Price_Rows(m_shownCode.toInt());
+        Show_Nac(lblCodeActProd->text().toInt());
+        break;
+    case product_card::Stored::Kept: {
+        // The row as it is now replaces what was typed.
+        const int c = sgrPrice->SelectedCol();
+        Show_Price(m_shownCode.toInt());
+        if (r <= sgrPrice->Rows()) sgrPrice->SetSelected(r, c);
+        break;
+    }
+    case product_card::Stored::Gone:
+        // Deleted elsewhere (the row, or the product with it): the list as it is now.
+        product_card::Take(m_shownCode, true);
+        Show_Act_Prod();
+        Button();
+        break;
+    }
 }
 
 // ------------------------------------------------------------------ markup rules
@@ -871,6 +894,8 @@ void frmProdNew::Show_Nac(qint32 lngKod)
     Saved_Nac_Row = sgrNac->SelectedRow();
     Saved_Nac_Col = sgrNac->SelectedCol();
     const QList<product_card::MarkupRow> rules = product_card::Markup_Rows(lngKod);
+    m_shownNac.clear();
+    for (const product_card::MarkupRow& rule : rules) m_shownNac.insert(rule.point, rule.nac);
     m_filling = true;
     sgrNac->ClearRows();
     for (const product_card::MarkupRow& rule : rules) {
@@ -994,7 +1019,9 @@ void frmProdNew::Nac_Name_Rec(const QString& dblNac, const QString&)
     const qint32 k = currentCode();
     const int i = cboEdit->currentIndex();
     const std::optional<qint32> to = i >= 0 && i < Free_Point_Codes.size() ? std::optional<qint32>(Free_Point_Codes[i]) : std::nullopt;
-    product_card::Store_Markup(k, Cur_Point_Code, dblNac, to);
+    const int r = sgrNac->SelectedRow();
+    const QString point = r >= 1 ? sgrNac->CellText(r, 1) : QString();
+    product_card::Store_Markup(k, Cur_Point_Code, dblNac, to, m_shownNac.contains(point) ? std::optional<QVariant>(m_shownNac.value(point)) : std::nullopt);
     Show_Nac(k);
 }
 

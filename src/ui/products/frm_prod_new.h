@@ -6,6 +6,10 @@
 #include "ui/shell/child_window.h"
 #include "ui/shell/components.h"
 
+#include "core/model/product_card.h"
+
+#include <QHash>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -62,7 +66,9 @@ public:
     void Show_Price(qint32 lngKod);
     // Prices stored elsewhere (a supply): the product shown shows them.
     void Prices_Changed();
-    void Rec_Postav();
+    // The cell typed over a supply row stored (col: the grid's column), compared with the row
+    // as it was shown.
+    void Rec_Postav(int col);
     // Markup rules.
     void Show_Nac(qint32 lngKod);
     void Nac_Add();
@@ -117,6 +123,8 @@ private:
 
     QWidget* m_body;
     QVariant m_shownCode; // the product shown, to find it again when another window moved connection 2
+    QList<product_card::PriceRow> m_shownPrices; // the supply rows as the price grid shows them
+    QHash<QString, QVariant> m_shownNac;         // the markup rules as shown, by their point's name
     bool m_filling = false;
     frmSpisProd* m_spis = nullptr;
 };

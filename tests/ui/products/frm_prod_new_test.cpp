@@ -461,8 +461,71 @@ TEST_F(ProductWindowTest, PricesAreEditedAndWrittenBackWhole)
     EXPECT_FALSE(w->cboEDI->isVisible());
     // A unit that vanished meanwhile.
     w->sgrPrice->SetCellText(1, 8, "ящик");
-    w->Rec_Postav();
+    w->Rec_Postav(8);
     EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Ошибка поиска ключа системы коэффициентов", "frmProdNew", "Rec_Postav", "Код: 0"})});
+}
+
+// Another workstation changed or deleted what this window shows: what is typed here is
+// compared with what was shown, never with the row read again just before the write.
+TEST_F(ProductWindowTest, APriceChangedOrDeletedElsewhereIsNotWrittenOverUnasked)
+{
+    unit(1, "кг", 1);
+    unit(2, "г", 0.001);
+    execOn(costing(), {"INSERT INTO dt101 (\"ID\", l1) VALUES (1, 'Овощебаза')"});
+    products({"1, 'Картофель', 'Картофель', 0, 75", "9, 'Сметана', 'Сметана 20%', 0, 100"});
+    pointOfSale("Столовая");
+    execOn(costing(), {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\") VALUES "
+                       "(1, 1, 10, 255, 10, '2024-01-09 00:00:00', 1), (9, 1, 5, 300, 0, '2024-01-09 00:00:00', 1)",
+                       "INSERT INTO dt102 (\"KodProd\", \"ID_Real\", \"Nac\") VALUES (1, 1, 10)"});
+    frmProdNew* w = open();
+    ASSERT_EQ(w->sgrPrice->CellText(1, 3), "255,00");
+    ASSERT_EQ(w->sgrNac->CellText(1, 2), "10,00");
+    const QString row = "SELECT \"Kol\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM dt102 WHERE \"ID\" = 1";
+    // Workstation A: a new supply, price, quantity, markup, unit and date all changed.
+    execOn(costing(), {"UPDATE dt102 SET \"Price\" = 111.5, \"Kol\" = 7, \"Nac\" = 5, \"EdI\" = 2, \"Date\" = '2024-02-01 00:00:00' WHERE \"ID\" = 1"});
+    // Here, still showing 255: asked, and No keeps A's row, shown as it is now.
+    boxes->answer(prompts::No);
+    editCell(w, w->sgrPrice, w->txtEditPrice, 1, 3, "222,25");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Пока запись была открыта здесь, её изменили на другом рабочем месте:",
+                                                       "«Price»: было «255», теперь «111,5», здесь введено «222,25»",
+                                                       "Записать введённое здесь поверх?"})});
+    EXPECT_EQ(rowOn(costing(), row), "7|111.5|5|2|2024-02-01 00:00:00");
+    EXPECT_EQ(w->sgrPrice->CellText(1, 3), "111,50");
+    EXPECT_EQ(w->sgrPrice->CellText(1, 2), "7");
+    // Changed elsewhere once more; Yes writes the typed price over it, and only the price:
+    // A's quantity, markup, unit and date stay.
+    execOn(costing(), {"UPDATE dt102 SET \"Price\" = 120 WHERE \"ID\" = 1"});
+    boxes->answer(prompts::Yes);
+    editCell(w, w->sgrPrice, w->txtEditPrice, 1, 3, "222,25");
+    EXPECT_EQ(boxes->take().size(), 1);
+    EXPECT_EQ(rowOn(costing(), row), "7|222.25|5|2|2024-02-01 00:00:00");
+    // Nothing changed elsewhere: stored at once, nothing asked.
+    editCell(w, w->sgrPrice, w->txtEditPrice, 1, 4, "12");
+    EXPECT_EQ(boxes->takeTexts(), QStringList());
+    EXPECT_EQ(rowOn(costing(), row), "7|222.25|12|2|2024-02-01 00:00:00");
+
+    // A markup rule changed elsewhere is asked about the same way.
+    const QString rule = "SELECT \"Nac\" FROM dt102 WHERE \"ID_Real\" = 1";
+    execOn(costing(), {"UPDATE dt102 SET \"Nac\" = 25 WHERE \"ID_Real\" = 1"});
+    boxes->answer(prompts::No);
+    editCell(w, w->sgrNac, w->txtEdit, 1, 2, "30");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Пока запись была открыта здесь, её изменили на другом рабочем месте:",
+                                                       "«Nac»: было «10», теперь «25», здесь введено «30»", "Записать введённое здесь поверх?"})});
+    EXPECT_EQ(scalarOn(costing(), rule).toDouble(), 25);
+    EXPECT_EQ(w->sgrNac->CellText(1, 2), "25,00");
+    editCell(w, w->sgrNac, w->txtEdit, 1, 2, "30");
+    EXPECT_EQ(boxes->takeTexts(), QStringList());
+    EXPECT_EQ(scalarOn(costing(), rule).toDouble(), 30);
+
+    // The product deleted elsewhere with its prices: said, nothing stored, the list shown again.
+    execOn(costing(), {"DELETE FROM dt102 WHERE \"KodProd\" = 1"});
+    execOn(baseFile(paths().dbProd), {"DELETE FROM dt010 WHERE \"Код\" = 1"});
+    editCell(w, w->sgrPrice, w->txtEditPrice, 1, 3, "99");
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Цена поставщика «Овощебаза» удалена на другом рабочем месте (или удалён сам продукт); изменение не записано."});
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"Price\" = 99").toInt(), 0);
+    EXPECT_EQ(w->lblCodeActProd->text(), "9");
+    EXPECT_EQ(w->txtSN->text(), "Сметана");
+    EXPECT_EQ(w->sgrPrice->CellText(1, 3), "300,00");
 }
 
 TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
