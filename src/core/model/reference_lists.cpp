@@ -1,6 +1,8 @@
 #include "core/model/reference_lists.h"
 
 #include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/texts.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/transaction.h"
@@ -34,28 +36,35 @@ QList<Point> Points()
     return points;
 }
 
-void Rename_Point(int place, const QString& name)
+bool Rename_Point(const Point& shown, const QString& name)
 {
-    openPoints();
-    Move_To(place, 1);
-    Edit_Rec();
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE \"ID\" = ?"), {shown.id});
+    if (Rec_Count() < 1) {
+        prompts::message(QStringLiteral("Точку реализации «") + shown.name + QStringLiteral("» удалили на другом рабочем месте; название не записано."),
+                         QString::fromUtf8(texts::MainTitle), prompts::Icon::Warning, prompts::Ok);
+        return false;
+    }
+    Move_First();
+    Edit_Rec_As_Shown({{QStringLiteral("l1"), shown.unnamed ? QVariant() : QVariant(shown.name)}});
     Set_Fld(QStringLiteral("l1"), name);
     Update_Rec();
+    return Layer::global().Last_Write() == Layer::Written::Stored;
 }
 
-void Remove_Point(int place)
+void Remove_Point(const Point& shown)
 {
-    openPoints();
-    Move_To(place, 1);
+    Select_DB(QStringLiteral("1"));
+    Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE \"ID\" = ?"), {shown.id});
+    if (Rec_Count() < 1) return;
+    Move_First();
     Del_Rec();
 }
 
-void Add_Point(const QString& name)
+qint32 Add_Point(const QString& name)
 {
-    openPoints();
-    Add_Rec();
-    Set_Fld(QStringLiteral("l1"), name);
-    Update_Rec();
+    Select_DB(QStringLiteral("1"));
+    return qint32(Insert_Row(paths().tbReal, {QStringLiteral("l1")}, {name}, QStringLiteral("ID")));
 }
 
 QList<Supplier> Suppliers()
@@ -77,14 +86,25 @@ qint64 Add_Supplier(const QString& name)
     return Insert_Row(paths().Table_Client, {QStringLiteral("l1")}, {name}, QStringLiteral("ID"));
 }
 
-bool Set_Supplier(qint64 id, bool note, const QString& text)
+bool Set_Supplier(qint64 id, bool note, const QString& text, const QString& shown, bool* kept)
 {
+    if (kept) *kept = false;
     Select_DB(QStringLiteral("1"));
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE \"ID\" = ?"), {id});
     if (Rec_Count() < 1) return false;
-    Edit_Rec();
-    Set_Fld(note ? QStringLiteral("l2") : QStringLiteral("l1"), text);
+    Move_First();
+    const QString column = note ? QStringLiteral("l2") : QStringLiteral("l1");
+    // An empty cell was shown for no value at all as for an empty text.
+    const QVariant now = Fld(column);
+    Edit_Rec_As_Shown({{column, shown.isEmpty() && now.toString().isEmpty() ? now : QVariant(shown)}});
+    Set_Fld(column, text);
     Update_Rec();
+    const Layer::Written w = Layer::global().Last_Write();
+    if (w == Layer::Written::Gone) return false;
+    if (w != Layer::Written::Stored) {
+        if (kept) *kept = true;
+        return false;
+    }
     return true;
 }
 

@@ -15,11 +15,14 @@ struct Point {
 };
 // In the table's natural order, the order every list shows them in.
 QList<Point> Points();
-// The point at a 1-based place of that order renamed, removed; a point added at the end.
-// A failure is said by the connection layer.
-void Rename_Point(int place, const QString& name);
-void Remove_Point(int place);
-void Add_Point(const QString& name);
+// A point as the user was shown it renamed: where its name changed elsewhere since, the user
+// is asked; true when the new name is stored. Gone (deleted elsewhere) is said. A failure
+// is said by the connection layer.
+bool Rename_Point(const Point& shown, const QString& name);
+// A point removed by its ID (gone already: nothing to do).
+void Remove_Point(const Point& shown);
+// A point added at the end; its ID, or -1 (said).
+qint32 Add_Point(const QString& name);
 
 // (The units are listed by supplies::Unit_List.)
 
@@ -31,8 +34,10 @@ struct Supplier {
 QList<Supplier> Suppliers();
 // A supplier made with its name; its ID, or -1 (said).
 qint64 Add_Supplier(const QString& name);
-// Its name (note: false) or its note changed; false when another workstation has deleted it.
-bool Set_Supplier(qint64 id, bool note, const QString& text);
+// Its name (note: false) or its note changed, compared with what was shown (shown): changed
+// elsewhere since, the user is asked. Gone: false, when another workstation has deleted it;
+// kept as it is now: false with kept set.
+bool Set_Supplier(qint64 id, bool note, const QString& text, const QString& shown, bool* kept = nullptr);
 // How many supply rows name it.
 int Supply_Rows(qint64 id);
 // The supplier and its supply rows, together or not at all; false with why.

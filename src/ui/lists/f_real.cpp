@@ -13,24 +13,35 @@ fReal::fReal(QWidget* parent) : NameListWindow(QStringLiteral("Точки реа
 
 void fReal::Form_Load()
 {
-    const QList<lists::Point> points = lists::Points();
-    if (points.isEmpty()) return;
-    for (const lists::Point& p : points) list->addItem(p.unnamed ? QStringLiteral("(без имени)") : p.name);
+    list->clear();
+    m_points = lists::Points();
+    if (m_points.isEmpty()) return;
+    for (const lists::Point& p : m_points) list->addItem(p.unnamed ? QStringLiteral("(без имени)") : p.name);
     list->setCurrentRow(0);
 }
 
 void fReal::Rename(int row)
 {
+    if (row < 0 || row >= m_points.size()) return;
     const auto answer = prompts::input(QStringLiteral("Введите новое название:"), QStringLiteral("Точки реализации"), list->item(row)->text());
     if (!answer || answer->isEmpty()) return;
-    list->item(row)->setText(*answer);
-    lists::Rename_Point(row + 1, *answer);
+    if (lists::Rename_Point(m_points[row], *answer)) {
+        list->item(row)->setText(*answer);
+        m_points[row].name = *answer;
+        m_points[row].unnamed = false;
+        return;
+    }
+    // Changed or deleted elsewhere: the list as it is now.
+    Form_Load();
+    list->setCurrentRow(qMin(row, list->count() - 1));
 }
 
 void fReal::Remove(int row)
 {
+    if (row < 0 || row >= m_points.size()) return;
     if (!prompts::asked(QStringLiteral("Удалить - '") + list->item(row)->text() + QStringLiteral("' ?"), QString())) return;
-    lists::Remove_Point(row + 1);
+    lists::Remove_Point(m_points[row]);
+    m_points.removeAt(row);
     delete list->takeItem(row);
 }
 
@@ -38,7 +49,9 @@ void fReal::Insert()
 {
     const auto answer = prompts::input(QStringLiteral("Введите наименование:"), QStringLiteral("Меню"), QStringLiteral("точка реализации"));
     if (!answer || answer->isEmpty()) return;
-    lists::Add_Point(*answer);
+    const qint32 id = lists::Add_Point(*answer);
+    if (id < 0) return;
+    m_points.append({id, *answer, false});
     list->addItem(*answer);
     list->setCurrentRow(list->count() - 1);
 }

@@ -3,6 +3,8 @@
 
 #include "ui/lists/name_list_window.h"
 
+#include "core/model/reference_lists.h"
+
 class fReal : public NameListWindow {
     Q_OBJECT
 public:
@@ -13,4 +15,7 @@ protected:
     void Rename(int row) override;
     void Remove(int row) override;
     void Insert() override;
+
+private:
+    QList<lists::Point> m_points; // as the list shows them, row by row
 };

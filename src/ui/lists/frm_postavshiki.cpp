@@ -113,7 +113,10 @@ void frmPostavshiki::commitEdit(int row, int col)
         sgrPostav->SetCellText(row, 1, text.trimmed());
         return;
     }
-    if (!lists::Set_Supplier(id.toLongLong(), col != 1, col == 1 ? text.trimmed() : text)) {
+    bool kept = false;
+    if (!lists::Set_Supplier(id.toLongLong(), col != 1, col == 1 ? text.trimmed() : text, sgrPostav->CellText(row, col), &kept)) {
+        // Changed elsewhere and not written over: shown as it is now.
+        if (kept) return Load_Data();
         prompts::message(QStringLiteral("Поставщика уже нет в базе: его удалили с другого рабочего места."),
                          QStringLiteral("Поставщики"), prompts::Icon::Warning);
         sgrPostav->RemoveRow(row);
