@@ -4,6 +4,7 @@
 #include "core/data/connection_layer.h"
 #include "core/app/spreadsheet.h"
 #include "ui/main/app_start.h"
+#include "ui/main/ending.h"
 #include "ui/main/main_window.h"
 #include "ui/shell/qt_prompts.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     int exitCode = 0;
     mdiMain* w = startup::Main(app.arguments().mid(1), QApplication::applicationDirPath(), &exitCode);
     if (!w) return exitCode;
+    ending::closeOnSignals(w);
     const int rc = app.exec();
     docs::Excel_Stop();
     // Everything that holds a base or the second-copy lock lets it go while Qt still runs.

@@ -1,6 +1,9 @@
 """Starting and ending the program as a user does."""
 import os
+import signal
+import sqlite3
 import subprocess
+import time
 
 from harness import App, UserTest, TOOLS
 
@@ -14,6 +17,44 @@ class ExitTest(UserTest):
         app.close_main()
         self.assertEqual(app.wait_exit(), 0, app.process.stderr.read().decode())
         self.assertFalse(os.path.exists(lock), "the second-copy lock stays behind")
+
+    def test_the_systems_end_closes_it_as_closing_does_without_waiting_for_answers(self):
+        # The session ends (logout, shutdown) while a delivery note is half typed: the program
+        # ends within a moment, asks nobody, stores nothing unasked, and lets go of its lock.
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F4")
+        window = app.find("frame", "Поставка")
+        table = app.find("table", under=window)
+        app.type("картоф", delay=120)
+        deadline = time.time() + 5
+        while not any(i.name.startswith("Картофель") for i in app.find_all("list item")):
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.1)
+        app.key("Down", "Return")
+        deadline = time.time() + 5
+        while not any(c.name.startswith("Картофель") for c in app.find_all("table cell", under=table, showing=False)):
+            self.assertLess(time.time(), deadline)
+            time.sleep(0.1)
+        lock = os.path.join(app.settings, "Трапезар", "trapezar.lock")
+        self.assertTrue(os.path.exists(lock))
+        costing = os.path.join(app.bases, "DB", "db101.sqlite")
+        notes = sqlite3.connect(costing).execute("SELECT count(*) FROM dt104").fetchone()[0]
+        began = time.monotonic()
+        app.process.send_signal(signal.SIGTERM)
+        rc = app.wait_exit(timeout=10)
+        took = time.monotonic() - began
+        said = app.process.stderr.read().decode()
+        self.assertEqual(rc, 0, said)
+        self.assertLess(took, 2.5, said)
+        self.assertFalse(os.path.exists(lock), "the second-copy lock stays behind")
+        # The question the window would have asked is answered No and written down.
+        self.assertIn("Записать поставку? — «Нет» (программа завершается)", said)
+        self.assertEqual(sqlite3.connect(costing).execute("SELECT count(*) FROM dt104").fetchone()[0], notes)
+        # The bases are whole and the next start is not taken for a second copy.
+        self.assertEqual(sqlite3.connect(costing).execute("PRAGMA integrity_check").fetchone()[0], "ok")
+        again = self.start(bases=app.bases, settings=app.settings)
+        again.find("frame", "Ведорис")
 
     def test_the_window_menu_the_status_bar_and_ctrl_q(self):
         app = self.start()
