@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -226,6 +227,21 @@ struct Bases {
     }
 };
 
+// The statements a piece of work sends to the benchmark's server (its pg_stat_statements).
+qint64 statementsOf(const QString& database, const std::function<void()>& work)
+{
+    const auto count = [&] {
+        QSqlDatabase admin = QSqlDatabase::database("bench-count");
+        QSqlQuery q(admin);
+        q.prepare("SELECT coalesce(sum(calls), 0) FROM pg_stat_statements WHERE dbid = (SELECT oid FROM pg_database WHERE datname = ?)");
+        q.addBindValue(database);
+        return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const qint64 before = count();
+    work();
+    return count() - before;
+}
+
 // A session on the benchmark's server through libpq itself, in one base's schema: statements
 // prepared once by name, values sent as text, as the server's own interface takes them.
 class PgSession {
@@ -302,9 +318,10 @@ public:
         m_header = m_s[2]->prepare("SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ?" + natural);
         m_rows = m_s[2]->prepare("SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM bl_001 WHERE l1 = ? AND substr(l15, 1, ?::int) = ?" + natural);
         m_base = m_s[2]->prepare("SELECT \"BD_Name\" FROM \"Base_ID\" WHERE \"BD_Table\" = ?");
-        m_supply = m_s[0]->prepare("SELECT \"Price\", \"Nac\", \"EdI\" FROM dt102 WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0");
-        m_unit = m_s[0]->prepare("SELECT \"Koef\" FROM dt105 WHERE \"ID\" = ?");
-        m_rule = m_s[0]->prepare("SELECT \"Nac\" FROM dt102 WHERE \"ID_Real\" = ? AND \"KodProd\" = ?");
+        // Every line's supply, unit factor and point rule in one statement.
+        m_prices = m_s[0]->prepare("SELECT d.\"KodProd\", d.\"Price\", d.\"Nac\", u.\"Koef\", (SELECT r.\"Nac\" FROM dt102 r WHERE r.\"ID_Real\" = ? "
+                                   "AND r.\"KodProd\" = d.\"KodProd\" LIMIT 1) FROM dt102 d LEFT JOIN dt105 u ON u.\"ID\" = d.\"EdI\" "
+                                   "WHERE d.\"KodProd\" = ANY(?::int[]) AND d.\"ID_Sel\" > 0");
         // The lines' products in one statement, as ours reads them on the server.
         m_season = m_s[1]->prepare("SELECT \"Код\", l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ANY(?::int[])" + natural);
         m_count = m_s[0]->prepare("SELECT MAX(\"Код_Калькуляции\") FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?");
@@ -335,23 +352,18 @@ public:
         double sum = 0;
         PgSession& costing = *m_s[0];
         costing.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-        for (const auto& [kod, brutto] : lines) {
-            r = costing.run(m_supply, {kod});
-            double price = 0;
-            int edi = 0;
-            if (PQntuples(r) > 0) {
-                price = number(r, 0, 0) * (100 + number(r, 0, 1)) / 100;
-                edi = std::atoi(PQgetvalue(r, 0, 2));
-            }
-            PQclear(r);
-            r = costing.run(m_unit, {edi});
-            const double k = PQntuples(r) > 0 ? number(r, 0, 0) : 1;
-            PQclear(r);
-            r = costing.run(m_rule, {1, kod});
-            if (PQntuples(r) > 0) price = price * (100 + number(r, 0, 0)) / 100;
-            PQclear(r);
-            sum += price * k * brutto * 100 / out;
+        QStringList kods;
+        for (const auto& line : lines) kods.append(QString::number(line.first));
+        r = costing.run(m_prices, {1, "{" + kods.join(',') + "}"});
+        QHash<int, double> perKg;
+        for (int i = 0; i < PQntuples(r); ++i) {
+            double price = number(r, i, 1) * (100 + number(r, i, 2)) / 100;
+            const double k = PQgetisnull(r, i, 3) ? 1 : number(r, i, 3);
+            if (!PQgetisnull(r, i, 4)) price = price * (100 + number(r, i, 4)) / 100;
+            perKg.insert(std::atoi(PQgetvalue(r, i, 0)), price * k);
         }
+        PQclear(r);
+        for (const auto& [kod, brutto] : lines) sum += perKg.value(kod) * brutto * 100 / out;
         costing.exec("COMMIT");
         PgSession& products = *m_s[1];
         products.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
@@ -380,7 +392,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<PgSession>> m_s;
-    QByteArray m_header, m_rows, m_base, m_supply, m_unit, m_rule, m_season, m_count, m_last, m_max, m_insert;
+    QByteArray m_header, m_rows, m_base, m_prices, m_season, m_count, m_last, m_max, m_insert;
 };
 
 // The same costing on SQLite's own interface: every statement prepared once, one read
@@ -637,8 +649,44 @@ Saved saveVariant(Window& win)
             Named composition, delEats, insEats, exists, del, ins, count;
         } st{{&p, p.prepare(sql.composition)}, {&d, d.prepare(sql.delEats)}, {&d, d.prepare(sql.insEats)}, {&d, d.prepare(sql.exists)},
              {&d, d.prepare(sql.del)},         {&d, d.prepare(sql.ins)},     {&d, d.prepare(sql.count)}};
-        auto run = [](const Named& n, const QVariantList& v) { PQclear(n.s->run(n.name, v)); };
-        const auto [o, f] = byTurns(7, ours, [&] { saveWith(run, st, [&] { d.beginWrite(); }, [&] { d.exec("COMMIT"); }); });
+        // The rows go in 500 to a statement (of as many values), sent at the commit.
+        struct Batch {
+            QString head, tuple;
+            std::vector<QVariantList> rows;
+            std::map<int, QByteArray> prepared; // by the number of rows
+        };
+        const auto batchOf = [](const QString& one) {
+            const qsizetype at = one.lastIndexOf(" VALUES (");
+            return Batch{one.left(at + 8), one.mid(at + 8), {}, {}};
+        };
+        Batch lines = batchOf(sql.ins), dishes = batchOf(sql.insEats);
+        auto run = [&](const Named& n, const QVariantList& v) {
+            if (n.name == st.ins.name) return lines.rows.push_back(v);
+            if (n.name == st.insEats.name) return dishes.rows.push_back(v);
+            PQclear(n.s->run(n.name, v));
+        };
+        const auto flush = [&](Batch& b) {
+            for (size_t first = 0; first < b.rows.size(); first += 500) {
+                const int n = int(std::min<size_t>(500, b.rows.size() - first));
+                QByteArray& name = b.prepared[n];
+                if (name.isEmpty()) {
+                    QStringList tuples;
+                    for (int i = 0; i < n; ++i) tuples.append(b.tuple);
+                    name = d.prepare(b.head + tuples.join(", "));
+                }
+                QVariantList all;
+                for (int i = 0; i < n; ++i) all += b.rows[first + size_t(i)];
+                PQclear(d.run(name, all));
+            }
+            b.rows.clear();
+        };
+        const auto [o, f] = byTurns(7, ours, [&] {
+            saveWith(run, st, [&] { d.beginWrite(); }, [&] {
+                flush(lines);
+                flush(dishes);
+                d.exec("COMMIT");
+            });
+        });
         save = o;
         return f;
     };
@@ -890,37 +938,39 @@ int main(int argc, char** argv)
     std::printf("|%s|%s|%s|%s|%s|\n", std::string(60, '-').c_str(), std::string(15, '-').c_str(), std::string(15, '-').c_str(),
                 std::string(8, '-').c_str(), std::string(10, '-').c_str());
     std::vector<std::pair<QString, double>> growth;
+    // TRAPEZAR_BENCH_ONLY=server: the server's rows alone, for a quick look at them.
+    const bool filesToo = qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") != QLatin1String("server");
 
-    {
+    if (filesToo) {
         Bases b(1000);
         const auto [ours, floor] = costingByTurns(b, 0);
         row("cost a 30-line dish, 1,000 products", ours, floor, "<= 2");
         growth.push_back({"costing, 1,000 products", ours});
     }
-    journals();
-    {
+    if (filesToo) journals();
+    if (filesToo) {
         Bases b(1000);
         recipesInAndOut(b);
     }
-    {
+    if (filesToo) {
         Bases b(1000, 10000);
         const auto [ours, floor] = costingByTurns(b, 10000);
         row("the same, 10,000 earlier costings of the dish", ours, floor, "<= 2");
         growth.push_back({"costing, 10,000 earlier costings", ours});
     }
-    {
+    if (filesToo) {
         Bases b(1000, 1000000);
         const auto [ours, floor] = costingByTurns(b, 1000000);
         row("the same, 1,000,000 earlier costings of the dish", ours, floor, "<= 2");
         growth.push_back({"costing, 1,000,000 earlier costings", ours});
     }
-    {
+    if (filesToo) {
         Bases b(100000);
         const auto [ours, floor] = costingByTurns(b, 0);
         row("the same, 100,000 products, 200,000 price rows", ours, floor, "<= 2");
         growth.push_back({"costing, 100,000 products", ours});
     }
-    {
+    if (filesToo) {
         Bases b(1000);
         Window win;
         for (int n : {250, 500, 1000}) {
@@ -1044,7 +1094,7 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsSet("TRAPEZAR_BENCH_DETAIL"))
             std::printf("  of which the tree: %.2f ms\n", median(3, {}, [&] { win.w->Generate_Tree_Menu(); }));
     }
-    {
+    if (filesToo) {
         // Start-up without its window: the bases checked (the years' tables left to the check
         // that follows on a thread of its own), opened and brought up to date, against the same
         // with no saved menus at all; a year and ten years of them.
@@ -1102,6 +1152,14 @@ int main(int argc, char** argv)
             admin.close();
         }
         QSqlDatabase::removeDatabase("bench-admin");
+        {
+            QSqlDatabase counting = QSqlDatabase::addDatabase("QPSQL", "bench-count"); // in "postgres": not counted itself
+            counting.setHostName(dir);
+            counting.setPort(port);
+            counting.setUserName("postgres");
+            counting.setDatabaseName("postgres");
+            if (!counting.open()) qFatal("no bench server at %s", qPrintable(dir));
+        }
         db::engine::Server server;
         server.host = dir;
         server.port = port;
@@ -1123,6 +1181,21 @@ int main(int argc, char** argv)
             composeDay(b, win, "server: compose a menu of 200 dishes in the window");
             const Saved saved = saveVariant(win);
             row(qPrintable(QString("server: save it, %1 rows, replacing it").arg(saved.rows)), saved.ours, saved.floor, "<= 1.2");
+            // Each statement is a round trip at least: over a network they, not the rows, take the time.
+            const qint64 saving = statementsOf(database, [] { menu_store::Save_Variant(QDate(2000, 1, 1), 1, 1); });
+            const qint64 loading = statementsOf(database, [] { menu_store::Read_Menu(QDate(2000, 1, 1), 1); });
+            std::printf("  %-58s %8lld\n", qPrintable(QString("server statements: save %1 rows").arg(saved.rows)), static_cast<long long>(saving));
+            std::printf("  %-58s %8lld\n", "server statements: load that menu", static_cast<long long>(loading));
+        }
+        {
+            PgCostingFloor f;
+            const qint64 ours = statementsOf(database, [] {
+                double out = 100;
+                Add_Bludo_To_Menu(Dish, "bl_001", out, 1, 1, "");
+            });
+            const qint64 floor = statementsOf(database, [&] { f.cost(Dish); });
+            std::printf("  %-58s %8lld (floor %lld)\n", "server statements: cost a 30-line dish", static_cast<long long>(ours),
+                        static_cast<long long>(floor));
         }
         db::Init_DB();
         db::engine::useServer({});

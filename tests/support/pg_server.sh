@@ -6,6 +6,7 @@
 # link to the cluster's folder under /tmp, where the server's own user can reach it whatever
 # the folders above DIR allow; DIR/port holds the port (a free one, chosen at start), the
 # socket is DIR/.s.PGSQL.<port>, DIR/server.crt the certificate.
+# It counts the statements of each database (pg_stat_statements), for the benchmarks' round trips.
 # Commits reach the operating system before they return (no fsync: nothing here survives a
 # power cut, but an immediate stop loses nothing said stored).
 # As root the server runs as the postgres user (it refuses to run as root).
@@ -30,7 +31,7 @@ stop() {
 run() {
     port=$(cat "$real/port")
     as "$bin/pg_ctl" -D "$real/data" -l "$real/server.log" -w -t 60 \
-        -o "-k $real -p $port -c listen_addresses=127.0.0.1 -c ssl=on -c fsync=off -c full_page_writes=off -c max_connections=300" \
+        -o "-k $real -p $port -c listen_addresses=127.0.0.1 -c ssl=on -c fsync=off -c full_page_writes=off -c max_connections=300 -c shared_preload_libraries=pg_stat_statements" \
         start >/dev/null || { cat "$real/server.log" >&2; exit 1; }
 }
 
@@ -56,7 +57,8 @@ start)
     cp "$real/data/server.crt" "$real/server.crt"
     python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' >"$real/port"
     run
-    "$bin/psql" -h "$real" -p "$(cat "$real/port")" -U postgres -d postgres -qAtc "CREATE ROLE signs_with_password NOLOGIN" >/dev/null
+    "$bin/psql" -h "$real" -p "$(cat "$real/port")" -U postgres -d postgres -qAt \
+        -c "CREATE ROLE signs_with_password NOLOGIN" -c "CREATE EXTENSION pg_stat_statements" >/dev/null
     echo "server on $dir, port $(cat "$real/port")"
     ;;
 restart)

@@ -207,10 +207,17 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
     const double globalNac = settings::Global_Nac();
     const settings::SeveralSuppliers several = settings::Several_Suppliers();
     {
+        // Every line's price in a few statements, as of one moment.
         const Transaction prices(QStringLiteral("1"), Transaction::Read);
+        QList<qint32> kods;
+        for (const clsProds& line : lines)
+            if (line.Oform.isEmpty()) kods.append(helpers::Code_Number(line.Kod, nullptr));
+        const QHash<qint32, double> perKg = Prod_Prices(kods, true, point, true, globalNac, several);
         for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].Oform.isEmpty() && !failed.any())
-                facts[i].perKg = Prod_Price(0, helpers::Code_Number(lines[i].Kod, nullptr), true, point, true, globalNac, several);
+            if (lines[i].Oform.isEmpty()) {
+                const qint32 kod = helpers::Code_Number(lines[i].Kod, nullptr);
+                facts[i].perKg = perKg.value(kod == 0 ? 1 : kod);
+            }
     }
     if (failed.any()) return facts;
     for (int i = 0; i < lines.size(); ++i) {

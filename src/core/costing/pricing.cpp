@@ -6,7 +6,10 @@
 #include "core/data/engine.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QVector>
+
+#include <functional>
 
 #include <optional>
 
@@ -69,41 +72,35 @@ QDateTime supplyDate(const QVariant& v)
     return d.isValid() ? d : QDateTime();
 }
 
-Supply supplyRow(const engine::Cells& row, bool withSupplierMarkup)
+// Price, Nac, EdI, Date from column at on, as the queries ask them.
+Supply supplyRow(const engine::Cells& row, bool withSupplierMarkup, int at = 0)
 {
-    // Price, Nac, EdI, Date, as the query asks them.
     Supply s;
-    s.price = row.isNull(0) ? 0 : row.real(0);
-    if (withSupplierMarkup && !row.isNull(1)) s.price = (100 + row.real(1)) * s.price / 100;
-    s.stored = row.value(3);
-    if (!row.isNull(2)) s.edi = qint32(row.integer(2));
+    s.price = row.isNull(at) ? 0 : row.real(at);
+    if (withSupplierMarkup && !row.isNull(at + 1)) s.price = (100 + row.real(at + 1)) * s.price / 100;
+    s.stored = row.value(at + 3);
+    if (!row.isNull(at + 2)) s.edi = qint32(row.integer(at + 2));
     return s;
 }
 
 QDateTime Supply::date() const { return supplyDate(stored); }
 
-} // namespace
+// The point of sale's rules of a product: how many, and the first one's markup.
+struct Rules {
+    int count = 0;
+    QVariant nac;
+};
 
-double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac,
-                  settings::SeveralSuppliers several)
+// The price from a product's supply rows in the base's order (all suppliers', or one's when
+// oneSupplier), its unit factors, its rules at the point (when one was asked) and the global
+// markup: the one rule every price is made by.
+double priceFrom(QVector<Supply>& rows, bool oneSupplier, settings::SeveralSuppliers several, bool withUnitFactor,
+                 const std::function<double(qint32)>& factorOf, const Rules* point, double globalNac)
 {
-    if (kod == 0) kod = 1;
-    const QString table = Q(paths().tbProdCalc);
-    // The rows are all read before any unit is looked up: that is another query.
-    QVector<Supply> rows;
-    auto take = [&](const engine::Cells& row) { rows.append(supplyRow(row, withSupplierMarkup)); };
-    Select_DB(QStringLiteral("1"));
-    if (idSel != 0)
-        Each_Row(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"ID_Sel\" = ? AND \"KodProd\" = ?"),
-                 {idSel, kod}, take);
-    else
-        Each_Row(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0") +
-                     engine::orderNatural(),
-                 {kod}, take);
     const int n = int(rows.size());
-    if (n < 1 || (n > 1 && (idSel != 0 || several == settings::SeveralSuppliers::None))) return 0;
+    if (n < 1 || (n > 1 && (oneSupplier || several == settings::SeveralSuppliers::None))) return 0;
     for (Supply& s : rows)
-        if (s.edi) s.factor = EdI_Koef(*s.edi);
+        if (s.edi) s.factor = factorOf(*s.edi);
 
     double price = 0, factor = 1;
     if (n == 1) {
@@ -129,18 +126,103 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
         price = sum / n;
         factor = 1;
     }
+    if (point && point->count == 1 && !point->nac.isNull()) price = (100 + point->nac.toDouble()) * price / 100;
+    return (globalNac + 100) * (withUnitFactor ? factor * price : price) / 100;
+}
 
+QString marks(qsizetype n)
+{
+    QStringList m;
+    m.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) m.append(QStringLiteral("?"));
+    return m.join(QLatin1Char(','));
+}
+
+} // namespace
+
+double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac,
+                  settings::SeveralSuppliers several)
+{
+    if (kod == 0) kod = 1;
+    const QString table = Q(paths().tbProdCalc);
+    // The rows are all read before any unit is looked up: that is another query.
+    QVector<Supply> rows;
+    auto take = [&](const engine::Cells& row) { rows.append(supplyRow(row, withSupplierMarkup)); };
+    Select_DB(QStringLiteral("1"));
+    if (idSel != 0)
+        Each_Row(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"ID_Sel\" = ? AND \"KodProd\" = ?"),
+                 {idSel, kod}, take);
+    else
+        Each_Row(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0") +
+                     engine::orderNatural(),
+                 {kod}, take);
+    const int n = int(rows.size());
+    if (n < 1 || (n > 1 && (idSel != 0 || several == settings::SeveralSuppliers::None))) return 0;
+    Rules rules;
     if (idReal != 0) {
         Select_DB(QStringLiteral("1"));
-        int rules = 0;
-        QVariant pointNac;
         Each_Row(QStringLiteral("SELECT \"Nac\" FROM ") + table + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ?"), {idReal, kod},
                  [&](const engine::Cells& row) {
-                     if (++rules == 1) pointNac = row.value(0);
+                     if (++rules.count == 1) rules.nac = row.value(0);
                  });
-        if (rules == 1 && !pointNac.isNull()) price = (100 + pointNac.toDouble()) * price / 100;
     }
-    return (globalNac + 100) * (withUnitFactor ? factor * price : price) / 100;
+    return priceFrom(rows, idSel != 0, several, withUnitFactor, EdI_Koef, idReal != 0 ? &rules : nullptr, globalNac);
+}
+
+QHash<qint32, double> Prod_Prices(const QList<qint32>& kods, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac,
+                                  settings::SeveralSuppliers several)
+{
+    QHash<qint32, double> prices;
+    QVariantList codes;
+    for (qint32 k : kods) {
+        const qint32 kod = k == 0 ? 1 : k;
+        if (!codes.contains(kod)) codes.append(kod);
+    }
+    if (codes.isEmpty()) return prices;
+    const QString table = Q(paths().tbProdCalc);
+    const QString in = QStringLiteral(" IN (") + marks(codes.size()) + QLatin1Char(')');
+    Select_DB(QStringLiteral("1"));
+    // Every product's supply rows at once, each product's in the base's order.
+    QHash<qint32, QVector<Supply>> rows;
+    QSet<qint32> units;
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"KodProd\"") + in +
+                 QStringLiteral(" AND \"ID_Sel\" > 0 ORDER BY \"KodProd\", ") + engine::naturalOrder(),
+             codes, [&](const engine::Cells& row) {
+                 const Supply s = supplyRow(row, withSupplierMarkup, 1);
+                 if (s.edi) units.insert(*s.edi);
+                 rows[qint32(row.integer(0))].append(s);
+             });
+    QHash<qint32, Rules> rules;
+    if (idReal != 0)
+        Each_Row(QStringLiteral("SELECT \"KodProd\", \"Nac\" FROM ") + table + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\"") + in,
+                 QVariantList{idReal} + codes, [&](const engine::Cells& row) {
+                     Rules& r = rules[qint32(row.integer(0))];
+                     if (++r.count == 1) r.nac = row.value(1);
+                 });
+    // The units' factors, as EdI_Koef gives each.
+    QHash<qint32, QPair<int, QVariant>> factors;
+    if (!units.isEmpty()) {
+        QVariantList ids;
+        for (qint32 u : units) ids.append(u);
+        Each_Row(QStringLiteral("SELECT \"ID\", \"Koef\" FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE \"ID\" IN (") + marks(ids.size()) +
+                     QLatin1Char(')'),
+                 ids, [&](const engine::Cells& row) {
+                     QPair<int, QVariant>& f = factors[qint32(row.integer(0))];
+                     if (++f.first == 1) f.second = row.value(1);
+                 });
+    }
+    const auto factorOf = [&](qint32 id) {
+        const QPair<int, QVariant> f = factors.value(id);
+        if (f.first != 1 || f.second.isNull() || !f.second.isValid()) return 1.0;
+        return f.second.toDouble();
+    };
+    for (const QVariant& c : codes) {
+        const qint32 kod = c.toInt();
+        QVector<Supply> own = rows.value(kod);
+        const Rules r = rules.value(kod);
+        prices.insert(kod, priceFrom(own, false, several, withUnitFactor, factorOf, idReal != 0 ? &r : nullptr, globalNac));
+    }
+    return prices;
 }
 
 QString Price_Gap(const QString& kodText, settings::SeveralSuppliers several)

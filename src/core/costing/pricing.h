@@ -4,6 +4,8 @@
 
 #include "core/app/settings_store.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -19,6 +21,11 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
 // product several suppliers deliver is priced by its latest supply or by their average.
 double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac,
                   settings::SeveralSuppliers several);
+
+// The prices of many products (each as Prod_Price gives it with no supplier named) read in a
+// few statements for them all: a dish's lines over a network. A code 0 is priced as 1.
+QHash<qint32, double> Prod_Prices(const QList<qint32>& kods, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac,
+                                  settings::SeveralSuppliers several);
 
 // Why product kod has no price when the costing names no supplier: "нет в базе продуктов",
 // "нет поставок", "поставщиков: N, цена не выбрана", "цена поставки равна нулю"; empty when

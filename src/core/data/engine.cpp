@@ -1014,6 +1014,168 @@ private:
 };
 } // namespace
 
+namespace {
+// A Binder filling one row's place in a statement of many rows.
+class OffsetBinder final : public Binder {
+public:
+    OffsetBinder(QSqlQuery& q, int offset) : m_q(q), m_offset(offset) {}
+    void text(int at, const QString& v) override { m_q.bindValue(m_offset + at, v); }
+    void real(int at, double v) override { m_q.bindValue(m_offset + at, v); }
+    void integer(int at, qint64 v) override { m_q.bindValue(m_offset + at, qlonglong(v)); }
+    void value(int at, const QVariant& v) override { m_q.bindValue(m_offset + at, toStorage(v)); }
+
+private:
+    QSqlQuery& m_q;
+    int m_offset;
+};
+
+// "INSERT INTO t (a, b) VALUES (?, ?)": the part before the row's values and their number;
+// false for any other statement.
+bool insertOfOneRow(const QString& sql, QString* head, int* marks)
+{
+    const qsizetype at = sql.lastIndexOf(QLatin1String(" VALUES ("), -1, Qt::CaseInsensitive);
+    if (at < 0 || !sql.trimmed().startsWith(QLatin1String("INSERT INTO "), Qt::CaseInsensitive) || !sql.trimmed().endsWith(QLatin1Char(')')))
+        return false;
+    const QString tuple = sql.mid(at + 8).trimmed();
+    int n = 0;
+    for (qsizetype i = 1; i + 1 < tuple.size(); ++i) {
+        const QChar c = tuple[i];
+        if (c == QLatin1Char('?')) ++n;
+        else if (c != QLatin1Char(',') && !c.isSpace()) return false;
+    }
+    if (n == 0) return false;
+    *head = sql.left(at + 8);
+    *marks = n;
+    return true;
+}
+
+// A row's values kept as given, for libpq to send.
+class CollectBinder final : public Binder {
+public:
+    CollectBinder(std::vector<QVariant>& into, size_t offset) : m_into(into), m_offset(offset) {}
+    void text(int at, const QString& v) override { m_into[m_offset + size_t(at)] = v; }
+    void real(int at, double v) override { m_into[m_offset + size_t(at)] = v; }
+    void integer(int at, qint64 v) override { m_into[m_offset + size_t(at)] = qlonglong(v); }
+    void value(int at, const QVariant& v) override { m_into[m_offset + size_t(at)] = v; }
+
+private:
+    std::vector<QVariant>& m_into;
+    size_t m_offset;
+};
+
+// A failed libpq result as the driver's error would say it, for errorOf to word.
+EngineError pgError(PGconn* pg, const PGresult* r)
+{
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString text = QString::fromUtf8(primary ? primary : PQerrorMessage(pg)).trimmed();
+    return errorOf(QSqlError(text, text, QSqlError::StatementError, QString::fromLatin1(state ? state : "")), PQstatus(pg) == CONNECTION_BAD);
+}
+
+// The rows straight through libpq, the values as text (bytes as bytes): the driver would
+// spell every value into the statement's text for the server to parse again.
+bool insertBatchedPg(PGconn* pg, const QString& head, int marks, int rows, const std::function<void(int row, Binder& b)>& bind,
+                     EngineError* err, int* done)
+{
+    const int perStatement = qBound(1, 30000 / marks, 500);
+    QByteArray prefix = head.toUtf8();
+    std::vector<QVariant> values;
+    std::vector<QByteArray> texts;
+    std::vector<const char*> params;
+    std::vector<int> lengths, formats;
+    for (int first = 0; first < rows;) {
+        const int n = qMin(perStatement, rows - first);
+        QByteArray sql = prefix;
+        int number = 0;
+        for (int i = 0; i < n; ++i) {
+            sql += i ? ", (" : "(";
+            for (int m = 0; m < marks; ++m) sql += (m ? ", $" : "$") + QByteArray::number(++number);
+            sql += ')';
+        }
+        const size_t count = size_t(n) * size_t(marks);
+        values.assign(count, QVariant());
+        for (int i = 0; i < n; ++i) {
+            CollectBinder b(values, size_t(i) * size_t(marks));
+            bind(first + i, b);
+        }
+        texts.assign(count, QByteArray());
+        params.assign(count, nullptr);
+        lengths.assign(count, 0);
+        formats.assign(count, 0);
+        for (size_t k = 0; k < count; ++k) {
+            const QVariant& given = values[k];
+            if (given.typeId() == QMetaType::QString) {
+                // A null text is NULL, as the driver binds it; an empty one is "".
+                const QString* t = static_cast<const QString*>(given.constData());
+                if (t->isNull()) continue;
+                texts[k] = t->toUtf8();
+            } else {
+                const QVariant v = toStorage(given);
+                if (v.isNull() || !v.isValid()) continue;
+                switch (v.typeId()) {
+                case QMetaType::Double:
+                case QMetaType::Float: texts[k] = QByteArray::number(v.toDouble(), 'g', 17); break;
+                case QMetaType::QByteArray:
+                    texts[k] = v.toByteArray();
+                    formats[k] = 1;
+                    break;
+                default: texts[k] = v.toString().toUtf8(); break;
+                }
+            }
+            params[k] = texts[k].constData();
+            lengths[k] = int(texts[k].size());
+        }
+        PGresult* r = PQexecParams(pg, sql.constData(), int(count), nullptr, params.data(), lengths.data(), formats.data(), 0);
+        const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok && err) *err = pgError(pg, r);
+        PQclear(r);
+        if (!ok) return false;
+        first += n;
+        if (done) *done += n;
+    }
+    return true;
+}
+
+// On the server, rows go in many to a statement: one round trip for hundreds of rows instead
+// of one each. bind(row, binder) fills a row; done counts the rows stored.
+bool insertBatched(QSqlDatabase& db, const QString& head, int marks, int rows, const std::function<void(int row, Binder& b)>& bind,
+                   EngineError* err, int* done)
+{
+    if (PGconn* pg = serverHandle(db)) return insertBatchedPg(pg, head, marks, rows, bind, err, done);
+    // The server takes at most 65,535 values a statement.
+    const int perStatement = qBound(1, 30000 / marks, 500);
+    QString tuple = QStringLiteral("(");
+    for (int i = 0; i < marks; ++i) tuple += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    tuple += QLatin1Char(')');
+    QSqlQuery q(db);
+    int prepared = 0; // the number of rows the prepared statement takes
+    for (int first = 0; first < rows;) {
+        const int n = qMin(perStatement, rows - first);
+        if (n != prepared) {
+            QStringList tuples;
+            tuples.reserve(n);
+            for (int i = 0; i < n; ++i) tuples.append(tuple);
+            if (!q.prepare(head + tuples.join(QStringLiteral(", ")))) {
+                if (err) *err = errorOf(q);
+                return false;
+            }
+            prepared = n;
+        }
+        for (int i = 0; i < n; ++i) {
+            OffsetBinder b(q, i * marks);
+            bind(first + i, b);
+        }
+        if (!q.exec()) {
+            if (err) *err = errorOf(q);
+            return false;
+        }
+        first += n;
+        if (done) *done += n;
+    }
+    return true;
+}
+} // namespace
+
 bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err)
 {
     if (rows < 1) return true;
@@ -1038,6 +1200,9 @@ bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::functio
         }
         return true;
     }
+    QString head;
+    int marks = 0;
+    if (insertOfOneRow(sql, &head, &marks)) return insertBatched(db, head, marks, rows, bind, err, nullptr);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (err) *err = errorOf(q);
@@ -1060,6 +1225,16 @@ bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& r
     if (rows.isEmpty()) return true;
     if (!Writable(db, err)) return false;
     if (sqlite3* h = handleOf(db)) return execManySqlite(h, sql, rows, err, done);
+    QString head;
+    int marks = 0;
+    if (insertOfOneRow(sql, &head, &marks))
+        return insertBatched(
+            db, head, marks, int(rows.size()),
+            [&](int r, Binder& b) {
+                const QVariantList& row = rows[r];
+                for (int i = 0; i < row.size(); ++i) b.value(i, row[i]);
+            },
+            err, done);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (err) *err = errorOf(q);

@@ -276,30 +276,13 @@ int Layer::Append_Rows(const QString& table, const QStringList& columns, const Q
         failed(e);
         return 0;
     }
-    // On a file the rows go in through SQLite's own interface, one statement for them all.
-    if (!engine::onServer()) {
-        int stored = 0;
-        if (!engine::execMany(c->db, insertSql(table, columns), rows, &e, &stored)) failed(e);
-        return stored;
-    }
-    const std::shared_ptr<QSqlQuery> q = c->prepared(insertSql(table, columns), &e);
-    if (!q) {
-        failed(e);
-        return 0;
-    }
+    // On a file through SQLite's own interface, one statement for them all; on the server
+    // hundreds of rows to a statement.
     int stored = 0;
-    for (const QVariantList& row : rows) {
-        for (const QVariant& v : row) q->addBindValue(engine::toStorage(v));
-        if (!q->exec()) {
-            const EngineError why = engine::errorOf(*q);
-            q->finish();
-            if (engine::isLost(why)) m_lost = true;
-            failed(why);
-            return stored;
-        }
-        ++stored;
+    if (!engine::execMany(c->db, insertSql(table, columns), rows, &e, &stored)) {
+        if (engine::isLost(e)) m_lost = true;
+        failed(e);
     }
-    q->finish();
     return stored;
 }
 

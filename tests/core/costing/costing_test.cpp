@@ -196,6 +196,22 @@ TEST_F(EngineTest, SeveralSuppliersArePricedAsThePreferenceSaysAndGapsAreNamed)
         expectClose(Prod_Price(0, c.kod, true, c.idReal, true, 0, c.rule), c.want, qPrintable(what));
         EXPECT_EQ(Price_Gap(QString::number(c.kod), c.rule), QString::fromUtf8(c.gap)) << qPrintable(what);
     }
+    // A dish's products priced together are priced each to the last bit as one by one, under
+    // every rule, markup and point, and whether or not the unit's factor is asked.
+    execOn(baseFile(paths().NameBase), {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"ID_Real\", \"Nac\") VALUES (10, 0, 1, 7.5), (11, 0, 1, 3), (11, 0, 1, 4)"});
+    for (S rule : {S::None, S::Latest, S::Average})
+        for (qint32 point : {0, 1, 2})
+            for (bool markup : {true, false})
+                for (bool factor : {true, false}) {
+                    const QList<qint32> kods{9, 10, 11, 12, 13, 14, 0, 77, 10};
+                    const QHash<qint32, double> together = Prod_Prices(kods, markup, point, factor, 3.5, rule);
+                    for (qint32 kod : kods) {
+                        const qint32 key = kod == 0 ? 1 : kod;
+                        ASSERT_TRUE(together.contains(key)) << kod;
+                        EXPECT_EQ(together.value(key), Prod_Price(0, kod, markup, point, factor, 3.5, rule))
+                            << "product " << kod << ", rule " << int(rule) << ", point " << point << ", markup " << markup << ", factor " << factor;
+                    }
+                }
     // A named supplier is its own row whatever the rule; codes the base lacks are said so.
     expectClose(Prod_Price(1, 9, true, 0, false, 0, S::Average), 280.5, "a named supplier");
     EXPECT_EQ(Price_Gap("77", S::Latest), "нет в базе продуктов");

@@ -472,3 +472,35 @@ TEST_F(LayerTest, ARowShownAgainIsReadAgain)
     EXPECT_EQ(Fld("x"), "Буфет на втором этаже!");
     EXPECT_TRUE(boxes->take().isEmpty());
 }
+
+// Rows appended many at a time (on the server hundreds to a statement) arrive each as given,
+// across the statements' boundaries; a row the base refuses stops the rest and is said.
+TEST_F(LayerTest, RowsAppendedTogetherArriveEachAsGiven)
+{
+    Open_DB(paths().NameBase, QStringLiteral("dt102"));
+    QList<QVariantList> rows;
+    for (int i = 0; i < 1203; ++i)
+        rows.append({i + 100, i % 7 == 0 ? QVariant() : QVariant(0.1 * i + 1e-13), i % 5 == 0 ? QVariant() : QVariant(i % 3),
+                     QDateTime(QDate(2024, 1, 1).addDays(i % 366), QTime(0, 0))});
+    EngineError e;
+    EXPECT_EQ(Append_Rows("dt102", {"KodProd", "Price", "Nac", "Date"}, rows, &e), 1203) << e.description.toStdString();
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" >= 100").toInt(), 1203);
+    for (int i : {0, 1, 499, 500, 501, 999, 1000, 1202}) {
+        const QVariant nac = scalarOn(costing(), QString("SELECT \"Nac\" FROM dt102 WHERE \"KodProd\" = %1").arg(i + 100));
+        if (i % 5 == 0) EXPECT_TRUE(nac.isNull()) << i;
+        else EXPECT_EQ(nac.toDouble(), i % 3) << i;
+        const QVariant price = scalarOn(costing(), QString("SELECT \"Price\" FROM dt102 WHERE \"KodProd\" = %1").arg(i + 100));
+        if (i % 7 == 0) EXPECT_TRUE(price.isNull()) << i;
+        else EXPECT_EQ(price.toDouble(), 0.1 * i + 1e-13) << i; // every bit
+        EXPECT_EQ(rowOn(costing(), QString("SELECT \"Date\" FROM dt102 WHERE \"KodProd\" = %1").arg(i + 100)),
+                  QDate(2024, 1, 1).addDays(i % 366).toString("yyyy-MM-dd") + " 00:00:00")
+            << i;
+    }
+    // A refused row: nothing from it on, said.
+    refuse(costing(), "dt102", "INSERT", "NEW.\"KodProd\" = 5000", "запрещено");
+    QList<QVariantList> more;
+    for (int i = 0; i < 10; ++i) more.append({4995 + i, 1.5, 0, QDateTime(QDate(2024, 2, 1), QTime(0, 0))});
+    EXPECT_LT(Append_Rows("dt102", {"KodProd", "Price", "Nac", "Date"}, more, &e), 10);
+    EXPECT_TRUE(e.description.contains("запрещено")) << e.description.toStdString();
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" >= 5000").toInt(), 0);
+}
