@@ -36,6 +36,18 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -227,6 +239,115 @@ struct Bases {
     }
 };
 
+// A network between the workstation and its server: every byte each way arrives delayMs
+// later (a round trip of twice that), as a TCP proxy on 127.0.0.1 in front of the server.
+class DelayProxy {
+public:
+    DelayProxy(int targetPort, double delayMs) : m_target(targetPort), m_delay(delayMs)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_listen, 64) != 0 ||
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            qFatal("the delaying proxy cannot listen");
+        m_port = ntohs(a.sin_port);
+        m_accept = std::thread([this] { acceptLoop(); });
+    }
+    ~DelayProxy()
+    {
+        m_stop = true;
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        m_accept.join();
+        for (int fd : m_open) ::shutdown(fd, SHUT_RDWR);
+        for (std::thread& t : m_pumps) t.join();
+        for (int fd : m_open) ::close(fd);
+    }
+    int port() const { return m_port; }
+
+private:
+    void acceptLoop()
+    {
+        for (;;) {
+            const int client = ::accept(m_listen, nullptr, nullptr);
+            if (client < 0) return;
+            const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(uint16_t(m_target));
+            if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                ::close(client);
+                ::close(server);
+                continue;
+            }
+            for (int fd : {client, server}) {
+                const int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            }
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open.push_back(client);
+            m_open.push_back(server);
+            m_pumps.emplace_back([this, client, server] { pump(client, server); });
+            m_pumps.emplace_back([this, client, server] { pump(server, client); });
+        }
+    }
+    // What arrives from one end leaves for the other delay later; what arrived meanwhile waits
+    // its own turn, not behind the first one's delay.
+    void pump(int from, int to)
+    {
+        using Clock = std::chrono::steady_clock;
+        std::deque<std::pair<Clock::time_point, QByteArray>> due;
+        std::mutex m;
+        std::condition_variable ready;
+        bool ended = false;
+        std::thread writer([&] {
+            std::unique_lock<std::mutex> lock(m);
+            for (;;) {
+                ready.wait(lock, [&] { return ended || !due.empty(); });
+                if (due.empty()) return;
+                const auto [at, bytes] = due.front();
+                due.pop_front();
+                lock.unlock();
+                std::this_thread::sleep_until(at);
+                for (qsizetype sent = 0; sent < bytes.size();) {
+                    const ssize_t w = ::send(to, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+                    if (w <= 0) break;
+                    sent += w;
+                }
+                lock.lock();
+            }
+        });
+        char buffer[65536];
+        for (;;) {
+            const ssize_t r = ::recv(from, buffer, sizeof buffer, 0);
+            if (r <= 0) break;
+            std::lock_guard<std::mutex> lock(m);
+            due.emplace_back(Clock::now() + std::chrono::microseconds(qint64(m_delay * 1000)), QByteArray(buffer, int(r)));
+            ready.notify_one();
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ended = true;
+            ready.notify_one();
+        }
+        writer.join();
+        ::shutdown(to, SHUT_WR);
+    }
+
+    int m_target;
+    double m_delay;
+    int m_listen = -1, m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_accept;
+    std::mutex m_mutex;
+    std::vector<int> m_open;
+    std::vector<std::thread> m_pumps;
+};
+
 // The statements a piece of work sends to the benchmark's server (its pg_stat_statements).
 qint64 statementsOf(const QString& database, const std::function<void()>& work)
 {
@@ -249,8 +370,9 @@ public:
     explicit PgSession(const QString& schema)
     {
         const db::engine::Server& s = db::engine::server();
-        const QByteArray info = "host=" + s.host.toUtf8() + " port=" + QByteArray::number(s.port) + " user=" + s.user.toUtf8() +
-                                " dbname=" + s.database.toUtf8();
+        QByteArray info = "host=" + s.host.toUtf8() + " port=" + QByteArray::number(s.port) + " user=" + s.user.toUtf8() +
+                          " dbname=" + s.database.toUtf8();
+        if (!s.sslmode.isEmpty()) info += " sslmode=" + s.sslmode.toUtf8();
         m_c = PQconnectdb(info.constData());
         if (PQstatus(m_c) != CONNECTION_OK) qFatal("%s", PQerrorMessage(m_c));
         exec("SET search_path TO " + db::engine::quoteId(schema).toUtf8());
@@ -1197,6 +1319,33 @@ int main(int argc, char** argv)
             std::printf("  %-58s %8lld (floor %lld)\n", "server statements: cost a 30-line dish", static_cast<long long>(ours),
                         static_cast<long long>(floor));
         }
+        // Over a network: the workstation and the floors reach the server over TCP with TLS,
+        // through a proxy that delays every packet; each statement costs a round trip.
+        for (const double roundTrip : {0.0, 1.0, 5.0}) {
+            DelayProxy proxy(port, roundTrip / 2);
+            db::Init_DB();
+            db::engine::Server far = server;
+            far.host = "127.0.0.1";
+            far.port = proxy.port();
+            far.sslmode = "require";
+            db::engine::useServer(far);
+            startup::Open_Bases();
+            const QString at = QString("server over TLS, %1 ms round trip: ").arg(roundTrip);
+            {
+                const auto [ours, floor] = costingByTurns(b, 0);
+                row(qPrintable(at + "cost a 30-line dish"), ours, floor, "<= 1.5");
+            }
+            {
+                Window win;
+                win.compose(200);
+                const Saved saved = saveVariant(win);
+                row(qPrintable(at + QString("save %1 rows").arg(saved.rows)), saved.ours, saved.floor, "<= 1.5");
+                const double load = median(3, [] {}, [] { menu_store::Read_Menu(QDate(2000, 1, 1), 1); });
+                std::printf("  %-58s %10.2f ms\n", qPrintable(at + "load that menu (ours)"), load);
+            }
+            db::Init_DB(); // the sessions end before their network does
+        }
+        db::engine::useServer(server);
         db::Init_DB();
         db::engine::useServer({});
     }
