@@ -1,4 +1,5 @@
 #include "core/data/server_copy.h"
+#include "core/data/changes.h"
 #include "core/data/schema.h"
 
 #include "core/data/engine.h"
@@ -293,6 +294,8 @@ Outcome Copy_To_Server(const QList<Base>& bases, const std::function<bool(qint64
                 if (!t.counter.isEmpty() && !engine::raiseCounter(dst, t.name, t.counter, t.sequence, &e)) why = e.description, ok = false;
             }
             if (ok && !engine::resetCounters(dst, &e)) why = e.description, ok = false;
+            // Other workstations are told of every change to the base's tables.
+            if (ok && !changes::Install(dst, &why)) ok = false;
             src.close();
         }
         engine::close(srcName);

@@ -1,4 +1,5 @@
 #include "core/start/startup.h"
+#include "core/data/changes.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -581,6 +582,14 @@ void Open_Bases()
     db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.Table_Bl_Bases) + QStringLiteral(" LIMIT 0"));
     for (const QString& table : recipes)
         if (!table.isEmpty() && db::tbExist(table)) db::Add_Index(table, schema::recipeKey());
+    // On the server, tables made since the bases were moved tell other workstations of changes too.
+    if (db::engine::onServer())
+        for (const char* n : {"1", "2", "3"}) {
+            db::Select_DB(QString::fromLatin1(n));
+            QString why;
+            if (QSqlDatabase* d = db::Layer::global().currentDatabase(); d && !changes::Install(*d, &why))
+                std::fprintf(stderr, "trapezar: %s\n", why.toLocal8Bit().constData());
+        }
 }
 
 void Watch_Later_Checks(QObject* owner)

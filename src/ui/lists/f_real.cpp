@@ -2,13 +2,26 @@
 
 #include "core/app/prompts.h"
 #include "core/model/reference_lists.h"
+#include "ui/shell/window_events.h"
 
 #include <QListWidget>
+#include <QTimer>
 
 fReal::fReal(QWidget* parent) : NameListWindow(QStringLiteral("Точки реализации"), parent)
 {
     setObjectName(QStringLiteral("fReal"));
     list->setObjectName(QStringLiteral("lReal"));
+    // Points changed on another workstation show here (an answer being typed waits in its box).
+    connect(&WindowEvents::instance(), &WindowEvents::listsChanged, this, &fReal::Lists_Changed);
+}
+
+void fReal::Lists_Changed()
+{
+    // Not while the user answers a box about one of the rows: after it.
+    if (m_asking) return QTimer::singleShot(300, this, &fReal::Lists_Changed);
+    const int row = list->currentRow();
+    Form_Load();
+    list->setCurrentRow(qMin(row, list->count() - 1));
 }
 
 void fReal::Form_Load()
@@ -23,7 +36,9 @@ void fReal::Form_Load()
 void fReal::Rename(int row)
 {
     if (row < 0 || row >= m_points.size()) return;
+    m_asking = true;
     const auto answer = prompts::input(QStringLiteral("Введите новое название:"), QStringLiteral("Точки реализации"), list->item(row)->text());
+    m_asking = false;
     if (!answer || answer->isEmpty()) return;
     if (lists::Rename_Point(m_points[row], *answer)) {
         list->item(row)->setText(*answer);
@@ -39,7 +54,10 @@ void fReal::Rename(int row)
 void fReal::Remove(int row)
 {
     if (row < 0 || row >= m_points.size()) return;
-    if (!prompts::asked(QStringLiteral("Удалить - '") + list->item(row)->text() + QStringLiteral("' ?"), QString())) return;
+    m_asking = true;
+    const bool yes = prompts::asked(QStringLiteral("Удалить - '") + list->item(row)->text() + QStringLiteral("' ?"), QString());
+    m_asking = false;
+    if (!yes) return;
     lists::Remove_Point(m_points[row]);
     m_points.removeAt(row);
     delete list->takeItem(row);

@@ -17,5 +17,7 @@ protected:
     void Insert() override;
 
 private:
+    void Lists_Changed();
     QList<lists::Point> m_points; // as the list shows them, row by row
+    bool m_asking = false;
 };

@@ -1,4 +1,7 @@
 #include "ui/lists/frm_postavshiki.h"
+#include "ui/shell/window_events.h"
+
+#include <QTimer>
 #include "core/model/reference_lists.h"
 
 #include "core/model/menu_structures.h"
@@ -9,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace settings;
@@ -134,6 +138,8 @@ void frmPostavshiki::dropUnnamed()
 
 void frmPostavshiki::Form_Load()
 {
+    // Suppliers changed on another workstation show here, unless one is being typed.
+    connect(&WindowEvents::instance(), &WindowEvents::listsChanged, this, &frmPostavshiki::Lists_Changed, Qt::UniqueConnection);
     // Wide enough for a name and its comment side by side; never wider than the workspace.
     resize(QSize(Twips_To_Px(8400, this), Twips_To_Px(5400, this)));
     Form_SGR_Postav();
@@ -238,4 +244,10 @@ void frmPostavshiki::cPPostav_Click(int itemNumber)
         }
         sgrPostav->RemoveRow(r);
     }
+}
+
+void frmPostavshiki::Lists_Changed()
+{
+    if (txtEdit->isVisible()) return QTimer::singleShot(300, this, &frmPostavshiki::Lists_Changed);
+    Load_Data();
 }

@@ -12,6 +12,7 @@ class frmPostavshiki : public ChildWindow {
 public:
     explicit frmPostavshiki(QWidget* parent = nullptr);
     void Form_Load() override;
+    void Lists_Changed();
     Grid* sgrPostav;
     PopupMenu* cPPostav;
     void Form_SGR_Postav();

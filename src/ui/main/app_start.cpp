@@ -1,4 +1,6 @@
 #include "ui/main/app_start.h"
+#include "core/data/changes.h"
+#include "ui/shell/window_events.h"
 
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
@@ -46,9 +48,26 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showMaximized();
     Watch_Later_Checks(w);
+    Show_Changes_Elsewhere(w);
     if (!firstBases.isEmpty())
         prompts::status(QStringLiteral("Первый запуск: созданы демонстрационные базы в ") + firstBases);
     return w;
+}
+
+void Show_Changes_Elsewhere(QObject* owner)
+{
+    auto* listener = changes::Listener::Start(owner);
+    if (!listener) return;
+    QObject::connect(listener, &changes::Listener::changed, owner, [](changes::What what) {
+        WindowEvents& events = WindowEvents::instance();
+        switch (what) {
+        case changes::What::Products: emit events.productsChanged(); break;
+        case changes::What::Prices: emit events.pricesChanged(); break;
+        case changes::What::Lists: emit events.listsChanged(); break;
+        case changes::What::Menus: emit events.menusChanged(); break;
+        case changes::What::Recipes: emit events.recipesChanged(); break;
+        }
+    });
 }
 
 } // namespace startup

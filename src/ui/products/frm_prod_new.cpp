@@ -1,5 +1,7 @@
 #include "ui/products/frm_prod_new.h"
 
+#include <QTimer>
+
 #include "ui/shell/number_keys.h"
 #include "core/app/texts.h"
 
@@ -276,6 +278,8 @@ void frmProdNew::Form_Load()
     Restore_Geometry();
     // A supply recorded elsewhere shows its prices here at once.
     connect(&WindowEvents::instance(), &WindowEvents::pricesChanged, this, &frmProdNew::Prices_Changed, Qt::UniqueConnection);
+    connect(&WindowEvents::instance(), &WindowEvents::productsChanged, this, &frmProdNew::Products_Changed, Qt::UniqueConnection);
+    connect(&WindowEvents::instance(), &WindowEvents::listsChanged, this, &frmProdNew::Prices_Changed, Qt::UniqueConnection);
     product_card::Open();
     Load_Menu_Meh();
     Load_Menu_Nac();
@@ -786,8 +790,20 @@ bool frmProdNew::eventFilter(QObject* watched, QEvent* event)
 
 // ------------------------------------------------------------------ prices
 
+void frmProdNew::Products_Changed()
+{
+    // A name typed and not yet stored, or a cell being edited, is left alone: asked again later.
+    if (m_writing || cmdUpdate->isEnabled() || sgrPrice->Editing() || sgrNac->Editing() || sgrMeh->Editing())
+        return QTimer::singleShot(300, this, &frmProdNew::Products_Changed);
+    if (New_Product_Mode()) return;
+    product_card::Take(m_shownCode, true);
+    Show_Act_Prod();
+    Button();
+}
+
 void frmProdNew::Prices_Changed()
 {
+    if (m_writing || sgrPrice->Editing() || sgrNac->Editing()) return QTimer::singleShot(300, this, &frmProdNew::Prices_Changed);
     if (!New_Product_Mode() && m_shownCode.isValid()) Show_Price(m_shownCode.toInt());
 }
 
@@ -857,7 +873,11 @@ void frmProdNew::Rec_Postav(int col)
     else if (col == 4) edit.nac = v;
     else if (col == 8) edit.unit = text;
     else return;
-    switch (product_card::Store_Price_Row(m_shownPrices[r - 1], edit)) {
+    // A question the write may ask runs its own loop: what others changed is shown after it.
+    m_writing = true;
+    const product_card::Stored stored = product_card::Store_Price_Row(m_shownPrices[r - 1], edit);
+    m_writing = false;
+    switch (stored) {
     case product_card::Stored::Yes:
         // What is stored now is what is shown: the next edit compares with it.
         m_shownPrices = product_card::Price_Rows(m_shownCode.toInt());
@@ -1021,7 +1041,9 @@ void frmProdNew::Nac_Name_Rec(const QString& dblNac, const QString&)
     const std::optional<qint32> to = i >= 0 && i < Free_Point_Codes.size() ? std::optional<qint32>(Free_Point_Codes[i]) : std::nullopt;
     const int r = sgrNac->SelectedRow();
     const QString point = r >= 1 ? sgrNac->CellText(r, 1) : QString();
+    m_writing = true;
     product_card::Store_Markup(k, Cur_Point_Code, dblNac, to, m_shownNac.contains(point) ? std::optional<QVariant>(m_shownNac.value(point)) : std::nullopt);
+    m_writing = false;
     Show_Nac(k);
 }
 

@@ -66,6 +66,8 @@ public:
     void Show_Price(qint32 lngKod);
     // Prices stored elsewhere (a supply): the product shown shows them.
     void Prices_Changed();
+    // The products changed elsewhere: the one shown read anew, unless the user is typing.
+    void Products_Changed();
     // The cell typed over a supply row stored (col: the grid's column), compared with the row
     // as it was shown.
     void Rec_Postav(int col);
@@ -125,6 +127,7 @@ private:
     QVariant m_shownCode; // the product shown, to find it again when another window moved connection 2
     QList<product_card::PriceRow> m_shownPrices; // the supply rows as the price grid shows them
     QHash<QString, QVariant> m_shownNac;         // the markup rules as shown, by their point's name
+    bool m_writing = false;                      // a row is being stored (and may ask)
     bool m_filling = false;
     frmSpisProd* m_spis = nullptr;
 };

@@ -14,8 +14,13 @@ public:
 signals:
     // A dish or a dish base was written, renamed or deleted: trees of dishes are read anew.
     void recipesChanged();
-    // A supply was recorded: prices shown are read anew.
+    // A supply was recorded (here, or on another workstation): prices shown are read anew.
     void pricesChanged();
+    // Another workstation changed products, the reference lists (suppliers, points of sale,
+    // units) or saved menus: what shows them is read anew, what the user is typing kept.
+    void productsChanged();
+    void listsChanged();
+    void menusChanged();
     // The supply window is asked for, with a line of product (0: none).
     void supplyWanted(qint32 product);
     // The recipe window is asked for at a base (its recipe table) and a dish (empty: the base).

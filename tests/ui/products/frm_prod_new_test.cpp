@@ -1,5 +1,6 @@
 // The product window, driven offscreen on small bases made for each case.
 #include "support/window_bases.h"
+#include "ui/main/app_start.h"
 
 #include "core/data/connection_layer.h"
 #include "ui/products/frm_prod_new.h"
@@ -526,6 +527,46 @@ TEST_F(ProductWindowTest, APriceChangedOrDeletedElsewhereIsNotWrittenOverUnasked
     EXPECT_EQ(w->lblCodeActProd->text(), "9");
     EXPECT_EQ(w->txtSN->text(), "Сметана");
     EXPECT_EQ(w->sgrPrice->CellText(1, 3), "300,00");
+}
+
+// Two workstations on the server: what the other changes shows here within a second, without
+// asking, and what is being typed here is not taken away.
+TEST_F(ProductWindowTest, ChangesMadeOnAnotherWorkstationShowWithinASecond)
+{
+    if (!onServer()) GTEST_SKIP() << "notifications are the server's";
+    unit(1, "кг", 1);
+    execOn(costing(), {"INSERT INTO dt101 (\"ID\", l1) VALUES (1, 'Овощебаза')",
+                       "INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"Kol\", \"Price\", \"Nac\", \"EdI\") VALUES (1, 1, 10, 255, 10, 1)"});
+    products({"1, 'Картофель', 'Картофель', 0, 75"});
+    db::Init_DB();
+    openAll(); // the workstation's start-up puts the triggers on the tables that lack them
+    frmProdNew* w = open();
+    startup::Show_Changes_Elsewhere(main.get());
+    ASSERT_EQ(w->sgrPrice->CellText(1, 3), "255,00");
+    db::EngineError e;
+    QSqlDatabase other = db::engine::open(paths().NameBase, "other-workstation", &e);
+    QSqlDatabase otherProducts = db::engine::open(paths().dbProd, "other-products", &e);
+    ASSERT_TRUE(db::engine::exec(other, "UPDATE dt102 SET \"Price\" = 111.5 WHERE \"KodProd\" = 1", {}, &e)) << e.description.toStdString();
+    QTRY_COMPARE_WITH_TIMEOUT(w->sgrPrice->CellText(1, 3), QString("111,50"), 1000);
+    ASSERT_TRUE(db::engine::exec(otherProducts, "UPDATE dt010 SET \"Имя\" = 'Картофель молодой' WHERE \"Код\" = 1", {}, &e));
+    QTRY_COMPARE_WITH_TIMEOUT(w->txtSN->text(), QString("Картофель молодой"), 1000);
+
+    // A price being typed here: the change made there waits until the typing ends.
+    w->sgrPrice->SetSelected(1, 4);
+    w->sgrPrice->RequestEdit(1, 4);
+    ASSERT_TRUE(w->txtEditPrice->isVisible());
+    w->txtEditPrice->setText("12,5");
+    ASSERT_TRUE(db::engine::exec(other, "UPDATE dt102 SET \"Price\" = 120 WHERE \"KodProd\" = 1", {}, &e));
+    QTest::qWait(1200);
+    EXPECT_TRUE(w->txtEditPrice->isVisible());
+    EXPECT_EQ(w->txtEditPrice->text(), "12,5");
+    QTest::keyClick(w->txtEditPrice, Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(w->sgrPrice->CellText(1, 3), QString("120,00"), 1000);
+    EXPECT_TRUE(boxes->take().isEmpty());
+    other.close();
+    otherProducts.close();
+    db::engine::close("other-workstation");
+    db::engine::close("other-products");
 }
 
 TEST_F(ProductWindowTest, MarkupRulesPerPointOfSale)
