@@ -19,6 +19,7 @@
 #include "core/app/spreadsheet.h"
 #include "core/menu/menu_store.h"
 #include "core/model/reference_lists.h"
+#include "core/data/kitchens.h"
 #include "core/model/menu_structures.h"
 
 #include <QDir>
@@ -271,6 +272,10 @@ std::optional<lists::Point> pointOf(const Args& a, bool required)
     if (numeric)
         for (const lists::Point& p : points)
             if (p.id == id) return p;
+    // A role of the server limited to its kitchens does not see the others' points at all.
+    if (!kitchens::Own_Points().isEmpty())
+        throw Refused{QStringLiteral("точка реализации «") + text + QStringLiteral("» недоступна пользователю «") + kitchens::Role() +
+                      QStringLiteral("» на сервере: ему открыты только ") + pointsText(points)};
     throw Refused{QStringLiteral("нет точки реализации «") + text + QStringLiteral("»; есть: ") + pointsText(points)};
 }
 

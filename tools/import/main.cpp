@@ -1,10 +1,14 @@
 // trapezar-import SOURCE.mdb TARGET.sqlite [--force] [--progress]
 // trapezar-import --to-server [--host H] [--port N] [--database D] [--user U] [--sslmode M] BASE...
+// trapezar-import --grant ROLE --points 3,7|all [--host H] ... (the same server options)
 #include "jet_import.h"
 
 #include "core/app/settings_store.h"
 #include "core/data/engine.h"
 #include "core/data/server_copy.h"
+#include "core/data/kitchens.h"
+#include "core/app/paths.h"
+#include "core/start/startup.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -29,7 +33,13 @@ int usage()
                  "                       [--sslmode РЕЖИМ] [--progress] БАЗА.sqlite|БАЗА.mdb...\n"
                  "  Переносит базы (файлы SQLite или Jet) на сервер PostgreSQL: каждая становится схемой\n"
                  "  с именем файла (db101.sqlite -> db101) в пустой базе сервера; всё или ничего.\n"
-                 "  Не заданное берётся из раздела [Server] файла настроек. Пароль: ~/.pgpass или PGPASSWORD.\n");
+                 "  Не заданное берётся из раздела [Server] файла настроек. Пароль: ~/.pgpass или PGPASSWORD.\n"
+                 "\n"
+                 "       trapezar-import --grant РОЛЬ --points 3,7|all [--host АДРЕС] [--port ПОРТ] [--database БАЗА]\n"
+                 "                       [--user ИМЯ] [--sslmode РЕЖИМ]\n"
+                 "  Ограничивает роль сервера точками реализации с этими кодами (all: снимает ограничение)\n"
+                 "  и даёт ей права на базы; строки других точек сервер ей не покажет и не даст записать.\n"
+                 "  Выполняет владелец баз.\n");
     return jetimport::Usage;
 }
 
@@ -54,11 +64,22 @@ int toServer(int argc, char** argv)
     s.sslmode = ServerSslMode.get();
     QStringList bases;
     bool machine = false;
+    QString grantTo, pointsText;
+    bool granting = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool valued = i + 1 < args.size();
         if (a == QLatin1String("--to-server")) continue;
+        if (a == QLatin1String("--grant") && valued) {
+            granting = true;
+            grantTo = args[++i];
+            continue;
+        }
+        if (a == QLatin1String("--points") && valued) {
+            pointsText = args[++i];
+            continue;
+        }
         if (a == QLatin1String("--progress")) {
             machine = true;
             continue;
@@ -73,11 +94,39 @@ int toServer(int argc, char** argv)
         else if (a.startsWith(QLatin1String("--"))) return usage();
         else bases.append(a);
     }
-    if (bases.isEmpty() || s.database.isEmpty()) return usage();
     if (!s.sslmode.isEmpty() && !db::engine::validSslMode(s.sslmode)) {
         std::fprintf(stderr, "Неизвестный режим sslmode: %s\n", qPrintable(s.sslmode));
         return jetimport::Usage;
     }
+    if (granting) {
+        if (grantTo.isEmpty() || pointsText.isEmpty() || s.database.isEmpty() || !bases.isEmpty()) return usage();
+        QList<qint32> points;
+        if (pointsText.trimmed() != QLatin1String("all"))
+            for (const QString& part : pointsText.split(QLatin1Char(','))) {
+                bool ok = false;
+                const int point = part.trimmed().toInt(&ok);
+                if (!ok || point <= 0) {
+                    std::fprintf(stderr, "Код точки реализации «%s» (--points) — не целое число больше нуля.\n", qPrintable(part));
+                    return jetimport::Usage;
+                }
+                points.append(point);
+            }
+        startup::Load_Paths(QCoreApplication::applicationDirPath());
+        const Paths& p = paths();
+        db::engine::useServer(s);
+        QString why;
+        if (!kitchens::Grant(grantTo, points, {db::engine::schemaFor(p.NameBase), db::engine::schemaFor(p.dbProd), db::engine::schemaFor(p.NameBlBase)},
+                             &why)) {
+            std::fprintf(stderr, "Права роли «%s» на %s не изменены: %s\n", qPrintable(grantTo), qPrintable(s.describe()), qPrintable(why));
+            return 1;
+        }
+        QStringList codes;
+        for (qint32 point : points) codes.append(QString::number(point));
+        std::fprintf(stdout, "Роль «%s» на %s: %s\n", qPrintable(grantTo), qPrintable(s.describe()),
+                     points.isEmpty() ? "все точки реализации" : qPrintable(QStringLiteral("точки реализации ") + codes.join(QStringLiteral(", "))));
+        return 0;
+    }
+    if (bases.isEmpty() || s.database.isEmpty()) return usage();
     // A Jet base goes through a SQLite file of its own first, as the program itself moves it.
     QTemporaryDir work;
     QList<db::copy::Base> copies;
@@ -124,7 +173,7 @@ int toServer(int argc, char** argv)
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--to-server") == 0) return toServer(argc, argv);
+        if (std::strcmp(argv[i], "--to-server") == 0 || std::strcmp(argv[i], "--grant") == 0) return toServer(argc, argv);
     jetimport::Options o;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -12,6 +12,8 @@
 #include "core/costing/card_register.h"
 #include "core/costing/costing.h"
 #include "core/model/supplies.h"
+#include "core/model/reference_lists.h"
+#include "core/data/kitchens.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -596,5 +598,84 @@ TEST_F(ServerTest, StartUpSaysOnceWhichBaseTheRoleMayNotUse)
         EXPECT_TRUE(lines[0].startsWith(c.said)) << c.what << ": " << lines[0].toStdString();
         EXPECT_EQ(lines[1], c.said.startsWith(readOnly) ? "Дайте ему право на запись в таблицы базы и запустите Трапезар снова." : grant) << c.what;
     }
+    execAdmin({"DROP ROLE " + role});
+}
+
+// A firm's kitchens on one server: a role limited to its points by the administrator's
+// command reads and writes only their rows, whatever SQL it sends; the products stay shared.
+TEST_F(ServerTest, ARoleLimitedToItsKitchensPointsNeverReachesAnothersRows)
+{
+    openSmallKitchen(); // points 1 «Столовая №1» and 2 «Буфет»
+    const QString base = baseFile(paths().NameBase);
+    execOn(base, {"INSERT INTO \"Menu\" (\"KodProd\", \"NameBl\", \"ID_Real\", \"NameMenu\", \"Date\") VALUES "
+                  "(1, 'Борщ', 1, 'Основное меню', '01.09.2024'), (2, 'Каша', 2, 'Основное меню', '01.09.2024'), (3, 'Щи', 2, 'Основное меню', '01.09.2024')",
+                  "INSERT INTO dt102 (\"KodProd\", \"ID_Real\", \"Nac\") VALUES (1, 1, 10), (1, 2, 20)"});
+    db::Init_DB();
+    const QString role = "buffet_" + engine::server().database;
+    execAdmin({"DROP ROLE IF EXISTS " + role, "CREATE ROLE " + role + " LOGIN"});
+    const auto grant = [&](const QString& points) {
+        QProcess p;
+        p.start(TOOLS_DIR "/trapezar-import", {"--grant", role, "--points", points, "--host", "127.0.0.1", "--port", QString::number(serverPort()),
+                                                "--sslmode", "require", "--user", "postgres", "--database", engine::server().database});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+    };
+    // Refused, nothing changed: a point the base lacks, a role the server lacks.
+    EXPECT_EQ(grant("2,9").first, 1);
+    auto [rc, said] = grant("2");
+    ASSERT_EQ(rc, 0) << said.toStdString();
+    EXPECT_EQ(said, "Роль «" + role + "» на " + engine::server().describe() + ": точки реализации 2\n");
+
+    // The role's own SQL, on a session of its own.
+    engine::Server as = workstationServer(engine::server().database, role);
+    const engine::Server admin = engine::server();
+    engine::useServer(as);
+    {
+        EngineError e;
+        QSqlDatabase d = engine::open(paths().NameBase, "buffet", &e);
+        ASSERT_TRUE(d.isOpen()) << e.description.toStdString();
+        const auto count = [&](const QString& sql) {
+            QSqlQuery q(d);
+            return q.exec(sql) && q.next() ? q.value(0).toInt() : -1;
+        };
+        EXPECT_EQ(count("SELECT count(*) FROM \"Menu\""), 2);
+        EXPECT_EQ(count("SELECT count(*) FROM \"Menu\" WHERE \"ID_Real\" = 1"), 0);
+        EXPECT_EQ(count("SELECT count(*) FROM dt103"), 1);
+        EXPECT_EQ(count("SELECT count(*) FROM dt102 WHERE \"ID_Real\" IS NOT NULL"), 1);
+        EXPECT_EQ(count("SELECT count(*) FROM dt102 WHERE \"ID_Real\" IS NULL"), 3); // the supplies' prices are shared
+        int hit = -1;
+        EXPECT_TRUE(engine::exec(d, "UPDATE \"Menu\" SET \"NameBl\" = 'чужое' WHERE \"ID_Real\" = 1", {}, &e, &hit));
+        EXPECT_EQ(hit, 0);
+        EXPECT_TRUE(engine::exec(d, "DELETE FROM \"Menu\" WHERE \"ID_Real\" = 1", {}, &e, &hit));
+        EXPECT_EQ(hit, 0);
+        EXPECT_FALSE(engine::exec(d, "INSERT INTO \"Menu\" (\"KodProd\", \"ID_Real\") VALUES (9, 1)", {}, &e));
+        EXPECT_FALSE(engine::exec(d, "UPDATE \"Menu\" SET \"ID_Real\" = 1 WHERE \"ID_Real\" = 2", {}, &e));
+        EXPECT_FALSE(engine::exec(d, "INSERT INTO trapezar_points (role, point) VALUES (current_user, 1)", {}, &e));
+        EXPECT_EQ(count("SELECT count(*) FROM \"Menu\" WHERE \"ID_Real\" = 2"), 2);
+        d.close();
+    }
+    engine::close("buffet");
+    // The program as that role: start-up passes, every list offers its point alone.
+    EXPECT_TRUE(startup::Check_Base_Files());
+    openAll();
+    EXPECT_EQ(boxes->takeTexts(), QStringList());
+    const QList<lists::Point> points = lists::Points();
+    ASSERT_EQ(points.size(), 1);
+    EXPECT_EQ(points[0].name, "Буфет");
+    EXPECT_EQ(kitchens::Own_Points(), QList<qint32>{2});
+    db::Init_DB();
+    db::engine::Forget_Later_Checks();
+
+    // The limit lifted: every point again.
+    engine::useServer(admin);
+    std::tie(rc, said) = grant("all");
+    EXPECT_EQ(rc, 0) << said.toStdString();
+    engine::useServer(as);
+    openAll();
+    EXPECT_EQ(lists::Points().size(), 2);
+    EXPECT_TRUE(kitchens::Own_Points().isEmpty());
+    db::Init_DB();
+    engine::useServer(admin);
+    execOn(base, {"DROP OWNED BY " + role});
     execAdmin({"DROP ROLE " + role});
 }

@@ -1,0 +1,131 @@
+#include "core/data/kitchens.h"
+
+#include "core/app/paths.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace kitchens {
+
+namespace {
+const QString Table = QStringLiteral("trapezar_points");
+
+// The tables whose rows belong to a point, and the column that says which.
+QList<QPair<QString, QString>> pointTables()
+{
+    const Paths& p = paths();
+    return {{p.tbMenu, QStringLiteral("ID_Real")},
+            {QString::fromUtf8(schema::MenuNutritionTable), QStringLiteral("ID_Real")},
+            {p.tbProdCalc, QStringLiteral("ID_Real")},
+            {p.tbReal, QStringLiteral("ID")}};
+}
+} // namespace
+
+bool Grant(const QString& role, const QList<qint32>& points, const Bases& bases, QString* why)
+{
+    using db::engine::quoteId;
+    QString unsaid;
+    if (!why) why = &unsaid;
+    const QString name = QStringLiteral("trapezar-grant");
+    bool ok = false;
+    {
+        db::EngineError e;
+        QSqlDatabase d = db::engine::openDatabase(name, &e);
+        if (!d.isOpen()) {
+            *why = e.description;
+            db::engine::close(name);
+            return false;
+        }
+        const auto fail = [&](const QString& said) {
+            *why = said;
+            QSqlQuery(d).exec(QStringLiteral("ROLLBACK"));
+            return false;
+        };
+        const auto run = [&](const QString& sql, const QVariantList& binds = {}) {
+            if (db::engine::exec(d, sql, binds, &e)) return true;
+            *why = e.description;
+            return false;
+        };
+        const auto scalar = [&](const QString& sql, const QVariantList& binds) {
+            QSqlQuery q(d);
+            q.prepare(sql);
+            for (const QVariant& b : binds) q.addBindValue(b);
+            return q.exec() && q.next() ? q.value(0) : QVariant();
+        };
+        ok = [&] {
+            // The server's remarks on policies not there yet are no news to the administrator.
+            if (!run(QStringLiteral("SET client_min_messages = warning")) || !run(QStringLiteral("BEGIN"))) return false;
+            if (!scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}).isValid())
+                return fail(QStringLiteral("на сервере нет роли «") + role + QStringLiteral("»"));
+            const QString c = quoteId(bases.costing);
+            const QString points_ = c + QLatin1Char('.') + quoteId(Table);
+            for (qint32 point : points)
+                if (!scalar(QStringLiteral("SELECT 1 FROM ") + c + QLatin1Char('.') + quoteId(paths().tbReal) + QStringLiteral(" WHERE \"ID\" = ?"), {point})
+                         .isValid())
+                    return fail(QStringLiteral("в базе ") + bases.costing + QStringLiteral(" нет точки реализации с кодом ") + QString::number(point));
+            // Whose the points are is the server's to keep; each role sees its own rows only.
+            const QString mine = QStringLiteral("(SELECT k.point FROM ") + points_ + QStringLiteral(" k WHERE k.role = current_user)");
+            if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + points_ + QStringLiteral(" (role name NOT NULL, point integer NOT NULL, PRIMARY KEY (role, point))")) ||
+                !run(QStringLiteral("ALTER TABLE ") + points_ + QStringLiteral(" ENABLE ROW LEVEL SECURITY")) ||
+                !run(QStringLiteral("DROP POLICY IF EXISTS own ON ") + points_) ||
+                !run(QStringLiteral("CREATE POLICY own ON ") + points_ + QStringLiteral(" FOR SELECT USING (role = current_user)")) ||
+                !run(QStringLiteral("GRANT SELECT ON ") + points_ + QStringLiteral(" TO PUBLIC")))
+                return fail(*why);
+            const QString allowed = QStringLiteral("NOT EXISTS ") + mine + QStringLiteral(" OR %1 IN ") + mine;
+            for (const auto& [table, column] : pointTables()) {
+                if (!scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = ? AND tablename = ?"), {bases.costing, table}).isValid()) continue;
+                const QString t = c + QLatin1Char('.') + quoteId(table);
+                // Rows of no point (a supply's price) are everyone's.
+                const QString rule = QStringLiteral("(") + quoteId(column) + QStringLiteral(" IS NULL OR ") + allowed.arg(quoteId(column)) + QLatin1Char(')');
+                if (!run(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ENABLE ROW LEVEL SECURITY")) ||
+                    !run(QStringLiteral("DROP POLICY IF EXISTS kitchen ON ") + t) ||
+                    !run(QStringLiteral("CREATE POLICY kitchen ON ") + t + QStringLiteral(" USING ") + rule + QStringLiteral(" WITH CHECK ") + rule))
+                    return fail(*why);
+            }
+            const QString r = quoteId(role);
+            for (const QString& s : {bases.costing, bases.products, bases.recipes}) {
+                const QString q = quoteId(s);
+                if (!run(QStringLiteral("GRANT USAGE ON SCHEMA ") + q + QStringLiteral(" TO ") + r) ||
+                    !run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + q + QStringLiteral(" TO ") + r) ||
+                    !run(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA ") + q + QStringLiteral(" TO ") + r))
+                    return fail(*why);
+            }
+            // Only the owner changes whose the points are.
+            if (!run(QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON ") + points_ + QStringLiteral(" FROM ") + r) ||
+                !run(QStringLiteral("DELETE FROM ") + points_ + QStringLiteral(" WHERE role = ?"), {role}))
+                return fail(*why);
+            for (qint32 point : points)
+                if (!run(QStringLiteral("INSERT INTO ") + points_ + QStringLiteral(" (role, point) VALUES (?, ?) ON CONFLICT DO NOTHING"), {role, point}))
+                    return fail(*why);
+            return run(QStringLiteral("COMMIT")) || fail(*why);
+        }();
+        d.close();
+    }
+    db::engine::close(name);
+    return ok;
+}
+
+QString Role()
+{
+    if (!db::engine::onServer()) return {};
+    db::Select_DB(QStringLiteral("1"));
+    QString role;
+    db::Each_Row(QStringLiteral("SELECT current_user"), {}, [&](const db::engine::Cells& c) { role = c.text(0); });
+    return role;
+}
+
+QList<qint32> Own_Points()
+{
+    QList<qint32> points;
+    if (!db::engine::onServer()) return points;
+    db::Select_DB(QStringLiteral("1"));
+    if (!db::tbExist(Table)) return points;
+    db::Each_Row(QStringLiteral("SELECT point FROM ") + db::Q(Table) + QStringLiteral(" WHERE role = current_user ORDER BY point"), {},
+                 [&](const db::engine::Cells& c) { points.append(qint32(c.integer(0))); });
+    return points;
+}
+
+} // namespace kitchens
