@@ -345,18 +345,22 @@ class ServerTest(CliCase):
         self.socket = os.path.join(self.home, "pg")
         subprocess.run(["sh", PG_SERVER, "start", self.socket], check=True, stdout=subprocess.DEVNULL)
         self.addCleanup(subprocess.run, ["sh", PG_SERVER, "stop", self.socket])
+        with open(os.path.join(self.socket, "port")) as f:
+            self.port = f.read().strip()
         self.sql("CREATE DATABASE kitchen TEMPLATE template0 ENCODING 'UTF8'", database="postgres")
-        moved = subprocess.run([os.path.join(TOOLS, "trapezar-import"), "--to-server", "--host", self.socket, "--user", "postgres",
-                                "--database", "kitchen"] + [self.db(f) for f in ("db101.sqlite", "db011.sqlite", "bl_base.sqlite")],
+        moved = subprocess.run([os.path.join(TOOLS, "trapezar-import"), "--to-server", "--host", self.socket, "--port", self.port, "--user",
+                                "postgres", "--database", "kitchen"] + [self.db(f) for f in ("db101.sqlite", "db011.sqlite", "bl_base.sqlite")],
                                capture_output=True, text=True)
         self.assertEqual(moved.returncode, 0, moved.stderr)
         self.files_listing = self.cli("menus", "--from", DAY, "--json").stdout
-        self.settings("[Server]\nHost=%s\nDatabase=kitchen\nUser=postgres\n" % self.socket)
+        # A workstation reaches the server over TCP with TLS.
+        self.server = "[Server]\nHost=127.0.0.1\nPort=%s\nSslMode=require\nDatabase=kitchen\n" % self.port
+        self.settings(self.server + "User=postgres\n")
         self.empty = os.path.join(self.home, "no-bases")
         os.makedirs(self.empty)
 
     def sql(self, statement, database="kitchen"):
-        done = subprocess.run(["psql", "-h", self.socket, "-U", "postgres", "-d", database, "-qAtX", "-v", "ON_ERROR_STOP=1", "-c",
+        done = subprocess.run(["psql", "-h", self.socket, "-p", self.port, "-U", "postgres", "-d", database, "-qAtX", "-v", "ON_ERROR_STOP=1", "-c",
                                statement], capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout.strip()
@@ -381,8 +385,7 @@ class ServerTest(CliCase):
         text = subprocess.run(["pdftotext", os.path.join(out, "cards.pdf"), "-"], capture_output=True, text=True, check=True).stdout
         for dish in self.saved_dishes():
             self.assertIn(dish, text)
-        self.settings("[Server]\nHost=%s\nDatabase=kitchen\nUser=postgres\n[Documents]\n%s=Обед\n%s=Завтрак\n"
-                      % (self.socket, ini_key("Прием_пищи_1"), ini_key("Прием_пищи_2")))
+        self.settings(self.server + "User=postgres\n[Documents]\n%s=Обед\n%s=Завтрак\n" % (ini_key("Прием_пищи_1"), ini_key("Прием_пищи_2")))
         r = self.cli("--yes", "school", "--date", DAY, "--point", "1", "--out", out, bases=False)
         self.assertEqual(r.returncode, 0, r.stderr)
         cells = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, os.path.join(out, "2024-01-15-sm.xlsx")], capture_output=True,
@@ -391,9 +394,33 @@ class ServerTest(CliCase):
         r = self.cli("listing", "--date", "16.01.2024", "--point", "1", "--pdf", os.path.join(out, "none.pdf"), bases=False)
         self.assertEqual(r.returncode, 1, r.stderr)
         # A server that is not there: the base cannot be opened.
-        self.settings("[Server]\nHost=%s\nDatabase=nosuch\nUser=postgres\n" % self.socket)
+        self.settings(self.server.replace("Database=kitchen", "Database=nosuch") + "User=postgres\n")
         r = self.cli("menus", "--from", DAY, bases=False)
         self.assertEqual(r.returncode, 3, r.stderr)
+
+    def test_a_kitchen_limited_to_its_points_is_refused_another_points_documents(self):
+        points = self.sql('SELECT "ID" FROM db101.dt103 ORDER BY "ID"').split()
+        self.assertGreaterEqual(len(points), 2, points)
+        self.sql("CREATE ROLE buffet LOGIN", database="postgres")
+        granted = subprocess.run([os.path.join(TOOLS, "trapezar-import"), "--grant", "buffet", "--points", points[1], "--host", self.socket,
+                                  "--port", self.port, "--user", "postgres", "--database", "kitchen"], capture_output=True, text=True)
+        self.assertEqual(granted.returncode, 0, granted.stderr)
+        saved = {str(m["point"]["id"]) for m in json.loads(self.files_listing)}
+        self.assertIn(points[0], saved)
+        self.settings(self.server + "User=buffet\n")
+        # The day's menus are the first point's: none of them reaches the second's kitchen.
+        listed = self.cli("menus", "--from", DAY, "--json", bases=False)
+        if points[1] in saved:
+            self.assertTrue(all(str(m["point"]["id"]) == points[1] for m in json.loads(listed.stdout)), listed.stdout)
+        else:
+            self.assertEqual(listed.returncode, 1, listed.stderr)
+            self.assertIn("Нет сохранённых меню", listed.stderr)
+        out = os.path.join(self.home, "out")
+        os.makedirs(out, exist_ok=True)
+        r = self.cli("cards", "--date", DAY, "--point", points[0], "--pdf", os.path.join(out, "cards.pdf"), bases=False)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("точка реализации «%s» недоступна пользователю «buffet» на сервере" % points[0], r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(out, "cards.pdf")))
 
 
 if __name__ == "__main__":

@@ -394,6 +394,9 @@ TEST_F(StartupTest, ATableTheSettingsNameMustBeThereAndEveryKnownTableAsDeclared
         ASSERT_EQ(said.size(), 1);
         EXPECT_TRUE(said[0].contains(c.says)) << said[0].toStdString();
         for (const QString& f : QDir(dbDir()).entryList(QDir::Files)) {
+            // Any reader of a base kept with its log (the later check, still running) makes the
+            // log's index and an empty log: nothing written.
+            if (f.endsWith("-shm")) continue;
             QFile file(dbDir() + "/" + f);
             file.open(QIODevice::ReadOnly);
             EXPECT_EQ(file.readAll(), before.value(f)) << f.toStdString();
