@@ -44,6 +44,8 @@ bench: build
 	@TRAPEZAR_RACE_WORKERS=32 TRAPEZAR_RACE_ROUNDS=20 $(BUILD_DIR)/bin/costing_tests --gtest_filter=EngineTest.RegisterRace | grep -E "processes|OK|FAILED"
 	@echo "Card register, 8 workstations on the server:"
 	@TRAPEZAR_TEST_SERVER=$(BENCH_SERVER) TRAPEZAR_RACE_WORKERS=8 TRAPEZAR_RACE_ROUNDS=40 $(BUILD_DIR)/bin/costing_tests --gtest_filter=EngineTest.RegisterRace | grep -E "processes|OK|FAILED"
+	@echo "A catering firm: 100 workstations composing, costing and saving menus for 50 kitchens on the server:"
+	@TRAPEZAR_TEST_SERVER=$(BENCH_SERVER) TRAPEZAR_LOAD_WORKERS=100 TRAPEZAR_LOAD_KITCHENS=50 TRAPEZAR_LOAD_ROUNDS=10 $(BUILD_DIR)/bin/costing_tests --gtest_filter=EngineTest.KitchensAtOnce | grep -E "workstations|OK|FAILED"
 	@sh tests/support/pg_server.sh stop $(BENCH_SERVER)
 
 # A longer run of the importer's fuzz test than `make test` makes, from a seed of its own;

@@ -31,7 +31,7 @@ stop() {
 run() {
     port=$(cat "$real/port")
     as "$bin/pg_ctl" -D "$real/data" -l "$real/server.log" -w -t 60 \
-        -o "-k $real -p $port -c listen_addresses=127.0.0.1 -c ssl=on -c fsync=off -c full_page_writes=off -c max_connections=300 -c shared_preload_libraries=pg_stat_statements" \
+        -o "-k $real -p $port -c listen_addresses=127.0.0.1 -c ssl=on -c fsync=off -c full_page_writes=off -c max_connections=600 -c shared_preload_libraries=pg_stat_statements" \
         start >/dev/null || { cat "$real/server.log" >&2; exit 1; }
 }
 

@@ -14,6 +14,8 @@
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/start/startup.h"
+#include "core/menu/menu_store.h"
+#include "core/app/prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include <cmath>
@@ -447,6 +450,115 @@ TEST_F(EngineTest, RegisterRace)
                   .toInt(),
               names);
     EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM \"Реестр_Калькуляций\" WHERE \"Имя_Карты\" = 'Борщ'").toInt(), workers * rounds);
+}
+
+namespace {
+// A workstation nobody sits at: a replace question is answered Yes, anything else it would
+// show is kept to be looked at.
+class AnswersYes : public prompts::Prompts {
+public:
+    prompts::Button message(const QString& text, const QString&, prompts::Icon, prompts::Buttons buttons) override
+    {
+        if (buttons & prompts::Yes) return prompts::Yes;
+        said.append(text);
+        return prompts::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QStringList said;
+};
+} // namespace
+
+// One kitchen's workstation in KitchensAtOnce: each round a menu of three dishes composed and
+// costed for its point of sale, then saved, replacing what another of the kitchen saved.
+TEST_F(EngineTest, KitchensAtOnceWorker)
+{
+    const QString dir = qEnvironmentVariable("TRAPEZAR_LOAD_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "runs only inside KitchensAtOnce";
+    const int rounds = qEnvironmentVariableIntValue("TRAPEZAR_LOAD_ROUNDS");
+    const int me = qEnvironmentVariableIntValue("TRAPEZAR_LOAD_WORKER");
+    const int point = me % qEnvironmentVariableIntValue("TRAPEZAR_LOAD_KITCHENS") + 1;
+    paths().Bases_Dir = dir;
+    db::Init_DB();
+    joinSharedBases();
+    openAll();
+    AnswersYes unattended;
+    prompts::Prompts* before = prompts::install(&unattended);
+    Menu_Names() = {"Основное меню"};
+    for (int r = 0; r < rounds; ++r) {
+        Reset_Menu();
+        for (const char* dish : {"Борщ", "Щи", "Каша"}) {
+            double out = 100 + me; // whose menu a saved row is
+            QElapsedTimer t;
+            t.start();
+            Add_Bludo_To_Menu(dish, "bl_001", out, 1, point, "");
+            std::cout << "@cost " << t.nsecsElapsed() / 1000 << "\n";
+        }
+        EXPECT_EQ(dishes().Count(), 3);
+        EXPECT_TRUE(menu_store::Save_Variant(QDate(2024, 9, 1).addDays(r), point, 1));
+    }
+    prompts::install(before);
+    EXPECT_EQ(unattended.said, QStringList());
+}
+
+// A catering firm's kitchens at once on one server: every workstation composing, costing and
+// saving menus for its kitchen. Numbers exact, none lost, no saved menu mixed of two.
+TEST_F(EngineTest, KitchensAtOnce)
+{
+    if (!onServer()) GTEST_SKIP() << "the firm's kitchens share a server";
+    const int workers = qEnvironmentVariableIsSet("TRAPEZAR_LOAD_WORKERS") ? qEnvironmentVariableIntValue("TRAPEZAR_LOAD_WORKERS") : 12;
+    const int kitchens = qEnvironmentVariableIsSet("TRAPEZAR_LOAD_KITCHENS") ? qEnvironmentVariableIntValue("TRAPEZAR_LOAD_KITCHENS") : 6;
+    const int rounds = qEnvironmentVariableIsSet("TRAPEZAR_LOAD_ROUNDS") ? qEnvironmentVariableIntValue("TRAPEZAR_LOAD_ROUNDS") : 3;
+    openSmallKitchen();
+    for (int k = 3; k <= kitchens; ++k) pointOfSale(QString("Кухня %1").arg(k));
+    db::Init_DB();
+    QElapsedTimer took;
+    took.start();
+    QList<QProcess*> procs;
+    for (int w = 0; w < workers; ++w) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TRAPEZAR_LOAD_DIR", basesDir());
+        env.insert("TRAPEZAR_LOAD_ROUNDS", QString::number(rounds));
+        env.insert("TRAPEZAR_LOAD_WORKER", QString::number(w));
+        env.insert("TRAPEZAR_LOAD_KITCHENS", QString::number(kitchens));
+        env.insert("TRAPEZAR_TEST_DATABASE", db::engine::server().database);
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineTest.KitchensAtOnceWorker"});
+        procs.append(p);
+    }
+    std::vector<double> times;
+    for (QProcess* p : procs) {
+        ASSERT_TRUE(p->waitForFinished(600000));
+        const QString out = QString::fromUtf8(p->readAllStandardOutput());
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        for (const QString& line : out.split('\n'))
+            if (line.startsWith("@cost ")) times.push_back(line.mid(6).toDouble() / 1000);
+        delete p;
+    }
+    const double seconds = took.elapsed() / 1000.0;
+    const int costings = workers * rounds * 3;
+    ASSERT_EQ(int(times.size()), costings);
+    std::sort(times.begin(), times.end());
+    std::cout << workers << " workstations, " << kitchens << " kitchens, " << rounds << " menus each: " << costings << " costings in " << seconds
+              << " s, " << costings / seconds << " costings/s; a costing's 99th percentile " << times[size_t(0.99 * (times.size() - 1))]
+              << " ms, median " << times[times.size() / 2] << " ms\n";
+    // Every costing in the register, numbered 1..n per dish without a gap or a repeat.
+    const QString reg = baseFile(paths().NameBase);
+    EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), costings);
+    EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM (SELECT 1 FROM \"Реестр_Калькуляций\" GROUP BY \"Имя_Карты\" "
+                            "HAVING count(DISTINCT \"Код_Карты\") = 1 AND min(\"Код_Калькуляции\") = 1 "
+                            "AND max(\"Код_Калькуляции\") = count(*) AND count(DISTINCT \"Код_Калькуляции\") = count(*)) AS g")
+                  .toInt(),
+              3);
+    // Each kitchen's menu of each day saved whole by one of its own workstations: its four
+    // lines, one output, and that output a workstation of that kitchen's.
+    const int used = std::min(workers, kitchens);
+    EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM (SELECT 1 FROM \"Menu\" GROUP BY \"ID_Real\", \"Date\" "
+                            "HAVING count(*) = 4 AND count(DISTINCT \"Out\") = 1) AS g")
+                  .toInt(),
+              used * rounds);
+    EXPECT_EQ(scalarOn(reg, QString("SELECT count(*) FROM \"Menu\" WHERE MOD(CAST(\"Out\" AS INTEGER) - 100, %1) + 1 <> \"ID_Real\"").arg(kitchens)).toInt(), 0);
+    EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM \"Menu\"").toInt(), used * rounds * 4);
 }
 
 TEST_F(EngineTest, AWriteThatCannotTakeTheLockIsNotMadeAndSaysWhy)
