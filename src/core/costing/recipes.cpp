@@ -623,6 +623,7 @@ bool Add_Base(const QString& title, QString* table, QString* why)
                       engine::exec(db, QStringLiteral("INSERT INTO ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" (\"BD_Name\", \"BD_Table\") VALUES (?, ?)"),
                                    {t, name}, &e);
     Layer::global().Select_DB(QStringLiteral("3"));
+    Layer::global().Structure_Changed();
     if (!done || !tx.commit()) return *why = failed(tx, e), false;
     *table = name;
     return true;
@@ -665,6 +666,7 @@ bool Delete_Base(const QString& table, QString* why)
                 engine::exec(db, QStringLiteral("DELETE FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE \"BD_Table\" = ?"), {table}, &e);
     Select_DB(QStringLiteral("3"));
     if (done && tbExist(table)) done = engine::exec(db, QStringLiteral("DROP TABLE ") + Q(table), {}, &e);
+    Layer::global().Structure_Changed();
     Select_DB(QStringLiteral("3"));
     if (done && tbExist(Texts)) done = engine::exec(db, QStringLiteral("DELETE FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ?"), {table}, &e);
     Layer::global().Select_DB(QStringLiteral("3"));

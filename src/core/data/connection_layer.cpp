@@ -705,16 +705,22 @@ bool Layer::flExist(const QString& column)
     return c->rs->column(column) >= 0;
 }
 
+void Layer::Structure_Changed()
+{
+    if (Connection* c = current(false)) c->structureChanged();
+}
+
 bool Layer::tbExist(const QString& table)
 {
     if (blankReference("tbExist")) return false;
     Connection* c = current();
     if (!c || !c->db.isOpen()) return false;
-    // On a file the structure's version is exact and cheap to ask: the list is read again
-    // only when it changed, by this copy or another.
-    const bool file = !engine::onServer();
-    const qint64 version = file ? c->askSchemaVersion() : -1;
-    if (!file || version < 0 || version != c->tablesVersion) {
+    // The list is read again only when the structure changed, by this copy or another. On a
+    // file its version is exact and cheap to ask; on the server it is asked at most every
+    // half second, as for the statements kept (another workstation changes the structure
+    // only when it upgrades a base at its start), never once a lookup over the network.
+    const qint64 version = engine::onServer() ? c->schemaVersion() : c->askSchemaVersion();
+    if (version < 0 || version != c->tablesVersion) {
         EngineError e;
         QStringList names = engine::tableNames(c->db, &e);
         if (e.isError()) {

@@ -134,6 +134,9 @@ public:
     // whether every connection is open again.
     void Lost() { m_lost = true; }
     bool Reconnect();
+    // This workstation changed the current base's structure (made or dropped a table): what
+    // the layer knows of it is forgotten at once, not at its next look.
+    void Structure_Changed();
     // A transaction is open: a session lost under it is not replaced (what it wrote would be
     // gone while the rest went on outside it) until it ends, and nothing read is tried again.
     void Hold() { ++m_held; }

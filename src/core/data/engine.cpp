@@ -510,6 +510,86 @@ QString structureVersionSql()
     return QStringLiteral("PRAGMA schema_version");
 }
 
+namespace {
+// Values as libpq takes them: text (bytes as bytes), NULL as no value, as the driver binds
+// them (a null text is NULL, an empty one ""; doubles to the last bit).
+// A value the driver binds as NULL: none, or a null text, bytes, date, time or moment.
+bool nullValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDate: return static_cast<const QDate*>(v.constData())->isNull();
+    case QMetaType::QTime: return static_cast<const QTime*>(v.constData())->isNull();
+    case QMetaType::QDateTime: return static_cast<const QDateTime*>(v.constData())->isNull();
+    default: return false;
+    }
+}
+
+struct PgValues {
+    std::vector<QByteArray> texts;
+    std::vector<const char*> params;
+    std::vector<int> lengths, formats;
+    PgValues(const QVariant* values, size_t count) : texts(count), params(count, nullptr), lengths(count, 0), formats(count, 0)
+    {
+        for (size_t k = 0; k < count; ++k) {
+            const QVariant& given = values[k];
+            if (nullValue(given)) continue;
+            if (given.typeId() == QMetaType::QString) {
+                texts[k] = static_cast<const QString*>(given.constData())->toUtf8();
+            } else {
+                const QVariant v = toStorage(given);
+                switch (v.typeId()) {
+                case QMetaType::Double:
+                case QMetaType::Float: texts[k] = QByteArray::number(v.toDouble(), 'g', 17); break;
+                case QMetaType::QByteArray:
+                    texts[k] = v.toByteArray();
+                    formats[k] = 1;
+                    break;
+                default: texts[k] = v.toString().toUtf8(); break;
+                }
+            }
+            params[k] = texts[k].constData();
+            lengths[k] = int(texts[k].size());
+        }
+    }
+};
+
+// The statement with libpq's numbered marks for the ?s outside quotes.
+QByteArray numberedMarks(const QString& sql)
+{
+    QByteArray out;
+    const QByteArray in = sql.toUtf8();
+    out.reserve(in.size() + 16);
+    int n = 0;
+    char quote = 0;
+    for (char c : in) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += '$' + QByteArray::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A failed libpq result as the driver's error would say it, for errorOf to word.
+EngineError pgFailure(PGconn* pg, const PGresult* r)
+{
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString text = QString::fromUtf8(primary ? primary : PQerrorMessage(pg)).trimmed();
+    return errorOf(QSqlError(text, text, QSqlError::StatementError, QString::fromLatin1(state ? state : "")), PQstatus(pg) == CONNECTION_BAD);
+}
+} // namespace
+
 bool begin(QSqlDatabase& db, Lock lock, int waitMs, EngineError* err)
 {
     // Nothing is written to a file whose pages are still being checked, or were found damaged.
@@ -519,6 +599,18 @@ bool begin(QSqlDatabase& db, Lock lock, int waitMs, EngineError* err)
     // A read sees one snapshot. A write takes the base's lock, held to its end, so that
     // writers of one base follow one another as they do on a file: what a write reads (the
     // register's last number, whether a menu is saved) stays true until it commits.
+    if (lock == Lock::Write)
+        if (PGconn* pg = serverHandle(db)) {
+            // The three in one round trip: over a network each costs one.
+            const QByteArray sql = "BEGIN; SET LOCAL lock_timeout = " + QByteArray::number(qMax(1, waitMs)) +
+                                   "; SELECT pg_advisory_xact_lock(hashtext(current_schema()))";
+            PGresult* r = PQexec(pg, sql.constData());
+            const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK;
+            if (!ok && err) *err = pgFailure(pg, r);
+            PQclear(r);
+            if (!ok && PQstatus(pg) == CONNECTION_OK && PQtransactionStatus(pg) != PQTRANS_IDLE) PQclear(PQexec(pg, "ROLLBACK"));
+            return ok;
+        }
     if (!run(db, lock == Lock::Write ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"), err))
         return false;
     if (lock == Lock::Read) return true;
@@ -781,6 +873,18 @@ bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds, Engin
     // Without values the statement goes as it is: the server prepares only queries and
     // changes of rows, not changes of structure.
     if (binds.isEmpty() && !changed) return run(db, sql, err);
+    // On the server in one round trip: the driver would prepare, run and let go of it in three.
+    if (PGconn* pg = serverHandle(db)) {
+        const PgValues pv(binds.constData(), size_t(binds.size()));
+        PGresult* r = PQexecParams(pg, numberedMarks(sql).constData(), int(binds.size()), nullptr, pv.params.data(), pv.lengths.data(),
+                                   pv.formats.data(), 0);
+        const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        if (ok && changed) *changed = QByteArray(PQcmdTuples(r)).toInt();
+        if (!ok && err) *err = pgFailure(pg, r);
+        PQclear(r);
+        return ok;
+    }
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (err) *err = errorOf(q);
@@ -811,8 +915,8 @@ int bindSqlite(sqlite3_stmt* st, int at, const QVariant& value)
         if (text->isNull()) return sqlite3_bind_null(st, at);
         return sqlite3_bind_text16(st, at, text->utf16(), int(text->size() * sizeof(char16_t)), SQLITE_STATIC);
     }
+    if (nullValue(value)) return sqlite3_bind_null(st, at);
     const QVariant v = toStorage(value);
-    if (v.isNull()) return sqlite3_bind_null(st, at);
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -1064,13 +1168,23 @@ private:
     size_t m_offset;
 };
 
-// A failed libpq result as the driver's error would say it, for errorOf to word.
-EngineError pgError(PGconn* pg, const PGresult* r)
+// A statement of many rows prepared once a session: the server plans it once, not at every
+// batch. The name it has on that session, or empty when it could not be prepared.
+QByteArray preparedOn(PGconn* pg, const QByteArray& sql, int params)
 {
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const QString text = QString::fromUtf8(primary ? primary : PQerrorMessage(pg)).trimmed();
-    return errorOf(QSqlError(text, text, QSqlError::StatementError, QString::fromLatin1(state ? state : "")), PQstatus(pg) == CONNECTION_BAD);
+    // A session is its connection and its server process: a new one may reuse the address.
+    static QHash<QPair<quintptr, int>, QHash<QByteArray, QByteArray>> sessions;
+    const QPair<quintptr, int> session{quintptr(pg), PQbackendPID(pg)};
+    QHash<QByteArray, QByteArray>& named = sessions[session];
+    if (const auto it = named.constFind(sql); it != named.constEnd()) return *it;
+    if (named.size() > 64) return {}; // few shapes of rows are saved; this bounds the odd one
+    const QByteArray name = "trapezar_rows_" + QByteArray::number(named.size() + 1);
+    PGresult* r = PQprepare(pg, name.constData(), sql.constData(), params, nullptr);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok) return {};
+    named.insert(sql, name);
+    return name;
 }
 
 // The rows straight through libpq, the values as text (bytes as bytes): the driver would
@@ -1081,9 +1195,6 @@ bool insertBatchedPg(PGconn* pg, const QString& head, int marks, int rows, const
     const int perStatement = qBound(1, 30000 / marks, 500);
     QByteArray prefix = head.toUtf8();
     std::vector<QVariant> values;
-    std::vector<QByteArray> texts;
-    std::vector<const char*> params;
-    std::vector<int> lengths, formats;
     for (int first = 0; first < rows;) {
         const int n = qMin(perStatement, rows - first);
         QByteArray sql = prefix;
@@ -1099,36 +1210,14 @@ bool insertBatchedPg(PGconn* pg, const QString& head, int marks, int rows, const
             CollectBinder b(values, size_t(i) * size_t(marks));
             bind(first + i, b);
         }
-        texts.assign(count, QByteArray());
-        params.assign(count, nullptr);
-        lengths.assign(count, 0);
-        formats.assign(count, 0);
-        for (size_t k = 0; k < count; ++k) {
-            const QVariant& given = values[k];
-            if (given.typeId() == QMetaType::QString) {
-                // A null text is NULL, as the driver binds it; an empty one is "".
-                const QString* t = static_cast<const QString*>(given.constData());
-                if (t->isNull()) continue;
-                texts[k] = t->toUtf8();
-            } else {
-                const QVariant v = toStorage(given);
-                if (v.isNull() || !v.isValid()) continue;
-                switch (v.typeId()) {
-                case QMetaType::Double:
-                case QMetaType::Float: texts[k] = QByteArray::number(v.toDouble(), 'g', 17); break;
-                case QMetaType::QByteArray:
-                    texts[k] = v.toByteArray();
-                    formats[k] = 1;
-                    break;
-                default: texts[k] = v.toString().toUtf8(); break;
-                }
-            }
-            params[k] = texts[k].constData();
-            lengths[k] = int(texts[k].size());
-        }
-        PGresult* r = PQexecParams(pg, sql.constData(), int(count), nullptr, params.data(), lengths.data(), formats.data(), 0);
+        PgValues pv(values.data(), count);
+        PGresult* r = nullptr;
+        if (const QByteArray name = preparedOn(pg, sql, int(count)); !name.isEmpty())
+            r = PQexecPrepared(pg, name.constData(), int(count), pv.params.data(), pv.lengths.data(), pv.formats.data(), 0);
+        else
+            r = PQexecParams(pg, sql.constData(), int(count), nullptr, pv.params.data(), pv.lengths.data(), pv.formats.data(), 0);
         const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-        if (!ok && err) *err = pgError(pg, r);
+        if (!ok && err) *err = pgFailure(pg, r);
         PQclear(r);
         if (!ok) return false;
         first += n;

@@ -514,7 +514,9 @@ void addMissingTable(const QString& connection, schema::Base base, const char* n
     for (const schema::Table& t : schema::tablesOf(base, paths(), {})) {
         if (t.name != table) continue;
         db::EngineError e;
-        if (!schema::createTable(*db::Layer::global().currentDatabase(), t, &e))
+        const bool made = schema::createTable(*db::Layer::global().currentDatabase(), t, &e);
+        db::Layer::global().Structure_Changed();
+        if (!made)
             prompts::report(QStringLiteral("Не создана таблица ") + what + QStringLiteral(": ") + e.description, QString::fromUtf8(texts::MainTitle),
                             prompts::Icon::Warning);
         return;

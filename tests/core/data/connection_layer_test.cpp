@@ -481,19 +481,20 @@ TEST_F(LayerTest, RowsAppendedTogetherArriveEachAsGiven)
     QList<QVariantList> rows;
     for (int i = 0; i < 1203; ++i)
         rows.append({i + 100, i % 7 == 0 ? QVariant() : QVariant(0.1 * i + 1e-13), i % 5 == 0 ? QVariant() : QVariant(i % 3),
-                     QDateTime(QDate(2024, 1, 1).addDays(i % 366), QTime(0, 0))});
+                     i % 11 == 0 ? QVariant(QDateTime()) : QVariant(QDateTime(QDate(2024, 1, 1).addDays(i % 366), QTime(0, 0)))});
     EngineError e;
     EXPECT_EQ(Append_Rows("dt102", {"KodProd", "Price", "Nac", "Date"}, rows, &e), 1203) << e.description.toStdString();
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" >= 100").toInt(), 1203);
-    for (int i : {0, 1, 499, 500, 501, 999, 1000, 1202}) {
+    for (int i : {0, 1, 11, 499, 500, 501, 999, 1000, 1202}) {
         const QVariant nac = scalarOn(costing(), QString("SELECT \"Nac\" FROM dt102 WHERE \"KodProd\" = %1").arg(i + 100));
         if (i % 5 == 0) EXPECT_TRUE(nac.isNull()) << i;
         else EXPECT_EQ(nac.toDouble(), i % 3) << i;
         const QVariant price = scalarOn(costing(), QString("SELECT \"Price\" FROM dt102 WHERE \"KodProd\" = %1").arg(i + 100));
         if (i % 7 == 0) EXPECT_TRUE(price.isNull()) << i;
         else EXPECT_EQ(price.toDouble(), 0.1 * i + 1e-13) << i; // every bit
+        // A date that is none is NULL, as the driver binds it, not an empty text.
         EXPECT_EQ(rowOn(costing(), QString("SELECT \"Date\" FROM dt102 WHERE \"KodProd\" = %1").arg(i + 100)),
-                  QDate(2024, 1, 1).addDays(i % 366).toString("yyyy-MM-dd") + " 00:00:00")
+                  i % 11 == 0 ? QString("NULL") : QDate(2024, 1, 1).addDays(i % 366).toString("yyyy-MM-dd") + " 00:00:00")
             << i;
     }
     // A refused row: nothing from it on, said.
