@@ -20,12 +20,14 @@ class ServerTest(UserTest):
         self.socket = os.path.join(self.work, "pg")
         subprocess.run(["sh", PG_SERVER, "start", self.socket], check=True, stdout=subprocess.DEVNULL)
         self.addCleanup(subprocess.run, ["sh", PG_SERVER, "stop", self.socket])
+        with open(os.path.join(self.socket, "port")) as f:
+            self.port = f.read().strip()
         self.sql("CREATE DATABASE kitchen TEMPLATE template0 ENCODING 'UTF8'", database="postgres")
         # The demo bases made as files, then moved onto the server with the command a kitchen runs.
         files = os.path.join(self.work, "files")
         subprocess.run([os.path.join(TOOLS, "trapezar-mkdemo"), DEMO, files, "--code-offset", "100"], check=True,
                        stdout=subprocess.DEVNULL)
-        moved = subprocess.run([os.path.join(TOOLS, "trapezar-import"), "--to-server", "--host", self.socket, "--user", "postgres",
+        moved = subprocess.run([os.path.join(TOOLS, "trapezar-import"), "--to-server", "--host", self.socket, "--port", self.port, "--user", "postgres",
                                 "--database", "kitchen"] + [os.path.join(files, "DB", f) for f in ("db101.sqlite", "db011.sqlite",
                                                                                                     "bl_base.sqlite")],
                                capture_output=True, text=True)
@@ -35,7 +37,7 @@ class ServerTest(UserTest):
         os.makedirs(self.empty)
 
     def sql(self, statement, database="kitchen", user="postgres"):
-        done = subprocess.run(["psql", "-h", self.socket, "-U", user, "-d", database, "-qAtX", "-v", "ON_ERROR_STOP=1", "-c", statement],
+        done = subprocess.run(["psql", "-h", self.socket, "-p", self.port, "-U", user, "-d", database, "-qAtX", "-v", "ON_ERROR_STOP=1", "-c", statement],
                               capture_output=True, text=True)
         self.assertEqual(done.returncode, 0, done.stderr)
         return done.stdout.strip()
@@ -44,7 +46,8 @@ class ServerTest(UserTest):
         settings = tempfile.mkdtemp(prefix="settings-", dir=self.work)
         os.makedirs(os.path.join(settings, "Трапезар"))
         with open(os.path.join(settings, "Трапезар", "settings.ini"), "w", encoding="utf-8") as f:
-            f.write("[Server]\nHost=%s\nDatabase=kitchen\nUser=%s\n" % (self.socket, user))
+            # Over TCP with TLS, as a kitchen's workstation reaches its server.
+            f.write("[Server]\nHost=127.0.0.1\nPort=%s\nSslMode=require\nDatabase=kitchen\nUser=%s\n" % (self.port, user))
         return self.start(bases=self.empty, settings=settings)
 
     def product_names(self, app, products):
@@ -66,41 +69,33 @@ class ServerTest(UserTest):
         app.click(app.find("push button", "<", under=products))
         self.wait_for(lambda: self.product_names(app, products) == first)
 
-    def test_a_workstation_whose_role_may_only_read_is_told_and_nothing_is_stored(self):
-        self.sql("CREATE ROLE cook LOGIN")
-        for schema in ("db101", "db011", "bl_base"):
-            self.sql("GRANT USAGE ON SCHEMA %s TO cook; GRANT SELECT ON ALL TABLES IN SCHEMA %s TO cook" % (schema, schema))
-        before = self.sql("SELECT count(*) FROM db011.dt010")
-        app = self.workstation(user="cook")
+    def test_the_product_shown_changed_on_another_workstation_shows_without_asking(self):
+        app = self.workstation()
         app.find("frame", "Ведорис")
         app.key("F2")
         products = app.find("frame", "Продукты")
-        self.assertTrue(self.product_names(app, products))  # reading is allowed
-        app.click(app.find("push button", "+", under=products))
-        app.type("Repa", delay=60)
-        app.close_main()
-        box = app.find(BOX, "Ведорис")
-        yes = next(b for b in app.find_all("push button", under=box) if b.name.replace("&", "") in ("Да", "Yes"))
-        app.click(yes)
-        def told():
-            texts = [app.text(n) or n.name for b in app.find_all(BOX) for n in app.find_all("label", under=b)]
-            return [t for t in texts if "Нет права на запись" in t]
-        said = self.wait_for(told)
+        self.assertTrue(self.product_names(app, products))
+        code = self.sql('SELECT "Код" FROM db011.dt010 ORDER BY "_rowid_" LIMIT 1')
+        self.sql('UPDATE db011.dt010 SET "Имя2" = \'Картофель «с сервера»\' WHERE "Код" = %s' % code)
+        began = time.time()
+        self.wait_for(lambda: "Картофель «с сервера»" in self.product_names(app, products), timeout=5)
+        self.assertLess(time.time() - began, 2.0)
+
+    def test_a_role_that_may_only_read_is_told_once_at_start_and_nothing_is_written(self):
+        self.sql("CREATE ROLE cook LOGIN")
+        for schema in ("db101", "db011", "bl_base"):
+            self.sql("GRANT USAGE ON SCHEMA %s TO cook; GRANT SELECT ON ALL TABLES IN SCHEMA %s TO cook" % (schema, schema))
+        before = self.sql("SELECT count(*) FROM db101.\"Реестр_Калькуляций\"")
+        app = self.workstation(user="cook")
+        box = app.find(BOX, "Трапезар")
+        texts = [app.text(n) or n.name for n in app.find_all("label", under=box)]
+        said = [t for t in texts if "только для чтения" in t]
+        self.assertTrue(said, texts)
         self.assertIn("«cook»", said[0])
-        self.assertIn("только читать", said[0])
-        self.assertEqual(self.sql("SELECT count(*) FROM db011.dt010"), before)
-        # Not stored, so not closed: the program and the typing stay.
+        self.assertIn("db101", said[0])
         app.key("Return")
-        app.gone(BOX)
-        self.assertIsNone(app.process.poll())
-        self.assertIn("Repa", self.product_names(app, products))
-        # Asked again on closing, No: the program ends, the product is not on the server.
-        app.close_main()
-        box = app.find(BOX, "Ведорис")
-        no = next(b for b in app.find_all("push button", under=box) if b.name.replace("&", "") in ("Нет", "No"))
-        app.click(no)
-        self.assertEqual(app.wait_exit(), 0)
-        self.assertEqual(self.sql("SELECT count(*) FROM db011.dt010"), before)
+        self.assertEqual(app.wait_exit(), 1)
+        self.assertEqual(self.sql("SELECT count(*) FROM db101.\"Реестр_Калькуляций\""), before)
 
     def wait_for(self, check, timeout=15):
         deadline = time.time() + timeout
