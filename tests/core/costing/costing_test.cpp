@@ -27,6 +27,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include <cmath>
@@ -385,6 +386,42 @@ TEST_F(EngineTest, TheRegisterNumbersCardsAndCostings)
 
 // Run by RegisterRace below in processes of their own: each round costs the names every
 // process costs and one name of its own, and says what each costing was numbered.
+namespace {
+// A number from the environment, or the default when it is not set.
+int envNumber(const char* name, int otherwise) { return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : otherwise; }
+
+// Workstations as processes of this test program, each running one worker case with the
+// environment given (the case's server database added when on the server).
+QList<QProcess*> startWorkers(int count, const QString& workerCase, const std::function<void(int worker, QProcessEnvironment& env)>& setEnv)
+{
+    QList<QProcess*> procs;
+    for (int w = 0; w < count; ++w) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        setEnv(w, env);
+        if (db::engine::onServer()) env.insert("TRAPEZAR_TEST_DATABASE", db::engine::server().database);
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + workerCase});
+        procs.append(p);
+    }
+    return procs;
+}
+
+// A workstation nobody sits at: a replace question is answered Yes, anything else it would
+// show is kept to be looked at.
+class AnswersYes : public prompts::Prompts {
+public:
+    prompts::Button message(const QString& text, const QString&, prompts::Icon, prompts::Buttons buttons) override
+    {
+        if (buttons & prompts::Yes) return prompts::Yes;
+        said.append(text);
+        return prompts::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QStringList said;
+};
+} // namespace
+
 TEST_F(EngineTest, RegisterRaceWorker)
 {
     const QString dir = qEnvironmentVariable("TRAPEZAR_RACE_DIR");
@@ -408,26 +445,17 @@ TEST_F(EngineTest, RegisterRaceWorker)
 TEST_F(EngineTest, RegisterRace)
 {
     // Sixteen workstations on the server, eight copies on one file.
-    const int workers = qEnvironmentVariableIsSet("TRAPEZAR_RACE_WORKERS") ? qEnvironmentVariableIntValue("TRAPEZAR_RACE_WORKERS")
-                        : onServer()                                      ? 16
-                                                                          : 8;
-    const int rounds = qEnvironmentVariableIsSet("TRAPEZAR_RACE_ROUNDS") ? qEnvironmentVariableIntValue("TRAPEZAR_RACE_ROUNDS") : 6;
+    const int workers = envNumber("TRAPEZAR_RACE_WORKERS", onServer() ? 16 : 8);
+    const int rounds = envNumber("TRAPEZAR_RACE_ROUNDS", 6);
     openSmallBases();
     db::Init_DB();
     QElapsedTimer took;
     took.start();
-    QList<QProcess*> procs;
-    for (int w = 0; w < workers; ++w) {
-        auto* p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QList<QProcess*> procs = startWorkers(workers, "EngineTest.RegisterRaceWorker", [&](int w, QProcessEnvironment& env) {
         env.insert("TRAPEZAR_RACE_DIR", basesDir());
         env.insert("TRAPEZAR_RACE_ROUNDS", QString::number(rounds));
         env.insert("TRAPEZAR_RACE_WORKER", QString::number(w));
-        if (onServer()) env.insert("TRAPEZAR_TEST_DATABASE", db::engine::server().database);
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineTest.RegisterRaceWorker"});
-        procs.append(p);
-    }
+    });
     int told = 0;
     for (QProcess* p : procs) {
         ASSERT_TRUE(p->waitForFinished(300000));
@@ -452,21 +480,6 @@ TEST_F(EngineTest, RegisterRace)
     EXPECT_EQ(scalarOn(reg, "SELECT count(*) FROM \"Реестр_Калькуляций\" WHERE \"Имя_Карты\" = 'Борщ'").toInt(), workers * rounds);
 }
 
-namespace {
-// A workstation nobody sits at: a replace question is answered Yes, anything else it would
-// show is kept to be looked at.
-class AnswersYes : public prompts::Prompts {
-public:
-    prompts::Button message(const QString& text, const QString&, prompts::Icon, prompts::Buttons buttons) override
-    {
-        if (buttons & prompts::Yes) return prompts::Yes;
-        said.append(text);
-        return prompts::Ok;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QStringList said;
-};
-} // namespace
 
 // One kitchen's workstation in KitchensAtOnce: each round a menu of three dishes composed and
 // costed for its point of sale, then saved, replacing what another of the kitchen saved.
@@ -505,27 +518,20 @@ TEST_F(EngineTest, KitchensAtOnceWorker)
 TEST_F(EngineTest, KitchensAtOnce)
 {
     if (!onServer()) GTEST_SKIP() << "the firm's kitchens share a server";
-    const int workers = qEnvironmentVariableIsSet("TRAPEZAR_LOAD_WORKERS") ? qEnvironmentVariableIntValue("TRAPEZAR_LOAD_WORKERS") : 12;
-    const int kitchens = qEnvironmentVariableIsSet("TRAPEZAR_LOAD_KITCHENS") ? qEnvironmentVariableIntValue("TRAPEZAR_LOAD_KITCHENS") : 6;
-    const int rounds = qEnvironmentVariableIsSet("TRAPEZAR_LOAD_ROUNDS") ? qEnvironmentVariableIntValue("TRAPEZAR_LOAD_ROUNDS") : 3;
+    const int workers = envNumber("TRAPEZAR_LOAD_WORKERS", 12);
+    const int kitchens = envNumber("TRAPEZAR_LOAD_KITCHENS", 6);
+    const int rounds = envNumber("TRAPEZAR_LOAD_ROUNDS", 3);
     openSmallKitchen();
     for (int k = 3; k <= kitchens; ++k) pointOfSale(QString("Кухня %1").arg(k));
     db::Init_DB();
     QElapsedTimer took;
     took.start();
-    QList<QProcess*> procs;
-    for (int w = 0; w < workers; ++w) {
-        auto* p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QList<QProcess*> procs = startWorkers(workers, "EngineTest.KitchensAtOnceWorker", [&](int w, QProcessEnvironment& env) {
         env.insert("TRAPEZAR_LOAD_DIR", basesDir());
         env.insert("TRAPEZAR_LOAD_ROUNDS", QString::number(rounds));
         env.insert("TRAPEZAR_LOAD_WORKER", QString::number(w));
         env.insert("TRAPEZAR_LOAD_KITCHENS", QString::number(kitchens));
-        env.insert("TRAPEZAR_TEST_DATABASE", db::engine::server().database);
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=EngineTest.KitchensAtOnceWorker"});
-        procs.append(p);
-    }
+    });
     std::vector<double> times;
     for (QProcess* p : procs) {
         ASSERT_TRUE(p->waitForFinished(600000));
