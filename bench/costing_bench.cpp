@@ -1340,8 +1340,39 @@ int main(int argc, char** argv)
                 win.compose(200);
                 const Saved saved = saveVariant(win);
                 row(qPrintable(at + QString("save %1 rows").arg(saved.rows)), saved.ours, saved.floor, "<= 1.5");
-                const double load = median(3, [] {}, [] { menu_store::Read_Menu(QDate(2000, 1, 1), 1); });
-                std::printf("  %-58s %10.2f ms\n", qPrintable(at + "load that menu (ours)"), load);
+                // The floor reads the same rows on libpq, every cell into a value kept.
+                PgSession costing(db::engine::schemaFor(paths().NameBase));
+                const QByteArray lines = costing.prepare("SELECT * FROM \"Menu\" WHERE \"Date\" = ? AND \"ID_Real\" = ? ORDER BY \"ID\"");
+                const QByteArray eats = costing.prepare(QString("SELECT * FROM \"%1\" WHERE \"Date\" = ? AND \"ID_Real\" = ? AND \"NameMenu\" = ?")
+                                                            .arg(schema::MenuNutritionTable));
+                struct Cell {
+                    QString text;
+                    double number = 0;
+                };
+                std::vector<std::vector<Cell>> kept;
+                const auto keep = [&](PGresult* r) {
+                    const int columns = PQnfields(r);
+                    for (int i = 0; i < PQntuples(r); ++i) {
+                        std::vector<Cell> cells(static_cast<size_t>(columns));
+                        for (int c = 0; c < columns; ++c) {
+                            if (PQgetisnull(r, i, c)) continue;
+                            const Oid type = PQftype(r, c);
+                            if (type == 701 || type == 700 || type == 20 || type == 21 || type == 23) cells[size_t(c)].number = std::strtod(PQgetvalue(r, i, c), nullptr);
+                            else cells[size_t(c)].text = QString::fromUtf8(PQgetvalue(r, i, c), PQgetlength(r, i, c));
+                        }
+                        kept.push_back(std::move(cells));
+                    }
+                    PQclear(r);
+                };
+                const QStringList variants = Menu_Variants().names;
+                const auto [load, floor] = byTurns(
+                    5, [] { menu_store::Read_Menu(QDate(2000, 1, 1), 1); },
+                    [&] {
+                        kept.clear();
+                        keep(costing.run(lines, {QStringLiteral("01.01.2000"), 1}));
+                        for (const QString& v : variants) keep(costing.run(eats, {QStringLiteral("01.01.2000"), 1, v}));
+                    });
+                row(qPrintable(at + "load that menu"), load, floor, "<= 1.5");
             }
             db::Init_DB(); // the sessions end before their network does
         }

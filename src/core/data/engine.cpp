@@ -1054,11 +1054,99 @@ bool KeptQuery::run(const QVariantList& binds, const std::function<void(const Ce
     return true;
 }
 
+namespace {
+// A row of a libpq result, its cells typed as the driver types them.
+class PgCells final : public Cells {
+public:
+    PgCells(const PGresult* r) : m_r(r) {}
+    void at(int row) { m_row = row; }
+    int count() const override { return PQnfields(m_r); }
+    bool isNull(int c) const override { return PQgetisnull(m_r, m_row, c); }
+    double real(int c) const override { return value(c).toDouble(); }
+    qint64 integer(int c) const override { return value(c).toLongLong(); }
+    QString text(int c) const override
+    {
+        if (isNull(c)) return {};
+        return textual(PQftype(m_r, c)) ? raw(c) : value(c).toString();
+    }
+    QVariant value(int c) const override
+    {
+        const Oid type = PQftype(m_r, c);
+        if (isNull(c)) return textual(type) ? QVariant(QString()) : QVariant(QMetaType(typeOf(type)));
+        const char* v = PQgetvalue(m_r, m_row, c);
+        switch (type) {
+        case 16: return QVariant(v[0] == 't');
+        case 20: return QVariant(qlonglong(std::strtoll(v, nullptr, 10)));
+        case 21:
+        case 23: return QVariant(int(std::strtol(v, nullptr, 10)));
+        case 700:
+        case 701:
+        case 1700: return QVariant(QString::fromLatin1(v).toDouble());
+        case 1082: return QVariant(QDate::fromString(QString::fromLatin1(v), Qt::ISODate));
+        case 1083: return QVariant(QTime::fromString(QString::fromLatin1(v), Qt::ISODate));
+        case 1114:
+        case 1184: return QVariant(QDateTime::fromString(QString::fromLatin1(v), Qt::ISODate));
+        case 17: {
+            size_t n = 0;
+            unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+            const QByteArray bytes(reinterpret_cast<const char*>(b), qsizetype(n));
+            PQfreemem(b);
+            return QVariant(bytes);
+        }
+        default: return QVariant(raw(c));
+        }
+    }
+
+private:
+    static bool textual(Oid type) { return type == 25 || type == 1043 || type == 1042 || type == 19; }
+    static int typeOf(Oid type)
+    {
+        switch (type) {
+        case 16: return QMetaType::Bool;
+        case 20: return QMetaType::LongLong;
+        case 21:
+        case 23: return QMetaType::Int;
+        case 700:
+        case 701:
+        case 1700: return QMetaType::Double;
+        case 1082: return QMetaType::QDate;
+        case 1083: return QMetaType::QTime;
+        case 1114:
+        case 1184: return QMetaType::QDateTime;
+        case 17: return QMetaType::QByteArray;
+        default: return QMetaType::QString;
+        }
+    }
+    QString raw(int c) const { return QString::fromUtf8(PQgetvalue(m_r, m_row, c), PQgetlength(m_r, m_row, c)); }
+    const PGresult* m_r;
+    int m_row = 0;
+};
+} // namespace
+
 bool eachRecord(QSqlDatabase& db, const QString& sql, const QVariantList& binds, const std::function<void(const Cells&)>& row, EngineError* err)
 {
     if (handleOf(db)) {
         const std::shared_ptr<KeptQuery> k = KeptQuery::prepare(db, sql, err);
         return k && k->run(binds, row, err);
+    }
+    // On the server in one round trip: the driver would prepare, run and let go of it in three.
+    if (PGconn* pg = serverHandle(db)) {
+        const PgValues pv(binds.constData(), size_t(binds.size()));
+        PGresult* r = PQexecParams(pg, numberedMarks(sql).constData(), int(binds.size()), nullptr, pv.params.data(), pv.lengths.data(),
+                                   pv.formats.data(), 0);
+        const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok) {
+            if (err) *err = pgFailure(pg, r);
+            PQclear(r);
+            return false;
+        }
+        PgCells cells(r);
+        for (int i = 0, n = PQntuples(r); i < n; ++i) {
+            cells.at(i);
+            row(cells);
+        }
+        PQclear(r);
+        return true;
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
