@@ -705,6 +705,24 @@ bool Layer::flExist(const QString& column)
     return c->rs->column(column) >= 0;
 }
 
+QList<engine::ColumnInfo> Layer::Table_Columns(const QString& table)
+{
+    Connection* c = current();
+    if (!c || !c->db.isOpen()) return {};
+    const qint64 version = c->schemaVersion();
+    if (version != c->columnsVersion) {
+        c->columns.clear();
+        c->statements.clear(); // prepared against the old structure
+        c->columnsVersion = version;
+    }
+    QList<engine::ColumnInfo>& known = c->columns[table.toLower()];
+    if (known.isEmpty()) {
+        EngineError e;
+        known = engine::tableColumns(c->db, table, &e);
+    }
+    return known;
+}
+
 void Layer::Structure_Changed()
 {
     if (Connection* c = current(false)) c->structureChanged();

@@ -134,6 +134,9 @@ public:
     // whether every connection is open again.
     void Lost() { m_lost = true; }
     bool Reconnect();
+    // The columns of a table of the current base, as the engine declares them: kept and asked
+    // again only when the structure changed (as for the statements kept).
+    QList<engine::ColumnInfo> Table_Columns(const QString& table);
     // This workstation changed the current base's structure (made or dropped a table): what
     // the layer knows of it is forgotten at once, not at its next look.
     void Structure_Changed();

@@ -704,18 +704,14 @@ QList<ColumnInfo> tableColumns(QSqlDatabase& db, const QString& table, EngineErr
     QList<ColumnInfo> cols;
     QSqlQuery q(db);
     if (db.driverName() != QLatin1String("QSQLITE")) {
-        q.prepare(QStringLiteral(
-            "SELECT a.attname, format_type(a.atttypid, NULL), "
-            "coalesce((SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY(i.indkey)), 0) "
-            "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-            "WHERE c.relnamespace = current_schema()::regnamespace AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped "
-            "ORDER BY a.attnum"));
-        q.addBindValue(table);
-        if (!q.exec()) {
-            if (err) *err = errorOf(q);
-            return cols;
-        }
-        while (q.next()) cols.append({q.value(0).toString(), fileTypeOf(q.value(1).toString()), q.value(2).toInt() == 1});
+        // One round trip: asked at every read of a saved menu.
+        eachRecord(db,
+                   QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL), "
+                                  "coalesce((SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary AND a.attnum = ANY(i.indkey)), 0) "
+                                  "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                  "WHERE c.relnamespace = current_schema()::regnamespace AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped "
+                                  "ORDER BY a.attnum"),
+                   {table}, [&](const Cells& c) { cols.append({c.text(0), fileTypeOf(c.text(1)), c.integer(2) == 1}); }, err);
         return cols;
     }
     q.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"));

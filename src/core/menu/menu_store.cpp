@@ -47,12 +47,9 @@ struct Day {
 
 Day savedDay()
 {
-    EngineError e;
     Select_DB(QStringLiteral("1"));
-    QSqlDatabase* d = Layer::global().currentDatabase();
     Day day;
-    if (!d) return day;
-    for (const engine::ColumnInfo& c : engine::tableColumns(*d, paths().tbMenu, &e))
+    for (const engine::ColumnInfo& c : Layer::global().Table_Columns(paths().tbMenu))
         if (c.name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) day.dateColumn = engine::isDateType(c.declType);
     return day;
 }
@@ -78,8 +75,7 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
     Select_DB(QStringLiteral("1"));
     QSqlDatabase* base = Layer::global().currentDatabase();
     if (!base) return;
-    EngineError unread;
-    const QList<engine::ColumnInfo> stored = engine::tableColumns(*base, paths().tbMenu, &unread);
+    const QList<engine::ColumnInfo> stored = Layer::global().Table_Columns(paths().tbMenu);
     auto has = [&](const char* column) {
         for (const engine::ColumnInfo& c : stored)
             if (c.name.compare(QString::fromUtf8(column), Qt::CaseInsensitive) == 0) return true;
