@@ -931,29 +931,6 @@ int bindSqlite(sqlite3_stmt* st, int at, const QVariant& value)
     }
 }
 
-// The same on SQLite's own interface: a batch of thousands of rows spends most of its time
-// in the driver's per-value conversions otherwise.
-bool execManySqlite(sqlite3* h, const QString& sql, const QList<QVariantList>& rows, EngineError* err, int* done)
-{
-    auto fail = [&](int code) {
-        if (err) *err = sqliteError(h, code);
-        return false;
-    };
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr); rc != SQLITE_OK) return fail(rc);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(st, sqlite3_finalize);
-    for (const QVariantList& r : rows) {
-        for (int i = 0; i < r.size(); ++i)
-            if (const int rc = bindSqlite(st, i + 1, r[i]); rc != SQLITE_OK) return fail(rc);
-        const int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) return fail(sqlite3_extended_errcode(h));
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        if (done) ++*done;
-    }
-    return true;
-}
 } // namespace
 
 bool eachRow(QSqlDatabase& db, const QString& sql, const std::function<void(const QStringList& cells)>& row, EngineError* err)
@@ -1350,8 +1327,13 @@ bool insertBatched(QSqlDatabase& db, const QString& head, int marks, int rows, c
 }
 } // namespace
 
-bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err)
+namespace {
+// Rows bound one by one (bind(row, binder)) into a statement prepared once: on SQLite through
+// its own interface, on the server many to a statement where it is an insert. done counts
+// the rows stored.
+bool execRows(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err, int* done)
 {
+    if (done) *done = 0;
     if (rows < 1) return true;
     if (!Writable(db, err)) return false;
     if (sqlite3* h = handleOf(db)) {
@@ -1371,12 +1353,13 @@ bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::functio
             if (rc != SQLITE_DONE && rc != SQLITE_ROW) return fail(sqlite3_extended_errcode(h));
             sqlite3_reset(st);
             sqlite3_clear_bindings(st);
+            if (done) ++*done;
         }
         return true;
     }
     QString head;
     int marks = 0;
-    if (insertOfOneRow(sql, &head, &marks)) return insertBatched(db, head, marks, rows, bind, err, nullptr);
+    if (insertOfOneRow(sql, &head, &marks)) return insertBatched(db, head, marks, rows, bind, err, done);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (err) *err = errorOf(q);
@@ -1389,40 +1372,26 @@ bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::functio
             if (err) *err = errorOf(q);
             return false;
         }
+        if (done) ++*done;
     }
     return true;
+}
+} // namespace
+
+bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err)
+{
+    return execRows(db, sql, rows, bind, err, nullptr);
 }
 
 bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err, int* done)
 {
-    if (done) *done = 0;
-    if (rows.isEmpty()) return true;
-    if (!Writable(db, err)) return false;
-    if (sqlite3* h = handleOf(db)) return execManySqlite(h, sql, rows, err, done);
-    QString head;
-    int marks = 0;
-    if (insertOfOneRow(sql, &head, &marks))
-        return insertBatched(
-            db, head, marks, int(rows.size()),
-            [&](int r, Binder& b) {
-                const QVariantList& row = rows[r];
-                for (int i = 0; i < row.size(); ++i) b.value(i, row[i]);
-            },
-            err, done);
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        if (err) *err = errorOf(q);
-        return false;
-    }
-    for (const QVariantList& r : rows) {
-        for (int i = 0; i < r.size(); ++i) q.bindValue(i, toStorage(r[i]));
-        if (!q.exec()) {
-            if (err) *err = errorOf(q);
-            return false;
-        }
-        if (done) ++*done;
-    }
-    return true;
+    return execRows(
+        db, sql, int(rows.size()),
+        [&](int r, Binder& b) {
+            const QVariantList& row = rows[r];
+            for (int i = 0; i < row.size(); ++i) b.value(i, row[i]);
+        },
+        err, done);
 }
 
 namespace {
