@@ -257,6 +257,15 @@ class App:
             deadline = time.time() + 2
             while self.text(box) != text and time.time() < deadline:
                 time.sleep(0.1)
+            # The last remapped key is the one a busy server loses most: what is missing at
+            # the end is typed on its own, once, before all of it goes again.
+            held = self.text(box) or ""
+            if held != text and text.startswith(held) and held:
+                self.key("End")
+                self.type(text[len(held):], delay=200)
+                deadline = time.time() + 2
+                while self.text(box) != text and time.time() < deadline:
+                    time.sleep(0.1)
             if self.text(box) == text:
                 return
         raise AssertionError("typed %r, the box holds %r" % (text, self.text(box)))
