@@ -1181,20 +1181,6 @@ private:
 } // namespace
 
 namespace {
-// A Binder filling one row's place in a statement of many rows.
-class OffsetBinder final : public Binder {
-public:
-    OffsetBinder(QSqlQuery& q, int offset) : m_q(q), m_offset(offset) {}
-    void text(int at, const QString& v) override { m_q.bindValue(m_offset + at, v); }
-    void real(int at, double v) override { m_q.bindValue(m_offset + at, v); }
-    void integer(int at, qint64 v) override { m_q.bindValue(m_offset + at, qlonglong(v)); }
-    void value(int at, const QVariant& v) override { m_q.bindValue(m_offset + at, toStorage(v)); }
-
-private:
-    QSqlQuery& m_q;
-    int m_offset;
-};
-
 // "INSERT INTO t (a, b) VALUES (?, ?)": the part before the row's values and their number;
 // false for any other statement.
 bool insertOfOneRow(const QString& sql, QString* head, int* marks)
@@ -1287,44 +1273,6 @@ bool insertBatchedPg(PGconn* pg, const QString& head, int marks, int rows, const
     return true;
 }
 
-// On the server, rows go in many to a statement: one round trip for hundreds of rows instead
-// of one each. bind(row, binder) fills a row; done counts the rows stored.
-bool insertBatched(QSqlDatabase& db, const QString& head, int marks, int rows, const std::function<void(int row, Binder& b)>& bind,
-                   EngineError* err, int* done)
-{
-    if (PGconn* pg = serverHandle(db)) return insertBatchedPg(pg, head, marks, rows, bind, err, done);
-    // The server takes at most 65,535 values a statement.
-    const int perStatement = qBound(1, 30000 / marks, 500);
-    QString tuple = QStringLiteral("(");
-    for (int i = 0; i < marks; ++i) tuple += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    tuple += QLatin1Char(')');
-    QSqlQuery q(db);
-    int prepared = 0; // the number of rows the prepared statement takes
-    for (int first = 0; first < rows;) {
-        const int n = qMin(perStatement, rows - first);
-        if (n != prepared) {
-            QStringList tuples;
-            tuples.reserve(n);
-            for (int i = 0; i < n; ++i) tuples.append(tuple);
-            if (!q.prepare(head + tuples.join(QStringLiteral(", ")))) {
-                if (err) *err = errorOf(q);
-                return false;
-            }
-            prepared = n;
-        }
-        for (int i = 0; i < n; ++i) {
-            OffsetBinder b(q, i * marks);
-            bind(first + i, b);
-        }
-        if (!q.exec()) {
-            if (err) *err = errorOf(q);
-            return false;
-        }
-        first += n;
-        if (done) *done += n;
-    }
-    return true;
-}
 } // namespace
 
 namespace {
@@ -1359,7 +1307,8 @@ bool execRows(QSqlDatabase& db, const QString& sql, int rows, const std::functio
     }
     QString head;
     int marks = 0;
-    if (insertOfOneRow(sql, &head, &marks)) return insertBatched(db, head, marks, rows, bind, err, done);
+    // On the server, an insert's rows go many to a statement: one round trip for hundreds.
+    if (PGconn* pg = serverHandle(db); pg && insertOfOneRow(sql, &head, &marks)) return insertBatchedPg(pg, head, marks, rows, bind, err, done);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (err) *err = errorOf(q);
