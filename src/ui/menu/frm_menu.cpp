@@ -193,6 +193,8 @@ void frmMenu::Form_Load()
     m_savedState = composedState();
     // Dishes written in the recipe window are offered here at once.
     connect(&WindowEvents::instance(), &WindowEvents::recipesChanged, this, &frmMenu::Prepare_Tree_Bl, Qt::UniqueConnection);
+    connect(&WindowEvents::instance(), &WindowEvents::listsChanged, this, &frmMenu::Lists_Changed, Qt::UniqueConnection);
+    connect(&WindowEvents::instance(), &WindowEvents::menusChanged, this, &frmMenu::Menus_Changed, Qt::UniqueConnection);
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, &frmMenu::Save_Menu);
@@ -232,18 +234,49 @@ void frmMenu::ShowSel(QComboBox* conTo, QWidget*)
                          QStringLiteral("Точки реализации"), prompts::Icon::Critical, prompts::Ok);
         return;
     }
-    for (const lists::Point& p : points) conTo->addItem(p.name);
+    // Each item keeps its point's ID: the list may change on another workstation while this
+    // window is open, so a position alone could name another point.
+    for (const lists::Point& p : points) conTo->addItem(p.name, p.id);
     conTo->setCurrentIndex(0);
 }
 
 qint32 frmMenu::ShowKodReal(int lngNumber)
 {
-    const QList<lists::Point> points = lists::Points();
-    if (points.size() < lngNumber || lngNumber < 1) {
+    const QVariant id = cboReal->itemData(lngNumber - 1);
+    if (!id.isValid()) {
         prompts::message(QStringLiteral("Ошибка, точка реализации отсутствует в списке"), Title, prompts::Icon::None, prompts::Ok);
         return -1;
     }
-    return points[lngNumber - 1].id;
+    return id.toInt();
+}
+
+void frmMenu::Lists_Changed()
+{
+    // Points added, renamed or removed elsewhere. The point chosen stays chosen; while a menu is
+    // composed for a point removed elsewhere the list is left as it is, the point marked gone,
+    // and saving says it is not in the list.
+    const QVariant chosen = cboReal->currentData();
+    const QList<lists::Point> points = lists::Points();
+    bool present = !chosen.isValid();
+    for (const lists::Point& p : points) present = present || p.id == chosen.toInt();
+    if (!present && !cboReal->isEnabled()) return cboReal->setItemData(cboReal->currentIndex(), QVariant());
+    const QSignalBlocker hold(cboReal);
+    cboReal->clear();
+    for (const lists::Point& p : points) cboReal->addItem(p.name, p.id);
+    const int at = chosen.isValid() ? cboReal->findData(chosen) : -1;
+    cboReal->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void frmMenu::Menus_Changed()
+{
+    // Menus saved or removed elsewhere: the list of saved days follows, the day chosen stays.
+    const QString chosen = cboMenu->currentText();
+    const QList<menu_store::SavedDay> days = menu_store::Saved_Days();
+    const QSignalBlocker hold(cboMenu);
+    cboMenu->clear();
+    for (const menu_store::SavedDay& d : days) cboMenu->addItem(d.text);
+    const int at = cboMenu->findText(chosen);
+    if (at >= 0) cboMenu->setCurrentIndex(at);
 }
 
 void frmMenu::Load_Menu_Menu()
@@ -893,11 +926,14 @@ void frmMenu::Save_Menu()
 {
     // Every variant is tried; one message then says what became of each.
     const MenuVariants& v = Menu_Variants();
+    // A point not in the list (removed elsewhere) is said, and nothing is saved for it.
+    const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
+    if (point < 0) return;
     QStringList saved, kept, empty;
     for (int i = 1; i <= v.count(); ++i) {
         Node* n = trvMenu->NodeByKey(Node_Key(recipe::VariantKey, i));
         if (!n || n->childCount() == 0) empty.append(v.names[i - 1]);
-        else if (SaveMenuToBase(dtpDate->date(), ShowKodReal(cboReal->currentIndex() + 1), i)) saved.append(v.names[i - 1]);
+        else if (SaveMenuToBase(dtpDate->date(), point, i)) saved.append(v.names[i - 1]);
         else kept.append(v.names[i - 1]);
     }
     if (!saved.isEmpty()) {

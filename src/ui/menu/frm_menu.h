@@ -94,6 +94,9 @@ public:
     // Frame.
     void ShowSel(QComboBox* conTo, QWidget* formAct);
     qint32 ShowKodReal(int lngNumber);
+    // What another workstation changed: points of sale, saved menus.
+    void Lists_Changed();
+    void Menus_Changed();
     void Load_Menu_Menu();
     void cPMenu_Click(int itemNumber);
 

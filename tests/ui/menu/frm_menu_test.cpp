@@ -9,6 +9,7 @@
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
 #include "ui/main/main_window.h"
+#include "ui/main/app_start.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/start/startup.h"
@@ -1021,4 +1022,52 @@ TEST_F(MenuWindowTest, AnUnsavedMenuIsAskedAboutOnClosing)
     EXPECT_TRUE(w->close());
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Сохранить меню?"});
     EXPECT_EQ(saved(), 3);
+}
+
+// Two workstations on the server: points of sale and saved days changed there show here within
+// a second; the point chosen stays the one chosen even when rows before it come and go.
+TEST_F(MenuWindowTest, PointsAndSavedDaysChangedElsewhereShowWithinASecond)
+{
+    if (!onServer()) GTEST_SKIP() << "notifications are the server's";
+    openAll(); // the workstation's start-up puts the triggers on the tables that lack them
+    frmMenu* w = openSaved();
+    startup::Show_Changes_Elsewhere(main.get());
+    w->Clear_Menu(false);
+    w->Button();
+    ASSERT_EQ(w->cboMenu->count(), 1);
+    w->cboReal->setCurrentIndex(1);
+    ASSERT_EQ(w->cboReal->currentText(), "Буфет");
+    db::EngineError e;
+    QSqlDatabase other = db::engine::open(paths().NameBase, "other-workstation", &e);
+    const auto there = [&](const QString& sql) { ASSERT_TRUE(db::engine::exec(other, sql, {}, &e)) << e.description.toStdString(); };
+
+    // Another point is added, then the first one is removed: Буфет stays chosen, by its ID.
+    there("INSERT INTO dt103 (\"ID\", l1) VALUES (5, 'Кафе')");
+    QTRY_COMPARE_WITH_TIMEOUT(w->cboReal->count(), 3, 1000);
+    there("DELETE FROM dt103 WHERE \"ID\" = 1");
+    QTRY_COMPARE_WITH_TIMEOUT(w->cboReal->count(), 2, 1000);
+    EXPECT_EQ(w->cboReal->currentText(), "Буфет");
+    EXPECT_EQ(w->ShowKodReal(w->cboReal->currentIndex() + 1), 2);
+
+    // The day saved there is listed here, and the day chosen stays chosen.
+    there("UPDATE " + db::Q(paths().tbMenu) + " SET \"ID_Real\" = 2");
+    there("INSERT INTO " + db::Q(paths().tbMenu) + " (\"Date\", \"ID_Real\", \"NameMenu\", \"NameBl\") "
+          "SELECT '16.01.2024', \"ID_Real\", \"NameMenu\", \"NameBl\" FROM " + db::Q(paths().tbMenu));
+    QTRY_COMPARE_WITH_TIMEOUT(w->cboMenu->count(), 2, 1000);
+    EXPECT_EQ(w->cboMenu->currentText(), "15.01.2024");
+    EXPECT_EQ(w->cboMenu->itemText(1), "16.01.2024");
+
+    // Composing for Буфет, which is then removed there: not saved for another point, and said.
+    add(w, "blu00010001", "mmn0001");
+    ASSERT_FALSE(w->cboReal->isEnabled());
+    there("DELETE FROM dt103 WHERE \"ID\" = 2");
+    QTest::qWait(1200);
+    EXPECT_EQ(w->cboReal->currentText(), "Буфет");
+    boxes->take();
+    w->cPMenu_Click(1);
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Ошибка, точка реализации отсутствует в списке"});
+    EXPECT_EQ(scalarOn(paths().NameBase, "SELECT count(*) FROM " + db::Q(paths().tbMenu) + " WHERE \"ID_Real\" <> 2").toInt(), 0);
+    other.close();
+    other = QSqlDatabase();
+    db::engine::close("other-workstation");
 }
