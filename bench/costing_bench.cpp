@@ -705,7 +705,8 @@ Saved saveVariant(Window& win)
             const clsProds& line = l->prods();
             values.append({line.Kod.toInt(), 250.0, d->prods().FullName, d->prods().SV, line.En, line.Brutto, line.Netto, line.ShortName,
                            line.FullName, line.ID, QStringLiteral("01.01.2000"), 1, d->prods().ID_Price, QStringLiteral("Основное меню"),
-                           line.ID_MB, line.Num_Norm.toInt(), line.Num_In_Base});
+                           line.ID_MB, line.Num_Norm.toInt(), line.Num_In_Base,
+                           d->prods().Portions < 0 ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(qint64(d->prods().Portions))});
         }
     // The dishes' nutrition is kept beside them: each line's composition looked up, a row per dish.
     // The rows hold what ours hold, worked out beforehand.
@@ -743,7 +744,8 @@ Saved saveVariant(Window& win)
           "SELECT \"ID\" FROM \"Menu\"" + where + " LIMIT 1",
           "DELETE FROM \"Menu\"" + where,
           "INSERT INTO \"Menu\" (\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", \"BaseName\", \"Date\", "
-          "\"ID_Real\", \"Code_Dish\", \"NameMenu\", \"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          "\"ID_Real\", \"Code_Dish\", \"NameMenu\", \"Реестр_Код\", \"Код_Карты\", \"Код_Калькуляции\", \"Порции\") "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
           "SELECT count(*) FROM \"Menu\"" + where};
     const QVariantList key{1, QStringLiteral("01.01.2000"), QStringLiteral("Основное меню")};
     const QVariantList eatsKey{QStringLiteral("01.01.2000"), 1, QStringLiteral("Основное меню")};

@@ -48,6 +48,7 @@ Button escapeAnswer(Buttons buttons)
 
 std::unique_ptr<Progress> Prompts::progress(const QString&, const QString&) { return std::make_unique<SilentProgress>(); }
 void Prompts::status(const QString&) {}
+std::optional<QString> Prompts::inputTyped(const QString& prompt, const QString& title, const QString& typed) { return input(prompt, title, typed); }
 std::optional<QString> Prompts::folder(const QString&, const QString&) { return std::nullopt; }
 std::optional<QString> Prompts::openFile(const QString&, const QString&, const QString&) { return std::nullopt; }
 std::optional<QString> Prompts::saveFile(const QString&, const QString&, const QString&) { return std::nullopt; }
@@ -91,6 +92,11 @@ Button message(const QString& text, const QString& title, Icon icon, Buttons but
 std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText)
 {
     return current().input(prompt, title, defaultText);
+}
+
+std::optional<QString> inputTyped(const QString& prompt, const QString& title, const QString& typed)
+{
+    return current().inputTyped(prompt, title, typed);
 }
 
 std::unique_ptr<Progress> progress(const QString& title, const QString& label) { return current().progress(title, label); }

@@ -47,6 +47,9 @@ public:
     // An input box: the text typed, or nothing when the user cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& title,
                                          const QString& defaultText) = 0;
+    // An input box opened by a key typed elsewhere: it starts with what was typed, the cursor
+    // after it, so that the typing goes on in it. The default is the input box above.
+    virtual std::optional<QString> inputTyped(const QString& prompt, const QString& title, const QString& typed);
     // Progress of long work; the default shows nothing and is never cancelled.
     virtual std::unique_ptr<Progress> progress(const QString& title, const QString& label);
     // What the program has just done or is doing, in a line the user may glance at (the
@@ -85,6 +88,7 @@ public:
 // Shorthands over current().
 Button message(const QString& text, const QString& title, Icon icon = Icon::None, Buttons buttons = Ok);
 std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText = {});
+std::optional<QString> inputTyped(const QString& prompt, const QString& title, const QString& typed);
 std::unique_ptr<Progress> progress(const QString& title, const QString& label);
 void status(const QString& text);
 std::optional<QString> folder(const QString& title, const QString& start);

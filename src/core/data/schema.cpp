@@ -140,7 +140,9 @@ const Columns& savedMenu()
                            {"Code_Dish", Type::Text, 255, true, false, true},
                            {"Реестр_Код", Type::Long, 0, false, false, true},
                            {"Код_Карты", Type::Long, 0, false, false, true},
-                           {"Код_Калькуляции", Type::Long, 0, false, false, true}};
+                           {"Код_Калькуляции", Type::Long, 0, false, false, true},
+                           // the portions planned for the dish; NULL where none were given
+                           {"Порции", Type::Long, 0, false, false, true}};
     return c;
 }
 

@@ -81,30 +81,32 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
             if (c.name.compare(QString::fromUtf8(column), Qt::CaseInsensitive) == 0) return true;
         return false;
     };
-    const bool withCard = has("Код_Карты"), withCosting = has("Код_Калькуляции"), withRow = has("Реестр_Код");
+    const bool withCard = has("Код_Карты"), withCosting = has("Код_Калькуляции"), withRow = has("Реестр_Код"), withPortions = has("Порции");
     QStringList columns{"BaseName", "NameBl", "Code_Dish", "Out", "Kol", "KodProd", "Price", "Brutto", "Netto", "SN", "FN"};
     if (withCard) columns << QStringLiteral("Код_Карты");
     if (withCosting) columns << QStringLiteral("Код_Калькуляции");
     if (withRow) columns << QStringLiteral("Реестр_Код");
+    if (withPortions) columns << QStringLiteral("Порции");
     QStringList quoted;
     for (const QString& c : columns) quoted.append(Q(c));
     // An entry is told apart by name, code, output, markup and register row, NULL apart from "".
     struct EntryKey {
         QString name, code;
         double out, kol;
-        qint64 row;
+        qint64 row, portions;
         int nulls;
         bool operator==(const EntryKey& o) const
         {
-            return nulls == o.nulls && row == o.row && out == o.out && kol == o.kol && name == o.name && code == o.code;
+            return nulls == o.nulls && row == o.row && portions == o.portions && out == o.out && kol == o.kol && name == o.name && code == o.code;
         }
     };
     struct EntryKeyHash {
-        size_t operator()(const EntryKey& k) const { return qHashMulti(0, k.name, k.code, k.out, k.kol, k.row, k.nulls); }
+        size_t operator()(const EntryKey& k) const { return qHashMulti(0, k.name, k.code, k.out, k.kol, k.row, k.portions, k.nulls); }
     };
     struct Entry {
         QString name, code, outText;
         double kol;
+        qint32 portions;
         QList<std::shared_ptr<clsProds>> lines;
     };
     struct Title {
@@ -125,7 +127,8 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
     };
     enum { cBase, cName, cCode, cOut, cKol, cKod, cPrice, cBrutto, cNetto, cSn, cFn };
     const int cCard = withCard ? 11 : -1, cCosting = withCosting ? 11 + (withCard ? 1 : 0) : -1,
-              cRow = withRow ? 11 + (withCard ? 1 : 0) + (withCosting ? 1 : 0) : -1;
+              cRow = withRow ? 11 + (withCard ? 1 : 0) + (withCosting ? 1 : 0) : -1,
+              cPortions = withPortions ? 11 + (withCard ? 1 : 0) + (withCosting ? 1 : 0) + (withRow ? 1 : 0) : -1;
     int n = 0;
     EngineError failed;
     const bool read = engine::eachRecord(
@@ -145,12 +148,14 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
             // A dish put on a variant twice has a register row of its own for each costing: the
             // row number keeps the two entries and their lines apart.
             const bool noRow = cRow < 0 || r.isNull(cRow);
-            EntryKey key{r.text(cName), r.text(cCode), r.real(cOut), r.real(cKol), noRow ? 0 : r.integer(cRow),
+            const qint64 portions = cPortions < 0 || r.isNull(cPortions) ? -1 : r.integer(cPortions);
+            EntryKey key{r.text(cName), r.text(cCode), r.real(cOut), r.real(cKol), noRow ? 0 : r.integer(cRow), portions,
                          (r.isNull(cName) ? 1 : 0) | (r.isNull(cCode) ? 2 : 0) | (r.isNull(cOut) ? 4 : 0) | (r.isNull(cKol) ? 8 : 0) |
                              (noRow ? 16 : 0)};
             auto found = t.byKey.find(key);
             if (found == t.byKey.end()) {
-                Entry e{kept(QString(key.name)), kept(QString(key.code)), kept(helpers::Num_Text(key.out)), key.kol, {}};
+                Entry e{kept(QString(key.name)), kept(QString(key.code)), kept(helpers::Num_Text(key.out)), key.kol,
+                        qint32(std::clamp<qint64>(key.portions, -1, 1000000000)), {}};
                 found = t.byKey.emplace(std::move(key), int(t.entries.size())).first;
                 t.entries.push_back(std::move(e));
             }
@@ -182,6 +187,7 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
             d.FullName = d.ShortName = e.name;
             d.out = e.outText;
             d.SV = e.kol;
+            d.Portions = e.portions;
             d.ID_Price = e.code;
             d.ID_Prod = t.name;
             const int id = all.isFresh() && !*lineOneTaken ? 1 : all.grow();
@@ -251,10 +257,12 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
     }
     Select_DB(QStringLiteral("1"));
     Open_Query(QStringLiteral("SELECT * FROM ") + tbl + QStringLiteral(" LIMIT 0"));
-    const bool withRegister = flExist(QStringLiteral("Реестр_Код"));
+    const bool withRegister = flExist(QStringLiteral("Реестр_Код")), withPortions = flExist(QStringLiteral("Порции"));
     QStringList columns{"KodProd", "Out", "NameBl", "Kol", "Price", "Brutto", "Netto", "SN", "FN", "BaseName",
                         "Date", "ID_Real", "Code_Dish", "NameMenu"};
     if (withRegister) columns << QStringLiteral("Реестр_Код") << QStringLiteral("Код_Карты") << QStringLiteral("Код_Калькуляции");
+    const int portionsAt = int(columns.size());
+    if (withPortions) columns << QStringLiteral("Порции");
     // The lines in the order they are stored, each with its dish.
     struct Stored {
         const clsProds* dish;
@@ -303,6 +311,10 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
                                              v.integer(14, line.ID_MB);
                                              v.integer(15, line.Num_Norm.toInt());
                                              v.integer(16, line.Num_In_Base);
+                                         }
+                                         if (withPortions) {
+                                             if (d.Portions < 0) v.value(portionsAt, QVariant(QMetaType(QMetaType::LongLong)));
+                                             else v.integer(portionsAt, d.Portions);
                                          }
                                      },
                                      &failed);

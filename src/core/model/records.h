@@ -32,6 +32,9 @@ struct clsProds {
     // The unit the recipe counts the line in ("кг", "шт", "л"); empty: kilograms. Read for
     // what the line gives to eat; prices are per the same unit.
     QString Unit;
+    // Of a dish entry: the portions planned for it; -1 while none were given (a menu saved
+    // before portions were kept reads so).
+    qint32 Portions = -1;
 };
 
 // Holds exactly one clsProds; reading it when none is held yet makes an empty one.

@@ -322,6 +322,8 @@ void frmMenu::Load_Menu_Menu()
     // the items before stay as they were.
     m.AddItem(otherFormCaption(), QStringLiteral("в LibreOffice Calc, другая форма карточки"), {}, 7, -1, false, true, QStringLiteral("OtherForm"));
     m.AddItem(otherFormCaption(), QStringLiteral("в LibreOffice Calc, другая форма карточки"), {}, 10, -1, false, true, QStringLiteral("OtherFormAll"));
+    m.AddItem(QStringLiteral("Количество &порций"), QStringLiteral("Порции блюда (или наберите цифры на блюде)"), {}, 0, -1, false, false,
+              QStringLiteral("Portions"));
 
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
     m.gradientHighlight =
@@ -342,6 +344,7 @@ void frmMenu::cPMenu_Click(int itemNumber)
     default: {
         const QString key = cPMenu->ItemKey(itemNumber);
         if (key == QLatin1String("CorPrice")) CorPrice();
+        else if (key == QLatin1String("Portions")) Portions();
         else if (key == QLatin1String("PdfCalc")) Calc_Document(false, false);
         else if (key == QLatin1String("PdfCalcAll")) Calc_Document(true, false);
         else if (key == QLatin1String("PdfMenu")) Menu_Document(false);
@@ -359,6 +362,7 @@ void frmMenu::trvMenu_Mouse(Qt::MouseButton button, bool press)
 {
     if (button != Qt::RightButton) return;
     cPMenu->SetEnabled(cPMenu->IndexForKey(QStringLiteral("CorPrice")), isBl(TreeView::Key(trvMenu->SelectedItem())));
+    cPMenu->SetEnabled(cPMenu->IndexForKey(QStringLiteral("Portions")), isBl(TreeView::Key(trvMenu->SelectedItem())));
     // The form beside the preferred one, as the preferences say now.
     for (const char* k : {"OtherForm", "OtherFormAll"}) cPMenu->Action(cPMenu->IndexForKey(QString::fromUtf8(k)))->setText(otherFormCaption());
     if (press || !cPMenu->Menu()->isVisible()) cPMenu->ShowAtCursor();
@@ -371,6 +375,10 @@ void frmMenu::trvMenu_Key(int& key, bool down)
         key = 0;
     } else if (key == 13) {
         if (down) CorPrice();
+        key = 0;
+    } else if (key >= Qt::Key_0 && key <= Qt::Key_9 && isBl(TreeView::Key(trvMenu->SelectedItem()))) {
+        // Digits typed on a dish are its portions: the box opens with them, Enter stores.
+        if (down) Portions(QString(QChar(key)));
         key = 0;
     }
 }
@@ -666,6 +674,7 @@ QString frmMenu::dishText(const clsProds& d) const
     int unpriced = 0;
     for (const BludoRef& b : Menu_Lines().at(d.ID.toInt())) unpriced += b->prods().En == 0 ? 1 : 0;
     if (unpriced > 0) text += QStringLiteral("  — без цены: ") + QString::number(unpriced);
+    if (d.Portions >= 0) text += QStringLiteral("  — порций: ") + QString::number(d.Portions);
     return text;
 }
 
@@ -686,9 +695,25 @@ void frmMenu::Show_Variant_Total(int v)
     if (!vn) return;
     const QString name = Menu_Variants().names.value(v - 1);
     // The total of the prices as shown, so that it is the sum a reader adds up.
-    vn->setText(0, Menu_Rations().ration(v).bludo().Count() == 0
+    // Portions summed over the dishes that have them; the dishes without are counted apart.
+    qint64 portions = 0;
+    int without = 0, with = 0;
+    for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+        if (b->prods().Portions < 0) ++without;
+        else {
+            ++with;
+            portions += b->prods().Portions;
+        }
+    }
+    QString text = Menu_Rations().ration(v).bludo().Count() == 0
                        ? name
-                       : name + QStringLiteral("  [итого ") + helpers::Fixed_Text(Variant_Total(v), 2) + QLatin1Char(']'));
+                       : name + QStringLiteral("  [итого ") + helpers::Fixed_Text(Variant_Total(v), 2) + QLatin1Char(']');
+    if (with > 0) {
+        text += QStringLiteral("  [порций ") + QString::number(portions);
+        if (without > 0) text += QStringLiteral(", без порций блюд: ") + QString::number(without);
+        text += QLatin1Char(']');
+    }
+    vn->setText(0, text);
 }
 
 void frmMenu::Add_Dish_Node(int v)
@@ -873,22 +898,54 @@ void frmMenu::txtOut_Enter()
     trvBl->setFocus();
 }
 
+clsProds* frmMenu::selectedDish() const
+{
+    Node* sel = trvMenu->SelectedItem();
+    if (!sel || !isBl(TreeView::Key(sel))) return nullptr;
+    Node* variantNode = sel->parent() ? sel->parent()->parent() : nullptr;
+    const QString vkey = TreeView::Key(variantNode);
+    const int v = recipe::FIndex(vkey);
+    for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo())
+        if (Node_Key(recipe::DishKey, Key_Num_End(vkey), b->prods().ID.toInt()) == TreeView::Key(sel)) return &b->prods();
+    return nullptr;
+}
+
+// ------------------------------------------------------------------ portions
+
+void frmMenu::Portions(const QString& typed)
+{
+    Node* sel = trvMenu->SelectedItem();
+    if (!sel || !isBl(TreeView::Key(sel))) return;
+    clsProds* d = selectedDish();
+    if (!d) return;
+    const QString title = QStringLiteral("Количество порций");
+    const QString prompt = QStringLiteral("Количество порций блюда «") + d->FullName + QStringLiteral("» (пусто — не задано):");
+    const std::optional<QString> answer = typed.isEmpty()
+                                              ? prompts::input(prompt, title, d->Portions < 0 ? QString() : QString::number(d->Portions))
+                                              : prompts::inputTyped(prompt, title, typed);
+    if (!answer) return;
+    const QString text = answer->trimmed();
+    bool ok = true;
+    const int n = text.isEmpty() ? -1 : text.toInt(&ok);
+    if (!ok || n < -1 || n > 1000000) {
+        prompts::message(QStringLiteral("Количество порций — целое число от 0 до 1000000: ") + text, title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    d->Portions = n;
+    const QString key = TreeView::Key(sel);
+    Generate_Tree_Menu();
+    if (Node* again = trvMenu->NodeByKey(key)) trvMenu->Select(again);
+    trvMenu->setFocus();
+    Button();
+}
+
 // ------------------------------------------------------------------ price correction
 
 void frmMenu::CorPrice()
 {
     Node* sel = trvMenu->SelectedItem();
     if (!sel || !isBl(TreeView::Key(sel))) return;
-    Node* variantNode = sel->parent() ? sel->parent()->parent() : nullptr;
-    const QString vkey = TreeView::Key(variantNode);
-    const int v = recipe::FIndex(vkey);
-    clsProds* d = nullptr;
-    for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
-        if (Node_Key(recipe::DishKey, Key_Num_End(vkey), b->prods().ID.toInt()) == TreeView::Key(sel)) {
-            d = &b->prods();
-            break;
-        }
-    }
+    clsProds* d = selectedDish();
     if (!d) {
         prompts::Err_Msg(QStringLiteral("Рецептура не обнаружена в массиве!"), QString(), QString(), 0);
         return;

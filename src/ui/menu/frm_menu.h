@@ -91,6 +91,8 @@ public:
     void cmdReadMenu_Click();
     // Price correction.
     void CorPrice();
+    // The portions of the selected dish: asked, or typed on it (the digits typed so far).
+    void Portions(const QString& typed = {});
     // Frame.
     void ShowSel(QComboBox* conTo, QWidget* formAct);
     qint32 ShowKodReal(int lngNumber);
@@ -131,6 +133,8 @@ private:
     // The menu as the tree shows it (dishes, prices, outputs), to tell whether it changed
     // since it was last saved, loaded or cleared.
     QString composedState() const;
+    // The dish entry the selected node of the menu tree shows, or nullptr.
+    clsProds* selectedDish() const;
     QString m_savedState;
     void trvBl_NodeClick(Node* node);
     void trvBl_KeyDown(int& key);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QMessageBox>
@@ -107,6 +109,25 @@ std::optional<QString> QtPrompts::input(const QString& prompt, const QString& ti
                                                  QLineEdit::Normal, defaultText, &ok);
     if (!ok) return std::nullopt;
     return answer;
+}
+
+std::optional<QString> QtPrompts::inputTyped(const QString& prompt, const QString& title, const QString& typed)
+{
+    if (unseen()) return m_console.input(prompt, title, typed);
+    const ArrowWhileAsked arrow;
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setLabelText(displayText(prompt));
+    box.setTextValue(typed);
+    // The box selects its text when it shows; what was typed is to be typed on, not over.
+    QTimer::singleShot(0, &box, [&box] {
+        if (auto* line = box.findChild<QLineEdit*>()) {
+            line->deselect();
+            line->end(false);
+        }
+    });
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    return box.textValue();
 }
 
 std::optional<QString> QtPrompts::password(const QString& prompt, const QString& title)

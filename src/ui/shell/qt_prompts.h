@@ -11,6 +11,7 @@ class QtPrompts : public Prompts {
 public:
     Button message(const QString& text, const QString& title, Icon icon, Buttons buttons) override;
     std::optional<QString> password(const QString& prompt, const QString& title) override;
+    std::optional<QString> inputTyped(const QString& prompt, const QString& title, const QString& typed) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     std::unique_ptr<Progress> progress(const QString& title, const QString& label) override;

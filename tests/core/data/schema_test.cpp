@@ -54,7 +54,7 @@ TEST_F(SchemaTest, EmptyBasesHoldEveryTableUnderTheNamesInForce)
     EXPECT_EQ(columnsOf(costing, "Menu"),
               counted("ID INTEGER, KodProd INTEGER, Out REAL, NameBl TEXT, Kol REAL, Price REAL, Brutto REAL, Netto REAL, "
                       "SN TEXT, FN TEXT, BaseName TEXT, Date TEXT, ID_Real INTEGER, NameMenu TEXT, Code_Dish TEXT, "
-                      "Реестр_Код INTEGER, Код_Карты INTEGER, Код_Калькуляции INTEGER"));
+                      "Реестр_Код INTEGER, Код_Карты INTEGER, Код_Калькуляции INTEGER, Порции INTEGER"));
 
     const QString products = baseFile(paths().dbProd);
     const QString prodCols = columnsOf(products, "dt010");
@@ -90,13 +90,13 @@ TEST_F(SchemaTest, ACreatedBaseIsNeverOverwritten)
 TEST_F(SchemaTest, UpgradeColumnsComeFromTheMenuDeclaration)
 {
     const Columns up = savedMenuUpgrade();
-    ASSERT_EQ(up.size(), 4);
+    ASSERT_EQ(up.size(), 5);
     const struct {
         const char* name;
         int dao;
         bool azl;
-    } expected[] = {{"Code_Dish", 10, true}, {"Реестр_Код", 4, false}, {"Код_Карты", 4, false}, {"Код_Калькуляции", 4, false}};
-    for (int i = 0; i < 4; ++i) {
+    } expected[] = {{"Code_Dish", 10, true}, {"Реестр_Код", 4, false}, {"Код_Карты", 4, false}, {"Код_Калькуляции", 4, false}, {"Порции", 4, false}};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(up[i].qname(), QString::fromUtf8(expected[i].name));
         EXPECT_EQ(daoTypeOf(up[i].type), expected[i].dao);
         EXPECT_EQ(up[i].allowZeroLength, expected[i].azl);

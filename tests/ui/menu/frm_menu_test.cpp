@@ -108,7 +108,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
 
     // The popup: fourteen items, Word ones and the price correction disabled.
     PopupMenu* m = w->cPMenu;
-    ASSERT_EQ(m->Count(), 24);
+    ASSERT_EQ(m->Count(), 25);
     const struct {
         int n;
         const char* caption;
@@ -121,7 +121,9 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
                  {16, "Сохранить в &PDF", 7, true}, {17, "Сохранить в &PDF", 10, true}, {18, "Сохранить в &PDF", 2, true},
                  {20, "П&ечать", 7, true}, {21, "П&ечать", 10, true}, {22, "П&ечать", 2, true},
                  // the card's other form beside the preferred one, in both submenus
-                 {23, "Форма &ОП-1 в LibreOffice Calc", 7, true}, {24, "Форма &ОП-1 в LibreOffice Calc", 10, true}};
+                 {23, "Форма &ОП-1 в LibreOffice Calc", 7, true}, {24, "Форма &ОП-1 в LibreOffice Calc", 10, true},
+                 // the portions of the selected dish, enabled on a dish
+                 {25, "Количество &порций", 0, false}};
     for (const auto& i : items) {
         EXPECT_EQ(m->Caption(i.n), i.caption) << i.n;
         EXPECT_EQ(m->Parent(i.n), i.parent) << i.n;
@@ -1070,4 +1072,74 @@ TEST_F(MenuWindowTest, PointsAndSavedDaysChangedElsewhereShowWithinASecond)
     other.close();
     other = QSqlDatabase();
     db::engine::close("other-workstation");
+}
+
+// Portions typed on a dish (digits, then Enter in the box that opens with them) are shown
+// beside it, summed per variant, saved with the menu and read back; none given stays none.
+TEST_F(MenuWindowTest, PortionsTypedOnADishAreShownSummedAndSavedWithTheMenu)
+{
+    frmMenu* w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    add(w, "blu00010001", "mmn0001");
+    add(w, "blu00010002", "mmn0001");
+    add(w, "blu00010003", "mmn0001");
+    add(w, "blu00010001", "mmn0002");
+    const QString borsch = "blu00010001", kasha = "blu00010002";
+    const auto typeOn = [&](const QString& key, Qt::Key digit, std::optional<QString> answer) {
+        w->trvMenu->Select(w->trvMenu->NodeByKey(key));
+        boxes->type(answer);
+        QTest::keyClick(w->trvMenu, digit);
+        return boxes->take();
+    };
+    ASSERT_NE(w->trvMenu->NodeByKey(borsch), nullptr) << menuTexts(w).join(" | ").toStdString();
+    const QList<Box> asked = typeOn(borsch, Qt::Key_2, QString("250"));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].kind, Box::Input);
+    EXPECT_EQ(asked[0].title, "Количество порций");
+    EXPECT_EQ(asked[0].text, "Количество порций блюда «Борщ» (пусто — не задано):");
+    EXPECT_EQ(asked[0].defaultText, "2"); // the box starts with the digit typed
+    typeOn(kasha, Qt::Key_1, QString("0"));
+    EXPECT_EQ(dishes(1).Item(1)->prods().Portions, 250);
+    EXPECT_EQ(dishes(1).Item(2)->prods().Portions, 0);
+    EXPECT_EQ(dishes(1).Item(3)->prods().Portions, -1);
+    EXPECT_TRUE(w->trvMenu->NodeByKey(borsch)->text(0).endsWith("  — порций: 250")) << w->trvMenu->NodeByKey(borsch)->text(0).toStdString();
+    EXPECT_TRUE(w->trvMenu->NodeByKey("mmn0001")->text(0).endsWith("  [порций 250, без порций блюд: 1]"))
+        << w->trvMenu->NodeByKey("mmn0001")->text(0).toStdString();
+
+    // Not a whole number, or cancelled: told, or nothing changes.
+    const struct {
+        std::optional<QString> typed;
+        QStringList told;
+    } refused[] = {{QString("2,5"), {"Количество порций — целое число от 0 до 1000000: 2,5"}},
+                   {QString("-3"), {"Количество порций — целое число от 0 до 1000000: -3"}},
+                   {QString("сто"), {"Количество порций — целое число от 0 до 1000000: сто"}},
+                   {std::nullopt, {}}};
+    for (const auto& r : refused) {
+        QStringList texts;
+        for (const Box& b : typeOn(borsch, Qt::Key_5, r.typed)) texts.append(b.text);
+        texts.removeFirst();
+        EXPECT_EQ(texts, r.told);
+        EXPECT_EQ(dishes(1).Item(1)->prods().Portions, 250);
+    }
+    // From the popup, with what is stored as its proposal; emptied, the dish has none again.
+    w->trvMenu->Select(w->trvMenu->NodeByKey(kasha));
+    boxes->type(QString(""));
+    w->cPMenu_Click(w->cPMenu->IndexForKey("Portions"));
+    EXPECT_EQ(boxes->take().value(0).defaultText, "0");
+    EXPECT_EQ(dishes(1).Item(2)->prods().Portions, -1);
+    typeOn(kasha, Qt::Key_4, QString("40"));
+
+    w->cPMenu_Click(1);
+    boxes->take();
+    EXPECT_EQ(columnOn(baseFile(paths().NameBase), "SELECT CASE WHEN \"Порции\" IS NULL THEN -1 ELSE \"Порции\" END FROM \"Menu\" ORDER BY \"ID\"")
+                  .join(" "),
+              "250 250 40 -1 -1 -1");
+    w->Clear_Menu(false);
+    w->cmdReadMenu->click();
+    EXPECT_EQ(dishes(1).Item(1)->prods().Portions, 250);
+    EXPECT_EQ(dishes(1).Item(2)->prods().Portions, 40);
+    EXPECT_EQ(dishes(1).Item(3)->prods().Portions, -1);
+    EXPECT_EQ(dishes(2).Item(1)->prods().Portions, -1);
+    EXPECT_TRUE(w->trvMenu->NodeByKey("mmn0001")->text(0).endsWith("  [порций 290, без порций блюд: 1]"));
+    EXPECT_FALSE(w->trvMenu->NodeByKey("mmn0002")->text(0).contains("порций"));
 }

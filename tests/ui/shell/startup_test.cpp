@@ -278,7 +278,7 @@ TEST_F(StartupTest, UpgradeAddsWhatOlderBasesLackOnce)
     Upgrade_Menu_Table();
     EXPECT_TRUE(boxes->take().isEmpty());
     const QString upgraded = menuColumns();
-    EXPECT_TRUE(upgraded.endsWith("NameMenu TEXT, Code_Dish TEXT, Реестр_Код INTEGER, Код_Карты INTEGER, Код_Калькуляции INTEGER"))
+    EXPECT_TRUE(upgraded.endsWith("NameMenu TEXT, Code_Dish TEXT, Реестр_Код INTEGER, Код_Карты INTEGER, Код_Калькуляции INTEGER, Порции INTEGER"))
         << upgraded.toStdString();
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
     EXPECT_TRUE(scalarOn(baseFile(paths().NameBase), "SELECT Code_Dish FROM Menu").isNull());
@@ -299,7 +299,7 @@ TEST_F(StartupTest, UpgradeOfAPartlyUpgradedBaseAddsOnlyTheMissing)
     openThree();
     Upgrade_Menu_Table();
     EXPECT_TRUE(boxes->take().isEmpty());
-    EXPECT_TRUE(menuColumns().endsWith("Code_Dish TEXT, Код_Карты INTEGER, Реестр_Код INTEGER, Код_Калькуляции INTEGER"));
+    EXPECT_TRUE(menuColumns().endsWith("Code_Dish TEXT, Код_Карты INTEGER, Реестр_Код INTEGER, Код_Калькуляции INTEGER, Порции INTEGER"));
     // The register keeps what it has and gains the key its names are found by.
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT group_concat(name, ',') FROM pragma_table_info('Реестр_Калькуляций')").toString(),
               "Код,Ключ_Имени");
