@@ -98,6 +98,28 @@ double Semi_Finished_Cost(const QString& table, const QString& name, double netK
 }
 
 int Costing_Month() { return g_month ? g_month : QDate::currentDate().month(); }
+
+QHash<int, QPair<QVariant, QVariant>> Season_Values(const QVariantList& codes, int month)
+{
+    QHash<int, QPair<QVariant, QVariant>> season;
+    if (codes.isEmpty()) return season;
+    const Transaction products(QStringLiteral("2"), Transaction::Read); // the products as of one moment
+    Select_DB(QStringLiteral("2"));
+    QStringList marks;
+    for (int i = 0; i < codes.size(); ++i) marks.append(QStringLiteral("?"));
+    Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) +
+                   QStringLiteral(" AS v FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" IN (") +
+                   marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY ") + Q(QStringLiteral("Код")) + QStringLiteral(", ") +
+                   engine::naturalOrder(), // the code's index gives this order without sorting
+               codes);
+    const int k = Fld_Index(QStringLiteral("k")), l72 = Fld_Index(QStringLiteral("l72")), v = Fld_Index(QStringLiteral("v"));
+    for (int i = 1, n = Rec_Count(); i <= n; ++i) {
+        Move_To(i, 1);
+        const int code = Fld(k).toInt();
+        if (!season.contains(code)) season.insert(code, {Fld(l72), Fld(v)});
+    }
+    return season;
+}
 void setCostingMonth(int month) { g_month = month; }
 
 namespace costing {
@@ -237,24 +259,7 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
         if (numeric && !codes.contains(kod)) codes.append(kod);
     }
     if (codes.isEmpty() || failed.any()) return facts;
-    QHash<int, QPair<QVariant, QVariant>> season; // code -> l72, the month's retention: its first row in the base's order
-    {
-        const Transaction products(QStringLiteral("2"), Transaction::Read); // the products as of one moment
-        Select_DB(QStringLiteral("2"));
-        QStringList marks;
-        for (int i = 0; i < codes.size(); ++i) marks.append(QStringLiteral("?"));
-        Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) +
-                       QStringLiteral(" AS v FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" IN (") +
-                       marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY ") + Q(QStringLiteral("Код")) + QStringLiteral(", ") +
-                       engine::naturalOrder(), // the code's index gives this order without sorting
-                   codes);
-        const int k = Fld_Index(QStringLiteral("k")), l72 = Fld_Index(QStringLiteral("l72")), v = Fld_Index(QStringLiteral("v"));
-        for (int i = 1, n = Rec_Count(); i <= n; ++i) {
-            Move_To(i, 1);
-            const int code = Fld(k).toInt();
-            if (!season.contains(code)) season.insert(code, {Fld(l72), Fld(v)});
-        }
-    }
+    const QHash<int, QPair<QVariant, QVariant>> season = Season_Values(codes, month);
     for (int i = 0; i < lines.size(); ++i) {
         bool numeric = false;
         const int kod = helpers::Code_Number(lines[i].Kod, &numeric);

@@ -6,6 +6,7 @@
 #include "core/app/prompts.h"
 #include "core/model/records.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,9 @@ double Semi_Finished_Cost(const QString& table, const QString& name, double netK
 
 // The month whose seasonal values apply: the system clock's, unless a test fixed one.
 int Costing_Month();
+// Of each product code: whether it is seasonal (l72) and its retention in month (percent),
+// from its first row in the base's order, in one read; codes the base lacks are not there.
+QHash<int, QPair<QVariant, QVariant>> Season_Values(const QVariantList& codes, int month);
 void setCostingMonth(int month); // 0: the clock again
 
 // The step in the middle of a costing, without the bases: recipe rows scaled to an output,

@@ -94,6 +94,21 @@ struct Rules {
 // The price from a product's supply rows in the base's order (all suppliers', or one's when
 // oneSupplier), its unit factors, its rules at the point (when one was asked) and the global
 // markup: the one rule every price is made by.
+// The newest dated supply of rows; of equal dates the one entered last.
+int latestOf(const QVector<Supply>& rows)
+{
+    int at = 0;
+    QDateTime latest = rows[0].date();
+    for (int i = 1; i < int(rows.size()); ++i) {
+        const QDateTime d = rows[i].date();
+        if (!d.isNull() && (latest.isNull() || d >= latest)) {
+            at = i;
+            latest = d;
+        }
+    }
+    return at;
+}
+
 double priceFrom(QVector<Supply>& rows, bool oneSupplier, settings::SeveralSuppliers several, bool withUnitFactor,
                  const std::function<double(qint32)>& factorOf, const Rules* point, double globalNac)
 {
@@ -107,16 +122,7 @@ double priceFrom(QVector<Supply>& rows, bool oneSupplier, settings::SeveralSuppl
         price = rows[0].price;
         factor = rows[0].factor;
     } else if (several == settings::SeveralSuppliers::Latest) {
-        // The newest dated supply; of equal dates the one entered last.
-        int at = 0;
-        QDateTime latest = rows[0].date();
-        for (int i = 1; i < n; ++i) {
-            const QDateTime d = rows[i].date();
-            if (!d.isNull() && (latest.isNull() || d >= latest)) {
-                at = i;
-                latest = d;
-            }
-        }
+        const int at = latestOf(rows);
         price = rows[at].price;
         factor = rows[at].factor;
     } else {
@@ -223,6 +229,57 @@ QHash<qint32, double> Prod_Prices(const QList<qint32>& kods, bool withSupplierMa
         prices.insert(kod, priceFrom(own, false, several, withUnitFactor, factorOf, idReal != 0 ? &r : nullptr, globalNac));
     }
     return prices;
+}
+
+QHash<qint32, ProductUnit> Prod_Units(const QList<qint32>& kods, settings::SeveralSuppliers several)
+{
+    QHash<qint32, ProductUnit> out;
+    QVariantList codes;
+    for (qint32 k : kods)
+        if (!codes.contains(k == 0 ? 1 : k)) codes.append(k == 0 ? 1 : k);
+    if (codes.isEmpty()) return out;
+    const QString in = QStringLiteral(" IN (") + marks(codes.size()) + QLatin1Char(')');
+    Select_DB(QStringLiteral("1"));
+    QHash<qint32, QVector<Supply>> rows;
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\"") +
+                 in + QStringLiteral(" AND \"ID_Sel\" > 0 ORDER BY \"KodProd\", ") + engine::naturalOrder(),
+             codes, [&](const engine::Cells& row) { rows[qint32(row.integer(0))].append(supplyRow(row, false, 1)); });
+    // The supply whose price the costing takes gives the unit; prices averaged over units
+    // that differ are per base unit.
+    QHash<qint32, qint32> chosen;
+    QSet<qint32> units;
+    for (auto r = rows.cbegin(); r != rows.cend(); ++r) {
+        const QVector<Supply>& own = r.value();
+        std::optional<qint32> edi;
+        if (own.size() == 1) edi = own[0].edi;
+        else if (several == settings::SeveralSuppliers::Latest) edi = own[latestOf(own)].edi;
+        else if (several == settings::SeveralSuppliers::Average) {
+            edi = own[0].edi;
+            for (const Supply& x : own)
+                if (x.edi != edi) edi.reset();
+        }
+        if (edi) {
+            chosen.insert(r.key(), *edi);
+            units.insert(*edi);
+        }
+    }
+    if (units.isEmpty()) return out;
+    QVariantList ids;
+    for (qint32 u : units) ids.append(u);
+    QHash<qint32, QPair<int, ProductUnit>> found;
+    Each_Row(QStringLiteral("SELECT \"ID\", \"Pref\", \"Koef\" FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE \"ID\" IN (") + marks(ids.size()) +
+                 QLatin1Char(')'),
+             ids, [&](const engine::Cells& row) {
+                 QPair<int, ProductUnit>& f = found[qint32(row.integer(0))];
+                 if (++f.first > 1) return;
+                 f.second.name = row.text(1).trimmed();
+                 f.second.factor = row.isNull(2) || row.real(2) == 0 ? 1.0 : row.real(2);
+             });
+    for (auto c = chosen.cbegin(); c != chosen.cend(); ++c) {
+        const QPair<int, ProductUnit> f = found.value(c.value());
+        if (f.first == 1 && !f.second.name.isEmpty()) out.insert(c.key(), f.second);
+    }
+    return out;
 }
 
 QString Price_Gap(const QString& kodText, settings::SeveralSuppliers several)

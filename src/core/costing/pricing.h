@@ -27,6 +27,17 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
 QHash<qint32, double> Prod_Prices(const QList<qint32>& kods, bool withSupplierMarkup, qint32 idReal, bool withUnitFactor, double globalNac,
                                   settings::SeveralSuppliers several);
 
+// The unit a product is supplied, stocked and issued in: the unit of the supply its price
+// comes from (of the latest, or the one all suppliers share, as several says), and its factor
+// (a price per it times the factor is a price per the unit recipes count in; so a quantity
+// recipes count times the factor is a quantity in it). A product without such a unit is
+// not in the answer: it is counted in the recipes' own unit.
+struct ProductUnit {
+    QString name;
+    double factor = 1;
+};
+QHash<qint32, ProductUnit> Prod_Units(const QList<qint32>& kods, settings::SeveralSuppliers several);
+
 // Why product kod has no price when the costing names no supplier: "нет в базе продуктов",
 // "нет поставок", "поставщиков: N, цена не выбрана", "цена поставки равна нулю"; empty when
 // it has one.

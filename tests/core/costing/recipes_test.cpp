@@ -10,6 +10,8 @@
 #include "core/costing/recipe_coding.h"
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
+#include "core/menu/menu_store.h"
+#include "core/menu/requisition.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
@@ -503,5 +505,77 @@ TEST_F(RecipesTest, LinesInPiecesAndLitresAreWeighedByTheProductsMassOfOne)
                  {"л", 0.9, 900},           {"мл", 1.2, 1.2},          {"шт.", 60, 60},     {"дес.", 600, 600},
                  {"уп", std::nullopt, std::nullopt}, {"шт", 0.0, std::nullopt}};
     for (const auto& u : units) EXPECT_EQ(nutrition::Grams_Per_Unit(QString::fromUtf8(u.unit), u.mass), u.grams) << u.unit;
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+// The day's requisition worked by hand, month 1 (cabbage keeps 50 %), prices per kg:
+// potatoes 40, beef 600, flour 50, butter 0,80 a gram (800 a kg), cabbage 30.
+//   Соус (1000 g, semi-finished): butter 0,2, flour 0,1.
+//   Щи (250 g) × 250: cabbage 0,1 net, so 0,2 gross in January; potatoes 0,05.
+//   Котлета (100 g) × 1: beef 0,08, flour 0,01, 0,05 kg of Соус (butter 0,01, flour 0,005).
+//   Пюре (200 g) × 0: potatoes 0,25, butter 0,01.
+// Beef 0,08 kg: 48,00. Cabbage 50 kg: 1500,00. Potatoes 12,5 kg: 500,00. Butter 10 g at 0,80:
+// 8,00. Flour 0,015 kg at 50: 0,75. In all 2056,75, the dishes' costs times their portions.
+TEST_F(RecipesTest, TheDaysRequisitionAddsUpEachProductOverThePortions)
+{
+    unit(2, "г", 1000);
+    execOn(baseFile(paths().NameBase), {"UPDATE dt102 SET \"Price\" = 0.8, \"EdI\" = 2 WHERE \"KodProd\" = 4"});
+    store("bl_001", {"Соус", "1000", "", {line("4", "Масло", 0.2, 0.2), line("3", "Мука", 0.1, 0.1)}});
+    store("bl_001", {"Щи", "250", "", {line("5", "Капуста", 0.125, 0.1), line("1", "Картофель", 0.05, 0.04)}});
+    store("bl_001", {"Котлета", "100", "", {line("2", "Говядина", 0.08, 0.06), line("3", "Мука", 0.01, 0.01), semi("bl_001", "Соус", 0.05)}});
+    store("bl_002", {"Пюре", "200", "", {line("1", "Картофель", 0.25, 0.2), line("4", "Масло", 0.01, 0.01)}});
+    for (const char* d : {"Щи", "Котлета"}) cost("bl_001", d);
+    cost("bl_002", "Пюре");
+    ASSERT_EQ(dishes().Count(), 3);
+    for (int i = 1; i <= 3; ++i) dishes().Item(i)->prods().Portions = QList<int>{250, 1, 0}[i - 1];
+    ASSERT_TRUE(boxes->take().isEmpty());
+
+    struct Expected {
+        const char* name;
+        const char* unit;
+        double perShchi, perKotleta, perPyure, quantity, price, sum;
+    };
+    const Expected expected[] = {{"Говядина", "кг", 0, 0.08, 0, 0.08, 600, 48},       {"Капуста", "кг", 0.2, 0, 0, 50, 30, 1500},
+                                 {"Картофель", "кг", 0.05, 0, 0.25, 12.5, 40, 500},   {"Масло", "г", 0, 10, 10, 10, 0.8, 8},
+                                 {"Мука", "кг", 0, 0.015, 0, 0.015, 50, 0.75}};
+    const auto check = [&](const requisition::Requisition& r) {
+        ASSERT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
+        EXPECT_EQ(r.notes, QStringList());
+        ASSERT_EQ(r.dishes.size(), 3);
+        EXPECT_EQ(r.dishes[0].name, "Щи");
+        EXPECT_NEAR(r.dishes[1].cost, 56.75, 1e-9);
+        ASSERT_EQ(r.products.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            const requisition::Product& p = r.products[i];
+            const Expected& e = expected[i];
+            SCOPED_TRACE(e.name);
+            EXPECT_EQ(p.name, e.name);
+            EXPECT_EQ(p.unit, e.unit);
+            EXPECT_NEAR(p.perPortion.value(0), e.perShchi, 1e-9);
+            EXPECT_NEAR(p.perPortion.value(1), e.perKotleta, 1e-9);
+            EXPECT_NEAR(p.perPortion.value(2), e.perPyure, 1e-9);
+            EXPECT_NEAR(p.quantity, e.quantity, 1e-9);
+            EXPECT_NEAR(r.forDish(p, 0) + r.forDish(p, 1) + r.forDish(p, 2), e.quantity, 1e-9);
+            EXPECT_EQ(p.printedPrice(), e.price);
+            EXPECT_EQ(p.sum(), e.sum);
+        }
+        EXPECT_EQ(r.total(), 2056.75);
+    };
+    check(requisition::Make(QDate(2025, 1, 15), 1, "Столовая"));
+    if (HasFatalFailure()) return;
+
+    // Read back with the saved menu, where a semi-finished line keeps only its name: the same.
+    ASSERT_TRUE(menu_store::Save_Variant(QDate(2025, 1, 15), 1, 1));
+    Reset_Menu();
+    ASSERT_EQ(menu_store::Read_Menu(QDate(2025, 1, 15), 1).size(), 1);
+    check(requisition::Make(QDate(2025, 1, 15), 1, "Столовая"));
+
+    // A dish with no portions given is named, and counts nothing.
+    dishes().Item(1)->prods().Portions = -1;
+    const requisition::Requisition r = requisition::Make(QDate(2025, 1, 15), 1, "Столовая");
+    EXPECT_EQ(r.withoutPortions, QStringList{"Щи"});
+    EXPECT_NEAR(r.products[1].quantity, 0, 1e-12);
+    EXPECT_NEAR(r.products[2].quantity, 0, 1e-12);
+    EXPECT_EQ(r.total(), 56.75);
     EXPECT_TRUE(boxes->take().isEmpty());
 }

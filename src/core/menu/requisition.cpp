@@ -1,0 +1,261 @@
+#include "core/menu/requisition.h"
+
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/costing/costing.h"
+#include "core/costing/pricing.h"
+#include "core/costing/recipes.h"
+#include "core/data/connection_layer.h"
+#include "core/data/transaction.h"
+#include "core/documents/card_sums.h"
+#include "core/model/menu_structures.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+using namespace db;
+
+namespace requisition {
+
+double Product::printedQuantity() const { return std::round(quantity * 1000) / 1000; }
+double Product::printedPrice() const { return docs::Kopecks(price); }
+double Product::sum() const { return docs::Kopecks(printedQuantity() * printedPrice()); }
+
+double Requisition::total() const
+{
+    double t = 0;
+    for (const Product& p : products) t += p.sum();
+    return docs::Kopecks(t);
+}
+
+double Requisition::forDish(const Product& p, int dish) const
+{
+    const qint32 n = dishes.value(dish).portions;
+    return n > 0 ? p.perPortion.value(dish) * n : 0;
+}
+
+namespace {
+
+// One product of one portion of a dish: its gross weight in the recipes' unit and its cost.
+struct Leaf {
+    qint32 kod = 0;
+    QString name, unit;
+    double gross = 0, net = 0, cost = 0;
+    bool costed = false; // a line of the menu, costed when it was put on it
+};
+
+struct Expansion {
+    QList<Leaf> leaves;
+    QStringList notes;
+};
+
+// A semi-finished dish's products for netKg of it, its own semi-finished lines in turn, as
+// its costing scales them; false (and said) when its recipe is not found or comes back to itself.
+bool expand(const QString& table, const QString& name, double netKg, QStringList chain, Expansion* into)
+{
+    const QString key = table + QChar(0x1f) + name;
+    if (chain.contains(key) || chain.size() > 32) {
+        into->notes.append(QStringLiteral("полуфабрикат «") + name + QStringLiteral("» содержит сам себя; взят как есть"));
+        return false;
+    }
+    chain.append(key);
+    const std::optional<recipes::Dish> d = recipes::Read_Dish(table, name);
+    const double out = d ? helpers::Sum_Out(d->output) : 0;
+    if (!d || out <= 0) return false;
+    const double factor = netKg * 1000 / out;
+    QList<Leaf> mine;
+    Expansion inner;
+    for (const recipes::Line& l : d->lines) {
+        if (l.semiFinished()) {
+            if (!expand(l.subTable, l.fullName, l.net * factor, chain, &inner)) {
+                into->notes.append(QStringLiteral("состав полуфабриката «") + l.fullName + QStringLiteral("» не найден; он не вошёл в требование"));
+            }
+            continue;
+        }
+        bool numeric = false;
+        const int kod = l.code.trimmed().toInt(&numeric);
+        if (!numeric) continue;
+        mine.append({kod, l.fullName, l.unit, l.gross * factor, l.net * factor, 0, false});
+    }
+    into->leaves += mine + inner.leaves;
+    into->notes += inner.notes;
+    return true;
+}
+
+// The recipe table holding a dish named name, for a line read back with a saved menu (which
+// keeps no more of a semi-finished line than its name); empty when no base has it.
+QString tableOfDish(const QString& name, QHash<QString, QString>* known)
+{
+    const auto found = known->constFind(name);
+    if (found != known->constEnd()) return *found;
+    QString table;
+    for (const recipes::DishBase& b : recipes::Dish_Bases())
+        if (recipes::Read_Dish(b.table, name)) {
+            table = b.table;
+            break;
+        }
+    known->insert(name, table);
+    return table;
+}
+
+QString unitOf(const QString& recipeUnit)
+{
+    const QString u = recipeUnit.trimmed();
+    return u.isEmpty() ? QStringLiteral("кг") : u;
+}
+
+} // namespace
+
+Requisition Make(const QDate& date, qint32 point, const QString& pointName, const QList<int>& variants)
+{
+    Requisition r;
+    // A read that fails stops nothing here but makes the whole untrue: said once, by the caller.
+    Failures failed;
+    r.date = date;
+    r.point = point;
+    r.pointName = pointName;
+    const MenuVariants& names = Menu_Variants();
+    QList<int> chosen = variants;
+    if (chosen.isEmpty())
+        for (int v = 1; v <= names.count(); ++v)
+            if (Menu_Rations().ration(v).bludo().Count() > 0) chosen.append(v);
+
+    // Every dish's products of one portion, the semi-finished ones expanded.
+    QList<QList<Leaf>> perDish;
+    QHash<QString, QString> dishTables;
+    for (int v : chosen) {
+        r.variants.append(names.names.value(v - 1));
+        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+            const clsProds& d = b->prods();
+            Dish dish{v, names.names.value(v - 1), d.FullName, d.ID_Price, d.out, d.Portions, 0};
+            QList<Leaf> leaves;
+            for (const BludoRef& lb : Menu_Lines().at(d.ID.toInt())) {
+                const clsProds& line = lb->prods();
+                dish.cost += line.En;
+                bool numeric = false;
+                const int kod = helpers::Code_Number(line.Kod, &numeric);
+                QString semi = line.Oform;
+                if (semi.isEmpty() && (!numeric || kod == 0)) semi = tableOfDish(line.FullName, &dishTables);
+                if (!semi.isEmpty()) {
+                    Expansion e;
+                    if (expand(semi, line.FullName, line.Netto, {}, &e)) {
+                        leaves += e.leaves;
+                        r.notes += e.notes;
+                        continue;
+                    }
+                    r.notes += e.notes;
+                }
+                if (!semi.isEmpty() || !numeric || kod == 0)
+                    r.notes.append(QStringLiteral("«") + line.FullName + QStringLiteral("» (") + d.FullName +
+                                   QStringLiteral(") не найден среди продуктов и блюд баз; взят как есть"));
+                leaves.append({numeric && semi.isEmpty() ? kod : 0, line.FullName, line.Unit, line.Brutto, line.Netto, line.En, true});
+            }
+            if (dish.portions < 0) r.withoutPortions.append(d.FullName);
+            r.dishes.append(dish);
+            perDish.append(leaves);
+        }
+    }
+
+    // The expanded products priced as a costing prices them, for the point and the month.
+    QList<qint32> kods, uncosted;
+    for (const QList<Leaf>& leaves : perDish)
+        for (const Leaf& l : leaves) {
+            if (l.kod == 0) continue;
+            if (!kods.contains(l.kod)) kods.append(l.kod);
+            if (!l.costed && !uncosted.contains(l.kod)) uncosted.append(l.kod);
+        }
+    const settings::SeveralSuppliers several = settings::Several_Suppliers();
+    QHash<qint32, double> perKg;
+    QHash<int, QPair<QVariant, QVariant>> season;
+    QHash<qint32, ProductUnit> units;
+    QHash<qint32, QString> productNames;
+    {
+        const Transaction prices(QStringLiteral("1"), Transaction::Read);
+        if (!uncosted.isEmpty()) perKg = Prod_Prices(uncosted, true, point, true, settings::Global_Nac(), several);
+        units = Prod_Units(kods, several);
+    }
+    QVariantList codes;
+    for (qint32 k : kods) codes.append(k);
+    if (!uncosted.isEmpty()) {
+        QVariantList u;
+        for (qint32 k : uncosted) u.append(k);
+        season = Season_Values(u, Costing_Month());
+    }
+    if (!codes.isEmpty()) {
+        Select_DB(QStringLiteral("2"));
+        QStringList marks;
+        for (int i = 0; i < codes.size(); ++i) marks.append(QStringLiteral("?"));
+        Each_Row(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(", ") + Q(QStringLiteral("Имя")) + QStringLiteral(", ") +
+                     Q(QStringLiteral("Имя2")) + QStringLiteral(" FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) +
+                     QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                 codes, [&](const engine::Cells& c) {
+                     const qint32 k = qint32(c.integer(0));
+                     if (productNames.contains(k)) return;
+                     const QString full = c.text(2).trimmed();
+                     productNames.insert(k, full.isEmpty() ? c.text(1).trimmed() : full);
+                 });
+    }
+
+    // Added up per product: the quantities in its unit, the cost of all the portions.
+    QHash<QString, int> at;
+    QHash<int, double> costAll, costOne, quantityOne;
+    for (int di = 0; di < perDish.size(); ++di) {
+        const qint32 portions = r.dishes[di].portions;
+        for (Leaf l : perDish[di]) {
+            if (!l.costed) {
+                const QPair<QVariant, QVariant> s = season.value(l.kod);
+                if (s.first.isValid() && !s.first.isNull() && s.first.toInt() == 1 && !s.second.isNull() && s.second.toDouble() != 0)
+                    l.gross = l.net / (s.second.toDouble() / 100);
+                l.cost = perKg.value(l.kod) * l.gross;
+            }
+            const QString key = l.kod != 0 ? QString::number(l.kod) : QStringLiteral("#") + l.name;
+            auto found = at.constFind(key);
+            if (found == at.constEnd()) {
+                Product p;
+                p.kod = l.kod;
+                p.name = productNames.value(l.kod, l.name);
+                if (p.name.isEmpty()) p.name = l.name;
+                const auto unit = units.constFind(l.kod);
+                if (unit != units.constEnd()) {
+                    p.unit = unit->name;
+                    p.factor = unit->factor;
+                } else {
+                    p.unit = unitOf(l.unit);
+                }
+                found = at.insert(key, int(r.products.size()));
+                r.products.append(p);
+            }
+            Product& p = r.products[*found];
+            const double q = l.gross * p.factor;
+            p.perPortion[di] += q;
+            costOne[*found] += l.cost;
+            quantityOne[*found] += q;
+            if (portions > 0) {
+                p.quantity += q * portions;
+                costAll[*found] += l.cost * portions;
+            }
+        }
+    }
+    for (int i = 0; i < r.products.size(); ++i) {
+        Product& p = r.products[i];
+        if (p.quantity > 0) p.price = costAll.value(i) / p.quantity;
+        else if (quantityOne.value(i) > 0) p.price = costOne.value(i) / quantityOne.value(i);
+    }
+    QCollator byName(QLocale(QLocale::Russian, QLocale::Russia));
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
+    QList<int> order(r.products.size());
+    for (int i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return byName.compare(r.products[a].name, r.products[b].name) < 0; });
+    QList<Product> sorted;
+    for (int i : order) sorted.append(r.products[i]);
+    r.products = sorted;
+    r.notes.removeDuplicates();
+    if (failed.any()) r.failure = failureText(failed.first());
+    return r;
+}
+
+} // namespace requisition
