@@ -43,6 +43,7 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/document/XDocumentProperties.hpp>
 #include <com/sun/star/document/XDocumentPropertiesSupplier.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
@@ -427,6 +428,11 @@ bool LoSheet::Cells_Italic(int row, const QString& column, bool on, docs::Failur
     return setProp(byCell(row, column, f), "CharPosture", uno::Any(on ? awt::FontSlant_ITALIC : awt::FontSlant_NONE), f);
 }
 
+bool LoSheet::Cells_Wrap(int row, const QString& column, bool on, docs::Failure* f)
+{
+    return setProp(byCell(row, column, f), "IsTextWrapped", uno::Any(on), f);
+}
+
 bool LoSheet::Cells_Plain_Format(int row, const QString& column, const QString& format, docs::Failure* f)
 {
     const Reference<table::XCell> cell = byCell(row, column, f);
@@ -481,6 +487,18 @@ QString LoSheet::Cells_Address(int row, const QString& column, docs::Failure* f)
     }
     // The sheet's own absolute form, $A$8, known without asking it.
     return QLatin1Char('$') + docs::columnLetters(col) + QLatin1Char('$') + QString::number(row);
+}
+
+bool LoSheet::Merge(const QString& range, docs::Failure* f)
+{
+    try {
+        if (!m_sheet.is()) throw uno::RuntimeException();
+        Reference<util::XMergeable>(m_sheet->getCellRangeByName(ou(range)), UNO_QUERY_THROW)->merge(true);
+        return true;
+    } catch (const uno::Exception&) {
+        f->description = QStringLiteral("Неверный диапазон: ") + range;
+        return false;
+    }
 }
 
 bool LoSheet::Select(const QString& range, docs::Failure* f)

@@ -73,6 +73,8 @@ public:
     bool Cells_Value(int row, const QString& column, const QVariant& value, docs::Failure* f) override;
     bool Cells_Bold(int row, const QString& column, bool on, docs::Failure* f) override;
     bool Cells_Italic(int row, const QString& column, bool on, docs::Failure* f) override;
+    bool Cells_Wrap(int row, const QString& column, bool on, docs::Failure* f) override;
+    bool Merge(const QString& range, docs::Failure* f) override;
     bool Cells_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
     bool Cells_Plain_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
     bool Set_Title(const QString& title, docs::Failure* f) override;

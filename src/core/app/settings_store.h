@@ -171,6 +171,10 @@ inline constexpr Key OKDP{User, "OKDP", ""};
 inline constexpr Key Department{User, "Podrazdelenie", ""};
 // The card's form: "0" the card laid out by the settings above, "1" the unified form ОП-1.
 inline constexpr Key CardForm{Calc, "CardForm", "0"};
+// The day's requisition: "0" the menu-requisition of form 0504202, "1" a requisition to the store.
+inline constexpr Key RequisitionForm{Calc, "RequisitionForm", "0"};
+// The materially responsible person the requisitions name (the storekeeper).
+inline constexpr Key StorePerson{User, "MOL", ""};
 // "ШаблонОП1", the layout of the unified card (template op1.xlt).
 inline constexpr Key Op1OrgCell{ShablonOP1, "ЯчейкаОрганизации", "B6"};
 inline constexpr Key Op1DepartmentCell{ShablonOP1, "ЯчейкаПодразделения", "B8"};

@@ -57,6 +57,16 @@ public:
     virtual bool Cells_Value(int row, const QString& column, const QVariant& value, Failure* f) = 0;
     virtual bool Cells_Bold(int row, const QString& column, bool on, Failure* f) = 0;
     virtual bool Cells_Italic(int row, const QString& column, bool on, Failure* f) = 0;
+    // The cell's text broken into lines within its column (a caption over a narrow column);
+    // where that cannot be, nothing.
+    virtual bool Cells_Wrap(int row, const QString& column, bool on, Failure* f)
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(column);
+        Q_UNUSED(on);
+        Q_UNUSED(f);
+        return true;
+    }
     // A number format such as "0.00", read in the Russian locale (a decimal comma shown).
     virtual bool Cells_Format(int row, const QString& column, const QString& format, Failure* f)
     {
@@ -84,6 +94,14 @@ public:
             for (int c = 0; c < rows[r].size(); ++c)
                 if (rows[r][c].isValid() && !Cells_Value(row + r, QString::number(column + c), rows[r][c], f)) ok = false;
         return ok;
+    }
+    // The cells of "first:last" shown as one (a caption over several columns); where that
+    // cannot be, nothing.
+    virtual bool Merge(const QString& range, Failure* f)
+    {
+        Q_UNUSED(range);
+        Q_UNUSED(f);
+        return true;
     }
     // The absolute address of a cell, such as $A$8.
     virtual QString Cells_Address(int row, const QString& column, Failure* f) = 0;

@@ -158,6 +158,21 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     formRow->addWidget(formLabel);
     formRow->addWidget(cCardForm, 1);
     box->addLayout(formRow);
+    auto* reqRow = new QHBoxLayout;
+    auto* reqLabel = new QLabel(QStringLiteral("Форма &требования"), body);
+    cReqForm = new QComboBox(body);
+    cReqForm->setObjectName(QStringLiteral("cReqForm"));
+    // In the order of the stored values 0, 1.
+    cReqForm->addItems({QStringLiteral("меню-требование 0504202 (бюджетное учреждение)"), QStringLiteral("требование на склад")});
+    reqLabel->setBuddy(cReqForm);
+    reqRow->addWidget(reqLabel);
+    reqRow->addWidget(cReqForm, 1);
+    box->addLayout(reqRow);
+    auto* person = new QFormLayout;
+    txtStorePerson = new QLineEdit(body);
+    txtStorePerson->setObjectName(QStringLiteral("txtStorePerson"));
+    person->addRow(QStringLiteral("Материально ответственное лицо"), txtStorePerson);
+    box->addLayout(person);
     box->addStretch();
 
     connect(chkBrutto, &QCheckBox::stateChanged, this, [this](int state) {
@@ -191,13 +206,19 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     connect(cCardForm, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
         if (!loading && i >= 0) keys::CardForm.save(QString::number(i));
     });
+    connect(cReqForm, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        if (!loading && i >= 0) keys::RequisitionForm.save(QString::number(i));
+    });
+    connect(txtStorePerson, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!loading) keys::StorePerson.save(t.trimmed());
+    });
 }
 
 void frmFeat::Form_Load()
 {
     // Taller and wider than of old: it holds the price rule, the cooking losses and the
     // unified form's codes too.
-    resize(Twips_To_Px(7600, this), Twips_To_Px(10800, this));
+    resize(Twips_To_Px(7600, this), Twips_To_Px(11600, this));
     loading = true;
     const bool brutto = keys::boolProcUseInBase.get() != QLatin1String("True");
     summ100bl->setPlainText(keys::summ100bl.get());
@@ -212,6 +233,8 @@ void frmFeat::Form_Load()
     txtOKPO->setText(keys::OKPO.get());
     txtOKDP->setText(keys::OKDP.get());
     cCardForm->setCurrentIndex(keys::CardForm.get().trimmed() == QLatin1String("1") ? 1 : 0);
+    cReqForm->setCurrentIndex(keys::RequisitionForm.get().trimmed() == QLatin1String("1") ? 1 : 0);
+    txtStorePerson->setText(keys::StorePerson.get());
     GlobalNac->setText(helpers::Fixed_Text(Global_Nac(), 2));
     UpDown1->setValue(int(Global_Nac()));
     cSeveral->setCurrentIndex(int(Several_Suppliers()));

@@ -29,6 +29,8 @@ public:
     QLineEdit* txtName_Pop;
     QLineEdit *txtDepartment, *txtOKPO, *txtOKDP; // for the unified form ОП-1
     QComboBox* cCardForm;                         // the card's form: by the settings, or ОП-1
+    QComboBox* cReqForm;                          // the requisition's: form 0504202, or the store's
+    QLineEdit* txtStorePerson;                    // the materially responsible person
     QList<QLineEdit*> txtLoss; // cooking losses: proteins, fats, carbohydrates, vitamin C
     bool loading = false;
 

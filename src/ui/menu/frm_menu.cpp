@@ -6,6 +6,7 @@
 #include "core/costing/nutrition.h"
 #include "core/documents/calc_card.h"
 #include "core/documents/card_sums.h"
+#include "core/documents/requisition_document.h"
 #include "core/costing/recipe_coding.h"
 #include "core/costing/recipes.h"
 #include "core/model/menu_structures.h"
@@ -69,6 +70,12 @@ QString otherFormCaption()
 {
     return frmMenu::Other_Form() == docs::CardForm::Op1 ? QStringLiteral("Форма &ОП-1 в LibreOffice Calc")
                                                         : QStringLiteral("Карточка по &шаблону в LibreOffice Calc");
+}
+
+QString requisitionOtherCaption()
+{
+    return docs::Preferred_Requisition_Form() == docs::RequisitionForm::Budget ? QStringLiteral("Требование на &склад в LibreOffice Calc")
+                                                                                : QStringLiteral("Форма &0504202 в LibreOffice Calc");
 }
 
 } // namespace
@@ -324,6 +331,17 @@ void frmMenu::Load_Menu_Menu()
     m.AddItem(otherFormCaption(), QStringLiteral("в LibreOffice Calc, другая форма карточки"), {}, 10, -1, false, true, QStringLiteral("OtherFormAll"));
     m.AddItem(QStringLiteral("Количество &порций"), QStringLiteral("Порции блюда (или наберите цифры на блюде)"), {}, 0, -1, false, false,
               QStringLiteral("Portions"));
+    // The day's requisition: what the store issues for the portions planned.
+    const int req = m.AddItem(QStringLiteral("Меню-&требование"), QStringLiteral("Продукты со склада на порции меню"));
+    m.AddItem(QStringLiteral("&LibreOffice Calc"), QStringLiteral("Все варианты меню"), {}, req, -1, false, true, QStringLiteral("ReqCalc"));
+    m.AddItem(QStringLiteral("&Вариант в LibreOffice Calc"), QStringLiteral("Только выделенный вариант меню"), {}, req, -1, false, true,
+              QStringLiteral("ReqVariant"));
+    m.AddItem(requisitionOtherCaption(), QStringLiteral("в LibreOffice Calc, другая форма требования"), {}, req, -1, false, true,
+              QStringLiteral("ReqOther"));
+    m.AddItem(QStringLiteral("Сохранить в &PDF"), QStringLiteral("Требование всех вариантов в PDF"), {}, req, -1, false, true, QStringLiteral("ReqPdf"));
+    m.AddItem(QStringLiteral("П&ечать"), QStringLiteral("Требование всех вариантов на принтер"), {}, req, -1, false, true, QStringLiteral("ReqPrint"));
+    m.AddItem(QStringLiteral("Таблица для &кладовщика (CSV)"), QStringLiteral("Продукты, количества, цены и суммы"), {}, req, -1, false, true,
+              QStringLiteral("ReqCsv"));
 
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
     m.gradientHighlight =
@@ -345,6 +363,12 @@ void frmMenu::cPMenu_Click(int itemNumber)
         const QString key = cPMenu->ItemKey(itemNumber);
         if (key == QLatin1String("CorPrice")) CorPrice();
         else if (key == QLatin1String("Portions")) Portions();
+        else if (key == QLatin1String("ReqCalc")) Requisition_Document(RequisitionHow::Calc);
+        else if (key == QLatin1String("ReqVariant")) Requisition_Document(RequisitionHow::Variant);
+        else if (key == QLatin1String("ReqOther")) Requisition_Document(RequisitionHow::OtherForm);
+        else if (key == QLatin1String("ReqPdf")) Requisition_Document(RequisitionHow::Pdf);
+        else if (key == QLatin1String("ReqPrint")) Requisition_Document(RequisitionHow::Print);
+        else if (key == QLatin1String("ReqCsv")) Requisition_Document(RequisitionHow::Csv);
         else if (key == QLatin1String("PdfCalc")) Calc_Document(false, false);
         else if (key == QLatin1String("PdfCalcAll")) Calc_Document(true, false);
         else if (key == QLatin1String("PdfMenu")) Menu_Document(false);
@@ -365,6 +389,7 @@ void frmMenu::trvMenu_Mouse(Qt::MouseButton button, bool press)
     cPMenu->SetEnabled(cPMenu->IndexForKey(QStringLiteral("Portions")), isBl(TreeView::Key(trvMenu->SelectedItem())));
     // The form beside the preferred one, as the preferences say now.
     for (const char* k : {"OtherForm", "OtherFormAll"}) cPMenu->Action(cPMenu->IndexForKey(QString::fromUtf8(k)))->setText(otherFormCaption());
+    cPMenu->Action(cPMenu->IndexForKey(QStringLiteral("ReqOther")))->setText(requisitionOtherCaption());
     if (press || !cPMenu->Menu()->isVisible()) cPMenu->ShowAtCursor();
 }
 

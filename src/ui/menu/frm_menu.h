@@ -117,6 +117,10 @@ public:
     QList<docs::CardInput> All_Cards();
     QList<docs::CardInput> Selected_Cards(QString* named);
     QList<docs::ListingVariant> Listing_Variants();
+    // The day's requisition of the menu shown: in LibreOffice Calc (every variant, the selected
+    // one, or in the other form), as a PDF, printed, or as the storekeeper's CSV table.
+    enum class RequisitionHow { Calc, Variant, OtherForm, Pdf, Print, Csv };
+    void Requisition_Document(RequisitionHow how);
     // The day's menu as the file a school publishes (its folder asked once).
     void School_Menu();
     QList<docs::SchoolMeal> School_Meals();

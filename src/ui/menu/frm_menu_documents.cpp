@@ -10,6 +10,8 @@
 #include "core/documents/card_sums.h"
 #include "core/documents/menu_listing.h"
 #include "core/documents/menu_documents.h"
+#include "core/documents/requisition_document.h"
+#include "core/menu/requisition.h"
 #include "core/documents/school_menu.h"
 #include "core/documents/printing.h"
 #include "core/costing/nutrition.h"
@@ -133,6 +135,62 @@ void frmMenu::Menu_Document(bool print)
     const QList<docs::ListingVariant> variants = Listing_Variants();
     deliver(print, dtpDate->date(), cboReal->currentText(), QStringLiteral("меню"),
             [&](const QString& file, QString* why) { return docs::Listing_To_Pdf(variants, file, why); });
+}
+
+void frmMenu::Requisition_Document(RequisitionHow how)
+{
+    const QString title = QStringLiteral("Меню-требование");
+    QList<int> variants;
+    if (how == RequisitionHow::Variant) {
+        // The variant of the node selected: the variant itself, a section or a dish of it.
+        Node* n = trvMenu->SelectedItem();
+        while (n && !recipe::isMMenu(TreeView::Key(n))) n = n->parent();
+        if (!n) {
+            prompts::message(QStringLiteral("Выделите вариант меню"), title, prompts::Icon::Information, prompts::Ok);
+            return;
+        }
+        variants.append(qMax(int(helpers::Key_Num_Mid(TreeView::Key(n))), 1));
+    }
+    const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
+    if (point < 0) return;
+    requisition::Requisition r;
+    {
+        const WaitCursor wait;
+        r = requisition::Make(dtpDate->date(), point, cboReal->currentText(), variants);
+    }
+    const docs::RequisitionForm preferred = docs::Preferred_Requisition_Form();
+    const docs::RequisitionForm other = preferred == docs::RequisitionForm::Budget ? docs::RequisitionForm::Store : docs::RequisitionForm::Budget;
+    switch (how) {
+    case RequisitionHow::Calc:
+    case RequisitionHow::Variant: {
+        const WaitCursor wait;
+        return docs::Preview_Requisition(r);
+    }
+    case RequisitionHow::OtherForm: {
+        const WaitCursor wait;
+        return docs::Preview_Requisition(r, other);
+    }
+    case RequisitionHow::Pdf:
+    case RequisitionHow::Print:
+        if (!docs::Start_Office()) return;
+        return deliver(how == RequisitionHow::Print, dtpDate->date(), cboReal->currentText(), QStringLiteral("требование"),
+                       [&](const QString& file, QString* why) { return docs::Requisition_To_File(r, file, why); });
+    case RequisitionHow::Csv: {
+        const std::optional<QString> folder = docs::Document_Folder(QStringLiteral("StoreFolder"), QStringLiteral("Папка таблиц для кладовщика"));
+        if (!folder) return;
+        QString name = docs::Pdf_File_Name({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), QStringLiteral("требование")});
+        name.chop(4); // the same name as its PDF, a table's suffix
+        const QString file = *folder + QLatin1Char('/') + name + QStringLiteral(".csv");
+        QString why;
+        if (!docs::Requisition_To_Csv(r, file, &why)) {
+            prompts::message(QStringLiteral("Таблица не сохранена: ") + why, title, prompts::Icon::Warning, prompts::Ok);
+            return;
+        }
+        prompts::message(QStringLiteral("Сохранено: ") + file, title, prompts::Icon::Information, prompts::Ok);
+        prompts::status(QStringLiteral("Сохранено: ") + file);
+        return;
+    }
+    }
 }
 
 QList<docs::SchoolMeal> frmMenu::School_Meals() { return docs::Menu_School_Meals(); }

@@ -13,6 +13,8 @@
 #include "core/documents/calc_card.h"
 #include "core/documents/school_menu.h"
 #include "core/documents/menu_listing.h"
+#include "core/documents/requisition_document.h"
+#include "core/menu/requisition.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipes.h"
 
@@ -606,4 +608,133 @@ TEST_F(OfficeTest, TheSchoolsDailyFileHasTheTemplatesCellsTypesAndFormats)
     }
     EXPECT_FALSE(c.contains("D" + QString::number(row)));
     for (auto it = c.begin(); it != c.end(); ++it) EXPECT_FALSE(it.value().toObject().value("value").toString().contains("Итого")) << it.key().toStdString();
+}
+
+// The day's requisition of the demo menu's first variant, portions 250, 1 and 0 on its first
+// dishes and none on the rest, in both forms, read back from the workbooks LibreOffice saved,
+// from its PDF and from the storekeeper's table, against what the requisition computed
+// (its sums are worked by hand in the costing tests).
+TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
+{
+    settings::keys::Name_Org.save("МБОУ СОШ № 7");
+    settings::keys::StorePerson.save("Иванова А. А.");
+    settings::keys::Department.save("Пищеблок");
+    colBludo& first = Menu_Rations().ration(1).bludo();
+    ASSERT_GE(first.Count(), 4);
+    const int portions[] = {250, 1, 0};
+    for (int i = 1; i <= first.Count(); ++i) first.Item(i)->prods().Portions = i <= 3 ? portions[i - 1] : -1;
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0001"));
+    const requisition::Requisition r = requisition::Make(QDate(2024, 1, 15), 1, w->cboReal->currentText(), {1});
+    ASSERT_TRUE(r.failure.isEmpty());
+    ASSERT_FALSE(r.products.isEmpty());
+    ASSERT_GT(r.total(), 0);
+    const int dishes = int(r.dishes.size());
+    const auto col = [](int c) { return docs::columnLetters(c); };
+    const auto at = [&](int row, int c) { return (col(c) + QString::number(row)).toStdString(); };
+    const auto text = [&](const QJsonObject& c, int row, int column) { return value(c, at(row, column).c_str()); };
+    const auto number = [&](const QJsonObject& c, int row, int column) { return c.value(at(row, column).c_str()).toObject().value("value").toDouble(); };
+
+    // Form 0504202, the preferred one, of the variant selected.
+    settings::keys::RequisitionForm.save("0");
+    w->Requisition_Document(frmMenu::RequisitionHow::Variant);
+    ASSERT_TRUE(boxes->take().isEmpty());
+    QJsonObject c = readBack();
+    const int last = 4 + 2 * dishes + 3;
+    EXPECT_EQ(text(c, 1, last - 5), "Утверждаю");
+    EXPECT_EQ(text(c, 5, 1), "Меню-требование на выдачу продуктов питания № ______");
+    EXPECT_EQ(text(c, 5, last), "КОДЫ");
+    EXPECT_EQ(text(c, 6, 1), "на «15» января 2024 г.");
+    EXPECT_EQ(text(c, 6, last), "0504202");
+    EXPECT_EQ(text(c, 7, 3), "МБОУ СОШ № 7");
+    EXPECT_EQ(text(c, 8, 3), "Пищеблок, " + w->cboReal->currentText());
+    EXPECT_EQ(text(c, 9, 3), "Иванова А. А.");
+    EXPECT_EQ(text(c, 12, 1), "Коды категорий довольствующихся (группы)");
+    EXPECT_EQ(text(c, 12, 10), "Фактическая стоимость, руб");
+    EXPECT_EQ(text(c, 14, 1), Menu_Variants().names[0]);
+    EXPECT_EQ(number(c, 14, 10), r.total()); // one variant: its cost is the whole
+    EXPECT_EQ(text(c, 15, 1), "Итого");
+    EXPECT_EQ(number(c, 15, 10), r.total());
+    const int p0 = 17;
+    EXPECT_EQ(text(c, p0, 1), "Продукты питания");
+    EXPECT_EQ(text(c, p0, 4), "Количество продуктов питания, подлежащих закладке");
+    EXPECT_EQ(text(c, p0 + 1, 3), "Единица измерения");
+    EXPECT_EQ(text(c, p0 + 1, last - 1), "Дозаказ");
+    EXPECT_EQ(text(c, p0 + 1, last), "Возврат");
+    EXPECT_EQ(text(c, p0 + 3, 1), "Количество порций");
+    EXPECT_EQ(text(c, p0 + 4, 1), "Выход - вес порции");
+    for (int i = 0; i < dishes; ++i) {
+        SCOPED_TRACE(r.dishes[i].name.toStdString());
+        EXPECT_TRUE(text(c, p0 + 1, 4 + 2 * i).startsWith(r.dishes[i].name));
+        if (i < 3) EXPECT_EQ(number(c, p0 + 3, 4 + 2 * i), portions[i]);
+        else EXPECT_EQ(text(c, p0 + 3, 4 + 2 * i), "не заданы");
+    }
+    for (int k = 0; k < r.products.size(); ++k) {
+        const requisition::Product& p = r.products[k];
+        const int row = p0 + 6 + k;
+        SCOPED_TRACE(p.name.toStdString());
+        EXPECT_EQ(text(c, row, 1), p.name);
+        EXPECT_EQ(text(c, row, 2), QString::number(p.kod));
+        EXPECT_EQ(text(c, row, 3), p.unit);
+        for (int i = 0; i < dishes; ++i) {
+            if (!p.perPortion.contains(i)) continue;
+            EXPECT_NEAR(number(c, row, 4 + 2 * i), docs::Per_Portion_Shown(p, i), 1e-9);
+            if (i < 3) EXPECT_NEAR(number(c, row, 5 + 2 * i), std::round(r.forDish(p, i) * 1000) / 1000, 1e-9);
+            else EXPECT_EQ(text(c, row, 5 + 2 * i), "");
+        }
+        EXPECT_NEAR(number(c, row, last - 2), p.printedQuantity(), 1e-9);
+    }
+    const int after = p0 + 6 + int(r.products.size()) + 1;
+    EXPECT_TRUE(text(c, after, 1).startsWith("Не заданы порции блюд: " + r.dishes[3].name)) << text(c, after, 1).toStdString();
+
+    // The store's form, the other one, of every variant (the others have no portions): the
+    // products issued with their quantities, prices and sums, and the total.
+    w->Requisition_Document(frmMenu::RequisitionHow::OtherForm);
+    ASSERT_TRUE(boxes->take().isEmpty());
+    c = readBack();
+    const requisition::Requisition whole = requisition::Make(QDate(2024, 1, 15), 1, w->cboReal->currentText());
+    ASSERT_GT(whole.products.size(), r.products.size());
+    QList<requisition::Product> issued;
+    for (const requisition::Product& p : whole.products)
+        if (p.printedQuantity() > 0) issued.append(p);
+    EXPECT_EQ(whole.total(), r.total());
+    EXPECT_EQ(text(c, 2, 1), "Требование на отпуск продуктов со склада № ______");
+    EXPECT_EQ(text(c, 8, 7), "Сумма, руб");
+    for (int k = 0; k < issued.size(); ++k) {
+        const requisition::Product& p = issued[k];
+        EXPECT_EQ(text(c, 9 + k, 2), p.name);
+        EXPECT_NEAR(number(c, 9 + k, 5), p.printedQuantity(), 1e-9);
+        EXPECT_NEAR(number(c, 9 + k, 6), p.printedPrice(), 1e-9);
+        EXPECT_NEAR(number(c, 9 + k, 7), p.sum(), 1e-9);
+    }
+    EXPECT_EQ(text(c, 9 + int(issued.size()), 2), "Итого");
+    EXPECT_NEAR(number(c, 9 + int(issued.size()), 7), r.total(), 1e-9);
+
+    // The PDF of form 0504202: every product on it.
+    const QString pdf = tempPath("req.pdf");
+    QString why;
+    ASSERT_TRUE(docs::Requisition_To_File(r, pdf, &why, docs::RequisitionForm::Budget)) << why.toStdString();
+    const QString all = pdfPages(pdf).join("\n");
+    for (const char* t : {"Меню-требование на выдачу продуктов питания", "0504202", "Количество порций", "Дозаказ", "Возврат"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(t))) << t;
+    for (const requisition::Product& p : r.products) EXPECT_TRUE(all.contains(p.name.left(12))) << p.name.toStdString();
+
+    // The storekeeper's table.
+    const QString csv = tempPath("req.csv");
+    ASSERT_TRUE(docs::Requisition_To_Csv(r, csv, &why)) << why.toStdString();
+    QFile in(csv);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(in.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QList<requisition::Product> taken;
+    for (const requisition::Product& p : r.products)
+        if (p.printedQuantity() > 0) taken.append(p);
+    ASSERT_EQ(lines.size(), taken.size() + 2);
+    EXPECT_EQ(lines[0], "Код;Наименование;Единица измерения;Количество;Цена, руб;Сумма, руб");
+    const auto comma = [](double v, int d) { return QString::number(v, 'f', d).replace('.', ','); };
+    for (int k = 0; k < taken.size(); ++k) {
+        const requisition::Product& p = taken[k];
+        EXPECT_EQ(lines[k + 1], QStringList({QString::number(p.kod), p.name, p.unit, comma(p.printedQuantity(), 3), comma(p.printedPrice(), 2),
+                                             comma(p.sum(), 2)})
+                                    .join(';'));
+    }
+    EXPECT_EQ(lines.last(), ";Итого;;;;" + comma(r.total(), 2));
 }

@@ -108,7 +108,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
 
     // The popup: fourteen items, Word ones and the price correction disabled.
     PopupMenu* m = w->cPMenu;
-    ASSERT_EQ(m->Count(), 25);
+    ASSERT_EQ(m->Count(), 32);
     const struct {
         int n;
         const char* caption;
@@ -123,7 +123,11 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
                  // the card's other form beside the preferred one, in both submenus
                  {23, "Форма &ОП-1 в LibreOffice Calc", 7, true}, {24, "Форма &ОП-1 в LibreOffice Calc", 10, true},
                  // the portions of the selected dish, enabled on a dish
-                 {25, "Количество &порций", 0, false}};
+                 {25, "Количество &порций", 0, false},
+                 // the day's requisition, in its submenu
+                 {26, "Меню-&требование", 0, true}, {27, "&LibreOffice Calc", 26, true}, {28, "&Вариант в LibreOffice Calc", 26, true},
+                 {29, "Требование на &склад в LibreOffice Calc", 26, true}, {30, "Сохранить в &PDF", 26, true}, {31, "П&ечать", 26, true},
+                 {32, "Таблица для &кладовщика (CSV)", 26, true}};
     for (const auto& i : items) {
         EXPECT_EQ(m->Caption(i.n), i.caption) << i.n;
         EXPECT_EQ(m->Parent(i.n), i.parent) << i.n;

@@ -1,0 +1,371 @@
+#include "core/documents/requisition_document.h"
+
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/prompts.h"
+#include "core/app/settings_store.h"
+#include "core/app/spreadsheet.h"
+#include "core/documents/calc_card.h"
+#include "core/documents/card_sums.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace docs {
+
+namespace {
+
+const QString Signature = QStringLiteral("____________  (подпись)  ________________  (расшифровка подписи)");
+
+QString longDate(const QDate& d)
+{
+    if (!d.isValid()) return QStringLiteral("«____» ______________ 20___ г.");
+    return QStringLiteral("«") + d.toString(QStringLiteral("dd")) + QStringLiteral("» ") + helpers::Date_Str(d.month(), false, true) +
+           QLatin1Char(' ') + d.toString(QStringLiteral("yyyy")) + QStringLiteral(" г.");
+}
+
+double thousandths(double v) { return std::round(v * 1000) / 1000; }
+
+bool smallUnit(const QString& unit)
+{
+    const QString u = unit.trimmed().toLower();
+    return u == QStringLiteral("кг") || u == QStringLiteral("л");
+}
+
+QString codeText(const requisition::Product& p) { return p.kod > 0 ? QString::number(p.kod) : QString(); }
+
+QString dishCaption(const requisition::Dish& d)
+{
+    return d.code.trimmed().isEmpty() ? d.name : d.name + QStringLiteral(" (") + d.code.trimmed() + QLatin1Char(')');
+}
+
+// The actual cost of one variant's dishes: its products' printed quantities at their printed prices.
+double variantCost(const requisition::Requisition& r, int variant)
+{
+    double sum = 0;
+    for (const requisition::Product& p : r.products) {
+        double q = 0;
+        for (int i = 0; i < r.dishes.size(); ++i)
+            if (r.dishes[i].variant == variant) q += r.forDish(p, i);
+        sum += Kopecks(thousandths(q) * p.printedPrice());
+    }
+    return Kopecks(sum);
+}
+
+QStringList remarks(const requisition::Requisition& r)
+{
+    QStringList out;
+    if (!r.withoutPortions.isEmpty())
+        out.append(QStringLiteral("Не заданы порции блюд: ") + r.withoutPortions.join(QStringLiteral(", ")) + QStringLiteral("; их продукты не учтены."));
+    for (const QString& n : r.notes) out.append(n.left(1).toUpper() + n.mid(1) + QLatin1Char('.'));
+    return out;
+}
+
+using Check = std::function<void(bool)>;
+
+void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const RequisitionHeader& h, const Check& check)
+{
+    Failure f;
+    const RequisitionLayout l;
+    const int dishes = int(r.dishes.size());
+    const int c0 = l.firstDishColumn, staffCol = c0 + 2 * dishes, totalCol = staffCol + 1, extraCol = totalCol + 1, returnCol = extraCol + 1;
+    const int last = returnCol;
+    const auto put = [&](int row, int col, const QVariant& v) { check(app->Cells_Value(row, QString::number(col), v, &f)); };
+    const auto bold = [&](int row, int col) { check(app->Cells_Bold(row, QString::number(col), true, &f)); };
+    const auto format = [&](int row, int col, const char* code) { check(app->Cells_Format(row, QString::number(col), QString::fromUtf8(code), &f)); };
+    const auto wrap = [&](int row, int col) { check(app->Cells_Wrap(row, QString::number(col), true, &f)); };
+    // A caption over the columns from col to last, its text broken into lines there.
+    const auto span = [&](int row, int col, int lastCol) {
+        if (lastCol > col) check(app->Merge(columnLetters(col) + QString::number(row) + QLatin1Char(':') + columnLetters(lastCol) + QString::number(row), &f));
+        wrap(row, col);
+    };
+
+    put(1, last - 5, QStringLiteral("Утверждаю"));
+    put(2, last - 5, QStringLiteral("Руководитель  ") + Signature);
+    put(3, last - 5, longDate({}));
+    put(5, 1, QStringLiteral("Меню-требование на выдачу продуктов питания № ") + (h.number.isEmpty() ? QStringLiteral("______") : h.number));
+    bold(5, 1);
+    put(5, last, QStringLiteral("КОДЫ"));
+    put(6, 1, QStringLiteral("на ") + longDate(r.date));
+    put(6, last - 2, QStringLiteral("Форма по ОКУД"));
+    put(6, last, QStringLiteral("0504202"));
+    put(7, 1, QStringLiteral("Учреждение"));
+    put(7, 3, h.organisation);
+    put(7, last - 2, QStringLiteral("Дата"));
+    put(7, last, r.date.toString(QStringLiteral("dd.MM.yyyy")));
+    put(8, 1, QStringLiteral("Структурное подразделение"));
+    put(8, 3, h.department);
+    put(8, last - 2, QStringLiteral("по ОКПО"));
+    put(8, last, settings::keys::OKPO.get());
+    put(9, 1, QStringLiteral("Материально ответственное лицо"));
+    put(9, 3, h.person);
+    put(10, 1, QStringLiteral("Меню"));
+    put(10, 3, r.variants.join(QStringLiteral(", ")));
+
+    // The eater groups: given, or a row per variant with what its dishes cost.
+    QList<EaterRow> groups = h.eaters;
+    if (groups.isEmpty())
+        for (int v = 0; v < r.variants.size(); ++v) {
+            int variant = 0;
+            for (const requisition::Dish& d : r.dishes)
+                if (d.variantName == r.variants[v]) variant = d.variant;
+            groups.append({r.variants[v], 0, 0, 0, variantCost(r, variant), true});
+        }
+    const int g0 = l.groupsRow;
+    const QStringList captions{QStringLiteral("Коды категорий довольствующихся (группы)"), QStringLiteral("Плановая стоимость одного дня, руб"),
+                               QStringLiteral("Количество довольствующихся по плановой стоимости одного дня"),
+                               QStringLiteral("Плановая стоимость на всех довольствующихся, руб"), QStringLiteral("Фактическая стоимость, руб"),
+                               QStringLiteral("Персонал (количество человек)")};
+    const int groupCols[] = {1, c0, c0 + 2, c0 + 4, c0 + 6, c0 + 8};
+    for (int i = 0; i < 6; ++i) {
+        put(g0, groupCols[i], captions[i]);
+        if (i > 0) span(g0, groupCols[i], groupCols[i] + 1);
+        put(g0 + 1, groupCols[i], i + 1);
+    }
+    EaterRow all{QStringLiteral("Итого"), 0, 0, 0, 0, true};
+    for (int i = 0; i < groups.size(); ++i) {
+        const EaterRow& e = groups[i];
+        const int row = g0 + 2 + i;
+        put(row, groupCols[0], e.group);
+        if (e.plannedDay > 0) {
+            put(row, groupCols[1], Kopecks(e.plannedDay));
+            format(row, groupCols[1], "0.00");
+            put(row, groupCols[3], Kopecks(e.plannedDay * e.eaters));
+            format(row, groupCols[3], "0.00");
+        }
+        if (e.eaters > 0) put(row, groupCols[2], e.eaters);
+        if (e.actualKnown) {
+            put(row, groupCols[4], Kopecks(e.actual));
+            format(row, groupCols[4], "0.00");
+        }
+        if (e.staff > 0) put(row, groupCols[5], e.staff);
+        all.eaters += e.eaters;
+        all.staff += e.staff;
+        all.plannedDay += Kopecks(e.plannedDay * e.eaters);
+    }
+    const int totalRow = g0 + 2 + int(groups.size());
+    put(totalRow, 1, all.group);
+    bold(totalRow, 1);
+    if (all.eaters > 0) put(totalRow, groupCols[2], all.eaters);
+    if (all.plannedDay > 0) {
+        put(totalRow, groupCols[3], Kopecks(all.plannedDay));
+        format(totalRow, groupCols[3], "0.00");
+    }
+    put(totalRow, groupCols[4], r.total());
+    format(totalRow, groupCols[4], "0.00");
+    if (all.staff > 0) put(totalRow, groupCols[5], all.staff);
+
+    // The products against the dishes.
+    const int p0 = l.productsRow(int(groups.size()));
+    put(p0, 1, QStringLiteral("Продукты питания"));
+    put(p0, c0, QStringLiteral("Количество продуктов питания, подлежащих закладке"));
+    put(p0, staffCol, QStringLiteral("Для обслуживающего персонала"));
+    put(p0, totalCol, QStringLiteral("Расход продуктов питания (количество)"));
+    put(p0, extraCol, QStringLiteral("операция"));
+    put(p0 + 1, 1, QStringLiteral("Наименование"));
+    put(p0 + 1, 2, QStringLiteral("Код"));
+    put(p0 + 1, 3, QStringLiteral("Единица измерения"));
+    for (int c : {staffCol, totalCol}) wrap(p0, c);
+    span(p0, c0, staffCol - 1);
+    span(p0, extraCol, returnCol);
+    wrap(p0 + 1, 3);
+    put(p0 + 1, extraCol, QStringLiteral("Дозаказ"));
+    put(p0 + 1, returnCol, QStringLiteral("Возврат"));
+    for (int c = 1; c <= 3; ++c) put(p0 + 2, c, c);
+    put(p0 + 3, 1, QStringLiteral("Количество порций"));
+    put(p0 + 4, 1, QStringLiteral("Выход - вес порции"));
+    for (int i = 0; i < dishes; ++i) {
+        const requisition::Dish& d = r.dishes[i];
+        const int c = c0 + 2 * i;
+        put(p0 + 1, c, dishCaption(d));
+        span(p0 + 1, c, c + 1);
+        put(p0 + 2, c, 4 + i);
+        if (d.portions >= 0) put(p0 + 3, c, d.portions);
+        else put(p0 + 3, c, QStringLiteral("не заданы"));
+        put(p0 + 4, c, d.out);
+        put(p0 + 5, c, QStringLiteral("на 1 порцию"));
+        put(p0 + 5, c + 1, QStringLiteral("на все порции"));
+        wrap(p0 + 5, c);
+        wrap(p0 + 5, c + 1);
+    }
+    put(p0 + 2, staffCol, 4 + dishes);
+    put(p0 + 2, totalCol, 5 + dishes);
+    put(p0 + 2, extraCol, 6 + dishes);
+    put(p0 + 2, returnCol, 7 + dishes);
+    QList<QVariantList> rows;
+    for (const requisition::Product& p : r.products) {
+        QVariantList row{p.name, codeText(p), p.unit};
+        for (int i = 0; i < dishes; ++i) {
+            const bool in = p.perPortion.contains(i);
+            row << (in ? QVariant(Per_Portion_Shown(p, i)) : QVariant(QString()));
+            row << (in && r.dishes[i].portions >= 0 ? QVariant(thousandths(r.forDish(p, i))) : QVariant(QString()));
+        }
+        row << QString() << p.printedQuantity();
+        rows.append(row);
+    }
+    const int first = p0 + 6;
+    check(app->Cells_Block(first, 1, rows, &f));
+    for (int k = 0; k < rows.size(); ++k) {
+        for (int i = 0; i < dishes; ++i) {
+            format(first + k, c0 + 2 * i, "0.0##");
+            format(first + k, c0 + 2 * i + 1, "0.000");
+        }
+        format(first + k, totalCol, "0.000");
+    }
+    int row = first + int(rows.size()) + 1;
+    for (const QString& note : remarks(r)) {
+        put(row, 1, note);
+        check(app->Cells_Italic(row, QStringLiteral("1"), true, &f));
+        ++row;
+    }
+    ++row;
+    for (const char* who : {"Выдал", "Получил", "Проверил (бухгалтер)"}) {
+        put(row, 1, QString::fromUtf8(who) + QStringLiteral("  ") + Signature);
+        row += 2;
+    }
+}
+
+void writeStore(Spreadsheet* app, const requisition::Requisition& r, const RequisitionHeader& h, const Check& check)
+{
+    Failure f;
+    const auto put = [&](int row, int col, const QVariant& v) { check(app->Cells_Value(row, QString::number(col), v, &f)); };
+    put(1, 1, h.organisation);
+    put(2, 1, QStringLiteral("Требование на отпуск продуктов со склада № ") + (h.number.isEmpty() ? QStringLiteral("______") : h.number));
+    check(app->Cells_Bold(2, QStringLiteral("1"), true, &f));
+    put(3, 1, QStringLiteral("от ") + longDate(r.date));
+    put(4, 1, QStringLiteral("Получатель: ") + h.department);
+    put(5, 1, QStringLiteral("Материально ответственное лицо: ") + h.person);
+    put(6, 1, QStringLiteral("Меню: ") + r.variants.join(QStringLiteral(", ")));
+    const QVariantList head{QStringLiteral("№"), QStringLiteral("Наименование"), QStringLiteral("Код"), QStringLiteral("Ед. изм."),
+                            QStringLiteral("Количество"), QStringLiteral("Цена, руб"), QStringLiteral("Сумма, руб")};
+    QList<QVariantList> rows{head};
+    int n = 0;
+    // What the store issues: a product no portion takes (its dishes have none) is left out.
+    for (const requisition::Product& p : r.products)
+        if (p.printedQuantity() != 0) rows.append({++n, p.name, codeText(p), p.unit, p.printedQuantity(), p.printedPrice(), p.sum()});
+    rows.append({QString(), QStringLiteral("Итого"), QString(), QString(), QString(), QString(), r.total()});
+    check(app->Cells_Block(8, 1, rows, &f));
+    for (int k = 1; k < rows.size(); ++k) {
+        check(app->Cells_Format(8 + k, QStringLiteral("5"), QStringLiteral("0.000"), &f));
+        check(app->Cells_Format(8 + k, QStringLiteral("6"), QStringLiteral("0.00"), &f));
+        check(app->Cells_Format(8 + k, QStringLiteral("7"), QStringLiteral("0.00"), &f));
+    }
+    int row = 8 + int(rows.size()) + 1;
+    for (const QString& note : remarks(r)) {
+        put(row, 1, note);
+        check(app->Cells_Italic(row, QStringLiteral("1"), true, &f));
+        ++row;
+    }
+    ++row;
+    for (const char* who : {"Затребовал", "Разрешил", "Отпустил", "Получил"}) {
+        put(row, 1, QString::fromUtf8(who) + QStringLiteral("  ") + Signature);
+        row += 2;
+    }
+}
+
+} // namespace
+
+RequisitionForm Preferred_Requisition_Form()
+{
+    return settings::keys::RequisitionForm.get().trimmed() == QLatin1String("1") ? RequisitionForm::Store : RequisitionForm::Budget;
+}
+
+RequisitionHeader Requisition_Header(const requisition::Requisition& r)
+{
+    RequisitionHeader h;
+    h.organisation = settings::keys::Name_Org.get().trimmed();
+    const QString department = settings::keys::Department.get().trimmed();
+    h.department = department.isEmpty() ? r.pointName : department + QStringLiteral(", ") + r.pointName;
+    h.person = settings::keys::StorePerson.get().trimmed();
+    return h;
+}
+
+double Per_Portion_Shown(const requisition::Product& p, int dish)
+{
+    const double q = p.perPortion.value(dish);
+    return smallUnit(p.unit) ? std::round(q * 1000 * 100) / 100 : thousandths(q);
+}
+
+QString requisitionTemplate() { return paths().templateFile(QStringLiteral("req.xlt")); }
+
+void writeRequisition(Spreadsheet* app, const requisition::Requisition& r, const RequisitionHeader& h, RequisitionForm form)
+{
+    Failure f;
+    const Check check = [&](bool ok) {
+        if (!ok) told(f.description);
+    };
+    if (!app) return told(QStringLiteral("не запущена программа для таблиц"));
+    check(app->Open(requisitionTemplate(), &f));
+    check(app->Name_Sheet(form == RequisitionForm::Budget ? QStringLiteral("0504202") : QStringLiteral("Требование"), &f));
+    if (form == RequisitionForm::Budget) writeBudget(app, r, h, check);
+    else writeStore(app, r, h, check);
+    app->Set_Title(QStringLiteral("Меню-требование на ") + r.date.toString(QStringLiteral("dd.MM.yyyy")), &f);
+}
+
+namespace {
+// Why no document can be made of r; empty when one can.
+QString refusal(const requisition::Requisition& r)
+{
+    if (!r.failure.isEmpty()) return QStringLiteral("не прочитаны продукты и цены: ") + r.failure;
+    if (r.dishes.isEmpty()) return QStringLiteral("в меню нет блюд");
+    if (r.withoutPortions.size() == r.dishes.size()) return QStringLiteral("ни у одного блюда не заданы порции");
+    return {};
+}
+} // namespace
+
+void Preview_Requisition(const requisition::Requisition& r, std::optional<RequisitionForm> form)
+{
+    const QString title = QStringLiteral("Меню-требование");
+    if (const QString why = refusal(r); !why.isEmpty())
+        return void(prompts::message(QStringLiteral("Требование не составлено: ") + why + QLatin1Char('.'), title, prompts::Icon::Warning, prompts::Ok));
+    if (!QFileInfo(requisitionTemplate()).isFile()) {
+        prompts::Err_Msg(QStringLiteral("Нет шаблона требования ") + requisitionTemplate(), QStringLiteral("frmMenu"), QStringLiteral("Requisition"), 0);
+        return;
+    }
+    if (!Start_Office()) return;
+    Spreadsheet* app = Application();
+    writeRequisition(app, r, Requisition_Header(r), form.value_or(Preferred_Requisition_Form()));
+    if (app) app->Visible();
+}
+
+bool Requisition_To_File(const requisition::Requisition& r, const QString& file, QString* why, std::optional<RequisitionForm> form)
+{
+    if (const QString no = refusal(r); !no.isEmpty()) return *why = no, false;
+    if (!QFileInfo(requisitionTemplate()).isFile()) return *why = QStringLiteral("нет шаблона требования ") + requisitionTemplate(), false;
+    Spreadsheet* app = Application();
+    if (!app) return *why = QStringLiteral("не запущена программа для таблиц"), false;
+    writeRequisition(app, r, Requisition_Header(r), form.value_or(Preferred_Requisition_Form()));
+    Failure f;
+    const bool ok = app->Save_As(file, &f);
+    if (!ok) *why = f.description;
+    app->Discard();
+    return ok;
+}
+
+bool Requisition_To_Csv(const requisition::Requisition& r, const QString& file, QString* why)
+{
+    if (const QString no = refusal(r); !no.isEmpty()) return *why = no, false;
+    const auto number = [](double v, int decimals) { return QString::number(v, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(',')); };
+    const auto cell = [](QString t) {
+        if (t.contains(QLatin1Char(';')) || t.contains(QLatin1Char('"')) || t.contains(QLatin1Char('\n')))
+            t = QLatin1Char('"') + t.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+        return t;
+    };
+    QStringList lines{QStringLiteral("Код;Наименование;Единица измерения;Количество;Цена, руб;Сумма, руб")};
+    for (const requisition::Product& p : r.products)
+        if (p.printedQuantity() != 0)
+            lines.append(QStringList{codeText(p), cell(p.name), cell(p.unit), number(p.printedQuantity(), 3), number(p.printedPrice(), 2), number(p.sum(), 2)}.join(
+            QLatin1Char(';')));
+    lines.append(QStringLiteral(";Итого;;;;") + number(r.total(), 2));
+    // Written whole or not at all: a half-written file for the store is worse than none.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return *why = out.errorString(), false;
+    out.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    if (!out.commit()) return *why = out.errorString(), false;
+    return true;
+}
+
+} // namespace docs
