@@ -19,6 +19,7 @@ QList<QPair<QString, QString>> pointTables()
     const Paths& p = paths();
     return {{p.tbMenu, QStringLiteral("ID_Real")},
             {QString::fromUtf8(schema::MenuNutritionTable), QStringLiteral("ID_Real")},
+            {QString::fromUtf8(schema::EatersTable), QStringLiteral("ID_Real")},
             {p.tbProdCalc, QStringLiteral("ID_Real")},
             {p.tbReal, QStringLiteral("ID")}};
 }

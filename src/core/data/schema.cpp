@@ -255,6 +255,14 @@ const Columns& nutrition()
     return c;
 }
 
+const Columns& eaters()
+{
+    // The date as the saved menus keep it, dd.mm.yyyy.
+    static const Columns c{{"ID", Type::Counter},         {"Date", Type::Text, 10},    {"ID_Real", Type::Long},    {"Группа", Type::Text, 255},
+                           {"Вариант", Type::Text, 255},  {"Количество", Type::Long},  {"Персонал", Type::Long},  {"План", Type::Double}};
+    return c;
+}
+
 const Columns& menuNutrition()
 {
     static const Columns c = [] {
@@ -309,7 +317,8 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
              {QString::fromUtf8(RegisterTable), calcRegister(), {}, registerIndexes()},
              {QString::fromUtf8(PriceHistoryTable), priceHistory(), {}, {{QStringLiteral("KodProd")}}},
              {QString::fromUtf8(MenuNutritionTable), menuNutrition(), {},
-              {{QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu")}}}};
+              {{QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu")}}},
+             {QString::fromUtf8(EatersTable), eaters(), {}, {{QStringLiteral("Date"), QStringLiteral("ID_Real")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});
@@ -392,7 +401,7 @@ QString fitProblem(const Columns& declared, const QList<StoredColumn>& stored)
 
 bool madeByTheProgram(const QString& table)
 {
-    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable})
+    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable})
         if (table == QString::fromUtf8(own)) return true;
     return false;
 }

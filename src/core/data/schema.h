@@ -86,6 +86,8 @@ const Columns& nutrition();
 // What each dish of a saved menu gave to eat as it was saved, so that a menu read back shows
 // the values it was saved with, whatever the compositions became since.
 inline constexpr const char* MenuNutritionTable = "Пищевая_Ценность_Меню";
+// The eaters of a day at a point of sale, by group, for its requisition.
+inline constexpr const char* EatersTable = "Довольствующиеся";
 const Columns& menuNutrition();
 // Dish-base catalogue (connection 3): the list of bases and the columns of every recipe table.
 const Columns& dishBases();

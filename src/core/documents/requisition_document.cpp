@@ -7,6 +7,7 @@
 #include "core/app/spreadsheet.h"
 #include "core/documents/calc_card.h"
 #include "core/documents/card_sums.h"
+#include "core/menu/eaters.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,9 +119,9 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
     const QStringList captions{QStringLiteral("Коды категорий довольствующихся (группы)"), QStringLiteral("Плановая стоимость одного дня, руб"),
                                QStringLiteral("Количество довольствующихся по плановой стоимости одного дня"),
                                QStringLiteral("Плановая стоимость на всех довольствующихся, руб"), QStringLiteral("Фактическая стоимость, руб"),
-                               QStringLiteral("Персонал (количество человек)")};
-    const int groupCols[] = {1, c0, c0 + 2, c0 + 4, c0 + 6, c0 + 8};
-    for (int i = 0; i < 6; ++i) {
+                               QStringLiteral("Персонал (количество человек)"), QStringLiteral("Фактическая стоимость на одного, руб")};
+    const int groupCols[] = {1, c0, c0 + 2, c0 + 4, c0 + 6, c0 + 8, c0 + 10};
+    for (int i = 0; i < 7; ++i) {
         put(g0, groupCols[i], captions[i]);
         if (i > 0) span(g0, groupCols[i], groupCols[i] + 1);
         put(g0 + 1, groupCols[i], i + 1);
@@ -142,6 +143,10 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
             format(row, groupCols[4], "0.00");
         }
         if (e.staff > 0) put(row, groupCols[5], e.staff);
+        if (e.actualKnown && e.eaters > 0) {
+            put(row, groupCols[6], Kopecks(e.actual / e.eaters));
+            format(row, groupCols[6], "0.00");
+        }
         all.eaters += e.eaters;
         all.staff += e.staff;
         all.plannedDay += Kopecks(e.plannedDay * e.eaters);
@@ -280,6 +285,26 @@ RequisitionHeader Requisition_Header(const requisition::Requisition& r)
     const QString department = settings::keys::Department.get().trimmed();
     h.department = department.isEmpty() ? r.pointName : department + QStringLiteral(", ") + r.pointName;
     h.person = settings::keys::StorePerson.get().trimmed();
+    // The day's groups: each costs what the variant given to it costs; a single group with no
+    // variant of its own eats the whole requisition.
+    const QList<eaters::DayGroup> groups = eaters::Day_Groups(r.date, r.point);
+    int withVariant = 0;
+    for (const eaters::DayGroup& g : groups) withVariant += g.variant.isEmpty() ? 0 : 1;
+    for (const eaters::DayGroup& g : groups) {
+        EaterRow e{g.group, g.plannedDay, g.eaters, g.staff, 0, false};
+        if (!g.variant.isEmpty()) {
+            for (const requisition::Dish& d : r.dishes)
+                if (d.variantName == g.variant) {
+                    e.actual = variantCost(r, d.variant);
+                    e.actualKnown = true;
+                    break;
+                }
+        } else if (groups.size() == 1 && withVariant == 0) {
+            e.actual = r.total();
+            e.actualKnown = true;
+        }
+        h.eaters.append(e);
+    }
     return h;
 }
 

@@ -570,6 +570,7 @@ void Open_Bases()
     // Bases made before supplies were entered here, or before nutrition, lack these tables.
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::PriceHistoryTable, QStringLiteral("истории цен"));
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::MenuNutritionTable, QStringLiteral("пищевой ценности меню"));
+    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::EatersTable, QStringLiteral("довольствующихся"));
     addMissingTable(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
     addMissingColumns(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable);
     addMissingTable(QStringLiteral("3"), schema::Base::DishCatalogue, schema::DishTextsTable, QStringLiteral("текстов блюд"));

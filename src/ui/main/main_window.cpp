@@ -5,6 +5,8 @@
 #include "ui/lists/frm_feat.h"
 #include "ui/lists/frm_postavshiki.h"
 #include "ui/lists/frm_rename_menu.h"
+#include "ui/lists/frm_eater_groups.h"
+#include "ui/menu/frm_eaters.h"
 #include "ui/menu/frm_menu.h"
 #include "ui/products/frm_prod_new.h"
 #include "ui/recipes/frm_recipes.h"
@@ -60,6 +62,10 @@ mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
     connect(&events, &WindowEvents::supplyWanted, this, [this](qint32 product) { supply_Click(product); });
     connect(&events, &WindowEvents::recipesWanted, this, [this](const QString& table, const QString& dish) {
         if (auto* w = qobject_cast<frmRecipes*>(Show_Child(QStringLiteral("frmRecipes"), [] { return new frmRecipes; }))) w->Select(table, dish);
+    });
+    connect(&events, &WindowEvents::eatersWanted, this, [this](const QDate& date, qint32 point, const QString& pointName, const QStringList& variants) {
+        if (auto* w = qobject_cast<frmEaters*>(Show_Child(QStringLiteral("frmEaters"), [] { return new frmEaters; })))
+            w->Show_Day(date, point, pointName, variants);
     });
     connect(&events, &WindowEvents::recipesChanged, this, &mdiMain::recipesChanged);
 
@@ -137,6 +143,7 @@ void mdiMain::Build_Menu()
     QMenu* feat = menu("Feat", "&Настройки");
     command(feat, "Feat_Sys", "&Настройки", Qt::Key_F6, show("frmFeat", [] { return new frmFeat; }));
     command(feat, "Rename_Menu", "Варианты меню", 0, show("frmRenameMenu", [] { return new frmRenameMenu; }));
+    command(feat, "eater_groups", "Группы довольствующихся", 0, show("frmEaterGroups", [] { return new frmEaterGroups; }));
     command(feat, "real", "Точки реализации", 0, show("fReal", [] { return new fReal; }));
 
     m_windowMenu = menu("window", "&Окно");

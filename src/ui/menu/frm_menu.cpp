@@ -257,6 +257,13 @@ qint32 frmMenu::ShowKodReal(int lngNumber)
     return id.toInt();
 }
 
+void frmMenu::Show_Eaters()
+{
+    const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
+    if (point < 0) return;
+    emit WindowEvents::instance().eatersWanted(dtpDate->date(), point, cboReal->currentText(), Menu_Variants().names);
+}
+
 void frmMenu::Lists_Changed()
 {
     // Points added, renamed or removed elsewhere. The point chosen stays chosen; while a menu is
@@ -331,6 +338,8 @@ void frmMenu::Load_Menu_Menu()
     m.AddItem(otherFormCaption(), QStringLiteral("в LibreOffice Calc, другая форма карточки"), {}, 10, -1, false, true, QStringLiteral("OtherFormAll"));
     m.AddItem(QStringLiteral("Количество &порций"), QStringLiteral("Порции блюда (или наберите цифры на блюде)"), {}, 0, -1, false, false,
               QStringLiteral("Portions"));
+    m.AddItem(QStringLiteral("&Довольствующиеся..."), QStringLiteral("Группы, их число и плановая стоимость дня на эту дату и точку"), {}, 0, -1, false,
+              true, QStringLiteral("Eaters"));
     // The day's requisition: what the store issues for the portions planned.
     const int req = m.AddItem(QStringLiteral("Меню-&требование"), QStringLiteral("Продукты со склада на порции меню"));
     m.AddItem(QStringLiteral("&LibreOffice Calc"), QStringLiteral("Все варианты меню"), {}, req, -1, false, true, QStringLiteral("ReqCalc"));
@@ -363,6 +372,7 @@ void frmMenu::cPMenu_Click(int itemNumber)
         const QString key = cPMenu->ItemKey(itemNumber);
         if (key == QLatin1String("CorPrice")) CorPrice();
         else if (key == QLatin1String("Portions")) Portions();
+        else if (key == QLatin1String("Eaters")) Show_Eaters();
         else if (key == QLatin1String("ReqCalc")) Requisition_Document(RequisitionHow::Calc);
         else if (key == QLatin1String("ReqVariant")) Requisition_Document(RequisitionHow::Variant);
         else if (key == QLatin1String("ReqOther")) Requisition_Document(RequisitionHow::OtherForm);

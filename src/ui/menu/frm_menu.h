@@ -98,6 +98,8 @@ public:
     qint32 ShowKodReal(int lngNumber);
     // What another workstation changed: points of sale, saved menus.
     void Lists_Changed();
+    // The eaters of the day and point shown, in their own window.
+    void Show_Eaters();
     void Menus_Changed();
     void Load_Menu_Menu();
     void cPMenu_Click(int itemNumber);

@@ -4,7 +4,9 @@
 // header to tell it something.
 
 #include <QObject>
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 class WindowEvents : public QObject {
     Q_OBJECT
@@ -25,4 +27,6 @@ signals:
     void supplyWanted(qint32 product);
     // The recipe window is asked for at a base (its recipe table) and a dish (empty: the base).
     void recipesWanted(const QString& table, const QString& dish);
+    // The eaters of a day at a point of sale are asked for; variants: the menu's.
+    void eatersWanted(const QDate& date, qint32 point, const QString& pointName, const QStringList& variants);
 };

@@ -10,6 +10,11 @@
 #include "core/model/menu_structures.h"
 #include "ui/main/main_window.h"
 #include "ui/main/app_start.h"
+#include "ui/menu/frm_eaters.h"
+#include "core/menu/eaters.h"
+#include "core/documents/requisition_document.h"
+#include "core/menu/requisition.h"
+#include <QTableWidget>
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/start/startup.h"
@@ -108,7 +113,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
 
     // The popup: fourteen items, Word ones and the price correction disabled.
     PopupMenu* m = w->cPMenu;
-    ASSERT_EQ(m->Count(), 32);
+    ASSERT_EQ(m->Count(), 33);
     const struct {
         int n;
         const char* caption;
@@ -124,10 +129,11 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
                  {23, "Форма &ОП-1 в LibreOffice Calc", 7, true}, {24, "Форма &ОП-1 в LibreOffice Calc", 10, true},
                  // the portions of the selected dish, enabled on a dish
                  {25, "Количество &порций", 0, false},
-                 // the day's requisition, in its submenu
-                 {26, "Меню-&требование", 0, true}, {27, "&LibreOffice Calc", 26, true}, {28, "&Вариант в LibreOffice Calc", 26, true},
-                 {29, "Требование на &склад в LibreOffice Calc", 26, true}, {30, "Сохранить в &PDF", 26, true}, {31, "П&ечать", 26, true},
-                 {32, "Таблица для &кладовщика (CSV)", 26, true}};
+                 // the day's eaters, and its requisition in a submenu
+                 {26, "&Довольствующиеся...", 0, true},
+                 {27, "Меню-&требование", 0, true}, {28, "&LibreOffice Calc", 27, true}, {29, "&Вариант в LibreOffice Calc", 27, true},
+                 {30, "Требование на &склад в LibreOffice Calc", 27, true}, {31, "Сохранить в &PDF", 27, true}, {32, "П&ечать", 27, true},
+                 {33, "Таблица для &кладовщика (CSV)", 27, true}};
     for (const auto& i : items) {
         EXPECT_EQ(m->Caption(i.n), i.caption) << i.n;
         EXPECT_EQ(m->Parent(i.n), i.parent) << i.n;
@@ -1146,4 +1152,59 @@ TEST_F(MenuWindowTest, PortionsTypedOnADishAreShownSummedAndSavedWithTheMenu)
     EXPECT_EQ(dishes(2).Item(1)->prods().Portions, -1);
     EXPECT_TRUE(w->trvMenu->NodeByKey("mmn0001")->text(0).endsWith("  [порций 290, без порций блюд: 1]"));
     EXPECT_FALSE(w->trvMenu->NodeByKey("mmn0002")->text(0).contains("порций"));
+}
+
+// The day's eaters: the window opened from the menu proposes a row per group of the list, takes
+// the counts typed (a point or a comma in the cost), refuses what is no number, stores them
+// for the day and point, shows them again, and the requisition's table of groups uses them.
+TEST_F(MenuWindowTest, TheDaysEatersAreTypedStoredAndGoIntoTheRequisition)
+{
+    frmMenu* w = open();
+    w->dtpDate->setDate(QDate(2024, 1, 15));
+    add(w, "blu00010001", "mmn0001");
+    add(w, "blu00010003", "mmn0002");
+    dishes(1).Item(1)->prods().Portions = 20;
+    dishes(2).Item(1)->prods().Portions = 5;
+    w->cPMenu_Click(w->cPMenu->IndexForKey("Eaters"));
+    auto* e = opened<frmEaters>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->lblDay->text(), "На 15.01.2024, Столовая №1");
+    ASSERT_EQ(e->grid->rowCount(), 3);
+    QStringList groups;
+    for (int r = 0; r < 3; ++r) groups.append(e->grid->item(r, 0)->text());
+    EXPECT_EQ(groups, (QStringList{"Дети (7-11 лет)", "Дети (12-18 лет)", "Сотрудники"}));
+    const auto type = [&](int r, int c, const QString& t) { e->grid->item(r, c)->setText(t); };
+    type(0, 1, "Основное меню");
+    type(0, 2, "20");
+    type(0, 4, "150.5");
+    type(1, 2, "сорок");
+    type(2, 1, "Диетическое меню");
+    type(2, 2, "5");
+    type(2, 3, "2");
+    type(2, 4, "120,25");
+    EXPECT_FALSE(e->Save());
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Довольствующиеся не записаны:", "строка 2: «сорок» — не целое число от нуля"})});
+    EXPECT_TRUE(eaters::Day_Groups(QDate(2024, 1, 15), 1).isEmpty());
+    e->grid->removeRow(1);
+    ASSERT_TRUE(e->Save());
+    EXPECT_TRUE(boxes->take().isEmpty());
+    const QList<eaters::DayGroup> kept = eaters::Day_Groups(QDate(2024, 1, 15), 1);
+    EXPECT_EQ(kept, (QList<eaters::DayGroup>{{"Дети (7-11 лет)", "Основное меню", 20, 0, 150.5}, {"Сотрудники", "Диетическое меню", 5, 2, 120.25}}));
+    EXPECT_TRUE(eaters::Day_Groups(QDate(2024, 1, 15), 2).isEmpty()); // another point's day has none
+
+    // Shown again as stored.
+    e->Show_Day(QDate(2024, 1, 15), 1, "Столовая №1", Menu_Variants().names);
+    ASSERT_EQ(e->grid->rowCount(), 2);
+    EXPECT_EQ(e->grid->item(1, 4)->text(), "120,25");
+
+    // The requisition's groups: each costs its variant, one eater the cost over the count.
+    const requisition::Requisition r = requisition::Make(QDate(2024, 1, 15), 1, "Столовая №1");
+    const docs::RequisitionHeader h = docs::Requisition_Header(r);
+    ASSERT_EQ(h.eaters.size(), 2);
+    // Борщ 40 × 20 = 800 for the children, Щи 5 × 5 = 25 for the staff.
+    EXPECT_EQ(h.eaters[0].actual, 800);
+    EXPECT_EQ(h.eaters[1].actual, 25);
+    EXPECT_EQ(h.eaters[1].staff, 2);
+    EXPECT_EQ(r.total(), 825);
+    EXPECT_TRUE(boxes->take().isEmpty());
 }

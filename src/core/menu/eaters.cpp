@@ -1,0 +1,101 @@
+#include "core/menu/eaters.h"
+
+#include "core/app/helpers.h"
+#include "core/app/settings_store.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
+#include "core/data/transaction.h"
+
+using namespace db;
+
+namespace eaters {
+
+namespace {
+constexpr int MaxGroups = 100;
+QString groupKey(int n) { return QStringLiteral("Группа") + QString::number(n); }
+QString table() { return Q(QString::fromUtf8(schema::EatersTable)); }
+QString dayText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+} // namespace
+
+QStringList Group_Names()
+{
+    QStringList names;
+    for (int n = 1; n <= MaxGroups; ++n) {
+        const QString v = settings::Reg_Get(settings::Calc, groupKey(n), QString()).trimmed();
+        if (!v.isEmpty()) names.append(v);
+    }
+    if (names.isEmpty()) {
+        names = {QStringLiteral("Дети (7-11 лет)"), QStringLiteral("Дети (12-18 лет)"), QStringLiteral("Сотрудники")};
+        Save_Group_Names(names);
+    }
+    return names;
+}
+
+void Save_Group_Names(const QStringList& names)
+{
+    for (int n = 1; n <= MaxGroups; ++n)
+        if (!settings::Reg_Get(settings::Calc, groupKey(n), QString()).isEmpty()) settings::Reg_Del(settings::Calc, groupKey(n));
+    for (int i = 0; i < names.size() && i < MaxGroups; ++i) settings::Reg_Save(settings::Calc, groupKey(i + 1), names[i]);
+}
+
+QList<DayGroup> Day_Groups(const QDate& date, qint32 point, QString* failed)
+{
+    QList<DayGroup> out;
+    Failures failures;
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT \"Группа\", \"Вариант\", \"Количество\", \"Персонал\", \"План\" FROM ") + table() +
+                 QStringLiteral(" WHERE \"Date\" = ? AND \"ID_Real\" = ? ORDER BY \"ID\""),
+             {dayText(date), point}, [&](const engine::Cells& c) {
+                 out.append({c.text(0), c.text(1), c.isNull(2) ? 0 : int(c.integer(2)), c.isNull(3) ? 0 : int(c.integer(3)),
+                             c.isNull(4) ? 0 : c.real(4)});
+             });
+    if (failures.any()) {
+        if (failed) *failed = failureText(failures.first());
+        return {};
+    }
+    return out;
+}
+
+bool Save_Day_Groups(const QDate& date, qint32 point, const QList<DayGroup>& groups, QString* why)
+{
+    QStringList seen;
+    for (int i = 0; i < groups.size(); ++i) {
+        const DayGroup& g = groups[i];
+        const QString row = QStringLiteral("строка ") + QString::number(i + 1) + QStringLiteral(": ");
+        if (g.group.trimmed().isEmpty()) return *why = row + QStringLiteral("не названа группа"), false;
+        if (seen.contains(g.group.trimmed(), Qt::CaseInsensitive))
+            return *why = row + QStringLiteral("группа «") + g.group.trimmed() + QStringLiteral("» уже есть выше"), false;
+        if (g.eaters < 0 || g.staff < 0 || g.plannedDay < 0) return *why = row + QStringLiteral("число меньше нуля"), false;
+        seen.append(g.group.trimmed());
+    }
+    Failures failures;
+    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    if (!tx.active()) return *why = failureText(tx.error()), false;
+    QSqlDatabase* base = Layer::global().currentDatabase();
+    EngineError e;
+    if (!engine::exec(*base, QStringLiteral("DELETE FROM ") + table() + QStringLiteral(" WHERE \"Date\" = ? AND \"ID_Real\" = ?"), {dayText(date), point}, &e))
+        return *why = e.description, false;
+    const bool stored = engine::execEach(
+        *base,
+        QStringLiteral("INSERT INTO ") + table() +
+            QStringLiteral(" (\"Date\", \"ID_Real\", \"Группа\", \"Вариант\", \"Количество\", \"Персонал\", \"План\") VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        int(groups.size()),
+        [&](int r, engine::Binder& b) {
+            const DayGroup& g = groups[r];
+            b.text(0, dayText(date));
+            b.integer(1, point);
+            b.text(2, g.group.trimmed());
+            b.text(3, g.variant.trimmed());
+            b.integer(4, g.eaters);
+            b.integer(5, g.staff);
+            b.real(6, g.plannedDay);
+        },
+        &e);
+    if (!stored) return *why = e.description, false;
+    if (!tx.commit()) return *why = failureText(tx.error()), false;
+    if (failures.any()) return *why = failureText(failures.first()), false;
+    return true;
+}
+
+} // namespace eaters
