@@ -1,7 +1,7 @@
 #include "ui/lists/frm_eater_groups.h"
 
 #include "core/app/prompts.h"
-#include "core/menu/eaters.h"
+#include "core/store/eaters.h"
 
 #include <QListWidget>
 

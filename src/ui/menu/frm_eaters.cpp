@@ -2,7 +2,7 @@
 
 #include "core/app/helpers.h"
 #include "core/app/prompts.h"
-#include "core/menu/eaters.h"
+#include "core/store/eaters.h"
 #include "ui/shell/choice_delegate.h"
 
 #include <QHeaderView>

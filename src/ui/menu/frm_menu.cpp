@@ -6,7 +6,7 @@
 #include "core/costing/nutrition.h"
 #include "core/documents/calc_card.h"
 #include "core/documents/card_sums.h"
-#include "core/documents/requisition_document.h"
+#include "core/store/requisition_document.h"
 #include "core/costing/recipe_coding.h"
 #include "core/costing/recipes.h"
 #include "core/model/menu_structures.h"

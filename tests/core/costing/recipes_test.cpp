@@ -11,7 +11,7 @@
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
 #include "core/menu/menu_store.h"
-#include "core/menu/requisition.h"
+#include "core/store/requisition.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"

@@ -13,8 +13,8 @@
 #include "core/documents/calc_card.h"
 #include "core/documents/school_menu.h"
 #include "core/documents/menu_listing.h"
-#include "core/documents/requisition_document.h"
-#include "core/menu/requisition.h"
+#include "core/store/requisition_document.h"
+#include "core/store/requisition.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipes.h"
 

@@ -11,9 +11,9 @@
 #include "ui/main/main_window.h"
 #include "ui/main/app_start.h"
 #include "ui/menu/frm_eaters.h"
-#include "core/menu/eaters.h"
-#include "core/documents/requisition_document.h"
-#include "core/menu/requisition.h"
+#include "core/store/eaters.h"
+#include "core/store/requisition_document.h"
+#include "core/store/requisition.h"
 #include <QTableWidget>
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"

@@ -1,4 +1,4 @@
-#include "core/menu/requisition.h"
+#include "core/store/requisition.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"

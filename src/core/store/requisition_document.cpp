@@ -1,4 +1,4 @@
-#include "core/documents/requisition_document.h"
+#include "core/store/requisition_document.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -7,7 +7,7 @@
 #include "core/app/spreadsheet.h"
 #include "core/documents/calc_card.h"
 #include "core/documents/card_sums.h"
-#include "core/menu/eaters.h"
+#include "core/store/eaters.h"
 
 #include <QFile>
 #include <QFileInfo>

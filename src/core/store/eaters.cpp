@@ -1,4 +1,4 @@
-#include "core/menu/eaters.h"
+#include "core/store/eaters.h"
 
 #include "core/app/helpers.h"
 #include "core/app/settings_store.h"

@@ -11,7 +11,7 @@
 // Both are written cell by cell into the template req.xlt; the storekeeper's table goes to a
 // CSV file of its own.
 
-#include "core/menu/requisition.h"
+#include "core/store/requisition.h"
 
 #include <QList>
 #include <QtGlobal>
