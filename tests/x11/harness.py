@@ -268,6 +268,20 @@ class App:
                     time.sleep(0.1)
             if self.text(box) == text:
                 return
+        # A letter lost in the middle (a completer's list opening under the typing takes one):
+        # a letter at a time, each waited for and typed again when it did not arrive.
+        self.key("ctrl+a")
+        self.key("BackSpace")
+        for i, letter in enumerate(text):
+            for _ in range(3):
+                self.type(letter, delay=150)
+                deadline = time.time() + 1.5
+                while self.text(box) != text[: i + 1] and time.time() < deadline:
+                    time.sleep(0.05)
+                if self.text(box) == text[: i + 1]:
+                    break
+        if self.text(box) == text:
+            return
         raise AssertionError("typed %r, the box holds %r" % (text, self.text(box)))
 
     def close_main(self):

@@ -20,6 +20,8 @@ QList<QPair<QString, QString>> pointTables()
     return {{p.tbMenu, QStringLiteral("ID_Real")},
             {QString::fromUtf8(schema::MenuNutritionTable), QStringLiteral("ID_Real")},
             {QString::fromUtf8(schema::EatersTable), QStringLiteral("ID_Real")},
+            {QString::fromUtf8(schema::StoreTable), QStringLiteral("Store")},
+            {QString::fromUtf8(schema::StoreJournalTable), QStringLiteral("Store")},
             {p.tbProdCalc, QStringLiteral("ID_Real")},
             {p.tbReal, QStringLiteral("ID")}};
 }

@@ -263,6 +263,22 @@ const Columns& eaters()
     return c;
 }
 
+const Columns& storeLedger()
+{
+    // Dates as yyyy-mm-dd, which sort as dates on either engine.
+    static const Columns c{{"ID", Type::Counter},      {"Date", Type::Text, 10},   {"Store", Type::Long},     {"Doc", Type::Text, 100},
+                           {"Kind", Type::Text, 20},   {"Number", Type::Text, 40}, {"KodProd", Type::Long},   {"Qty", Type::Double},
+                           {"Value", Type::Double},    {"Note", Type::Text, 255},  {"Who", Type::Text, 100},  {"At", Type::Text, 25}};
+    return c;
+}
+
+const Columns& storeJournal()
+{
+    static const Columns c{{"ID", Type::Counter},     {"At", Type::Text, 25},     {"Who", Type::Text, 100}, {"Store", Type::Long},
+                           {"Doc", Type::Text, 100},  {"Action", Type::Text, 40}, {"Note", Type::Text, 255}};
+    return c;
+}
+
 const Columns& menuNutrition()
 {
     static const Columns c = [] {
@@ -318,7 +334,10 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
              {QString::fromUtf8(PriceHistoryTable), priceHistory(), {}, {{QStringLiteral("KodProd")}}},
              {QString::fromUtf8(MenuNutritionTable), menuNutrition(), {},
               {{QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu")}}},
-             {QString::fromUtf8(EatersTable), eaters(), {}, {{QStringLiteral("Date"), QStringLiteral("ID_Real")}}}};
+             {QString::fromUtf8(EatersTable), eaters(), {}, {{QStringLiteral("Date"), QStringLiteral("ID_Real")}}},
+             {QString::fromUtf8(StoreTable), storeLedger(), {},
+              {{QStringLiteral("Store"), QStringLiteral("KodProd"), QStringLiteral("Date")}, {QStringLiteral("Store"), QStringLiteral("Doc")}}},
+             {QString::fromUtf8(StoreJournalTable), storeJournal(), {}, {{QStringLiteral("Store")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});
@@ -401,7 +420,7 @@ QString fitProblem(const Columns& declared, const QList<StoredColumn>& stored)
 
 bool madeByTheProgram(const QString& table)
 {
-    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable})
+    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable, StoreTable, StoreJournalTable})
         if (table == QString::fromUtf8(own)) return true;
     return false;
 }

@@ -88,6 +88,9 @@ const Columns& nutrition();
 inline constexpr const char* MenuNutritionTable = "Пищевая_Ценность_Меню";
 // The eaters of a day at a point of sale, by group, for its requisition.
 inline constexpr const char* EatersTable = "Довольствующиеся";
+// The store's ledger (a row per product of each posted document) and its journal.
+inline constexpr const char* StoreTable = "Склад";
+inline constexpr const char* StoreJournalTable = "Журнал_Склада";
 const Columns& menuNutrition();
 // Dish-base catalogue (connection 3): the list of bases and the columns of every recipe table.
 const Columns& dishBases();

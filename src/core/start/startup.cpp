@@ -571,6 +571,8 @@ void Open_Bases()
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::PriceHistoryTable, QStringLiteral("истории цен"));
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::MenuNutritionTable, QStringLiteral("пищевой ценности меню"));
     addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::EatersTable, QStringLiteral("довольствующихся"));
+    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::StoreTable, QStringLiteral("склада"));
+    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::StoreJournalTable, QStringLiteral("журнала склада"));
     addMissingTable(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
     addMissingColumns(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable);
     addMissingTable(QStringLiteral("3"), schema::Base::DishCatalogue, schema::DishTextsTable, QStringLiteral("текстов блюд"));

@@ -1,0 +1,418 @@
+#include "core/store/ledger.h"
+
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/costing/pricing.h"
+#include "core/data/connection_layer.h"
+#include "core/data/engine.h"
+#include "core/data/schema.h"
+#include "core/data/transaction.h"
+#include "core/documents/card_sums.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QHash>
+
+#include <cmath>
+#include <deque>
+
+using namespace db;
+
+namespace store {
+
+namespace {
+
+constexpr double Tiny = 1e-9; // below this a quantity is none: sums of thousandths
+
+QString ledger() { return Q(QString::fromUtf8(schema::StoreTable)); }
+QString journal() { return Q(QString::fromUtf8(schema::StoreJournalTable)); }
+QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
+QString shown(double v) { return QString::number(std::round(v * 1000) / 1000, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')); }
+
+// One row of the ledger as the valuation walks it.
+struct Move {
+    QDate date;
+    qint64 id = 0;
+    double qty = 0;
+    std::optional<double> value;
+    QString document;
+    QString note;
+};
+
+// The valuation of one product's moves, in the order of date then entry: after each move,
+// the quantity and value in the store; and the value each move took or brought.
+class Valuer {
+public:
+    explicit Valuer(Method m) : m_method(m) {}
+    double apply(const Move& mv)
+    {
+        double moved = 0;
+        if (mv.qty > 0) {
+            moved = mv.value ? *mv.value : mv.qty * unitCost();
+            if (m_method == Method::Fifo) m_layers.push_back({mv.qty, mv.qty > 0 ? moved / mv.qty : 0});
+            m_qty += mv.qty;
+            m_value += moved;
+        } else if (mv.qty < 0) {
+            double need = -mv.qty;
+            if (m_method == Method::Fifo) {
+                while (need > Tiny && !m_layers.empty()) {
+                    Layer& l = m_layers.front();
+                    const double take = std::min(need, l.qty);
+                    moved -= take * l.cost;
+                    m_last = l.cost;
+                    l.qty -= take;
+                    need -= take;
+                    if (l.qty <= Tiny) m_layers.pop_front();
+                }
+                moved -= need * m_last; // beyond the layers: never, posting refuses it
+            } else {
+                moved = mv.qty * unitCost();
+            }
+            m_qty += mv.qty;
+            m_value += moved;
+            if (std::abs(m_qty) <= Tiny) {
+                m_qty = 0;
+                m_value = 0;
+            }
+        }
+        return moved;
+    }
+    double qty() const { return m_qty; }
+    double value() const { return m_value; }
+
+private:
+    double unitCost() const
+    {
+        if (m_method == Method::Fifo) return m_layers.empty() ? m_last : m_layers.front().cost;
+        return m_qty > Tiny ? m_value / m_qty : m_last;
+    }
+    struct Layer {
+        double qty, cost;
+    };
+    Method m_method;
+    std::deque<Layer> m_layers;
+    double m_qty = 0, m_value = 0, m_last = 0;
+};
+
+// A product's moves in a store, up to and on last (all when invalid), in order.
+QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {})
+{
+    QList<Move> out;
+    Select_DB(QStringLiteral("1"));
+    QString sql = QStringLiteral("SELECT \"Date\", \"ID\", \"Qty\", \"Value\", \"Kind\", \"Number\", \"Note\" FROM ") + ledger() +
+                  QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ?");
+    QVariantList binds{store, kod};
+    if (last.isValid()) {
+        sql += QStringLiteral(" AND \"Date\" <= ?");
+        binds.append(iso(last));
+    }
+    Each_Row(sql + QStringLiteral(" ORDER BY \"Date\", \"ID\""), binds, [&](const engine::Cells& c) {
+        Move m;
+        m.date = QDate::fromString(c.text(0), Qt::ISODate);
+        m.id = c.integer(1);
+        m.qty = c.real(2);
+        if (!c.isNull(3)) m.value = c.real(3);
+        m.document = Document{{}, c.text(4), c.text(5), m.date, store, {}}.name();
+        m.note = c.text(6);
+        out.append(m);
+    });
+    return out;
+}
+
+// The first move after which the balance is below zero, or nothing.
+std::optional<QPair<Move, double>> firstShort(const QList<Move>& moves)
+{
+    double balance = 0;
+    for (const Move& m : moves) {
+        balance += m.qty;
+        if (balance < -Tiny) return QPair<Move, double>{m, balance};
+    }
+    return std::nullopt;
+}
+
+QHash<qint32, QString> namesOf(const QList<qint32>& kods)
+{
+    QHash<qint32, QString> names;
+    if (kods.isEmpty()) return names;
+    QVariantList codes;
+    QStringList marks;
+    for (qint32 k : kods) {
+        codes.append(k);
+        marks.append(QStringLiteral("?"));
+    }
+    Select_DB(QStringLiteral("2"));
+    Each_Row(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(", ") + Q(QStringLiteral("Имя")) + QStringLiteral(", ") +
+                 Q(QStringLiteral("Имя2")) + QStringLiteral(" FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) +
+                 QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+             codes, [&](const engine::Cells& c) {
+                 const qint32 k = qint32(c.integer(0));
+                 if (names.contains(k)) return;
+                 const QString full = c.text(2).trimmed();
+                 names.insert(k, full.isEmpty() ? c.text(1).trimmed() : full);
+             });
+    return names;
+}
+
+QString unitName(qint32 kod, const QHash<qint32, ProductUnit>& units)
+{
+    const auto u = units.constFind(kod);
+    return u != units.constEnd() ? u->name : QStringLiteral("кг");
+}
+
+// The balances of kods after a change, as the result says them.
+QStringList balancesSaid(qint32 store, const QList<qint32>& kods)
+{
+    QStringList said;
+    const QHash<qint32, QString> names = namesOf(kods);
+    QHash<qint32, ProductUnit> units;
+    {
+        const Transaction read(QStringLiteral("1"), Transaction::Read);
+        units = Prod_Units(kods, settings::Several_Suppliers());
+    }
+    for (qint32 k : kods) {
+        double q = 0;
+        for (const Move& m : movesOf(store, k)) q += m.qty;
+        said.append(QStringLiteral("«") + names.value(k, QString::number(k)) + QStringLiteral("»: остаток ") + shown(q) + QLatin1Char(' ') +
+                    unitName(k, units));
+    }
+    return said;
+}
+
+void log(QSqlDatabase& db, qint32 store, const QString& document, const QString& action, const QString& note)
+{
+    EngineError e;
+    engine::exec(db,
+                 QStringLiteral("INSERT INTO ") + journal() + QStringLiteral(" (\"At\", \"Who\", \"Store\", \"Doc\", \"Action\", \"Note\") VALUES (?, ?, ?, ?, ?, ?)"),
+                 {QDateTime::currentDateTime().toString(Qt::ISODate), Who(), store, document, action, note}, &e);
+}
+
+QString shortOf(const QString& product, const Move& at, double balance, const QString& unit, const QString& because)
+{
+    return QStringLiteral("«") + product + QStringLiteral("» на ") + at.date.toString(QStringLiteral("dd.MM.yyyy")) +
+           QStringLiteral(" ушёл бы в минус (") + shown(balance) + QLatin1Char(' ') + unit + QStringLiteral(") по документу «") + at.document +
+           QStringLiteral("»") + because;
+}
+
+} // namespace
+
+Method Valuation() { return settings::Reg_Get(settings::Calc, QStringLiteral("StoreValuation"), QStringLiteral("0")).trimmed() == QLatin1String("1") ? Method::Average : Method::Fifo; }
+
+bool One_Store() { return settings::Reg_Get(settings::Calc, QStringLiteral("OneStore"), QStringLiteral("False")).trimmed() == QLatin1String("True"); }
+
+qint32 Store_Of(qint32 point) { return One_Store() ? 0 : point; }
+
+QString Who()
+{
+    if (engine::onServer()) return engine::server().user.isEmpty() ? qEnvironmentVariable("USER") : engine::server().user;
+    const QString named = settings::Reg_Get(settings::User, QStringLiteral("UserName"), QString()).trimmed();
+    return named.isEmpty() ? qEnvironmentVariable("USER") : named;
+}
+
+QString Document::name() const
+{
+    return kind + (number.trimmed().isEmpty() ? QString() : QStringLiteral(" № ") + number.trimmed()) + QStringLiteral(" от ") +
+           date.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+bool Posted(qint32 store, const QString& key)
+{
+    Select_DB(QStringLiteral("1"));
+    bool found = false;
+    Each_Row(QStringLiteral("SELECT 1 FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ? LIMIT 1"), {store, key},
+             [&](const engine::Cells&) { found = true; });
+    return found;
+}
+
+Result Post(const Document& d)
+{
+    Result r;
+    if (!d.date.isValid()) return r.why = QStringLiteral("у документа нет даты"), r;
+    QList<qint32> kods;
+    for (const Line& l : d.lines) {
+        if (l.kod <= 0) return r.why = QStringLiteral("строка без продукта"), r;
+        if (!std::isfinite(l.qty) || (l.value && (!std::isfinite(*l.value) || *l.value < 0)))
+            return r.why = QStringLiteral("в строке продукта ") + QString::number(l.kod) + QStringLiteral(" не число"), r;
+        if (!kods.contains(l.kod)) kods.append(l.kod);
+    }
+    if (kods.isEmpty()) return r.why = QStringLiteral("в документе нет строк"), r;
+    const QHash<qint32, QString> names = namesOf(kods);
+    Failures failed;
+    // Under the base's write lock: two workstations posting at once are taken one after the other,
+    // each checking the balances the other left.
+    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    if (!tx.active()) return r.why = failureText(tx.error()), r;
+    if (Posted(d.store, d.key))
+        return r.why = QStringLiteral("документ «") + d.name() + QStringLiteral("» уже проведён; чтобы изменить его, сначала отмените проведение"), r;
+    QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
+    for (qint32 k : kods) {
+        QList<Move> moves = movesOf(d.store, k);
+        for (const Line& l : d.lines)
+            if (l.kod == k) moves.append({d.date, std::numeric_limits<qint64>::max(), l.qty, l.value, d.name(), l.note});
+        std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.date < b.date; });
+        if (const auto s = firstShort(moves))
+            return r.why = shortOf(names.value(k, QString::number(k)), s->first, s->second, unitName(k, units), QString()), r;
+    }
+    if (failed.any()) return r.why = failureText(failed.first()), r;
+    QSqlDatabase* db = Layer::global().currentDatabase();
+    EngineError e;
+    const QString at = QDateTime::currentDateTime().toString(Qt::ISODate), who = Who();
+    const bool stored = engine::execEach(
+        *db,
+        QStringLiteral("INSERT INTO ") + ledger() +
+            QStringLiteral(" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        int(d.lines.size()),
+        [&](int i, engine::Binder& b) {
+            const Line& l = d.lines[i];
+            b.text(0, iso(d.date));
+            b.integer(1, d.store);
+            b.text(2, d.key);
+            b.text(3, d.kind);
+            b.text(4, d.number);
+            b.integer(5, l.kod);
+            b.real(6, l.qty);
+            if (l.value) b.real(7, *l.value);
+            else b.value(7, QVariant(QMetaType(QMetaType::Double)));
+            b.text(8, l.note);
+            b.text(9, who);
+            b.text(10, at);
+        },
+        &e);
+    if (!stored) return r.why = e.description, r;
+    log(*db, d.store, d.key, QStringLiteral("проведён"), d.name());
+    if (failed.any()) return r.why = failureText(failed.first()), r;
+    if (!tx.commit()) return r.why = failureText(tx.error()), r;
+    r.done = true;
+    r.said = balancesSaid(d.store, kods);
+    return r;
+}
+
+Result Unpost(qint32 store, const QString& key)
+{
+    Result r;
+    Failures failed;
+    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    if (!tx.active()) return r.why = failureText(tx.error()), r;
+    QList<qint32> kods;
+    QString name;
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
+             {store, key}, [&](const engine::Cells& c) {
+                 if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
+                 name = Document{key, c.text(1), c.text(2), QDate::fromString(c.text(3), Qt::ISODate), store, {}}.name();
+             });
+    if (failed.any()) return r.why = failureText(failed.first()), r;
+    if (kods.isEmpty()) return r.why = QStringLiteral("документ не проведён"), r;
+    const QHash<qint32, QString> names = namesOf(kods);
+    const QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
+    for (qint32 k : kods) {
+        QList<Move> without;
+        QList<qint64> mine;
+        Select_DB(QStringLiteral("1"));
+        Each_Row(QStringLiteral("SELECT \"ID\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ? AND \"KodProd\" = ?"), {store, key, k},
+                 [&](const engine::Cells& c) { mine.append(c.integer(0)); });
+        for (const Move& m : movesOf(store, k))
+            if (!mine.contains(m.id)) without.append(m);
+        if (const auto s = firstShort(without))
+            return r.why = shortOf(names.value(k, QString::number(k)), s->first, s->second, unitName(k, units),
+                                   QStringLiteral(" без документа «") + name + QStringLiteral("»")),
+                   r;
+    }
+    QSqlDatabase* db = Layer::global().currentDatabase();
+    EngineError e;
+    if (!engine::exec(*db, QStringLiteral("DELETE FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key}, &e))
+        return r.why = e.description, r;
+    log(*db, store, key, QStringLiteral("проведение отменено"), name);
+    if (failed.any()) return r.why = failureText(failed.first()), r;
+    if (!tx.commit()) return r.why = failureText(tx.error()), r;
+    r.done = true;
+    r.said = balancesSaid(store, kods);
+    return r;
+}
+
+Document Requisition_Issue(const requisition::Requisition& req, qint32 store, const QString& number)
+{
+    Document d{QStringLiteral("Расход ") + iso(req.date) + QLatin1Char(' ') + QString::number(req.point), QStringLiteral("Расход"), number, req.date, store, {}};
+    for (const requisition::Product& p : req.products)
+        if (p.kod > 0 && p.printedQuantity() > 0) d.lines.append({p.kod, -p.printedQuantity(), std::nullopt, QString()});
+    return d;
+}
+
+Document Count(qint32 store, const QDate& date, const QString& number, const QList<QPair<qint32, double>>& counted)
+{
+    Document d{QStringLiteral("Инвентаризация ") + iso(date) + QLatin1Char(' ') + number, QStringLiteral("Инвентаризация"), number, date, store, {}};
+    for (const auto& [kod, qty] : counted) {
+        double booked = 0;
+        for (const Move& m : movesOf(store, kod, date)) booked += m.qty;
+        const double diff = std::round((qty - booked) * 1000) / 1000;
+        if (std::abs(diff) > Tiny)
+            d.lines.append({kod, diff, std::nullopt, QStringLiteral("учтено ") + shown(qty) + QStringLiteral(", по книге ") + shown(booked)});
+    }
+    return d;
+}
+
+QList<Balance> Balances(qint32 store, const QDate& at, std::optional<Method> method)
+{
+    const Method m = method.value_or(Valuation());
+    QHash<qint32, Valuer> valuers;
+    QList<qint32> kods;
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\" FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Date\" <= ? ORDER BY \"KodProd\", \"Date\", \"ID\""),
+             {store, iso(at)}, [&](const engine::Cells& c) {
+                 const qint32 k = qint32(c.integer(0));
+                 auto v = valuers.find(k);
+                 if (v == valuers.end()) {
+                     v = valuers.insert(k, Valuer(m));
+                     kods.append(k);
+                 }
+                 Move mv;
+                 mv.qty = c.real(1);
+                 if (!c.isNull(2)) mv.value = c.real(2);
+                 v->apply(mv);
+             });
+    const QHash<qint32, QString> names = namesOf(kods);
+    QHash<qint32, ProductUnit> units;
+    {
+        const Transaction read(QStringLiteral("1"), Transaction::Read);
+        units = Prod_Units(kods, settings::Several_Suppliers());
+    }
+    QList<Balance> out;
+    for (qint32 k : kods) {
+        const Valuer& v = valuers.find(k).value();
+        out.append({k, names.value(k, QString::number(k)), unitName(k, units), std::round(v.qty() * 1000) / 1000, docs::Kopecks(v.value())});
+    }
+    QCollator byName(QLocale(QLocale::Russian, QLocale::Russia));
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.begin(), out.end(), [&](const Balance& a, const Balance& b) { return byName.compare(a.name, b.name) < 0; });
+    return out;
+}
+
+QList<Entry> Movement(qint32 store, qint32 kod, const QDate& from, const QDate& to, std::optional<Method> method)
+{
+    Valuer v(method.value_or(Valuation()));
+    QList<Entry> out;
+    bool opened = false;
+    for (const Move& m : movesOf(store, kod, to)) {
+        if (m.date >= from && !opened) {
+            out.append({from, QStringLiteral("Остаток на ") + from.toString(QStringLiteral("dd.MM.yyyy")), {}, 0, 0, v.qty(), docs::Kopecks(v.value())});
+            opened = true;
+        }
+        const double moved = v.apply(m);
+        if (m.date >= from) out.append({m.date, m.document, m.note, m.qty, docs::Kopecks(moved), std::round(v.qty() * 1000) / 1000, docs::Kopecks(v.value())});
+    }
+    if (!opened) out.append({from, QStringLiteral("Остаток на ") + from.toString(QStringLiteral("dd.MM.yyyy")), {}, 0, 0, v.qty(), docs::Kopecks(v.value())});
+    return out;
+}
+
+QList<Logged> Journal(qint32 store)
+{
+    QList<Logged> out;
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT \"At\", \"Who\", \"Doc\", \"Action\", \"Note\" FROM ") + journal() + QStringLiteral(" WHERE \"Store\" = ? ORDER BY \"ID\""),
+             {store}, [&](const engine::Cells& c) { out.append({c.text(0), c.text(1), c.text(2), c.text(3), c.text(4)}); });
+    return out;
+}
+
+} // namespace store

@@ -1,0 +1,98 @@
+#pragma once
+// The store: every receipt, issue, return, write-off and stock count as rows of one ledger in
+// the costing base, per store (a point of sale's, or one for all as the preferences say), in
+// the unit each product is supplied in. A document is posted whole or not at all, and never
+// where any later balance of any of its products would go below zero; a posted document is
+// changed only by unposting it first, which says what the balances become. Who posted and
+// unposted what, and when, is kept in a journal.
+//
+// Values: a receipt carries its own value; everything else is valued when balances are asked
+// for, by the accounting policy in the preferences:
+// - FIFO: receipts are layers in the order of their date (then of entry); an issue takes from
+//   the oldest layer first, at its cost;
+// - average: after each receipt the unit cost is the balance's value over its quantity; an
+//   issue takes that cost.
+// A return, or a surplus a count finds, comes in at the cost in force then (FIFO: the oldest
+// layer's, else the last one taken).
+
+#include "core/store/requisition.h"
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace store {
+
+enum class Method { Fifo, Average };
+// "Calc"/"StoreValuation": "0" FIFO, "1" average.
+Method Valuation();
+// "Calc"/"OneStore": "True" when all points of sale share one store (store 0).
+bool One_Store();
+// The store a point of sale issues from.
+qint32 Store_Of(qint32 point);
+// Who the journal names: the role on the server, the user named in the preferences on files
+// (else the system's login).
+QString Who();
+
+struct Line {
+    qint32 kod = 0;
+    double qty = 0;               // in the product's unit: more in the store, or less
+    std::optional<double> value;  // a receipt's value, rub
+    QString note;
+};
+
+struct Document {
+    QString key;    // the same document is posted once: "Расход 2024-01-15 1"
+    QString kind;   // "Приход", "Расход", "Возврат", "Списание", "Инвентаризация"
+    QString number; // as printed; may be empty
+    QDate date;
+    qint32 store = 0;
+    QList<Line> lines;
+    QString name() const; // "Расход № 7 от 15.01.2024"
+};
+
+struct Result {
+    bool done = false;
+    QString why;     // why not, the product, date and document named
+    QStringList said; // what the balances of its products are now
+};
+
+Result Post(const Document& d);
+// Takes a posted document's rows out; refused where a later balance would go below zero.
+Result Unpost(qint32 store, const QString& key);
+bool Posted(qint32 store, const QString& key);
+
+// The day's requisition as the store's issue: every product it counts, less in the store.
+Document Requisition_Issue(const requisition::Requisition& r, qint32 store, const QString& number);
+// A stock count on date: each product's counted quantity against its balance then; a line
+// per difference (its note: counted and booked).
+Document Count(qint32 store, const QDate& date, const QString& number, const QList<QPair<qint32, double>>& counted);
+
+struct Balance {
+    qint32 kod = 0;
+    QString name, unit;
+    double qty = 0, value = 0;
+};
+// Every product with a movement up to and on date, by name.
+QList<Balance> Balances(qint32 store, const QDate& at, std::optional<Method> method = std::nullopt);
+
+struct Entry {
+    QDate date;
+    QString document, note;
+    double qty = 0, value = 0;         // the movement and its value
+    double balance = 0, balanceValue = 0; // after it
+};
+// One product's movements from from to to, each with the balance after it; the first entry
+// is the balance brought forward (its document "Остаток на …").
+QList<Entry> Movement(qint32 store, qint32 kod, const QDate& from, const QDate& to, std::optional<Method> method = std::nullopt);
+
+struct Logged {
+    QString at, who, document, action, note;
+};
+QList<Logged> Journal(qint32 store);
+
+} // namespace store

@@ -1,0 +1,143 @@
+// The store's ledger worked by hand: receipts, an issue, a return and a count with a
+// shortfall, the balances at each date in both valuations; what would go below zero refused
+// with the product, date and document named; unposting; the journal.
+#include "support/menu_bases.h"
+
+#include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/data/connection_layer.h"
+#include "core/store/ledger.h"
+
+using store::Document;
+using store::Line;
+using store::Method;
+
+namespace {
+
+class LedgerTest : public MenuBases {
+protected:
+    void SetUp() override
+    {
+        MenuBases::SetUp();
+        openSmallBases();
+        pointOfSale("Столовая");
+        unit(1, "кг", 1);
+        product(1, "Картофель", 0);
+        product(2, "Масло", 0);
+        price("(1, 1, NULL, 20, NULL, 1), (2, 1, NULL, 800, NULL, 1)");
+        settings::Reg_Save(settings::User, "UserName", "Петрова");
+    }
+    static QDate march(int day) { return QDate(2024, 3, day); }
+    static Document doc(const QString& kind, const QString& number, int day, QList<Line> lines)
+    {
+        return {kind + " " + number, kind, number, march(day), 1, std::move(lines)};
+    }
+    void post(const Document& d)
+    {
+        const store::Result r = store::Post(d);
+        ASSERT_TRUE(r.done) << d.name().toStdString() << ": " << r.why.toStdString();
+    }
+    // The balance of potatoes at a day: quantity and value.
+    QPair<double, double> at(int day, Method m)
+    {
+        for (const store::Balance& b : store::Balances(1, march(day), m))
+            if (b.kod == 1) return {b.qty, b.value};
+        return {0, 0};
+    }
+};
+
+} // namespace
+
+// Potatoes: 100 kg at 20 on 1 March, 50 kg at 30 on the 5th; 120 kg issued on the 10th, 10 kg
+// returned on the 12th; the count on the 20th finds 35 kg of the 40 booked.
+// FIFO: the issue takes 100 at 20 and 20 at 30 (2600), leaving 30 at 30 (900); the return
+// comes in at 30 (1200); the shortfall of 5 goes at 30: 35 kg, 1050.
+// Average: 3500 / 150 a kg after the 5th; the issue 2800, leaving 700; the return 233,33,
+// the shortfall 116,67: 35 kg, 816,67.
+TEST_F(LedgerTest, BalancesAtEachDateInBothValuations)
+{
+    post(doc("Приход", "1", 1, {{1, 100, 2000.0, {}}}));
+    post(doc("Приход", "2", 5, {{1, 50, 1500.0, {}}, {2, 2, 1600.0, {}}}));
+    post(doc("Расход", "3", 10, {{1, -120, std::nullopt, {}}}));
+    post(doc("Возврат", "4", 12, {{1, 10, std::nullopt, {}}}));
+    const Document count = store::Count(1, march(20), "5", {{1, 35}, {2, 2}});
+    ASSERT_EQ(count.lines.size(), 1); // butter as booked: no line
+    EXPECT_NEAR(count.lines[0].qty, -5, 1e-12);
+    EXPECT_EQ(count.lines[0].note, "учтено 35,000, по книге 40,000");
+    post(count);
+
+    const struct {
+        int day;
+        double qty, fifo, average;
+    } cases[] = {{4, 100, 2000, 2000}, {6, 150, 3500, 3500}, {10, 30, 900, 700}, {15, 40, 1200, 933.33}, {31, 35, 1050, 816.67}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        EXPECT_EQ(at(c.day, Method::Fifo), qMakePair(c.qty, c.fifo));
+        EXPECT_EQ(at(c.day, Method::Average), qMakePair(c.qty, c.average));
+    }
+    // The product's movement in March by FIFO, each with the balance after it.
+    const QList<store::Entry> m = store::Movement(1, 1, march(3), march(31), Method::Fifo);
+    ASSERT_EQ(m.size(), 5);
+    EXPECT_EQ(m[0].document, "Остаток на 03.03.2024");
+    EXPECT_EQ(m[0].balance, 100);
+    EXPECT_EQ(m[2].document, "Расход № 3 от 10.03.2024");
+    EXPECT_EQ(m[2].value, -2600);
+    EXPECT_EQ(m[2].balanceValue, 900);
+    EXPECT_EQ(m[4].document, "Инвентаризация № 5 от 20.03.2024");
+    EXPECT_EQ(m[4].note, "учтено 35,000, по книге 40,000");
+    EXPECT_EQ(m[4].balance, 35);
+    const QList<store::Balance> all = store::Balances(1, march(31), Method::Fifo);
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].name, "Картофель");
+    EXPECT_EQ(all[0].unit, "кг");
+    EXPECT_EQ(all[1].value, 1600);
+}
+
+TEST_F(LedgerTest, NothingGoesBelowZeroAndUnpostingSaysWhatRemains)
+{
+    post(doc("Приход", "1", 1, {{1, 100, 2000.0, {}}}));
+    post(doc("Приход", "2", 5, {{1, 50, 1500.0, {}}}));
+    post(doc("Расход", "3", 10, {{1, -120, std::nullopt, {}}}));
+    post(doc("Возврат", "4", 12, {{1, 10, std::nullopt, {}}}));
+
+    const struct {
+        Document d;
+        const char* why;
+    } refused[] = {
+        {doc("Расход", "9", 11, {{1, -50, std::nullopt, {}}}), "«Картофель» на 11.03.2024 ушёл бы в минус (-20,000 кг) по документу «Расход № 9 от 11.03.2024»"},
+        // Dated back: fine on its own day, short on a later one.
+        {doc("Расход", "8", 2, {{1, -60, std::nullopt, {}}}), "«Картофель» на 10.03.2024 ушёл бы в минус (-30,000 кг) по документу «Расход № 3 от 10.03.2024»"},
+        {doc("Расход", "3", 25, {{1, -1, std::nullopt, {}}}),
+         "документ «Расход № 3 от 25.03.2024» уже проведён; чтобы изменить его, сначала отмените проведение"},
+        {doc("Расход", "7", 25, {{2, -1, std::nullopt, {}}}), "«Масло» на 25.03.2024 ушёл бы в минус (-1,000 кг) по документу «Расход № 7 от 25.03.2024»"},
+    };
+    for (const auto& r : refused) {
+        const store::Result got = store::Post(r.d);
+        EXPECT_FALSE(got.done);
+        EXPECT_EQ(got.why, QString::fromUtf8(r.why));
+    }
+    EXPECT_EQ(at(31, Method::Fifo), qMakePair(40.0, 1200.0)); // nothing of them stored
+
+    // The receipt the issue needs cannot go; the return can, and says what is left.
+    store::Result r = store::Unpost(1, "Приход 2");
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(r.why, "«Картофель» на 10.03.2024 ушёл бы в минус (-20,000 кг) по документу «Расход № 3 от 10.03.2024» без документа «Приход № 2 от 05.03.2024»");
+    r = store::Unpost(1, "Возврат 4");
+    ASSERT_TRUE(r.done) << r.why.toStdString();
+    EXPECT_EQ(r.said, QStringList{"«Картофель»: остаток 30,000 кг"});
+    EXPECT_FALSE(store::Posted(1, "Возврат 4"));
+    EXPECT_EQ(at(31, Method::Fifo), qMakePair(30.0, 900.0));
+    EXPECT_FALSE(store::Unpost(1, "Возврат 4").done);
+    // Posted again once unposted.
+    post(doc("Возврат", "4", 12, {{1, 10, std::nullopt, {}}}));
+
+    // Who did what, and when.
+    const QList<store::Logged> j = store::Journal(1);
+    ASSERT_EQ(j.size(), 6);
+    EXPECT_EQ(j[4].action, "проведение отменено");
+    EXPECT_EQ(j[4].document, "Возврат 4");
+    EXPECT_EQ(j[4].who, db::engine::onServer() ? db::engine::server().user : QString("Петрова"));
+    EXPECT_TRUE(QDateTime::fromString(j[4].at, Qt::ISODate).isValid());
+    EXPECT_EQ(j[5].action, "проведён");
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
