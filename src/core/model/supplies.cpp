@@ -89,7 +89,7 @@ QList<SupplyFault> Supply_Problems(qint32 supplier, const QList<SupplyLine>& lin
     return faults;
 }
 
-SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines)
+SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines, const AlsoStored& also)
 {
     SupplyOutcome out;
     if (!date.isValid()) return out.error = QStringLiteral("не указана дата поставки"), out;
@@ -155,6 +155,10 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
                        QStringLiteral("строк: ") + QString::number(lines.size())},
                       &e))
         return notStored(failureText(e));
+    if (also) {
+        QString why;
+        if (!also(base, &why) || unread.any()) return notStored(unread.any() ? failureText(unread.first()) : why);
+    }
     if (!tx.commit()) return notStored(failureText(tx.error()));
     out.stored = true;
     return out;

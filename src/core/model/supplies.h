@@ -11,7 +11,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
+
+class QSqlDatabase;
 
 struct SupplyLine {
     qint32 product = 0;
@@ -43,9 +46,14 @@ struct SupplyFault {
 // unit that the bases do not hold.
 QList<SupplyFault> Supply_Problems(qint32 supplier, const QList<SupplyLine>& lines);
 
+// What else a supply writes in its transaction (the store's receipt); false with why undoes all.
+using AlsoStored = std::function<bool(QSqlDatabase& base, QString* why)>;
+
 // Stores the lines in one transaction, with the delivery note (number may be empty) in the
-// invoices table: all of them, or none with why (every faulty line, one per line of text).
-SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines);
+// invoices table, and what also says: all of it, or none with why (every faulty line, one per
+// line of text).
+SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines,
+                            const AlsoStored& also = {});
 
 // The lists a supply is typed from: a name and its code, in the order they were stored.
 struct NamedCode {

@@ -9,6 +9,7 @@
 #include "core/data/schema.h"
 #include "core/data/transaction.h"
 #include "core/documents/card_sums.h"
+#include "core/model/reference_lists.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -329,6 +330,62 @@ Result Unpost(qint32 store, const QString& key)
     r.done = true;
     r.said = balancesSaid(store, kods);
     return r;
+}
+
+qint32 Receiving_Store()
+{
+    if (One_Store()) return 0;
+    bool ok = false;
+    const qint32 named = settings::Reg_Get(settings::Calc, QStringLiteral("SupplyStore"), QString()).toInt(&ok);
+    const QList<lists::Point> points = lists::Points();
+    for (const lists::Point& p : points)
+        if (ok && p.id == named) return named;
+    return points.isEmpty() ? 0 : points.first().id;
+}
+
+AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines)
+{
+    return [=](QSqlDatabase& db, QString* why) {
+        QList<qint32> kods;
+        for (const SupplyLine& l : lines)
+            if (!kods.contains(l.product)) kods.append(l.product);
+        // The units as they stand with this supply written: its own unit where it is the one priced.
+        const QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
+        const QString key = QStringLiteral("Приход ") + iso(date) + QLatin1Char(' ') + QString::number(supplier) + QLatin1Char(' ') +
+                            QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+        const QString at = QDateTime::currentDateTime().toString(Qt::ISODate), who = Who();
+        // From the note's unit to the product's: through the recipes' unit both are counted against.
+        QList<double> quantities;
+        for (const SupplyLine& l : lines) {
+            const auto own = units.constFind(l.product);
+            quantities.append(l.quantity / EdI_Koef(l.unit) * (own != units.constEnd() ? own->factor : 1.0));
+        }
+        EngineError e;
+        const bool stored = engine::execEach(
+            db,
+            QStringLiteral("INSERT INTO ") + ledger() +
+                QStringLiteral(" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            int(lines.size()),
+            [&](int i, engine::Binder& b) {
+                const SupplyLine& l = lines[i];
+                b.text(0, iso(date));
+                b.integer(1, store);
+                b.text(2, key);
+                b.text(3, QStringLiteral("Приход"));
+                b.text(4, number.trimmed());
+                b.integer(5, l.product);
+                b.real(6, quantities[i]);
+                b.real(7, docs::Kopecks(l.quantity * l.price * (100 + l.markup.value_or(0)) / 100));
+                b.text(8, QString());
+                b.text(9, who);
+                b.text(10, at);
+            },
+            &e);
+        if (!stored) return *why = e.description, false;
+        log(db, store, key, QStringLiteral("проведён"), Document{key, QStringLiteral("Приход"), number, date, store, {}}.name());
+        return true;
+    };
 }
 
 Document Requisition_Issue(const requisition::Requisition& req, qint32 store, const QString& number)

@@ -15,6 +15,7 @@
 // A return, or a surplus a count finds, comes in at the cost in force then (FIFO: the oldest
 // layer's, else the last one taken).
 
+#include "core/model/supplies.h"
 #include "core/store/requisition.h"
 
 #include <QDate>
@@ -71,6 +72,13 @@ Document Requisition_Issue(const requisition::Requisition& r, qint32 store, cons
 // A stock count on date: each product's counted quantity against its balance then; a line
 // per difference (its note: counted and booked).
 Document Count(qint32 store, const QDate& date, const QString& number, const QList<QPair<qint32, double>>& counted);
+
+// The store supplies are received into: store 0 with one store for all, else the point of
+// sale the preferences name ("Calc"/"SupplyStore"), else the first point.
+qint32 Receiving_Store();
+// A delivery note's lines as the store's receipt, written in the supply's own transaction: each
+// line's quantity in the product's unit, its value the price with the supplier's markup.
+AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines);
 
 struct Balance {
     qint32 kod = 0;

@@ -1,3 +1,4 @@
+#include "core/store/ledger.h"
 #include "ui/supplies/frm_postavka.h"
 
 #include "core/app/helpers.h"
@@ -197,14 +198,17 @@ bool frmPostavka::Save_Supply()
             if (f.first >= 0) return tblLines->setCurrentCell(f.first, 0), false;
         return false;
     }
-    const SupplyOutcome out = Record_Supply(dtpDate->date(), supplier, txtNom->text(), lines);
+    // The note is the store's receipt too, in the same transaction.
+    const qint32 into = store::Receiving_Store();
+    const SupplyOutcome out =
+        Record_Supply(dtpDate->date(), supplier, txtNom->text(), lines, store::Supply_Receipt(into, dtpDate->date(), supplier, txtNom->text(), lines));
     if (!out.stored) {
         prompts::message(QStringLiteral("Поставка не записана: ") + out.error, Title, prompts::Icon::Warning, prompts::Ok);
         return false;
     }
     const QString told = QStringLiteral("Поставка от ") + dtpDate->date().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(", ") +
                          cboSel->currentText() + QStringLiteral(" записана: новых цен — ") + QString::number(out.added) +
-                         QStringLiteral(", обновлено — ") + QString::number(out.replaced) + QLatin1Char('.');
+                         QStringLiteral(", обновлено — ") + QString::number(out.replaced) + QStringLiteral("; принята на склад.");
     prompts::message(told, Title, prompts::Icon::Information, prompts::Ok);
     prompts::status(told);
     tblLines->setRowCount(0);

@@ -1,5 +1,6 @@
 // The supply window, driven offscreen: lines typed in, stored, the product window showing
 // the new price, the history from the price grid's popup.
+#include "core/store/ledger.h"
 #include "support/window_bases.h"
 
 #include "core/app/paths.h"
@@ -106,10 +107,20 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     type(w, 1, frmPostavka::ColMarkup, "2,5");
     type(w, 1, frmPostavka::ColUnit, "шт");
     w->cmdSave->click();
-    EXPECT_EQ(boxes->takeTexts(), QStringList{"Поставка от 05.03.2024, Рынок записана: новых цен — 1, обновлено — 1."});
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Поставка от 05.03.2024, Рынок записана: новых цен — 1, обновлено — 1; принята на склад."});
     EXPECT_EQ(w->tblLines->rowCount(), 1); // a blank one for the next note
     EXPECT_EQ(rowOn(costing(), "SELECT \"Price\", \"Kol\" FROM dt102 WHERE \"KodProd\" = 1"), "32.5|40");
     EXPECT_EQ(rowOn(costing(), "SELECT \"Nac\", \"EdI\" FROM dt102 WHERE \"KodProd\" = 2"), "2.5|2");
+    // The store received the note: each line's quantity in its unit, at its price with the markup.
+    const QList<store::Balance> received = store::Balances(store::Receiving_Store(), QDate(2024, 3, 5), store::Method::Fifo);
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].name, "Картофель");
+    EXPECT_EQ(received[0].qty, 40);
+    EXPECT_EQ(received[0].value, 1300);
+    EXPECT_EQ(received[1].unit, "шт");
+    EXPECT_EQ(received[1].qty, 10);
+    EXPECT_EQ(received[1].value, 256.25);
+    EXPECT_TRUE(store::Balances(store::Receiving_Store(), QDate(2024, 3, 4), store::Method::Fifo).isEmpty());
 
     // The product window shows the new price; its popup shows the history.
     frmProdNew* p = nullptr;
