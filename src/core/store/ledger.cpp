@@ -463,6 +463,18 @@ QList<Entry> Movement(qint32 store, qint32 kod, const QDate& from, const QDate& 
     return out;
 }
 
+QList<QPair<QString, QString>> Posted_Documents(qint32 store)
+{
+    QList<QPair<QString, QString>> out;
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT \"Doc\", \"Kind\", \"Number\", \"Date\", max(\"ID\") AS last FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? GROUP BY \"Doc\", \"Kind\", \"Number\", \"Date\" ORDER BY last DESC"),
+             {store}, [&](const engine::Cells& c) {
+                 out.append({c.text(0), Document{c.text(0), c.text(1), c.text(2), QDate::fromString(c.text(3), Qt::ISODate), store, {}}.name()});
+             });
+    return out;
+}
+
 QList<Logged> Journal(qint32 store)
 {
     QList<Logged> out;

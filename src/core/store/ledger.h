@@ -98,6 +98,9 @@ struct Entry {
 // is the balance brought forward (its document "Остаток на …").
 QList<Entry> Movement(qint32 store, qint32 kod, const QDate& from, const QDate& to, std::optional<Method> method = std::nullopt);
 
+// The documents posted in a store, the newest first: key and name.
+QList<QPair<QString, QString>> Posted_Documents(qint32 store);
+
 struct Logged {
     QString at, who, document, action, note;
 };

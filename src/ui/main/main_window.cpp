@@ -7,6 +7,7 @@
 #include "ui/lists/frm_rename_menu.h"
 #include "ui/lists/frm_eater_groups.h"
 #include "ui/menu/frm_eaters.h"
+#include "ui/store/frm_store.h"
 #include "ui/menu/frm_menu.h"
 #include "ui/products/frm_prod_new.h"
 #include "ui/recipes/frm_recipes.h"
@@ -116,6 +117,7 @@ void mdiMain::Build_Menu()
 
     QMenu* deistv = menu("deistv", "&Действия");
     command(deistv, "post", "&Поставка", Qt::Key_F4, [this] { supply_Click(); });
+    command(deistv, "store", "&Склад", Qt::Key_F8, show("frmStore", [] { return new frmStore; }));
     command(deistv, "menu", "&Меню", Qt::Key_F5, [this] { menu_Click(); });
 
     // The day's documents of the menu window, reached from the menu bar too.

@@ -351,6 +351,7 @@ void frmMenu::Load_Menu_Menu()
     m.AddItem(QStringLiteral("П&ечать"), QStringLiteral("Требование всех вариантов на принтер"), {}, req, -1, false, true, QStringLiteral("ReqPrint"));
     m.AddItem(QStringLiteral("Таблица для &кладовщика (CSV)"), QStringLiteral("Продукты, количества, цены и суммы"), {}, req, -1, false, true,
               QStringLiteral("ReqCsv"));
+    m.AddItem(QStringLiteral("П&ровести"), QStringLiteral("Списать продукты требования со склада"), {}, req, -1, false, true, QStringLiteral("ReqPost"));
 
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
     m.gradientHighlight =
@@ -379,6 +380,7 @@ void frmMenu::cPMenu_Click(int itemNumber)
         else if (key == QLatin1String("ReqPdf")) Requisition_Document(RequisitionHow::Pdf);
         else if (key == QLatin1String("ReqPrint")) Requisition_Document(RequisitionHow::Print);
         else if (key == QLatin1String("ReqCsv")) Requisition_Document(RequisitionHow::Csv);
+        else if (key == QLatin1String("ReqPost")) Requisition_Document(RequisitionHow::Post);
         else if (key == QLatin1String("PdfCalc")) Calc_Document(false, false);
         else if (key == QLatin1String("PdfCalcAll")) Calc_Document(true, false);
         else if (key == QLatin1String("PdfMenu")) Menu_Document(false);

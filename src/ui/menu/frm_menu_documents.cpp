@@ -12,6 +12,8 @@
 #include "core/documents/menu_documents.h"
 #include "core/store/requisition_document.h"
 #include "core/store/requisition.h"
+#include "core/store/ledger.h"
+#include "ui/shell/window_events.h"
 #include "core/documents/school_menu.h"
 #include "core/documents/printing.h"
 #include "core/costing/nutrition.h"
@@ -175,6 +177,40 @@ void frmMenu::Requisition_Document(RequisitionHow how)
         if (!docs::Start_Office()) return;
         return deliver(how == RequisitionHow::Print, dtpDate->date(), cboReal->currentText(), QStringLiteral("требование"),
                        [&](const QString& file, QString* why) { return docs::Requisition_To_File(r, file, why); });
+    case RequisitionHow::Post: {
+        const QString day = dtpDate->date().toString(QStringLiteral("dd.MM.yyyy"));
+        if (!r.failure.isEmpty())
+            return void(prompts::message(QStringLiteral("Требование не проведено: ") + r.failure, title, prompts::Icon::Warning, prompts::Ok));
+        const qint32 st = store::Store_Of(point);
+        const store::Document d = store::Requisition_Issue(r, st, QString());
+        if (d.lines.isEmpty())
+            return void(prompts::message(QStringLiteral("Требование не проведено: в нём нет продуктов (заданы ли порции блюд?)."), title,
+                                         prompts::Icon::Warning, prompts::Ok));
+        QStringList told;
+        if (store::Posted(st, d.key)) {
+            // A posted requisition changes only by unposting it first, and the user is asked.
+            if (!prompts::asked(QStringLiteral("Требование на ") + day + QStringLiteral(" уже проведено. Отменить его проведение и провести заново по меню, как оно есть?"),
+                                title))
+                return;
+            const store::Result u = store::Unpost(st, d.key);
+            if (!u.done) return void(prompts::message(QStringLiteral("Проведение не отменено: ") + u.why, title, prompts::Icon::Warning, prompts::Ok));
+            told.append(QStringLiteral("Прежнее проведение отменено."));
+        }
+        const store::Result p = store::Post(d);
+        emit WindowEvents::instance().storeChanged();
+        if (!p.done) {
+            told.append(QStringLiteral("Требование не проведено: ") + p.why);
+            return void(prompts::message(told.join(QChar(13)), title, prompts::Icon::Warning, prompts::Ok));
+        }
+        told.append(QStringLiteral("Требование на ") + day + QStringLiteral(" проведено: продуктов списано со склада — ") + QString::number(d.lines.size()) +
+                    QLatin1Char('.'));
+        if (!r.withoutPortions.isEmpty())
+            told.append(QStringLiteral("Не заданы порции блюд: ") + r.withoutPortions.join(QStringLiteral(", ")) + QStringLiteral("; их продукты не списаны."));
+        told += p.said;
+        prompts::message(told.join(QChar(13)), title, prompts::Icon::Information, prompts::Ok);
+        prompts::status(told.first());
+        return;
+    }
     case RequisitionHow::Csv: {
         const std::optional<QString> folder = docs::Document_Folder(QStringLiteral("StoreFolder"), QStringLiteral("Папка таблиц для кладовщика"));
         if (!folder) return;

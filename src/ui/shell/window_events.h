@@ -18,6 +18,8 @@ signals:
     void recipesChanged();
     // A supply was recorded (here, or on another workstation): prices shown are read anew.
     void pricesChanged();
+    // A document was posted or unposted in the store: balances shown are read anew.
+    void storeChanged();
     // Another workstation changed products, the reference lists (suppliers, points of sale,
     // units) or saved menus: what shows them is read anew, what the user is typing kept.
     void productsChanged();

@@ -11,6 +11,9 @@
 #include "ui/main/main_window.h"
 #include "ui/main/app_start.h"
 #include "ui/menu/frm_eaters.h"
+#include "ui/store/frm_store.h"
+#include "core/store/ledger.h"
+#include <QAction>
 #include "core/store/eaters.h"
 #include "core/store/requisition_document.h"
 #include "core/store/requisition.h"
@@ -113,7 +116,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
 
     // The popup: fourteen items, Word ones and the price correction disabled.
     PopupMenu* m = w->cPMenu;
-    ASSERT_EQ(m->Count(), 33);
+    ASSERT_EQ(m->Count(), 34);
     const struct {
         int n;
         const char* caption;
@@ -133,7 +136,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
                  {26, "&Довольствующиеся...", 0, true},
                  {27, "Меню-&требование", 0, true}, {28, "&LibreOffice Calc", 27, true}, {29, "&Вариант в LibreOffice Calc", 27, true},
                  {30, "Требование на &склад в LibreOffice Calc", 27, true}, {31, "Сохранить в &PDF", 27, true}, {32, "П&ечать", 27, true},
-                 {33, "Таблица для &кладовщика (CSV)", 27, true}};
+                 {33, "Таблица для &кладовщика (CSV)", 27, true}, {34, "П&ровести", 27, true}};
     for (const auto& i : items) {
         EXPECT_EQ(m->Caption(i.n), i.caption) << i.n;
         EXPECT_EQ(m->Parent(i.n), i.parent) << i.n;
@@ -1207,4 +1210,71 @@ TEST_F(MenuWindowTest, TheDaysEatersAreTypedStoredAndGoIntoTheRequisition)
     EXPECT_EQ(h.eaters[1].staff, 2);
     EXPECT_EQ(r.total(), 825);
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+// The day's requisition posted from the menu window: the store issues its products, says what
+// is left, asks before posting the day again, and the store window shows the balances; a
+// write-off and a count there; what would go below zero is refused.
+TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
+{
+    const QDate day(2024, 1, 15);
+    ASSERT_TRUE(store::Post({"Приход 1", "Приход", "1", QDate(2024, 1, 10), 1, {{1, 100, 8000.0, {}}, {2, 100, 10000.0, {}}}}).done);
+    frmMenu* w = open();
+    w->dtpDate->setDate(day);
+    add(w, "blu00010001", "mmn0001"); // Борщ: 0,25 kg of potatoes and 0,2 kg of meat a portion
+    dishes(1).Item(1)->prods().Portions = 10;
+    w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Требование на 15.01.2024 проведено: продуктов списано со склада — 2.",
+                                                       "«Картофель»: остаток 97,500 кг", "«Мясо»: остаток 98,000 кг"})});
+
+    // The day again with more portions: asked, the earlier posting undone, the new one made.
+    dishes(1).Item(1)->prods().Portions = 20;
+    boxes->answer(prompts::Yes);
+    w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
+    QStringList told = boxes->takeTexts();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0], "Требование на 15.01.2024 уже проведено. Отменить его проведение и провести заново по меню, как оно есть?");
+    EXPECT_EQ(told[1], crLines({"Прежнее проведение отменено.", "Требование на 15.01.2024 проведено: продуктов списано со склада — 2.",
+                                "«Картофель»: остаток 95,000 кг", "«Мясо»: остаток 96,000 кг"}));
+    // More than the store holds: refused with the product, the day and the document.
+    dishes(1).Item(1)->prods().Portions = 1000;
+    boxes->answer(prompts::Yes);
+    w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
+    told = boxes->takeTexts();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[1], crLines({"Прежнее проведение отменено.",
+                                "Требование не проведено: «Картофель» на 15.01.2024 ушёл бы в минус (-150,000 кг) по документу «Расход от 15.01.2024»"}));
+    dishes(1).Item(1)->prods().Portions = 20;
+    w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
+    boxes->take();
+
+    // The store window at the day: the balances, the movement of the product selected.
+    main->findChild<QAction*>("store")->trigger();
+    auto* s = opened<frmStore>();
+    ASSERT_NE(s, nullptr);
+    s->dtpDate->setDate(day);
+    ASSERT_EQ(s->grdBalances->rowCount(), 2);
+    EXPECT_EQ(s->grdBalances->item(0, frmStore::ColName)->text(), "Картофель");
+    EXPECT_EQ(s->grdBalances->item(0, frmStore::ColQty)->text(), "95,000");
+    EXPECT_EQ(s->grdBalances->item(0, frmStore::ColValue)->text(), "7600,00"); // 95 kg at 80, FIFO
+    s->grdBalances->setCurrentCell(0, frmStore::ColName);
+    ASSERT_EQ(s->grdMovement->rowCount(), 3);
+    EXPECT_EQ(s->grdMovement->item(2, 1)->text(), "Расход от 15.01.2024");
+    EXPECT_EQ(s->grdMovement->item(2, 2)->text(), "-5,000");
+
+    // A write-off with its reason; then a count that finds 90 kg of potatoes.
+    boxes->type(QString("1,5"));
+    boxes->type(QString("испорчен"));
+    s->cmdWriteOff->click();
+    told = boxes->takeTexts();
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_TRUE(told[2].startsWith("Списание от 15.01.2024 проведено.")) << told[2].toStdString();
+    EXPECT_TRUE(told[2].endsWith("«Картофель»: остаток 93,500 кг"));
+    s->grdBalances->item(0, frmStore::ColCounted)->setText("90");
+    s->cmdCount->click();
+    told = boxes->takeTexts();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].endsWith("«Картофель»: остаток 90,000 кг")) << told[0].toStdString();
+    EXPECT_EQ(s->grdBalances->item(0, frmStore::ColQty)->text(), "90,000");
+    EXPECT_EQ(s->grdBalances->item(1, frmStore::ColQty)->text(), "96,000");
 }

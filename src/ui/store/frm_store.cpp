@@ -1,0 +1,238 @@
+#include "ui/store/frm_store.h"
+
+#include "core/app/helpers.h"
+#include "core/app/prompts.h"
+#include "core/model/reference_lists.h"
+#include "core/store/ledger.h"
+#include "ui/shell/window_events.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+const QString Title = QStringLiteral("Склад");
+QString quantity(double v) { return helpers::Fixed_Text(v, 3); }
+QString money(double v) { return helpers::Fixed_Text(v, 2); }
+QTableWidgetItem* fixedItem(const QString& text)
+{
+    auto* i = new QTableWidgetItem(text);
+    i->setFlags(i->flags() & ~Qt::ItemIsEditable);
+    return i;
+}
+} // namespace
+
+frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
+{
+    setObjectName(QStringLiteral("frmStore"));
+    auto* body = new QWidget(this);
+    cboStore = new QComboBox(body);
+    cboStore->setObjectName(QStringLiteral("cboStore"));
+    dtpDate = new QDateEdit(QDate::currentDate(), body);
+    dtpDate->setObjectName(QStringLiteral("dtpDate"));
+    dtpDate->setCalendarPopup(true);
+    dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    lblMethod = new QLabel(body);
+    lblMethod->setObjectName(QStringLiteral("lblMethod"));
+    grdBalances = new QTableWidget(0, 6, body);
+    grdBalances->setObjectName(QStringLiteral("grdBalances"));
+    grdBalances->setHorizontalHeaderLabels({QStringLiteral("Продукт"), QStringLiteral("Код"), QStringLiteral("Ед."), QStringLiteral("Остаток"),
+                                            QStringLiteral("Стоимость, руб"), QStringLiteral("Фактически")});
+    grdBalances->horizontalHeader()->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    grdBalances->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdMovement = new QTableWidget(0, 6, body);
+    grdMovement->setObjectName(QStringLiteral("grdMovement"));
+    grdMovement->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Документ"), QStringLiteral("Количество"), QStringLiteral("Сумма, руб"),
+                                            QStringLiteral("Остаток"), QStringLiteral("Примечание")});
+    grdMovement->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grdMovement->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cmdWriteOff = new QPushButton(QStringLiteral("&Списание..."), body);
+    cmdWriteOff->setObjectName(QStringLiteral("cmdWriteOff"));
+    cmdReturn = new QPushButton(QStringLiteral("&Возврат..."), body);
+    cmdReturn->setObjectName(QStringLiteral("cmdReturn"));
+    cmdCount = new QPushButton(QStringLiteral("Провести &инвентаризацию"), body);
+    cmdCount->setObjectName(QStringLiteral("cmdCount"));
+    cmdUnpost = new QPushButton(QStringLiteral("&Отменить проведение..."), body);
+    cmdUnpost->setObjectName(QStringLiteral("cmdUnpost"));
+    connect(cboStore, qOverload<int>(&QComboBox::activated), this, &frmStore::Show_Balances);
+    connect(dtpDate, &QDateEdit::dateChanged, this, &frmStore::Show_Balances);
+    connect(grdBalances, &QTableWidget::currentCellChanged, this, [this] { Show_Movement(); });
+    connect(cmdWriteOff, &QPushButton::clicked, this, &frmStore::Write_Off);
+    connect(cmdReturn, &QPushButton::clicked, this, &frmStore::Return_Products);
+    connect(cmdCount, &QPushButton::clicked, this, &frmStore::Post_Count);
+    connect(cmdUnpost, &QPushButton::clicked, this, &frmStore::Unpost);
+    // A supply or a requisition posted elsewhere in the program: the balances follow.
+    connect(&WindowEvents::instance(), &WindowEvents::pricesChanged, this, &frmStore::Show_Balances);
+    connect(&WindowEvents::instance(), &WindowEvents::storeChanged, this, &frmStore::Show_Balances);
+    Set_Body(body);
+}
+
+void frmStore::Form_Load()
+{
+    Restore_Geometry();
+    cboStore->clear();
+    if (store::One_Store()) cboStore->addItem(QStringLiteral("Общий склад"), 0);
+    else
+        for (const lists::Point& p : lists::Points()) cboStore->addItem(p.name, p.id);
+    lblMethod->setText(store::Valuation() == store::Method::Fifo ? QStringLiteral("Оценка: ФИФО") : QStringLiteral("Оценка: по средней себестоимости"));
+    Show_Balances();
+}
+
+void frmStore::Layout_Controls()
+{
+    const int w = Layout_Width(), h = Layout_Height(), m = 8, line = cboStore->sizeHint().height();
+    cboStore->setGeometry(m, m, 240, line);
+    dtpDate->setGeometry(cboStore->x() + cboStore->width() + m, m, 120, line);
+    lblMethod->setGeometry(dtpDate->x() + dtpDate->width() + m, m, w - dtpDate->x() - dtpDate->width() - 2 * m, line);
+    const int bh = cmdWriteOff->sizeHint().height();
+    const int top = m + line + m, room = h - top - bh - 3 * m;
+    grdBalances->setGeometry(m, top, w - 2 * m, room * 3 / 5);
+    grdMovement->setGeometry(m, grdBalances->y() + grdBalances->height() + m, w - 2 * m, room - grdBalances->height() - m);
+    int x = m;
+    for (QPushButton* b : {cmdWriteOff, cmdReturn, cmdCount, cmdUnpost}) {
+        b->setGeometry(x, h - bh - m, b->sizeHint().width(), bh);
+        x += b->width() + m;
+    }
+}
+
+qint32 frmStore::store() const { return cboStore->currentData().isValid() ? cboStore->currentData().toInt() : 0; }
+
+qint32 frmStore::selectedProduct() const
+{
+    const int r = grdBalances->currentRow();
+    return r >= 0 && grdBalances->item(r, ColCode) ? grdBalances->item(r, ColCode)->text().toInt() : 0;
+}
+
+QString frmStore::said(const QString& head, const QStringList& lines) const { return (QStringList{head} + lines).join(QChar(13)); }
+
+void frmStore::Show_Balances()
+{
+    const qint32 kept = selectedProduct();
+    const QList<store::Balance> all = store::Balances(store(), dtpDate->date());
+    grdBalances->setRowCount(0);
+    for (const store::Balance& b : all) {
+        const int r = grdBalances->rowCount();
+        grdBalances->insertRow(r);
+        grdBalances->setItem(r, ColName, fixedItem(b.name));
+        grdBalances->setItem(r, ColCode, fixedItem(QString::number(b.kod)));
+        grdBalances->setItem(r, ColUnit, fixedItem(b.unit));
+        grdBalances->setItem(r, ColQty, fixedItem(quantity(b.qty)));
+        grdBalances->setItem(r, ColValue, fixedItem(money(b.value)));
+        grdBalances->setItem(r, ColCounted, new QTableWidgetItem(QString()));
+        if (b.kod == kept) grdBalances->setCurrentCell(r, ColName);
+    }
+    if (grdBalances->currentRow() < 0 && grdBalances->rowCount() > 0) grdBalances->setCurrentCell(0, ColName);
+    Show_Movement();
+}
+
+void frmStore::Show_Movement()
+{
+    grdMovement->setRowCount(0);
+    const qint32 kod = selectedProduct();
+    if (kod <= 0) return;
+    const QDate to = dtpDate->date();
+    for (const store::Entry& e : store::Movement(store(), kod, QDate(to.year(), to.month(), 1), to)) {
+        const int r = grdMovement->rowCount();
+        grdMovement->insertRow(r);
+        const QStringList cells{e.date.toString(QStringLiteral("dd.MM.yyyy")), e.document, e.qty == 0 ? QString() : quantity(e.qty),
+                                e.value == 0 ? QString() : money(e.value), quantity(e.balance), e.note};
+        for (int c = 0; c < cells.size(); ++c) grdMovement->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+}
+
+namespace {
+// A quantity typed (a comma or a point), more than nothing; nothing when cancelled or wrong (said).
+std::optional<double> askQuantity(const QString& prompt)
+{
+    const std::optional<QString> typed = prompts::input(prompt, Title, QString());
+    if (!typed || typed->trimmed().isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = helpers::Typed_Num(typed->trimmed(), &ok);
+    if (!ok || !(v > 0)) {
+        prompts::message(QStringLiteral("Количество — число больше нуля: ") + typed->trimmed(), Title, prompts::Icon::Warning, prompts::Ok);
+        return std::nullopt;
+    }
+    return v;
+}
+} // namespace
+
+void frmStore::Write_Off()
+{
+    const qint32 kod = selectedProduct();
+    if (kod <= 0) return void(prompts::message(QStringLiteral("Выберите продукт"), Title, prompts::Icon::Information, prompts::Ok));
+    const QString name = grdBalances->item(grdBalances->currentRow(), ColName)->text();
+    const std::optional<double> qty = askQuantity(QStringLiteral("Списать «") + name + QStringLiteral("», количество:"));
+    if (!qty) return;
+    const std::optional<QString> reason = prompts::input(QStringLiteral("Причина списания:"), Title, QString());
+    if (!reason) return;
+    if (reason->trimmed().isEmpty())
+        return void(prompts::message(QStringLiteral("Списание без причины не проводится."), Title, prompts::Icon::Warning, prompts::Ok));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    const store::Document d{QStringLiteral("Списание ") + stamp, QStringLiteral("Списание"), QString(), dtpDate->date(), store(),
+                            {{kod, -*qty, std::nullopt, reason->trimmed()}}};
+    const store::Result r = store::Post(d);
+    if (!r.done) return void(prompts::message(QStringLiteral("Не проведено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
+    prompts::message(said(d.name() + QStringLiteral(" проведено."), r.said), Title, prompts::Icon::Information, prompts::Ok);
+    Show_Balances();
+}
+
+void frmStore::Return_Products()
+{
+    const qint32 kod = selectedProduct();
+    if (kod <= 0) return void(prompts::message(QStringLiteral("Выберите продукт"), Title, prompts::Icon::Information, prompts::Ok));
+    const QString name = grdBalances->item(grdBalances->currentRow(), ColName)->text();
+    const std::optional<double> qty = askQuantity(QStringLiteral("Вернуть на склад «") + name + QStringLiteral("», количество:"));
+    if (!qty) return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    const store::Document d{QStringLiteral("Возврат ") + stamp, QStringLiteral("Возврат"), QString(), dtpDate->date(), store(), {{kod, *qty, std::nullopt, {}}}};
+    const store::Result r = store::Post(d);
+    if (!r.done) return void(prompts::message(QStringLiteral("Не проведено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
+    prompts::message(said(d.name() + QStringLiteral(" проведён."), r.said), Title, prompts::Icon::Information, prompts::Ok);
+    Show_Balances();
+}
+
+void frmStore::Post_Count()
+{
+    QList<QPair<qint32, double>> counted;
+    QStringList wrong;
+    for (int r = 0; r < grdBalances->rowCount(); ++r) {
+        const QString typed = grdBalances->item(r, ColCounted) ? grdBalances->item(r, ColCounted)->text().trimmed() : QString();
+        if (typed.isEmpty()) continue;
+        bool ok = false;
+        const double v = helpers::Typed_Num(typed, &ok);
+        if (!ok || v < 0) wrong.append(grdBalances->item(r, ColName)->text() + QStringLiteral(": «") + typed + QStringLiteral("» — не количество"));
+        else counted.append({grdBalances->item(r, ColCode)->text().toInt(), v});
+    }
+    if (!wrong.isEmpty())
+        return void(prompts::message(said(QStringLiteral("Инвентаризация не проведена:"), wrong), Title, prompts::Icon::Warning, prompts::Ok));
+    if (counted.isEmpty())
+        return void(prompts::message(QStringLiteral("Впишите в столбец «Фактически» пересчитанное количество."), Title, prompts::Icon::Information,
+                                     prompts::Ok));
+    const store::Document d = store::Count(store(), dtpDate->date(), QDateTime::currentDateTime().toString(QStringLiteral("HHmmss")), counted);
+    if (d.lines.isEmpty())
+        return void(prompts::message(QStringLiteral("Расхождений нет: всё сходится с книгой."), Title, prompts::Icon::Information, prompts::Ok));
+    const store::Result r = store::Post(d);
+    if (!r.done) return void(prompts::message(QStringLiteral("Инвентаризация не проведена: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
+    prompts::message(said(d.name() + QStringLiteral(" проведена."), r.said), Title, prompts::Icon::Information, prompts::Ok);
+    Show_Balances();
+}
+
+void frmStore::Unpost()
+{
+    const QList<QPair<QString, QString>> docs = store::Posted_Documents(store());
+    if (docs.isEmpty()) return void(prompts::message(QStringLiteral("На этом складе нет проведённых документов."), Title, prompts::Icon::Information, prompts::Ok));
+    QStringList names;
+    for (const auto& d : docs) names.append(d.second);
+    const std::optional<QString> chosen = prompts::choose(Title, QStringLiteral("Отменить проведение документа"), names, names.first());
+    if (!chosen) return;
+    const int at = int(names.indexOf(*chosen));
+    if (at < 0) return;
+    const store::Result r = store::Unpost(store(), docs[at].first);
+    if (!r.done) return void(prompts::message(QStringLiteral("Проведение не отменено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
+    prompts::message(said(QStringLiteral("Проведение документа «") + *chosen + QStringLiteral("» отменено."), r.said), Title, prompts::Icon::Information,
+                     prompts::Ok);
+    Show_Balances();
+}

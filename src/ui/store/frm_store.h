@@ -1,0 +1,50 @@
+#pragma once
+// The store: the balances of a store at a date with their value by the accounting policy,
+// the movement of the product selected over the month up to that date, and the store's own
+// documents: a write-off with its reason, a return, a stock count typed into the balances,
+// and unposting a document (saying what the balances become).
+
+#include "ui/shell/child_window.h"
+
+#include <QDate>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+class frmStore : public ChildWindow {
+    Q_OBJECT
+public:
+    explicit frmStore(QWidget* parent = nullptr);
+    void Form_Load() override;
+    // The balances read again for the store and date chosen.
+    void Show_Balances();
+    // The selected product's movement from the first of the month to the date.
+    void Show_Movement();
+    void Write_Off();
+    void Return_Products();
+    // The quantities typed in the column «Фактически» as a stock count.
+    void Post_Count();
+    void Unpost();
+
+    QComboBox* cboStore;
+    QDateEdit* dtpDate;
+    QLabel* lblMethod;
+    QTableWidget* grdBalances;
+    QTableWidget* grdMovement;
+    QPushButton *cmdWriteOff, *cmdReturn, *cmdCount, *cmdUnpost;
+
+    enum BalanceColumn { ColName, ColCode, ColUnit, ColQty, ColValue, ColCounted };
+
+protected:
+    void Layout_Controls() override;
+    QSize Opening_Size() const override { return {900, 600}; }
+    QSize Least_Size() const override { return {640, 420}; }
+
+private:
+    qint32 store() const;
+    qint32 selectedProduct() const;
+    QString said(const QString& head, const QStringList& lines) const;
+};
