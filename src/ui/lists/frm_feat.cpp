@@ -1,5 +1,8 @@
 #include "ui/lists/frm_feat.h"
 
+#include "core/model/reference_lists.h"
+#include "core/store/ledger.h"
+
 #include "ui/shell/number_keys.h"
 
 #include <QTimer>
@@ -172,6 +175,17 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     txtStorePerson = new QLineEdit(body);
     txtStorePerson->setObjectName(QStringLiteral("txtStorePerson"));
     person->addRow(QStringLiteral("Материально ответственное лицо"), txtStorePerson);
+    cValuation = new QComboBox(body);
+    cValuation->setObjectName(QStringLiteral("cValuation"));
+    // In the order of the stored values 0, 1.
+    cValuation->addItems({QStringLiteral("ФИФО (по себестоимости первых по времени поступлений)"), QStringLiteral("по средней себестоимости")});
+    person->addRow(QStringLiteral("Оценка запасов склада"), cValuation);
+    chkOneStore = new QCheckBox(QStringLiteral("Один склад на все точки реализации"), body);
+    chkOneStore->setObjectName(QStringLiteral("chkOneStore"));
+    person->addRow(QString(), chkOneStore);
+    cSupplyStore = new QComboBox(body);
+    cSupplyStore->setObjectName(QStringLiteral("cSupplyStore"));
+    person->addRow(QStringLiteral("Поставки принимает склад точки"), cSupplyStore);
     box->addLayout(person);
     box->addStretch();
 
@@ -212,13 +226,23 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     connect(txtStorePerson, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (!loading) keys::StorePerson.save(t.trimmed());
     });
+    connect(cValuation, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        if (!loading && i >= 0) Reg_Save(Calc, QStringLiteral("StoreValuation"), QString::number(i));
+    });
+    connect(chkOneStore, &QCheckBox::toggled, this, [this](bool on) {
+        cSupplyStore->setEnabled(!on);
+        if (!loading) Reg_Save(Calc, QStringLiteral("OneStore"), on ? QStringLiteral("True") : QStringLiteral("False"));
+    });
+    connect(cSupplyStore, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (!loading && i >= 0) Reg_Save(Calc, QStringLiteral("SupplyStore"), cSupplyStore->itemData(i).toString());
+    });
 }
 
 void frmFeat::Form_Load()
 {
     // Taller and wider than of old: it holds the price rule, the cooking losses and the
     // unified form's codes too.
-    resize(Twips_To_Px(7600, this), Twips_To_Px(11600, this));
+    resize(Twips_To_Px(7600, this), Twips_To_Px(12400, this));
     loading = true;
     const bool brutto = keys::boolProcUseInBase.get() != QLatin1String("True");
     summ100bl->setPlainText(keys::summ100bl.get());
@@ -235,6 +259,12 @@ void frmFeat::Form_Load()
     cCardForm->setCurrentIndex(keys::CardForm.get().trimmed() == QLatin1String("1") ? 1 : 0);
     cReqForm->setCurrentIndex(keys::RequisitionForm.get().trimmed() == QLatin1String("1") ? 1 : 0);
     txtStorePerson->setText(keys::StorePerson.get());
+    cValuation->setCurrentIndex(store::Valuation() == store::Method::Average ? 1 : 0);
+    chkOneStore->setChecked(store::One_Store());
+    cSupplyStore->clear();
+    for (const lists::Point& p : lists::Points()) cSupplyStore->addItem(p.name, p.id);
+    cSupplyStore->setCurrentIndex(qMax(0, cSupplyStore->findData(store::Receiving_Store())));
+    cSupplyStore->setEnabled(!store::One_Store());
     GlobalNac->setText(helpers::Fixed_Text(Global_Nac(), 2));
     UpDown1->setValue(int(Global_Nac()));
     cSeveral->setCurrentIndex(int(Several_Suppliers()));

@@ -31,6 +31,9 @@ public:
     QComboBox* cCardForm;                         // the card's form: by the settings, or ОП-1
     QComboBox* cReqForm;                          // the requisition's: form 0504202, or the store's
     QLineEdit* txtStorePerson;                    // the materially responsible person
+    QComboBox* cValuation;                        // the store's valuation: FIFO or average cost
+    QCheckBox* chkOneStore;                       // one store for all points of sale
+    QComboBox* cSupplyStore;                      // else the point whose store supplies go to
     QList<QLineEdit*> txtLoss; // cooking losses: proteins, fats, carbohydrates, vitamin C
     bool loading = false;
 

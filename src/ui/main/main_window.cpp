@@ -117,8 +117,8 @@ void mdiMain::Build_Menu()
 
     QMenu* deistv = menu("deistv", "&Действия");
     command(deistv, "post", "&Поставка", Qt::Key_F4, [this] { supply_Click(); });
-    command(deistv, "store", "&Склад", Qt::Key_F8, show("frmStore", [] { return new frmStore; }));
     command(deistv, "menu", "&Меню", Qt::Key_F5, [this] { menu_Click(); });
+    command(deistv, "store", "&Склад", Qt::Key_F8, show("frmStore", [] { return new frmStore; }));
 
     // The day's documents of the menu window, reached from the menu bar too.
     QMenu* docsMenu = menu("documents", "Д&окументы");

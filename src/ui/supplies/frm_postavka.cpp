@@ -1,5 +1,5 @@
-#include "core/store/ledger.h"
 #include "ui/supplies/frm_postavka.h"
+#include "core/store/ledger.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"

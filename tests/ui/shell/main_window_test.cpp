@@ -87,13 +87,15 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(bases[7]->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(menus[1]->text(), "&Действия");
     const auto actions = menus[1]->menu()->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), "&Поставка");
     EXPECT_TRUE(actions[0]->isVisible());
     EXPECT_TRUE(actions[0]->isEnabled());
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::Key_F4));
     EXPECT_EQ(actions[1]->text(), "&Меню");
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(actions[2]->text(), "&Склад");
+    EXPECT_EQ(actions[2]->shortcut(), QKeySequence(Qt::Key_F8));
     // The day's documents of the menu window; Ctrl+P prints the cards of what is selected.
     EXPECT_EQ(menus[2]->text(), "Д&окументы");
     const auto documents = menus[2]->menu()->actions();

@@ -1,7 +1,7 @@
 // The supply window, driven offscreen: lines typed in, stored, the product window showing
 // the new price, the history from the price grid's popup.
-#include "core/store/ledger.h"
 #include "support/window_bases.h"
+#include "core/store/ledger.h"
 
 #include "core/app/paths.h"
 #include "core/data/connection_layer.h"
