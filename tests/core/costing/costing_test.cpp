@@ -1,6 +1,7 @@
 // The costing engine on small bases made for each case and on the bases carried over
 // from the older program's demo files.
 #include "support/menu_bases.h"
+#include "support/workers.h"
 
 #include "core/data/connection_layer.h"
 #include "core/data/transaction.h"
@@ -387,26 +388,6 @@ TEST_F(EngineTest, TheRegisterNumbersCardsAndCostings)
 // Run by RegisterRace below in processes of their own: each round costs the names every
 // process costs and one name of its own, and says what each costing was numbered.
 namespace {
-// A number from the environment, or the default when it is not set.
-int envNumber(const char* name, int otherwise) { return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : otherwise; }
-
-// Workstations as processes of this test program, each running one worker case with the
-// environment given (the case's server database added when on the server).
-QList<QProcess*> startWorkers(int count, const QString& workerCase, const std::function<void(int worker, QProcessEnvironment& env)>& setEnv)
-{
-    QList<QProcess*> procs;
-    for (int w = 0; w < count; ++w) {
-        auto* p = new QProcess;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        setEnv(w, env);
-        if (db::engine::onServer()) env.insert("TRAPEZAR_TEST_DATABASE", db::engine::server().database);
-        p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + workerCase});
-        procs.append(p);
-    }
-    return procs;
-}
-
 // A workstation nobody sits at: a replace question is answered Yes, anything else it would
 // show is kept to be looked at.
 class AnswersYes : public prompts::Prompts {

@@ -2,11 +2,14 @@
 // shortfall, the balances at each date in both valuations; what would go below zero refused
 // with the product, date and document named; unposting; the journal.
 #include "support/menu_bases.h"
+#include "support/workers.h"
 
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/data/connection_layer.h"
 #include "core/store/ledger.h"
+
+#include <iostream>
 
 using store::Document;
 using store::Line;
@@ -140,4 +143,50 @@ TEST_F(LedgerTest, NothingGoesBelowZeroAndUnpostingSaysWhatRemains)
     EXPECT_TRUE(QDateTime::fromString(j[4].at, Qt::ISODate).isValid());
     EXPECT_EQ(j[5].action, "проведён");
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+// Run by IssuesPostedAtOnceNeverIgnoreEachOther in processes of their own: each posts issues
+// of one kilogram of potatoes until the store has none, saying each one that was posted.
+TEST_F(LedgerTest, IssueWorker)
+{
+    const QString dir = qEnvironmentVariable("TRAPEZAR_STORE_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "runs only inside IssuesPostedAtOnceNeverIgnoreEachOther";
+    const QString me = qEnvironmentVariable("TRAPEZAR_STORE_WORKER");
+    paths().Bases_Dir = dir;
+    db::Init_DB();
+    joinSharedBases();
+    openAll();
+    for (int i = 0;; ++i) {
+        const QString number = me + "-" + QString::number(i);
+        const store::Result r = store::Post({"Расход " + number, "Расход", number, march(10), 1, {{1, -1, std::nullopt, {}}}});
+        if (!r.done) {
+            EXPECT_TRUE(r.why.startsWith("«Картофель» на 10.03.2024 ушёл бы в минус")) << r.why.toStdString();
+            break;
+        }
+        std::cout << "@" << number.toStdString() << "\n";
+    }
+    boxes->take();
+}
+
+// Workstations posting issues of one product at once: every one posted is in the ledger, the
+// store holds exactly what they leave, and none took it below zero.
+TEST_F(LedgerTest, IssuesPostedAtOnceNeverIgnoreEachOther)
+{
+    const int workers = envNumber("TRAPEZAR_STORE_WORKERS", 6);
+    post(doc("Приход", "1", 1, {{1, 40, 800.0, {}}}));
+    const QList<QProcess*> procs = startWorkers(workers, "LedgerTest.IssueWorker", [&](int w, QProcessEnvironment& env) {
+        env.insert("TRAPEZAR_STORE_DIR", basesDir());
+        env.insert("TRAPEZAR_STORE_WORKER", QString::number(w));
+    });
+    int posted = 0;
+    for (QProcess* p : procs) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        const QString out = QString::fromUtf8(p->readAllStandardOutput());
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        posted += int(out.count(QStringLiteral("\n@")));
+        delete p;
+    }
+    EXPECT_EQ(posted, 40);
+    EXPECT_EQ(at(31, Method::Fifo), qMakePair(0.0, 0.0));
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Склад\" WHERE \"Kind\" = 'Расход'").toInt(), 40);
 }
