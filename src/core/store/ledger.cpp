@@ -475,6 +475,71 @@ QList<QPair<QString, QString>> Posted_Documents(qint32 store)
     return out;
 }
 
+double MonthIssues::total() const
+{
+    double t = 0;
+    for (const Product& p : products) t += p.value;
+    return docs::Kopecks(t);
+}
+
+MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method> method)
+{
+    MonthIssues out;
+    const QDate first(year, month, 1), last = first.addMonths(1).addDays(-1);
+    // The products issued that month, then each one's whole history for its values.
+    QList<qint32> kods;
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\" FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ?"),
+             {store, iso(first), iso(last)}, [&](const engine::Cells& c) { kods.append(qint32(c.integer(0))); });
+    QHash<QDate, int> dayAt;
+    Each_Row(QStringLiteral("SELECT DISTINCT \"Date\", \"Number\" FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ? ORDER BY \"Date\", \"Number\""),
+             {store, iso(first), iso(last)}, [&](const engine::Cells& c) {
+                 const QDate d = QDate::fromString(c.text(0), Qt::ISODate);
+                 if (!dayAt.contains(d)) {
+                     dayAt.insert(d, int(out.days.size()));
+                     out.days.append({d, {}});
+                 }
+                 out.days[dayAt.value(d)].numbers.append(c.text(1));
+             });
+    const QHash<qint32, QString> names = namesOf(kods);
+    QHash<qint32, ProductUnit> units;
+    {
+        const Transaction read(QStringLiteral("1"), Transaction::Read);
+        units = Prod_Units(kods, settings::Several_Suppliers());
+    }
+    // The kinds of the moves: issues and returns count, receipts and counts do not.
+    QHash<qint64, QString> kinds;
+    for (qint32 k : kods) {
+        MonthIssues::Product p{k, names.value(k, QString::number(k)), unitName(k, units), {}, 0, 0};
+        Select_DB(QStringLiteral("1"));
+        Each_Row(QStringLiteral("SELECT \"ID\", \"Kind\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ? AND \"Date\" >= ? AND \"Date\" <= ?"),
+                 {store, k, iso(first), iso(last)}, [&](const engine::Cells& c) { kinds.insert(c.integer(0), c.text(1)); });
+        Valuer v(method.value_or(Valuation()));
+        for (const Move& m : movesOf(store, k, last)) {
+            const double moved = v.apply(m);
+            if (m.date < first) continue;
+            const QString kind = kinds.value(m.id);
+            if (kind != QStringLiteral("Расход") && kind != QStringLiteral("Возврат")) continue;
+            // A return on a day with no requisition of the month belongs to none of its rows.
+            if (!dayAt.contains(m.date)) continue;
+            p.byDay[dayAt.value(m.date)] -= m.qty;
+            p.qty -= m.qty;
+            p.value -= moved;
+        }
+        p.qty = std::round(p.qty * 1000) / 1000;
+        p.value = docs::Kopecks(p.value);
+        out.products.append(p);
+    }
+    QCollator byName(QLocale(QLocale::Russian, QLocale::Russia));
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.products.begin(), out.products.end(), [&](const MonthIssues::Product& a, const MonthIssues::Product& b) {
+        return byName.compare(a.name, b.name) < 0;
+    });
+    return out;
+}
+
 QList<Logged> Journal(qint32 store)
 {
     QList<Logged> out;

@@ -19,6 +19,7 @@
 #include "core/store/requisition.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -100,6 +101,26 @@ QList<Entry> Movement(qint32 store, qint32 kod, const QDate& from, const QDate& 
 
 // The documents posted in a store, the newest first: key and name.
 QList<QPair<QString, QString>> Posted_Documents(qint32 store);
+
+// What a store issued in a month, for the accumulating statement of form 0504038: the days
+// with the requisitions posted on them, each product's quantity a day (issues less returns),
+// and each product's total and value (as the valuation gives the issues).
+struct MonthIssues {
+    struct Day {
+        QDate date;
+        QStringList numbers; // the requisitions' numbers ("" for one without)
+    };
+    struct Product {
+        qint32 kod = 0;
+        QString name, unit;
+        QHash<int, double> byDay; // by the day's place in days
+        double qty = 0, value = 0;
+    };
+    QList<Day> days;
+    QList<Product> products; // by name
+    double total() const;    // the products' values added up, to the kopeck
+};
+MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method> method = std::nullopt);
 
 struct Logged {
     QString at, who, document, action, note;

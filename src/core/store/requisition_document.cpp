@@ -65,6 +65,17 @@ QStringList remarks(const requisition::Requisition& r)
     return out;
 }
 
+// The institution, its department (with the point of sale) and the materially responsible person.
+RequisitionHeader monthHeader(const QString& pointName)
+{
+    RequisitionHeader h;
+    h.organisation = settings::keys::Name_Org.get().trimmed();
+    const QString department = settings::keys::Department.get().trimmed();
+    h.department = department.isEmpty() ? pointName : department + QStringLiteral(", ") + pointName;
+    h.person = settings::keys::StorePerson.get().trimmed();
+    return h;
+}
+
 using Check = std::function<void(bool)>;
 
 void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const RequisitionHeader& h, const Check& check)
@@ -273,6 +284,104 @@ void writeStore(Spreadsheet* app, const requisition::Requisition& r, const Requi
 
 } // namespace
 
+void writeMonthStatement(Spreadsheet* app, const store::MonthIssues& m, int year, int month, const RequisitionHeader& h)
+{
+    Failure f;
+    const Check check = [&](bool ok) {
+        if (!ok) told(f.description);
+    };
+    if (!app) return told(QStringLiteral("не запущена программа для таблиц"));
+    check(app->Open(requisitionTemplate(), &f));
+    check(app->Name_Sheet(QStringLiteral("0504038"), &f));
+    const auto put = [&](int row, int col, const QVariant& v) { check(app->Cells_Value(row, QString::number(col), v, &f)); };
+    const auto format = [&](int row, int col, const char* code) { check(app->Cells_Format(row, QString::number(col), QString::fromUtf8(code), &f)); };
+    const int products = int(m.products.size()), firstProduct = 3, last = qMax(firstProduct + products - 1, 8);
+    put(1, 1, QStringLiteral("Накопительная ведомость по расходу продуктов питания"));
+    check(app->Cells_Bold(1, QStringLiteral("1"), true, &f));
+    put(1, last, QStringLiteral("КОДЫ"));
+    put(2, 1, QStringLiteral("за ") + helpers::Date_Str(month, false, false) + QLatin1Char(' ') + QString::number(year) + QStringLiteral(" г."));
+    put(2, last - 2, QStringLiteral("Форма по ОКУД"));
+    put(2, last, QStringLiteral("0504038"));
+    put(3, 1, QStringLiteral("Учреждение"));
+    put(3, 2, h.organisation);
+    put(3, last - 2, QStringLiteral("по ОКПО"));
+    put(3, last, settings::keys::OKPO.get());
+    put(4, 1, QStringLiteral("Структурное подразделение"));
+    put(4, 2, h.department);
+    put(5, 1, QStringLiteral("Материально ответственное лицо"));
+    put(5, 2, h.person);
+    const int head = 7;
+    put(head, 1, QStringLiteral("Дата"));
+    put(head, 2, QStringLiteral("Номер меню-требования"));
+    check(app->Cells_Wrap(head, QStringLiteral("2"), true, &f));
+    put(head + 1, 2, QStringLiteral("код"));
+    put(head + 2, 2, QStringLiteral("единица измерения"));
+    for (int p = 0; p < products; ++p) {
+        const store::MonthIssues::Product& x = m.products[p];
+        put(head, firstProduct + p, x.name);
+        check(app->Cells_Wrap(head, QString::number(firstProduct + p), true, &f));
+        put(head + 1, firstProduct + p, QString::number(x.kod));
+        put(head + 2, firstProduct + p, x.unit);
+    }
+    for (int c = 1; c < firstProduct + products; ++c) put(head + 3, c, c);
+    QList<QVariantList> rows;
+    for (int d = 0; d < m.days.size(); ++d) {
+        QStringList numbers = m.days[d].numbers;
+        numbers.removeAll(QString());
+        QVariantList row{m.days[d].date.toString(QStringLiteral("dd.MM.yyyy")), numbers.join(QStringLiteral(", "))};
+        for (const store::MonthIssues::Product& x : m.products)
+            row << (x.byDay.contains(d) ? QVariant(std::round(x.byDay.value(d) * 1000) / 1000) : QVariant(QString()));
+        rows.append(row);
+    }
+    QVariantList qty{QStringLiteral("Итого, количество"), QString()}, price{QStringLiteral("Цена, руб"), QString()}, sum{QStringLiteral("Сумма, руб"), QString()};
+    for (const store::MonthIssues::Product& x : m.products) {
+        qty << x.qty;
+        price << (x.qty > 0 ? QVariant(Kopecks(x.value / x.qty)) : QVariant(QString()));
+        sum << x.value;
+    }
+    rows << qty << price << sum;
+    const int first = head + 4;
+    check(app->Cells_Block(first, 1, rows, &f));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int p = 0; p < products; ++p) format(first + r, firstProduct + p, r >= rows.size() - 2 ? "0.00" : "0.000");
+    int row = first + int(rows.size());
+    put(row, 1, QStringLiteral("Всего израсходовано на сумму, руб"));
+    put(row, firstProduct, m.total());
+    format(row, firstProduct, "0.00");
+    row += 2;
+    for (const char* who : {"Материально ответственное лицо", "Бухгалтер"}) {
+        put(row, 1, QString::fromUtf8(who) + QStringLiteral("  ") + Signature);
+        row += 2;
+    }
+    app->Set_Title(QStringLiteral("Накопительная ведомость за ") + helpers::Date_Str(month, false, false) + QLatin1Char(' ') + QString::number(year), &f);
+}
+
+void Preview_Month_Statement(const store::MonthIssues& m, int year, int month, const QString& pointName)
+{
+    const QString title = QStringLiteral("Накопительная ведомость");
+    if (m.products.isEmpty())
+        return void(prompts::message(QStringLiteral("За этот месяц со склада ничего не выдано по меню-требованиям."), title, prompts::Icon::Information, prompts::Ok));
+    if (!QFileInfo(requisitionTemplate()).isFile())
+        return prompts::Err_Msg(QStringLiteral("Нет шаблона требования ") + requisitionTemplate(), QStringLiteral("frmStore"), QStringLiteral("Month"), 0);
+    if (!Start_Office()) return;
+    writeMonthStatement(Application(), m, year, month, monthHeader(pointName));
+    if (Application()) Application()->Visible();
+}
+
+bool Month_Statement_To_File(const store::MonthIssues& m, int year, int month, const QString& pointName, const QString& file, QString* why)
+{
+    if (m.products.isEmpty()) return *why = QStringLiteral("за месяц ничего не выдано"), false;
+    if (!QFileInfo(requisitionTemplate()).isFile()) return *why = QStringLiteral("нет шаблона требования ") + requisitionTemplate(), false;
+    Spreadsheet* app = Application();
+    if (!app) return *why = QStringLiteral("не запущена программа для таблиц"), false;
+    writeMonthStatement(app, m, year, month, monthHeader(pointName));
+    Failure f;
+    const bool ok = app->Save_As(file, &f);
+    if (!ok) *why = f.description;
+    app->Discard();
+    return ok;
+}
+
 RequisitionForm Preferred_Requisition_Form()
 {
     return settings::keys::RequisitionForm.get().trimmed() == QLatin1String("1") ? RequisitionForm::Store : RequisitionForm::Budget;
@@ -280,11 +389,7 @@ RequisitionForm Preferred_Requisition_Form()
 
 RequisitionHeader Requisition_Header(const requisition::Requisition& r)
 {
-    RequisitionHeader h;
-    h.organisation = settings::keys::Name_Org.get().trimmed();
-    const QString department = settings::keys::Department.get().trimmed();
-    h.department = department.isEmpty() ? r.pointName : department + QStringLiteral(", ") + r.pointName;
-    h.person = settings::keys::StorePerson.get().trimmed();
+    RequisitionHeader h = monthHeader(r.pointName);
     // The day's groups: each costs what the variant given to it costs; a single group with no
     // variant of its own eats the whole requisition.
     const QList<eaters::DayGroup> groups = eaters::Day_Groups(r.date, r.point);

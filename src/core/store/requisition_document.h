@@ -11,6 +11,7 @@
 // Both are written cell by cell into the template req.xlt; the storekeeper's table goes to a
 // CSV file of its own.
 
+#include "core/store/ledger.h"
 #include "core/store/requisition.h"
 
 #include <QList>
@@ -65,6 +66,14 @@ bool Requisition_To_File(const requisition::Requisition& r, const QString& file,
 // The storekeeper's table: a row per product issued (code, name, unit, quantity, price, sum)
 // and the total, separated by semicolons, decimal commas, UTF-8; false with why.
 bool Requisition_To_Csv(const requisition::Requisition& r, const QString& file, QString* why);
+
+// The month's accumulating statement of the products issued (form 0504038 of the same order),
+// a statement per materially responsible person: the days down (each with its requisitions'
+// numbers), the products across (name, code, unit), each day's quantities, and at the foot
+// each product's total, price and sum and the sum of all.
+void writeMonthStatement(Spreadsheet* app, const store::MonthIssues& m, int year, int month, const RequisitionHeader& h);
+void Preview_Month_Statement(const store::MonthIssues& m, int year, int month, const QString& pointName);
+bool Month_Statement_To_File(const store::MonthIssues& m, int year, int month, const QString& pointName, const QString& file, QString* why);
 
 // The quantity of one portion as the form prints it: in grams or millilitres where the unit
 // is a kilogram or a litre, else in the unit itself.

@@ -4,6 +4,9 @@
 #include "core/app/prompts.h"
 #include "core/model/reference_lists.h"
 #include "core/store/ledger.h"
+#include "core/store/requisition_document.h"
+#include "core/app/spreadsheet.h"
+#include "core/documents/printing.h"
 #include "ui/shell/window_events.h"
 
 #include <QComboBox>
@@ -57,6 +60,16 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     cmdCount->setObjectName(QStringLiteral("cmdCount"));
     cmdUnpost = new QPushButton(QStringLiteral("&Отменить проведение..."), body);
     cmdUnpost->setObjectName(QStringLiteral("cmdUnpost"));
+    cmdMonth = new QPushButton(QStringLiteral("Ведомость 0504038"), body);
+    cmdMonth->setObjectName(QStringLiteral("cmdMonth"));
+    cmdMonth->setToolTip(QStringLiteral("Накопительная ведомость по расходу продуктов питания за месяц даты, в LibreOffice Calc"));
+    cmdMonthPdf = new QPushButton(QStringLiteral("в &PDF"), body);
+    cmdMonthPdf->setObjectName(QStringLiteral("cmdMonthPdf"));
+    cmdMonthPrint = new QPushButton(QStringLiteral("П&ечать"), body);
+    cmdMonthPrint->setObjectName(QStringLiteral("cmdMonthPrint"));
+    connect(cmdMonth, &QPushButton::clicked, this, [this] { Month_Statement(MonthHow::Calc); });
+    connect(cmdMonthPdf, &QPushButton::clicked, this, [this] { Month_Statement(MonthHow::Pdf); });
+    connect(cmdMonthPrint, &QPushButton::clicked, this, [this] { Month_Statement(MonthHow::Print); });
     connect(cboStore, qOverload<int>(&QComboBox::activated), this, &frmStore::Show_Balances);
     connect(dtpDate, &QDateEdit::dateChanged, this, &frmStore::Show_Balances);
     connect(grdBalances, &QTableWidget::currentCellChanged, this, [this] { Show_Movement(); });
@@ -88,14 +101,19 @@ void frmStore::Layout_Controls()
     dtpDate->setGeometry(cboStore->x() + cboStore->width() + m, m, 120, line);
     lblMethod->setGeometry(dtpDate->x() + dtpDate->width() + m, m, w - dtpDate->x() - dtpDate->width() - 2 * m, line);
     const int bh = cmdWriteOff->sizeHint().height();
-    const int top = m + line + m, room = h - top - bh - 3 * m;
+    // Two rows of buttons: the store's documents, then the month's statement.
+    const int top = m + line + m, room = h - top - 2 * bh - 4 * m;
     grdBalances->setGeometry(m, top, w - 2 * m, room * 3 / 5);
     grdMovement->setGeometry(m, grdBalances->y() + grdBalances->height() + m, w - 2 * m, room - grdBalances->height() - m);
-    int x = m;
-    for (QPushButton* b : {cmdWriteOff, cmdReturn, cmdCount, cmdUnpost}) {
-        b->setGeometry(x, h - bh - m, b->sizeHint().width(), bh);
-        x += b->width() + m;
-    }
+    const auto row = [&](std::initializer_list<QPushButton*> buttons, int y) {
+        int x = m;
+        for (QPushButton* b : buttons) {
+            b->setGeometry(x, y, b->sizeHint().width(), bh);
+            x += b->width() + m;
+        }
+    };
+    row({cmdWriteOff, cmdReturn, cmdCount, cmdUnpost}, h - 2 * bh - 2 * m);
+    row({cmdMonth, cmdMonthPdf, cmdMonthPrint}, h - bh - m);
 }
 
 qint32 frmStore::store() const { return cboStore->currentData().isValid() ? cboStore->currentData().toInt() : 0; }
@@ -235,4 +253,20 @@ void frmStore::Unpost()
     prompts::message(said(QStringLiteral("Проведение документа «") + *chosen + QStringLiteral("» отменено."), r.said), Title, prompts::Icon::Information,
                      prompts::Ok);
     Show_Balances();
+}
+
+void frmStore::Month_Statement(MonthHow how)
+{
+    const QDate d = dtpDate->date();
+    const store::MonthIssues m = store::Month_Issues(store(), d.year(), d.month());
+    const QString point = cboStore->currentText();
+    if (how == MonthHow::Calc) return docs::Preview_Month_Statement(m, d.year(), d.month(), point);
+    if (m.products.isEmpty())
+        return void(prompts::message(QStringLiteral("За этот месяц со склада ничего не выдано по меню-требованиям."), Title, prompts::Icon::Information,
+                                     prompts::Ok));
+    if (!docs::Start_Office()) return;
+    const docs::Writer write = [&](const QString& file, QString* why) { return docs::Month_Statement_To_File(m, d.year(), d.month(), point, file, why); };
+    const QString name = d.toString(QStringLiteral("yyyy-MM")) + QLatin1Char(' ') + point + QStringLiteral(" ведомость 0504038");
+    if (how == MonthHow::Print) docs::Print_Document(name, Title, write);
+    else docs::Save_Pdf_Document({d.toString(QStringLiteral("yyyy-MM")), point, QStringLiteral("ведомость 0504038")}, Title, write);
 }

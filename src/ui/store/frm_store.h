@@ -28,13 +28,16 @@ public:
     // The quantities typed in the column «Фактически» as a stock count.
     void Post_Count();
     void Unpost();
+    // The month of the date as form 0504038: in LibreOffice Calc, as a PDF, or printed.
+    enum class MonthHow { Calc, Pdf, Print };
+    void Month_Statement(MonthHow how);
 
     QComboBox* cboStore;
     QDateEdit* dtpDate;
     QLabel* lblMethod;
     QTableWidget* grdBalances;
     QTableWidget* grdMovement;
-    QPushButton *cmdWriteOff, *cmdReturn, *cmdCount, *cmdUnpost;
+    QPushButton *cmdWriteOff, *cmdReturn, *cmdCount, *cmdUnpost, *cmdMonth, *cmdMonthPdf, *cmdMonthPrint;
 
     enum BalanceColumn { ColName, ColCode, ColUnit, ColQty, ColValue, ColCounted };
 

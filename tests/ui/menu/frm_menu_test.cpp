@@ -1277,4 +1277,25 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     EXPECT_TRUE(told[0].endsWith("«Картофель»: остаток 90,000 кг")) << told[0].toStdString();
     EXPECT_EQ(s->grdBalances->item(0, frmStore::ColQty)->text(), "90,000");
     EXPECT_EQ(s->grdBalances->item(1, frmStore::ColQty)->text(), "96,000");
+
+    // The next day's requisition: the month's statement is the sum of the two posted, each on
+    // its day, valued as the store values its issues (FIFO: 80 and 100 a kg, as received).
+    w->dtpDate->setDate(day.addDays(1));
+    dishes(1).Item(1)->prods().Portions = 10;
+    w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
+    boxes->take();
+    const store::MonthIssues month = store::Month_Issues(1, 2024, 1, store::Method::Fifo);
+    ASSERT_EQ(month.days.size(), 2);
+    EXPECT_EQ(month.days[0].date, day);
+    EXPECT_EQ(month.days[1].date, day.addDays(1));
+    ASSERT_EQ(month.products.size(), 2);
+    EXPECT_EQ(month.products[0].name, "Картофель");
+    EXPECT_EQ(month.products[0].byDay.value(0), 5);
+    EXPECT_EQ(month.products[0].byDay.value(1), 2.5);
+    EXPECT_EQ(month.products[0].qty, 7.5);
+    EXPECT_EQ(month.products[0].value, 600);
+    EXPECT_EQ(month.products[1].qty, 6);
+    EXPECT_EQ(month.products[1].value, 600);
+    EXPECT_EQ(month.total(), 1200);
+    EXPECT_TRUE(store::Month_Issues(1, 2024, 2).products.isEmpty());
 }
