@@ -15,6 +15,8 @@
 #include "core/documents/menu_listing.h"
 #include "core/store/requisition_document.h"
 #include "core/store/requisition.h"
+#include "core/store/ledger.h"
+#include "core/documents/card_sums.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipes.h"
 
@@ -737,4 +739,58 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
                                     .join(';'));
     }
     EXPECT_EQ(lines.last(), ";Итого;;;;" + comma(r.total(), 2));
+}
+
+// The month's statement of form 0504038 read back from the workbook LibreOffice saved: the
+// day's posted requisition on its row, each product's quantity, price and sum at the foot.
+TEST_F(OfficeTest, TheMonthsStatementIsTheSumOfItsPostedRequisitions)
+{
+    settings::keys::Name_Org.save("МБОУ СОШ № 7");
+    colBludo& first = Menu_Rations().ration(1).bludo();
+    for (int i = 1; i <= first.Count(); ++i) first.Item(i)->prods().Portions = 30;
+    const QDate day(2024, 1, 15);
+    const requisition::Requisition r = requisition::Make(day, 1, w->cboReal->currentText(), {1});
+    // The store holds what the day takes and a little more, received on the 10th.
+    store::Document receipt{"Приход 1", "Приход", "1", day.addDays(-5), 1, {}};
+    for (const requisition::Product& p : r.products)
+        if (p.kod > 0 && p.printedQuantity() > 0) receipt.lines.append({p.kod, p.printedQuantity() + 1, docs::Kopecks((p.printedQuantity() + 1) * p.price), {}});
+    ASSERT_TRUE(store::Post(receipt).done);
+    const store::Result posted = store::Post(store::Requisition_Issue(r, 1, "7"));
+    ASSERT_TRUE(posted.done) << posted.why.toStdString();
+    const store::MonthIssues m = store::Month_Issues(1, 2024, 1, store::Method::Fifo);
+    ASSERT_FALSE(m.products.isEmpty());
+    docs::Preview_Month_Statement(m, 2024, 1, w->cboReal->currentText());
+    ASSERT_TRUE(boxes->take().isEmpty());
+    const QJsonObject c = readBack();
+    const auto at = [](int row, int col) { return (docs::columnLetters(col) + QString::number(row)).toStdString(); };
+    const auto text = [&](int row, int col) { return value(c, at(row, col).c_str()); };
+    const auto number = [&](int row, int col) { return c.value(at(row, col).c_str()).toObject().value("value").toDouble(); };
+    EXPECT_EQ(text(1, 1), "Накопительная ведомость по расходу продуктов питания");
+    EXPECT_EQ(text(2, 1), "за январь 2024 г.");
+    const int last = qMax(3 + int(m.products.size()) - 1, 8);
+    EXPECT_EQ(text(2, last), "0504038");
+    EXPECT_EQ(text(3, 2), "МБОУ СОШ № 7");
+    EXPECT_EQ(text(7, 1), "Дата");
+    EXPECT_EQ(text(11, 1), "15.01.2024");
+    EXPECT_EQ(text(11, 2), "7");
+    double all = 0;
+    int k = 0;
+    for (const requisition::Product& p : r.products) {
+        if (p.kod <= 0 || p.printedQuantity() <= 0) continue;
+        const store::MonthIssues::Product& x = m.products[k];
+        const int col = 3 + k++;
+        SCOPED_TRACE(p.name.toStdString());
+        EXPECT_EQ(text(7, col), p.name);
+        EXPECT_EQ(text(8, col), QString::number(p.kod));
+        EXPECT_EQ(text(9, col), p.unit);
+        EXPECT_NEAR(number(11, col), p.printedQuantity(), 1e-9); // the day's row: the requisition's quantity
+        EXPECT_NEAR(number(12, col), p.printedQuantity(), 1e-9); // the month's total
+        EXPECT_NEAR(number(14, col), x.value, 1e-9);
+        all += x.value;
+    }
+    EXPECT_EQ(k, m.products.size());
+    EXPECT_EQ(text(15, 1), "Всего израсходовано на сумму, руб");
+    EXPECT_NEAR(number(15, 3), docs::Kopecks(all), 1e-9);
+    // Received at the requisition's own prices, the statement's sum is the requisition's.
+    EXPECT_NEAR(m.total(), r.total(), 0.05);
 }
