@@ -14,6 +14,8 @@
 #include "core/data/server_copy.h"
 #include "core/model/menu_structures.h"
 #include "core/menu/menu_store.h"
+#include "core/store/ledger.h"
+#include "core/store/requisition.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
@@ -886,6 +888,85 @@ void composeDay(Bases& b, Window& win, const char* what)
 }
 
 
+// The day's requisition of 200 dishes of 30 lines, 250 portions each, from the menu composed,
+// beside a floor that sums the same saved rows per product in one statement.
+void requisitionOfTheDay()
+{
+    for (const BludoRef& b : Menu_Rations().ration(1).bludo()) b->prods().Portions = 250;
+    menu_store::Save_Variant(QDate(2000, 1, 3), 1, 1);
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    // The same answer in one statement: each product's name and supply unit with its sums.
+    sqlite3_exec(h, ("ATTACH DATABASE '" + QFile::encodeName(file(paths().dbProd)) + "' AS p").constData(), nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(h,
+                       "SELECT m.KodProd, n.\"Имя2\", u.Pref, sum(m.Brutto * coalesce(u.Koef, 1)) * 250, sum(m.Price) * 250 FROM Menu m "
+                       "LEFT JOIN p.dt010 n ON n.\"Код\" = m.KodProd "
+                       "LEFT JOIN dt102 s ON s.KodProd = m.KodProd AND s.ID_Sel > 0 AND s.ID = (SELECT max(ID) FROM dt102 WHERE KodProd = m.KodProd AND ID_Sel > 0) "
+                       "LEFT JOIN dt105 u ON u.ID = s.EdI "
+                       "WHERE m.Date = '03.01.2000' AND m.ID_Real = 1 GROUP BY m.KodProd ORDER BY n.\"Имя2\"",
+                       -1, &st, nullptr);
+    if (!st) qFatal("%s", sqlite3_errmsg(h));
+    double sink = 0;
+    const auto [ours, floor] = byTurns(
+        7, [&] { sink += requisition::Make(QDate(2000, 1, 3), 1, "Столовая", {1}).total(); },
+        [&] {
+            while (sqlite3_step(st) == SQLITE_ROW) sink += sqlite3_column_double(st, 4) + double(sqlite3_column_bytes(st, 1));
+            sqlite3_reset(st);
+        });
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    row("the day's requisition, 200 dishes x 250 portions", ours, floor, "<= 2");
+    if (sink < 0) std::printf("%f\n", sink);
+}
+
+// The store's balances of 5,000 products valued by average cost, over a year of movements
+// (a receipt and an issue of each product every few days, a million ledger rows), beside a
+// floor that sums the same rows per product in one statement; at the year's end and in its
+// middle (half the rows read), the ledger the same.
+void storeBalances()
+{
+    Bases b(5000);
+    const int perProduct = 200;
+    fill(file(paths().NameBase),
+         "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
+         "VALUES (?, 1, ?, ?, '', ?, ?, ?, '', 'бенчмарк', '2025-01-01T00:00:00')",
+         5000 * perProduct, [&](sqlite3_stmt* s, int i) {
+             // Day by day through the year, every product on each of its days.
+             const int j = i / 5000, k = 1 + i % 5000;
+             text(s, 1, QDate(2025, 1, 1).addDays(j * 365 / perProduct).toString(Qt::ISODate));
+             text(s, 2, QString("Док %1").arg(j));
+             text(s, 3, j % 2 ? "Расход" : "Приход");
+             sqlite3_bind_int(s, 4, k);
+             sqlite3_bind_double(s, 5, j % 2 ? -8 : 10);
+             if (j % 2) sqlite3_bind_null(s, 6);
+             else sqlite3_bind_double(s, 6, 10.0 * (10 + k % 500 + j % 7));
+         });
+    startup::Open_Bases();
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT \"KodProd\", sum(\"Qty\"), sum(\"Value\") FROM \"Склад\" WHERE \"Store\" = 1 AND \"Date\" <= ? GROUP BY \"KodProd\"", -1,
+                       &st, nullptr);
+    double sink = 0;
+    for (const QDate at : {QDate(2025, 12, 31), QDate(2025, 6, 30)}) {
+        const QByteArray day = at.toString(Qt::ISODate).toUtf8();
+        const auto [ours, floor] = byTurns(
+            3, [&] { sink += store::Balances(1, at, store::Method::Average).size(); },
+            [&] {
+                sqlite3_bind_text(st, 1, day.constData(), -1, SQLITE_TRANSIENT);
+                while (sqlite3_step(st) == SQLITE_ROW) sink += sqlite3_column_double(st, 1);
+                sqlite3_reset(st);
+            });
+        row(qPrintable(at.month() == 12 ? QString("store balances, 5,000 products, a year, 1,000,000 rows")
+                                        : QString("the same at mid-year (half the rows read)")),
+            ours, floor, "<= 2");
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    if (sink < 0) std::printf("%f\n", sink);
+}
+
 // A base of 1,000 dishes of 30 lines read from a CSV file into an empty base, and written
 // out again; the floor writes the same coded rows in one transaction, prepared once, and
 // reads them back into the same file layout.
@@ -1064,6 +1145,17 @@ int main(int argc, char** argv)
     std::vector<std::pair<QString, double>> growth;
     // TRAPEZAR_BENCH_ONLY=server: the server's rows alone, for a quick look at them.
     const bool filesToo = qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") != QLatin1String("server");
+    // TRAPEZAR_BENCH_ONLY=store: the requisition and the store's balances alone.
+    if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("store")) {
+        {
+            Bases b(1000);
+            Window win;
+            win.compose(200);
+            requisitionOfTheDay();
+        }
+        storeBalances();
+        return 0;
+    }
 
     if (filesToo) {
         Bases b(1000);
@@ -1072,6 +1164,7 @@ int main(int argc, char** argv)
         growth.push_back({"costing, 1,000 products", ours});
     }
     if (filesToo) journals();
+    if (filesToo) storeBalances();
     if (filesToo) {
         Bases b(1000);
         recipesInAndOut(b);
@@ -1110,6 +1203,7 @@ int main(int argc, char** argv)
         }
 
         composeDay(b, win, "compose a menu of 200 dishes in the window"); // as on the server below
+        requisitionOfTheDay();
         const Saved saved = saveVariant(win);
         const int rows = saved.rows;
         const double save = saved.ours, saveFloor = saved.floor;

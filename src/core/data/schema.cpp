@@ -336,7 +336,9 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
               {{QStringLiteral("Date"), QStringLiteral("ID_Real"), QStringLiteral("NameMenu")}}},
              {QString::fromUtf8(EatersTable), eaters(), {}, {{QStringLiteral("Date"), QStringLiteral("ID_Real")}}},
              {QString::fromUtf8(StoreTable), storeLedger(), {},
-              {{QStringLiteral("Store"), QStringLiteral("KodProd"), QStringLiteral("Date")}, {QStringLiteral("Store"), QStringLiteral("Doc")}}},
+              {{QStringLiteral("Store"), QStringLiteral("KodProd"), QStringLiteral("Date")},
+               {QStringLiteral("Store"), QStringLiteral("Date")},
+               {QStringLiteral("Store"), QStringLiteral("Doc")}}},
              {QString::fromUtf8(StoreJournalTable), storeJournal(), {}, {{QStringLiteral("Store")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)

@@ -415,8 +415,10 @@ QList<Balance> Balances(qint32 store, const QDate& at, std::optional<Method> met
     QHash<qint32, Valuer> valuers;
     QList<qint32> kods;
     Select_DB(QStringLiteral("1"));
+    // In the order of time, each row to its product's valuation: the rows up to the date are
+    // all that is read (the index on store and date), however long the ledger goes on after it.
     Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\" FROM ") + ledger() +
-                 QStringLiteral(" WHERE \"Store\" = ? AND \"Date\" <= ? ORDER BY \"KodProd\", \"Date\", \"ID\""),
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Date\" <= ? ORDER BY \"Date\", \"ID\""),
              {store, iso(at)}, [&](const engine::Cells& c) {
                  const qint32 k = qint32(c.integer(0));
                  auto v = valuers.find(k);

@@ -201,7 +201,8 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
     }
 
     // Added up per product: the quantities in its unit, the cost of all the portions.
-    QHash<QString, int> at;
+    QHash<qint32, int> atKod;   // the products by code
+    QHash<QString, int> atName; // the lines that name no product, by name
     QHash<int, double> costAll, costOne, quantityOne;
     for (int di = 0; di < perDish.size(); ++di) {
         const qint32 portions = r.dishes[di].portions;
@@ -212,9 +213,8 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
                     l.gross = l.net / (s.second.toDouble() / 100);
                 l.cost = perKg.value(l.kod) * l.gross;
             }
-            const QString key = l.kod != 0 ? QString::number(l.kod) : QStringLiteral("#") + l.name;
-            auto found = at.constFind(key);
-            if (found == at.constEnd()) {
+            int found = l.kod != 0 ? atKod.value(l.kod, -1) : atName.value(l.name, -1);
+            if (found < 0) {
                 Product p;
                 p.kod = l.kod;
                 p.name = productNames.value(l.kod, l.name);
@@ -226,17 +226,19 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
                 } else {
                     p.unit = unitOf(l.unit);
                 }
-                found = at.insert(key, int(r.products.size()));
+                found = int(r.products.size());
+                if (l.kod != 0) atKod.insert(l.kod, found);
+                else atName.insert(l.name, found);
                 r.products.append(p);
             }
-            Product& p = r.products[*found];
+            Product& p = r.products[found];
             const double q = l.gross * p.factor;
             p.perPortion[di] += q;
-            costOne[*found] += l.cost;
-            quantityOne[*found] += q;
+            costOne[found] += l.cost;
+            quantityOne[found] += q;
             if (portions > 0) {
                 p.quantity += q * portions;
-                costAll[*found] += l.cost * portions;
+                costAll[found] += l.cost * portions;
             }
         }
     }
