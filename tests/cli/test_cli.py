@@ -425,3 +425,51 @@ class ServerTest(CliCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class StoreTest(CliCase):
+    def write(self, sql, params=()):
+        with sqlite3.connect(self.db()) as d:
+            d.execute(sql, params)
+
+    def test_the_days_requisition_as_a_table_posted_and_the_balances_left(self):
+        # Without portions there is nothing to issue, and it says so.
+        r = self.cli("requisition", "--date", DAY, "--point", "1", "--csv", os.path.join(self.home, "req.csv"))
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("ни у одного блюда не заданы порции", r.stderr)
+
+        self.write('UPDATE Menu SET "Порции" = 100 WHERE Date = ?', (DAY,))
+        table = os.path.join(self.home, "req.csv")
+        r = self.cli("requisition", "--date", DAY, "--point", "1", "--csv", table)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(table, encoding="utf-8", newline="") as f:
+            rows = list(csv.reader(f, delimiter=";"))
+        self.assertEqual(rows[0], ["Код", "Наименование", "Единица измерения", "Количество", "Цена, руб", "Сумма, руб"])
+        self.assertEqual(rows[-1][1], "Итого")
+        issued = {int(row[0]): float(row[3].replace(",", ".")) for row in rows[1:-1]}
+        self.assertTrue(issued and all(q > 0 for q in issued.values()))
+        sums = sum(float(row[5].replace(",", ".")) for row in rows[1:-1])
+        self.assertAlmostEqual(sums, float(rows[-1][5].replace(",", ".")), places=2)
+
+        # Posted to a store with nothing in it: refused, the product and the day named.
+        r = self.cli("requisition", "--date", DAY, "--point", "1", "--post")
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("на %s ушёл бы в минус" % DAY, r.stderr)
+        self.assertEqual(self.query('SELECT count(*) FROM "Склад"')[0][0], 0)
+
+        # A thousand of each received, then posted: the store says what is left, once only.
+        for code in issued:
+            self.write('INSERT INTO "Склад" ("Date", "Store", "Doc", "Kind", "Number", "KodProd", "Qty", "Value", "Note", "Who", "At") '
+                       "VALUES ('2024-01-01', 1, 'Приход 0', 'Приход', '0', ?, 1000, 1000, '', 'тест', '2024-01-01T00:00:00')", (code,))
+        r = self.cli("requisition", "--date", DAY, "--point", "1", "--post")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(len(r.stdout.strip().splitlines()), len(issued))
+        r = self.cli("requisition", "--date", DAY, "--point", "1", "--post")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("уже проведено", r.stderr)
+        r = self.cli("balances", "--date", DAY, "--point", "1", "--json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        left = {b["code"]: b["quantity"] for b in json.loads(r.stdout)}
+        self.assertEqual(set(left), set(issued))
+        for code, qty in issued.items():
+            self.assertAlmostEqual(left[code], 1000 - qty, places=3)

@@ -1,6 +1,9 @@
 #include "cli.h"
 
 #include "core/app/helpers.h"
+#include "core/store/ledger.h"
+#include "core/store/requisition.h"
+#include "core/store/requisition_document.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/start/startup.h"
@@ -163,6 +166,8 @@ const QHash<QString, Grammar>& grammars()
         {QStringLiteral("cards"), {{"date", "point", "variant", "pdf", "xlsx", "print"}, {}, 0}},
         {QStringLiteral("op1"), {{"date", "point", "variant", "pdf", "xlsx", "print"}, {}, 0}},
         {QStringLiteral("listing"), {{"date", "point", "variant", "pdf", "xlsx", "print"}, {}, 0}},
+        {QStringLiteral("requisition"), {{"date", "point", "variant", "pdf", "xlsx", "print", "csv", "form"}, {"post"}, 0}},
+        {QStringLiteral("balances"), {{"date", "point"}, {"json"}, 0}},
         {QStringLiteral("import-compositions"), {{}, {}, 1}},
         {QStringLiteral("import-recipes"), {{}, {}, 1}},
     };
@@ -463,8 +468,12 @@ int document(const Args& a)
     const QDate day = dateOf(a, QStringLiteral("date"));
     const lists::Point point = *pointOf(a, true);
     int targets = 0;
-    for (const char* t : {"pdf", "xlsx", "print"}) targets += a.has(QString::fromUtf8(t)) ? 1 : 0;
-    if (targets != 1) throw Refused{QStringLiteral("нужен один из параметров --pdf ФАЙЛ, --xlsx ФАЙЛ или --print ПРИНТЕР")};
+    for (const char* t : {"pdf", "xlsx", "print", "csv"}) targets += a.has(QString::fromUtf8(t)) ? 1 : 0;
+    const bool posting = a.has(QStringLiteral("post"));
+    if (targets != 1 && !(posting && targets == 0))
+        throw Refused{QStringLiteral("нужен один из параметров --pdf ФАЙЛ, --xlsx ФАЙЛ или --print ПРИНТЕР") +
+                      (a.command == QLatin1String("requisition") ? QStringLiteral(", --csv ФАЙЛ или --post") : QString())};
+    if (a.has(QStringLiteral("csv")) && a.command != QLatin1String("requisition")) throw Refused{QStringLiteral("--csv — только у команды requisition")};
     auto fileOf = [&](const char* option, const char* suffix) {
         QString f = a.value(QString::fromUtf8(option)).trimmed();
         if (f.isEmpty()) throw Refused{QStringLiteral("после --") + QString::fromUtf8(option) + QStringLiteral(" нужен файл")};
@@ -473,7 +482,10 @@ int document(const Args& a)
         if (!info.absoluteDir().exists()) throw Refused{QStringLiteral("нет папки ") + info.absolutePath()};
         return info.absoluteFilePath();
     };
-    const QString target = a.has(QStringLiteral("pdf")) ? fileOf("pdf", "pdf") : a.has(QStringLiteral("xlsx")) ? fileOf("xlsx", "xlsx") : QString();
+    const QString target = a.has(QStringLiteral("pdf"))    ? fileOf("pdf", "pdf")
+                           : a.has(QStringLiteral("xlsx")) ? fileOf("xlsx", "xlsx")
+                           : a.has(QStringLiteral("csv"))  ? fileOf("csv", "csv")
+                                                           : QString();
     const QString printer = a.value(QStringLiteral("print")).trimmed();
     if (a.has(QStringLiteral("print")) && printer.isEmpty()) throw Refused{QStringLiteral("после --print нужен принтер")};
     if (!readDay(day, point)) return NothingToDo;
@@ -493,7 +505,46 @@ int document(const Args& a)
     const QString& what = a.command;
     docs::Writer write;
     QString title;
-    if (what == QLatin1String("listing")) {
+    if (what == QLatin1String("requisition")) {
+        std::optional<docs::RequisitionForm> form;
+        if (a.has(QStringLiteral("form"))) {
+            const QString f = a.value(QStringLiteral("form")).trimmed().toLower();
+            if (f == QLatin1String("0504202")) form = docs::RequisitionForm::Budget;
+            else if (f == QLatin1String("store") || f == QStringLiteral("склад")) form = docs::RequisitionForm::Store;
+            else throw Refused{QStringLiteral("--form: 0504202 или store, а не ") + f};
+        }
+        const requisition::Requisition r = requisition::Make(day, point.id, point.name, variant ? QList<int>{variant} : QList<int>{});
+        if (!r.failure.isEmpty()) {
+            err(QStringLiteral("Требование не составлено: ") + r.failure);
+            return NoDocument;
+        }
+        for (const QString& w : r.withoutPortions) err(QStringLiteral("Не заданы порции: ") + w);
+        if (posting) {
+            const store::Document d = store::Requisition_Issue(r, store::Store_Of(point.id), QString());
+            if (store::Posted(d.store, d.key)) {
+                err(QStringLiteral("Требование на ") + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" уже проведено"));
+                return NothingToDo;
+            }
+            const store::Result res = store::Post(d);
+            if (!res.done) {
+                err(QStringLiteral("Требование не проведено: ") + res.why);
+                return NoDocument;
+            }
+            for (const QString& line : res.said) out(line);
+            if (targets == 0) return Done;
+        }
+        if (a.has(QStringLiteral("csv"))) {
+            QString why;
+            if (!docs::Requisition_To_Csv(r, target, &why)) {
+                err(QStringLiteral("Таблица не сохранена: ") + why);
+                return NoDocument;
+            }
+            out(target);
+            return Done;
+        }
+        write = [r, form](const QString& file, QString* why) { return docs::Requisition_To_File(r, file, why, form); };
+        title = QStringLiteral("требование");
+    } else if (what == QLatin1String("listing")) {
         QList<docs::ListingVariant> variants = docs::Menu_Listing(day, point.name);
         if (variant) variants = {variants.value(variant - 1)};
         write = [variants](const QString& file, QString* why) { return docs::Listing_To_Pdf(variants, file, why); };
@@ -527,6 +578,28 @@ int document(const Args& a)
         return NoDocument;
     }
     out(target);
+    return Done;
+}
+
+// The store's balances at a date: product, code, unit, quantity and value, a line each.
+int balances(const Args& a)
+{
+    const QDate day = a.has(QStringLiteral("date")) ? dateOf(a, QStringLiteral("date")) : QDate::currentDate();
+    const lists::Point point = *pointOf(a, true);
+    const QList<store::Balance> all = store::Balances(store::Store_Of(point.id), day);
+    if (all.isEmpty()) {
+        err(QStringLiteral("На складе на ") + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" ничего нет"));
+        return NothingToDo;
+    }
+    if (a.has(QStringLiteral("json"))) {
+        QJsonArray rows;
+        for (const store::Balance& b : all)
+            rows.append(QJsonObject{{"code", b.kod}, {"product", b.name}, {"unit", b.unit}, {"quantity", b.qty}, {"value", b.value}});
+        out(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+        return Done;
+    }
+    for (const store::Balance& b : all)
+        out(QStringList{b.name, QString::number(b.kod), b.unit, helpers::Fixed_Text(b.qty, 3), helpers::Fixed_Text(b.value, 2)}.join(QLatin1Char('\t')));
     return Done;
 }
 
@@ -609,6 +682,11 @@ QString Help()
         "  cards | op1 | listing --date ДАТА --point ТОЧКА [--variant ВАРИАНТ]\n"
         "       --pdf ФАЙЛ | --xlsx ФАЙЛ | --print ПРИНТЕР\n"
         "      калькуляционные карточки (в форме из настроек), карточки ОП-1 или меню\n"
+        "  requisition --date ДАТА --point ТОЧКА [--variant ВАРИАНТ] [--form 0504202|store]\n"
+        "       --pdf ФАЙЛ | --xlsx ФАЙЛ | --print ПРИНТЕР | --csv ФАЙЛ  [--post]\n"
+        "      меню-требование по порциям сохранённого меню; --post списывает его со склада\n"
+        "  balances [--date ДАТА] --point ТОЧКА [--json]\n"
+        "      остатки склада на дату: продукт, код, единица, количество, стоимость\n"
         "  import-compositions ФАЙЛ   состав продуктов из таблицы (CSV, xlsx, ods)\n"
         "  import-recipes ФАЙЛ        рецептуры из таблицы (CSV, xlsx, ods)\n"
         "\n"
@@ -663,6 +741,7 @@ int Run(const QStringList& arguments, const QString& programDir)
         if (a.command == QLatin1String("school")) return school(a);
         if (a.command == QLatin1String("import-compositions")) return importCompositions(a);
         if (a.command == QLatin1String("import-recipes")) return importRecipes(a, boxes.yes);
+        if (a.command == QLatin1String("balances")) return balances(a);
         return document(a);
     } catch (const Refused& r) {
         err(Title + QStringLiteral(": ") + r.why);

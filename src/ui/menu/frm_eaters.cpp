@@ -61,7 +61,8 @@ void frmEaters::Form_Load() { Restore_Geometry(); }
 
 void frmEaters::Layout_Controls()
 {
-    const int w = Layout_Width(), h = Layout_Height(), m = 8, bh = cmdSave->sizeHint().height();
+    // The frame's title bar is not the content's.
+    const int w = Layout_Width(), h = Layout_Height() - (widget() ? height() - widget()->height() : 0), m = 8, bh = cmdSave->sizeHint().height();
     lblDay->setGeometry(m, m, w - 2 * m, lblDay->sizeHint().height());
     const int top = lblDay->y() + lblDay->height() + m;
     grid->setGeometry(m, top, w - 2 * m, qMax(60, h - top - bh - 2 * m));

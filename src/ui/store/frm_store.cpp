@@ -96,7 +96,8 @@ void frmStore::Form_Load()
 
 void frmStore::Layout_Controls()
 {
-    const int w = Layout_Width(), h = Layout_Height(), m = 8, line = cboStore->sizeHint().height();
+    // The frame's title bar is not the content's.
+    const int w = Layout_Width(), h = Layout_Height() - (widget() ? height() - widget()->height() : 0), m = 8, line = cboStore->sizeHint().height();
     cboStore->setGeometry(m, m, 240, line);
     dtpDate->setGeometry(cboStore->x() + cboStore->width() + m, m, 120, line);
     lblMethod->setGeometry(dtpDate->x() + dtpDate->width() + m, m, w - dtpDate->x() - dtpDate->width() - 2 * m, line);
