@@ -54,6 +54,8 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     grdMovement->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cmdWriteOff = new QPushButton(QStringLiteral("&Списание..."), body);
     cmdWriteOff->setObjectName(QStringLiteral("cmdWriteOff"));
+    cmdExtra = new QPushButton(QStringLiteral("&Дозаказ..."), body);
+    cmdExtra->setObjectName(QStringLiteral("cmdExtra"));
     cmdReturn = new QPushButton(QStringLiteral("&Возврат..."), body);
     cmdReturn->setObjectName(QStringLiteral("cmdReturn"));
     cmdCount = new QPushButton(QStringLiteral("Провести &инвентаризацию"), body);
@@ -75,6 +77,7 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     connect(grdBalances, &QTableWidget::currentCellChanged, this, [this] { Show_Movement(); });
     connect(cmdWriteOff, &QPushButton::clicked, this, &frmStore::Write_Off);
     connect(cmdReturn, &QPushButton::clicked, this, &frmStore::Return_Products);
+    connect(cmdExtra, &QPushButton::clicked, this, &frmStore::Extra_Issue);
     connect(cmdCount, &QPushButton::clicked, this, &frmStore::Post_Count);
     connect(cmdUnpost, &QPushButton::clicked, this, &frmStore::Unpost);
     // A supply or a requisition posted elsewhere in the program: the balances follow.
@@ -113,7 +116,7 @@ void frmStore::Layout_Controls()
             x += b->width() + m;
         }
     };
-    row({cmdWriteOff, cmdReturn, cmdCount, cmdUnpost}, h - 2 * bh - 2 * m);
+    row({cmdWriteOff, cmdExtra, cmdReturn, cmdCount, cmdUnpost}, h - 2 * bh - 2 * m);
     row({cmdMonth, cmdMonthPdf, cmdMonthPrint}, h - bh - m);
 }
 
@@ -207,6 +210,23 @@ void frmStore::Return_Products()
     if (!qty) return;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
     const store::Document d{QStringLiteral("Возврат ") + stamp, QStringLiteral("Возврат"), QString(), dtpDate->date(), store(), {{kod, *qty, std::nullopt, {}}}};
+    const store::Result r = store::Post(d);
+    if (!r.done) return void(prompts::message(QStringLiteral("Не проведено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
+    prompts::message(said(d.name() + QStringLiteral(" проведён."), r.said), Title, prompts::Icon::Information, prompts::Ok);
+    Show_Balances();
+}
+
+void frmStore::Extra_Issue()
+{
+    const qint32 kod = selectedProduct();
+    if (kod <= 0) return void(prompts::message(QStringLiteral("Выберите продукт"), Title, prompts::Icon::Information, prompts::Ok));
+    const QString name = grdBalances->item(grdBalances->currentRow(), ColName)->text();
+    const std::optional<double> qty = askQuantity(QStringLiteral("Дозаказ «") + name + QStringLiteral("», количество:"));
+    if (!qty) return;
+    // An issue of the day as its requisition is: the month's statement counts it on that day.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    const store::Document d{QStringLiteral("Дозаказ ") + stamp, QStringLiteral("Расход"), QStringLiteral("дозаказ"), dtpDate->date(), store(),
+                            {{kod, -*qty, std::nullopt, QStringLiteral("дозаказ")}}};
     const store::Result r = store::Post(d);
     if (!r.done) return void(prompts::message(QStringLiteral("Не проведено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
     prompts::message(said(d.name() + QStringLiteral(" проведён."), r.said), Title, prompts::Icon::Information, prompts::Ok);

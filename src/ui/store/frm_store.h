@@ -25,6 +25,8 @@ public:
     void Show_Movement();
     void Write_Off();
     void Return_Products();
+    // An issue after the day's requisition (its «Дозаказ»), of the product selected.
+    void Extra_Issue();
     // The quantities typed in the column «Фактически» as a stock count.
     void Post_Count();
     void Unpost();
@@ -37,7 +39,7 @@ public:
     QLabel* lblMethod;
     QTableWidget* grdBalances;
     QTableWidget* grdMovement;
-    QPushButton *cmdWriteOff, *cmdReturn, *cmdCount, *cmdUnpost, *cmdMonth, *cmdMonthPdf, *cmdMonthPrint;
+    QPushButton *cmdWriteOff, *cmdExtra, *cmdReturn, *cmdCount, *cmdUnpost, *cmdMonth, *cmdMonthPdf, *cmdMonthPrint;
 
     enum BalanceColumn { ColName, ColCode, ColUnit, ColQty, ColValue, ColCounted };
 

@@ -609,7 +609,12 @@ TEST_F(ServerTest, ARoleLimitedToItsKitchensPointsNeverReachesAnothersRows)
     const QString base = baseFile(paths().NameBase);
     execOn(base, {"INSERT INTO \"Menu\" (\"KodProd\", \"NameBl\", \"ID_Real\", \"NameMenu\", \"Date\") VALUES "
                   "(1, 'Борщ', 1, 'Основное меню', '01.09.2024'), (2, 'Каша', 2, 'Основное меню', '01.09.2024'), (3, 'Щи', 2, 'Основное меню', '01.09.2024')",
-                  "INSERT INTO dt102 (\"KodProd\", \"ID_Real\", \"Nac\") VALUES (1, 1, 10), (1, 2, 20)"});
+                  "INSERT INTO dt102 (\"KodProd\", \"ID_Real\", \"Nac\") VALUES (1, 1, 10), (1, 2, 20)",
+                  // the stores and the eaters of the day are the kitchens' own too
+                  "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"KodProd\", \"Qty\") VALUES "
+                  "('2024-09-01', 1, 'Приход 1', 'Приход', 1, 10), ('2024-09-01', 2, 'Приход 2', 'Приход', 1, 5)",
+                  "INSERT INTO \"Довольствующиеся\" (\"Date\", \"ID_Real\", \"Группа\", \"Количество\") VALUES "
+                  "('01.09.2024', 1, 'Сотрудники', 10), ('01.09.2024', 2, 'Сотрудники', 4)"});
     db::Init_DB();
     const QString role = "buffet_" + engine::server().database;
     execAdmin({"DROP ROLE IF EXISTS " + role, "CREATE ROLE " + role + " LOGIN"});
@@ -652,6 +657,9 @@ TEST_F(ServerTest, ARoleLimitedToItsKitchensPointsNeverReachesAnothersRows)
         EXPECT_FALSE(engine::exec(d, "UPDATE \"Menu\" SET \"ID_Real\" = 1 WHERE \"ID_Real\" = 2", {}, &e));
         EXPECT_FALSE(engine::exec(d, "INSERT INTO trapezar_points (role, point) VALUES (current_user, 1)", {}, &e));
         EXPECT_EQ(count("SELECT count(*) FROM \"Menu\" WHERE \"ID_Real\" = 2"), 2);
+        EXPECT_EQ(count("SELECT sum(\"Qty\") FROM \"Склад\""), 5);
+        EXPECT_FALSE(engine::exec(d, "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"KodProd\", \"Qty\") VALUES ('2024-09-02', 1, 1, -10)", {}, &e));
+        EXPECT_EQ(count("SELECT sum(\"Количество\") FROM \"Довольствующиеся\""), 4);
         d.close();
     }
     engine::close("buffet");

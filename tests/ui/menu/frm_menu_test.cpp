@@ -1270,6 +1270,13 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     ASSERT_EQ(told.size(), 3);
     EXPECT_TRUE(told[2].startsWith("Списание от 15.01.2024 проведено.")) << told[2].toStdString();
     EXPECT_TRUE(told[2].endsWith("«Картофель»: остаток 93,500 кг"));
+    // The day's «Дозаказ» of half a kilogram, an issue of the day as its requisition is.
+    boxes->type(QString("0.5"));
+    s->cmdExtra->click();
+    told = boxes->takeTexts();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].startsWith("Расход № дозаказ от 15.01.2024 проведён.")) << told[1].toStdString();
+    EXPECT_TRUE(told[1].endsWith("«Картофель»: остаток 93,000 кг"));
     s->grdBalances->item(0, frmStore::ColCounted)->setText("90");
     s->cmdCount->click();
     told = boxes->takeTexts();
@@ -1290,12 +1297,12 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     EXPECT_EQ(month.days[1].date, day.addDays(1));
     ASSERT_EQ(month.products.size(), 2);
     EXPECT_EQ(month.products[0].name, "Картофель");
-    EXPECT_EQ(month.products[0].byDay.value(0), 5);
+    EXPECT_EQ(month.products[0].byDay.value(0), 5.5); // the requisition and its «Дозаказ»
     EXPECT_EQ(month.products[0].byDay.value(1), 2.5);
-    EXPECT_EQ(month.products[0].qty, 7.5);
-    EXPECT_EQ(month.products[0].value, 600);
+    EXPECT_EQ(month.products[0].qty, 8);
+    EXPECT_EQ(month.products[0].value, 640);
     EXPECT_EQ(month.products[1].qty, 6);
     EXPECT_EQ(month.products[1].value, 600);
-    EXPECT_EQ(month.total(), 1200);
+    EXPECT_EQ(month.total(), 1240);
     EXPECT_TRUE(store::Month_Issues(1, 2024, 2).products.isEmpty());
 }
