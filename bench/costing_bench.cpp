@@ -949,7 +949,7 @@ void storeBalances()
     sqlite3_prepare_v2(h, "SELECT \"KodProd\", sum(\"Qty\"), sum(\"Value\") FROM \"Склад\" WHERE \"Store\" = 1 AND \"Date\" <= ? GROUP BY \"KodProd\"", -1,
                        &st, nullptr);
     double sink = 0;
-    for (const QDate at : {QDate(2025, 12, 31), QDate(2025, 6, 30)}) {
+    for (const QDate at : {QDate(2025, 12, 31), QDate(2025, 6, 30), QDate(2025, 1, 31)}) {
         const QByteArray day = at.toString(Qt::ISODate).toUtf8();
         const auto [ours, floor] = byTurns(
             3, [&] { sink += store::Balances(1, at, store::Method::Average).size(); },
@@ -958,8 +958,9 @@ void storeBalances()
                 while (sqlite3_step(st) == SQLITE_ROW) sink += sqlite3_column_double(st, 1);
                 sqlite3_reset(st);
             });
-        row(qPrintable(at.month() == 12 ? QString("store balances, 5,000 products, a year, 1,000,000 rows")
-                                        : QString("the same at mid-year (half the rows read)")),
+        row(qPrintable(at.month() == 12  ? QString("store balances, 5,000 products, a year, 1,000,000 rows")
+                       : at.month() == 6 ? QString("the same at mid-year (half the rows read)")
+                                         : QString("the same at January's end (a twelfth read)")),
             ours, floor, "<= 2");
     }
     sqlite3_finalize(st);

@@ -180,9 +180,13 @@ QHash<qint32, double> Prod_Prices(const QList<qint32>& kods, bool withSupplierMa
 {
     QHash<qint32, double> prices;
     QVariantList codes;
+    QSet<qint32> seen;
     for (qint32 k : kods) {
         const qint32 kod = k == 0 ? 1 : k;
-        if (!codes.contains(kod)) codes.append(kod);
+        if (!seen.contains(kod)) {
+            seen.insert(kod);
+            codes.append(kod);
+        }
     }
     if (codes.isEmpty()) return prices;
     const QString table = Q(paths().tbProdCalc);
@@ -235,8 +239,12 @@ QHash<qint32, ProductUnit> Prod_Units(const QList<qint32>& kods, settings::Sever
 {
     QHash<qint32, ProductUnit> out;
     QVariantList codes;
+    QSet<qint32> seen; // thousands of products: a list's own search would be their square
     for (qint32 k : kods)
-        if (!codes.contains(k == 0 ? 1 : k)) codes.append(k == 0 ? 1 : k);
+        if (!seen.contains(k == 0 ? 1 : k)) {
+            seen.insert(k == 0 ? 1 : k);
+            codes.append(k == 0 ? 1 : k);
+        }
     if (codes.isEmpty()) return out;
     const QString in = QStringLiteral(" IN (") + marks(codes.size()) + QLatin1Char(')');
     Select_DB(QStringLiteral("1"));

@@ -162,11 +162,18 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
 
     // The expanded products priced as a costing prices them, for the point and the month.
     QList<qint32> kods, uncosted;
+    QSet<qint32> inKods, inUncosted;
     for (const QList<Leaf>& leaves : perDish)
         for (const Leaf& l : leaves) {
             if (l.kod == 0) continue;
-            if (!kods.contains(l.kod)) kods.append(l.kod);
-            if (!l.costed && !uncosted.contains(l.kod)) uncosted.append(l.kod);
+            if (!inKods.contains(l.kod)) {
+                inKods.insert(l.kod);
+                kods.append(l.kod);
+            }
+            if (!l.costed && !inUncosted.contains(l.kod)) {
+                inUncosted.insert(l.kod);
+                uncosted.append(l.kod);
+            }
         }
     const settings::SeveralSuppliers several = settings::Several_Suppliers();
     QHash<qint32, double> perKg;

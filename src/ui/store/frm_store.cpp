@@ -38,6 +38,12 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
     dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    lblFrom = new QLabel(QStringLiteral("Движение &с"), body);
+    dtpFrom = new QDateEdit(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1), body);
+    dtpFrom->setObjectName(QStringLiteral("dtpFrom"));
+    dtpFrom->setCalendarPopup(true);
+    dtpFrom->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    lblFrom->setBuddy(dtpFrom);
     lblMethod = new QLabel(body);
     lblMethod->setObjectName(QStringLiteral("lblMethod"));
     grdBalances = new QTableWidget(0, 6, body);
@@ -73,7 +79,13 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     connect(cmdMonthPdf, &QPushButton::clicked, this, [this] { Month_Statement(MonthHow::Pdf); });
     connect(cmdMonthPrint, &QPushButton::clicked, this, [this] { Month_Statement(MonthHow::Print); });
     connect(cboStore, qOverload<int>(&QComboBox::activated), this, &frmStore::Show_Balances);
-    connect(dtpDate, &QDateEdit::dateChanged, this, &frmStore::Show_Balances);
+    connect(dtpDate, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        // The movement follows a new month; a start chosen within the month stays.
+        if (dtpFrom->date() > d || dtpFrom->date().month() != d.month() || dtpFrom->date().year() != d.year())
+            dtpFrom->setDate(QDate(d.year(), d.month(), 1));
+        Show_Balances();
+    });
+    connect(dtpFrom, &QDateEdit::dateChanged, this, [this] { Show_Movement(); });
     connect(grdBalances, &QTableWidget::currentCellChanged, this, [this] { Show_Movement(); });
     connect(cmdWriteOff, &QPushButton::clicked, this, &frmStore::Write_Off);
     connect(cmdReturn, &QPushButton::clicked, this, &frmStore::Return_Products);
@@ -103,7 +115,9 @@ void frmStore::Layout_Controls()
     const int w = Layout_Width(), h = Layout_Height() - (widget() ? height() - widget()->height() : 0), m = 8, line = cboStore->sizeHint().height();
     cboStore->setGeometry(m, m, 240, line);
     dtpDate->setGeometry(cboStore->x() + cboStore->width() + m, m, 120, line);
-    lblMethod->setGeometry(dtpDate->x() + dtpDate->width() + m, m, w - dtpDate->x() - dtpDate->width() - 2 * m, line);
+    lblFrom->setGeometry(dtpDate->x() + dtpDate->width() + 2 * m, m, lblFrom->sizeHint().width(), line);
+    dtpFrom->setGeometry(lblFrom->x() + lblFrom->width() + m, m, 120, line);
+    lblMethod->setGeometry(dtpFrom->x() + dtpFrom->width() + 2 * m, m, qMax(0, w - dtpFrom->x() - dtpFrom->width() - 3 * m), line);
     const int bh = cmdWriteOff->sizeHint().height();
     // Two rows of buttons: the store's documents, then the month's statement.
     const int top = m + line + m, room = h - top - 2 * bh - 4 * m;
@@ -156,7 +170,7 @@ void frmStore::Show_Movement()
     const qint32 kod = selectedProduct();
     if (kod <= 0) return;
     const QDate to = dtpDate->date();
-    for (const store::Entry& e : store::Movement(store(), kod, QDate(to.year(), to.month(), 1), to)) {
+    for (const store::Entry& e : store::Movement(store(), kod, qMin(dtpFrom->date(), to), to)) {
         const int r = grdMovement->rowCount();
         grdMovement->insertRow(r);
         const QStringList cells{e.date.toString(QStringLiteral("dd.MM.yyyy")), e.document, e.qty == 0 ? QString() : quantity(e.qty),

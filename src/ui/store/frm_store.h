@@ -21,7 +21,8 @@ public:
     void Form_Load() override;
     // The balances read again for the store and date chosen.
     void Show_Balances();
-    // The selected product's movement from the first of the month to the date.
+    // The selected product's movement from the date chosen beside it (the first of the month
+    // at first) to the balances' date.
     void Show_Movement();
     void Write_Off();
     void Return_Products();
@@ -36,6 +37,8 @@ public:
 
     QComboBox* cboStore;
     QDateEdit* dtpDate;
+    QDateEdit* dtpFrom; // where the movement shown starts
+    QLabel* lblFrom;
     QLabel* lblMethod;
     QTableWidget* grdBalances;
     QTableWidget* grdMovement;

@@ -1261,6 +1261,11 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     ASSERT_EQ(s->grdMovement->rowCount(), 3);
     EXPECT_EQ(s->grdMovement->item(2, 1)->text(), "Расход от 15.01.2024");
     EXPECT_EQ(s->grdMovement->item(2, 2)->text(), "-5,000");
+    // From a later start: the balance brought forward, then the day's issue.
+    s->dtpFrom->setDate(QDate(2024, 1, 12));
+    ASSERT_EQ(s->grdMovement->rowCount(), 2);
+    EXPECT_EQ(s->grdMovement->item(0, 1)->text(), "Остаток на 12.01.2024");
+    EXPECT_EQ(s->grdMovement->item(0, 4)->text(), "100,000");
 
     // A write-off with its reason; then a count that finds 90 kg of potatoes.
     boxes->type(QString("1,5"));
