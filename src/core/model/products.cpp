@@ -64,6 +64,27 @@ QList<ProductName> Product_Names()
     return out;
 }
 
+QHash<qint32, QString> Shown_Names(const QList<qint32>& codes)
+{
+    QHash<qint32, QString> names;
+    if (codes.isEmpty()) return names;
+    QVariantList binds;
+    QStringList marks;
+    for (qint32 k : codes) {
+        binds.append(k);
+        marks.append(QStringLiteral("?"));
+    }
+    Select_DB(QStringLiteral("2"));
+    Each_Row(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(", ") + Q(QStringLiteral("Имя")) + QStringLiteral(", ") +
+                 Q(QStringLiteral("Имя2")) + QStringLiteral(" FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) +
+                 QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(")") + engine::orderNatural(),
+             binds, [&](const engine::Cells& c) {
+                 const qint32 k = qint32(c.integer(0));
+                 if (!names.contains(k)) names.insert(k, ProductName{k, c.text(1).trimmed(), c.text(2).trimmed()}.shown());
+             });
+    return names;
+}
+
 QList<ProductName> Same_Name_Products(const QStringList& names, qint32 except)
 {
     QSet<QString> wanted;

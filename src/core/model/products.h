@@ -3,6 +3,7 @@
 // renamed product is checked against the others before it is stored, so that no list
 // shows two products under one name.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ ProductLosses Product_Losses(qint32 code);
 
 // Every product of the base in the order it was stored.
 QList<ProductName> Product_Names();
+// What lists show of the products of codes (full name, else short), in one read; a code the
+// base lacks is not in the answer, a code held twice answers its first row.
+QHash<qint32, QString> Shown_Names(const QList<qint32>& codes);
 
 // The products other than except whose full or short name is one of names, case, ё and
 // spacing aside ("Свёкла" is "свекла  ").

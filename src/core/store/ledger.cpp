@@ -9,6 +9,7 @@
 #include "core/data/schema.h"
 #include "core/data/transaction.h"
 #include "core/documents/card_sums.h"
+#include "core/model/products.h"
 #include "core/model/reference_lists.h"
 
 #include <QCollator>
@@ -132,28 +133,7 @@ std::optional<QPair<Move, double>> firstShort(const QList<Move>& moves)
     return std::nullopt;
 }
 
-QHash<qint32, QString> namesOf(const QList<qint32>& kods)
-{
-    QHash<qint32, QString> names;
-    if (kods.isEmpty()) return names;
-    QVariantList codes;
-    QStringList marks;
-    for (qint32 k : kods) {
-        codes.append(k);
-        marks.append(QStringLiteral("?"));
-    }
-    Select_DB(QStringLiteral("2"));
-    Each_Row(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(", ") + Q(QStringLiteral("Имя")) + QStringLiteral(", ") +
-                 Q(QStringLiteral("Имя2")) + QStringLiteral(" FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) +
-                 QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-             codes, [&](const engine::Cells& c) {
-                 const qint32 k = qint32(c.integer(0));
-                 if (names.contains(k)) return;
-                 const QString full = c.text(2).trimmed();
-                 names.insert(k, full.isEmpty() ? c.text(1).trimmed() : full);
-             });
-    return names;
-}
+QHash<qint32, QString> namesOf(const QList<qint32>& kods) { return Shown_Names(kods); }
 
 QString unitName(qint32 kod, const QHash<qint32, ProductUnit>& units)
 {

@@ -10,6 +10,7 @@
 #include "core/data/transaction.h"
 #include "core/documents/card_sums.h"
 #include "core/model/menu_structures.h"
+#include "core/model/products.h"
 
 #include <QCollator>
 
@@ -185,27 +186,12 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
         if (!uncosted.isEmpty()) perKg = Prod_Prices(uncosted, true, point, true, settings::Global_Nac(), several);
         units = Prod_Units(kods, several);
     }
-    QVariantList codes;
-    for (qint32 k : kods) codes.append(k);
     if (!uncosted.isEmpty()) {
         QVariantList u;
         for (qint32 k : uncosted) u.append(k);
         season = Season_Values(u, Costing_Month());
     }
-    if (!codes.isEmpty()) {
-        Select_DB(QStringLiteral("2"));
-        QStringList marks;
-        for (int i = 0; i < codes.size(); ++i) marks.append(QStringLiteral("?"));
-        Each_Row(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(", ") + Q(QStringLiteral("Имя")) + QStringLiteral(", ") +
-                     Q(QStringLiteral("Имя2")) + QStringLiteral(" FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) +
-                     QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                 codes, [&](const engine::Cells& c) {
-                     const qint32 k = qint32(c.integer(0));
-                     if (productNames.contains(k)) return;
-                     const QString full = c.text(2).trimmed();
-                     productNames.insert(k, full.isEmpty() ? c.text(1).trimmed() : full);
-                 });
-    }
+    productNames = Shown_Names(kods);
 
     // Added up per product: the quantities in its unit, the cost of all the portions.
     QHash<qint32, int> atKod;   // the products by code

@@ -197,53 +197,39 @@ std::optional<double> askQuantity(const QString& prompt)
 
 void frmStore::Write_Off()
 {
-    const qint32 kod = selectedProduct();
-    if (kod <= 0) return void(prompts::message(QStringLiteral("Выберите продукт"), Title, prompts::Icon::Information, prompts::Ok));
-    const QString name = grdBalances->item(grdBalances->currentRow(), ColName)->text();
-    const std::optional<double> qty = askQuantity(QStringLiteral("Списать «") + name + QStringLiteral("», количество:"));
-    if (!qty) return;
-    const std::optional<QString> reason = prompts::input(QStringLiteral("Причина списания:"), Title, QString());
-    if (!reason) return;
-    if (reason->trimmed().isEmpty())
-        return void(prompts::message(QStringLiteral("Списание без причины не проводится."), Title, prompts::Icon::Warning, prompts::Ok));
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    const store::Document d{QStringLiteral("Списание ") + stamp, QStringLiteral("Списание"), QString(), dtpDate->date(), store(),
-                            {{kod, -*qty, std::nullopt, reason->trimmed()}}};
-    const store::Result r = store::Post(d);
-    if (!r.done) return void(prompts::message(QStringLiteral("Не проведено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
-    prompts::message(said(d.name() + QStringLiteral(" проведено."), r.said), Title, prompts::Icon::Information, prompts::Ok);
-    Show_Balances();
+    One_Line(QStringLiteral("Списание"), QStringLiteral("Списать «%1», количество:"), -1, QString(), true);
 }
 
-void frmStore::Return_Products()
-{
-    const qint32 kod = selectedProduct();
-    if (kod <= 0) return void(prompts::message(QStringLiteral("Выберите продукт"), Title, prompts::Icon::Information, prompts::Ok));
-    const QString name = grdBalances->item(grdBalances->currentRow(), ColName)->text();
-    const std::optional<double> qty = askQuantity(QStringLiteral("Вернуть на склад «") + name + QStringLiteral("», количество:"));
-    if (!qty) return;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    const store::Document d{QStringLiteral("Возврат ") + stamp, QStringLiteral("Возврат"), QString(), dtpDate->date(), store(), {{kod, *qty, std::nullopt, {}}}};
-    const store::Result r = store::Post(d);
-    if (!r.done) return void(prompts::message(QStringLiteral("Не проведено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
-    prompts::message(said(d.name() + QStringLiteral(" проведён."), r.said), Title, prompts::Icon::Information, prompts::Ok);
-    Show_Balances();
-}
+void frmStore::Return_Products() { One_Line(QStringLiteral("Возврат"), QStringLiteral("Вернуть на склад «%1», количество:"), 1, QString(), false); }
 
 void frmStore::Extra_Issue()
 {
+    // An issue of the day as its requisition is: the month's statement counts it on that day.
+    One_Line(QStringLiteral("Расход"), QStringLiteral("Дозаказ «%1», количество:"), -1, QStringLiteral("дозаказ"), false);
+}
+
+void frmStore::One_Line(const QString& kind, const QString& prompt, int sign, const QString& number, bool withReason)
+{
     const qint32 kod = selectedProduct();
     if (kod <= 0) return void(prompts::message(QStringLiteral("Выберите продукт"), Title, prompts::Icon::Information, prompts::Ok));
     const QString name = grdBalances->item(grdBalances->currentRow(), ColName)->text();
-    const std::optional<double> qty = askQuantity(QStringLiteral("Дозаказ «") + name + QStringLiteral("», количество:"));
+    const std::optional<double> qty = askQuantity(prompt.arg(name));
     if (!qty) return;
-    // An issue of the day as its requisition is: the month's statement counts it on that day.
+    QString note = number;
+    if (withReason) {
+        const std::optional<QString> reason = prompts::input(QStringLiteral("Причина списания:"), Title, QString());
+        if (!reason) return;
+        if (reason->trimmed().isEmpty())
+            return void(prompts::message(QStringLiteral("Списание без причины не проводится."), Title, prompts::Icon::Warning, prompts::Ok));
+        note = reason->trimmed();
+    }
+    // Each such document is one of its own: its key is the moment it was made.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    const store::Document d{QStringLiteral("Дозаказ ") + stamp, QStringLiteral("Расход"), QStringLiteral("дозаказ"), dtpDate->date(), store(),
-                            {{kod, -*qty, std::nullopt, QStringLiteral("дозаказ")}}};
+    const store::Document d{(number.isEmpty() ? kind : number) + QLatin1Char(' ') + stamp, kind, number, dtpDate->date(), store(),
+                            {{kod, sign * *qty, std::nullopt, note}}};
     const store::Result r = store::Post(d);
     if (!r.done) return void(prompts::message(QStringLiteral("Не проведено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
-    prompts::message(said(d.name() + QStringLiteral(" проведён."), r.said), Title, prompts::Icon::Information, prompts::Ok);
+    prompts::message(said(d.name() + QStringLiteral(" — проведено."), r.said), Title, prompts::Icon::Information, prompts::Ok);
     Show_Balances();
 }
 

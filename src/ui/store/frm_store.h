@@ -53,6 +53,9 @@ protected:
 
 private:
     qint32 store() const;
+    // A document of one line of the product selected: its quantity asked (and the reason of a
+    // write-off), sign: more in the store (1) or less (-1).
+    void One_Line(const QString& kind, const QString& prompt, int sign, const QString& number, bool withReason);
     qint32 selectedProduct() const;
     QString said(const QString& head, const QStringList& lines) const;
 };

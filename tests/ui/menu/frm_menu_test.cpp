@@ -1273,14 +1273,14 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     s->cmdWriteOff->click();
     told = boxes->takeTexts();
     ASSERT_EQ(told.size(), 3);
-    EXPECT_TRUE(told[2].startsWith("Списание от 15.01.2024 проведено.")) << told[2].toStdString();
+    EXPECT_TRUE(told[2].startsWith("Списание от 15.01.2024 — проведено.")) << told[2].toStdString();
     EXPECT_TRUE(told[2].endsWith("«Картофель»: остаток 93,500 кг"));
     // The day's «Дозаказ» of half a kilogram, an issue of the day as its requisition is.
     boxes->type(QString("0.5"));
     s->cmdExtra->click();
     told = boxes->takeTexts();
     ASSERT_EQ(told.size(), 2);
-    EXPECT_TRUE(told[1].startsWith("Расход № дозаказ от 15.01.2024 проведён.")) << told[1].toStdString();
+    EXPECT_TRUE(told[1].startsWith("Расход № дозаказ от 15.01.2024 — проведено.")) << told[1].toStdString();
     EXPECT_TRUE(told[1].endsWith("«Картофель»: остаток 93,000 кг"));
     s->grdBalances->item(0, frmStore::ColCounted)->setText("90");
     s->cmdCount->click();
