@@ -382,6 +382,97 @@ bool Month_Statement_To_File(const store::MonthIssues& m, int year, int month, c
     return ok;
 }
 
+StoreTable Balances_Table(const QList<store::Balance>& balances, const QString& storeName, const QDate& at)
+{
+    StoreTable t{QStringLiteral("Остатки продуктов на складе"),
+                 {settings::keys::Name_Org.get().trimmed(), QStringLiteral("Склад: ") + storeName,
+                  QStringLiteral("на ") + at.toString(QStringLiteral("dd.MM.yyyy")) +
+                      (store::Valuation() == store::Method::Fifo ? QStringLiteral(", оценка по ФИФО") : QStringLiteral(", оценка по средней себестоимости"))},
+                 {QStringLiteral("№"), QStringLiteral("Продукт"), QStringLiteral("Код"), QStringLiteral("Ед. изм."), QStringLiteral("Остаток"),
+                  QStringLiteral("Стоимость, руб")},
+                 {QString(), QString(), QString(), QString(), QStringLiteral("0.000"), QStringLiteral("0.00")},
+                 {},
+                 {}};
+    double value = 0;
+    int n = 0;
+    for (const store::Balance& b : balances) {
+        t.rows.append({++n, b.name, QString::number(b.kod), b.unit, b.qty, b.value});
+        value += b.value;
+    }
+    t.totals = {QString(), QStringLiteral("Итого"), QString(), QString(), QString(), Kopecks(value)};
+    return t;
+}
+
+StoreTable Movement_Table(const QList<store::Entry>& entries, const QString& storeName, const QString& product, const QString& unit)
+{
+    StoreTable t{QStringLiteral("Движение продукта «") + product + QStringLiteral("», ") + unit,
+                 {settings::keys::Name_Org.get().trimmed(), QStringLiteral("Склад: ") + storeName,
+                  entries.isEmpty() ? QString()
+                                    : QStringLiteral("с ") + entries.first().date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" по ") +
+                                          entries.last().date.toString(QStringLiteral("dd.MM.yyyy"))},
+                 {QStringLiteral("Дата"), QStringLiteral("Документ"), QStringLiteral("Количество"), QStringLiteral("Сумма, руб"), QStringLiteral("Остаток"),
+                  QStringLiteral("Стоимость остатка, руб"), QStringLiteral("Примечание")},
+                 {QString(), QString(), QStringLiteral("0.000"), QStringLiteral("0.00"), QStringLiteral("0.000"), QStringLiteral("0.00"), QString()},
+                 {},
+                 {}};
+    for (int i = 0; i < entries.size(); ++i) {
+        const store::Entry& e = entries[i];
+        const bool brought = i == 0 && e.qty == 0 && e.value == 0;
+        t.rows.append({e.date.toString(QStringLiteral("dd.MM.yyyy")), e.document, brought ? QVariant(QString()) : QVariant(e.qty),
+                       brought ? QVariant(QString()) : QVariant(e.value), e.balance, e.balanceValue, e.note});
+    }
+    return t;
+}
+
+void writeStoreTable(Spreadsheet* app, const StoreTable& t)
+{
+    Failure f;
+    const Check check = [&](bool ok) {
+        if (!ok) told(f.description);
+    };
+    if (!app) return told(QStringLiteral("не запущена программа для таблиц"));
+    check(app->Open(requisitionTemplate(), &f));
+    check(app->Cells_Value(1, QStringLiteral("1"), t.title, &f));
+    check(app->Cells_Bold(1, QStringLiteral("1"), true, &f));
+    int row = 2;
+    for (const QString& line : t.heading)
+        if (!line.isEmpty()) check(app->Cells_Value(row++, QStringLiteral("1"), line, &f));
+    ++row;
+    QVariantList head;
+    for (const QString& c : t.captions) head.append(c);
+    QList<QVariantList> all{head};
+    all += t.rows;
+    if (!t.totals.isEmpty()) all.append(t.totals);
+    check(app->Cells_Block(row, 1, all, &f));
+    for (int c = 0; c < t.captions.size(); ++c) check(app->Cells_Bold(row, QString::number(c + 1), true, &f));
+    for (int r = 1; r < all.size(); ++r)
+        for (int c = 0; c < t.formats.size(); ++c)
+            if (!t.formats[c].isEmpty()) check(app->Cells_Format(row + r, QString::number(c + 1), t.formats[c], &f));
+    app->Set_Title(t.title, &f);
+}
+
+void Preview_Store_Table(const StoreTable& t)
+{
+    if (!QFileInfo(requisitionTemplate()).isFile())
+        return prompts::Err_Msg(QStringLiteral("Нет шаблона требования ") + requisitionTemplate(), QStringLiteral("frmStore"), QStringLiteral("Report"), 0);
+    if (!Start_Office()) return;
+    writeStoreTable(Application(), t);
+    if (Application()) Application()->Visible();
+}
+
+bool Store_Table_To_File(const StoreTable& t, const QString& file, QString* why)
+{
+    if (!QFileInfo(requisitionTemplate()).isFile()) return *why = QStringLiteral("нет шаблона требования ") + requisitionTemplate(), false;
+    Spreadsheet* app = Application();
+    if (!app) return *why = QStringLiteral("не запущена программа для таблиц"), false;
+    writeStoreTable(app, t);
+    Failure f;
+    const bool ok = app->Save_As(file, &f);
+    if (!ok) *why = f.description;
+    app->Discard();
+    return ok;
+}
+
 RequisitionForm Preferred_Requisition_Form()
 {
     return settings::keys::RequisitionForm.get().trimmed() == QLatin1String("1") ? RequisitionForm::Store : RequisitionForm::Budget;

@@ -75,6 +75,23 @@ void writeMonthStatement(Spreadsheet* app, const store::MonthIssues& m, int year
 void Preview_Month_Statement(const store::MonthIssues& m, int year, int month, const QString& pointName);
 bool Month_Statement_To_File(const store::MonthIssues& m, int year, int month, const QString& pointName, const QString& file, QString* why);
 
+// The store's own reports as a table: its title and the lines under it (store, date), the
+// columns' captions, the rows (numbers as numbers), each column's number format ("" for text),
+// a last row of totals when given.
+struct StoreTable {
+    QString title;
+    QStringList heading;
+    QStringList captions;
+    QStringList formats;
+    QList<QVariantList> rows;
+    QVariantList totals;
+};
+StoreTable Balances_Table(const QList<store::Balance>& balances, const QString& storeName, const QDate& at);
+StoreTable Movement_Table(const QList<store::Entry>& entries, const QString& storeName, const QString& product, const QString& unit);
+void writeStoreTable(Spreadsheet* app, const StoreTable& t);
+void Preview_Store_Table(const StoreTable& t);
+bool Store_Table_To_File(const StoreTable& t, const QString& file, QString* why);
+
 // The quantity of one portion as the form prints it: in grams or millilitres where the unit
 // is a kilogram or a litre, else in the unit itself.
 double Per_Portion_Shown(const requisition::Product& p, int dish);

@@ -68,9 +68,11 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     cmdCount->setObjectName(QStringLiteral("cmdCount"));
     cmdUnpost = new QPushButton(QStringLiteral("&Отменить проведение..."), body);
     cmdUnpost->setObjectName(QStringLiteral("cmdUnpost"));
-    cmdMonth = new QPushButton(QStringLiteral("Ведомость 0504038"), body);
+    cboReport = new QComboBox(body);
+    cboReport->setObjectName(QStringLiteral("cboReport"));
+    cboReport->addItems({QStringLiteral("Ведомость 0504038 за месяц"), QStringLiteral("Остатки на дату"), QStringLiteral("Движение продукта")});
+    cmdMonth = new QPushButton(QStringLiteral("в LibreOffice &Calc"), body);
     cmdMonth->setObjectName(QStringLiteral("cmdMonth"));
-    cmdMonth->setToolTip(QStringLiteral("Накопительная ведомость по расходу продуктов питания за месяц даты, в LibreOffice Calc"));
     cmdMonthPdf = new QPushButton(QStringLiteral("в &PDF"), body);
     cmdMonthPdf->setObjectName(QStringLiteral("cmdMonthPdf"));
     cmdMonthPrint = new QPushButton(QStringLiteral("П&ечать"), body);
@@ -131,7 +133,13 @@ void frmStore::Layout_Controls()
         }
     };
     row({cmdWriteOff, cmdExtra, cmdReturn, cmdCount, cmdUnpost}, h - 2 * bh - 2 * m);
-    row({cmdMonth, cmdMonthPdf, cmdMonthPrint}, h - bh - m);
+    cboReport->setGeometry(m, h - bh - m, 260, bh);
+    const int reportEnd = cboReport->x() + cboReport->width();
+    int x2 = reportEnd + m;
+    for (QPushButton* b : {cmdMonth, cmdMonthPdf, cmdMonthPrint}) {
+        b->setGeometry(x2, h - bh - m, b->sizeHint().width(), bh);
+        x2 += b->width() + m;
+    }
 }
 
 qint32 frmStore::store() const { return cboStore->currentData().isValid() ? cboStore->currentData().toInt() : 0; }
@@ -279,15 +287,36 @@ void frmStore::Unpost()
 void frmStore::Month_Statement(MonthHow how)
 {
     const QDate d = dtpDate->date();
-    const store::MonthIssues m = store::Month_Issues(store(), d.year(), d.month());
     const QString point = cboStore->currentText();
-    if (how == MonthHow::Calc) return docs::Preview_Month_Statement(m, d.year(), d.month(), point);
-    if (m.products.isEmpty())
-        return void(prompts::message(QStringLiteral("За этот месяц со склада ничего не выдано по меню-требованиям."), Title, prompts::Icon::Information,
-                                     prompts::Ok));
+    const int report = cboReport->currentIndex();
+    docs::Writer write;
+    QStringList name;
+    if (report == 0) {
+        const store::MonthIssues m = store::Month_Issues(store(), d.year(), d.month());
+        if (m.products.isEmpty())
+            return void(prompts::message(QStringLiteral("За этот месяц со склада ничего не выдано по меню-требованиям."), Title, prompts::Icon::Information,
+                                         prompts::Ok));
+        if (how == MonthHow::Calc) return docs::Preview_Month_Statement(m, d.year(), d.month(), point);
+        write = [m, d, point](const QString& file, QString* why) { return docs::Month_Statement_To_File(m, d.year(), d.month(), point, file, why); };
+        name = {d.toString(QStringLiteral("yyyy-MM")), point, QStringLiteral("ведомость 0504038")};
+    } else {
+        docs::StoreTable t;
+        if (report == 1) {
+            t = docs::Balances_Table(store::Balances(store(), d), point, d);
+            name = {d.toString(QStringLiteral("yyyy-MM-dd")), point, QStringLiteral("остатки")};
+        } else {
+            const qint32 kod = selectedProduct();
+            if (kod <= 0) return void(prompts::message(QStringLiteral("Выберите продукт"), Title, prompts::Icon::Information, prompts::Ok));
+            const int r = grdBalances->currentRow();
+            t = docs::Movement_Table(store::Movement(store(), kod, qMin(dtpFrom->date(), d), d), point, grdBalances->item(r, ColName)->text(),
+                                     grdBalances->item(r, ColUnit)->text());
+            name = {d.toString(QStringLiteral("yyyy-MM-dd")), point, grdBalances->item(r, ColName)->text(), QStringLiteral("движение")};
+        }
+        if (t.rows.isEmpty()) return void(prompts::message(QStringLiteral("Нечего показать."), Title, prompts::Icon::Information, prompts::Ok));
+        if (how == MonthHow::Calc) return docs::Preview_Store_Table(t);
+        write = [t](const QString& file, QString* why) { return docs::Store_Table_To_File(t, file, why); };
+    }
     if (!docs::Start_Office()) return;
-    const docs::Writer write = [&](const QString& file, QString* why) { return docs::Month_Statement_To_File(m, d.year(), d.month(), point, file, why); };
-    const QString name = d.toString(QStringLiteral("yyyy-MM")) + QLatin1Char(' ') + point + QStringLiteral(" ведомость 0504038");
-    if (how == MonthHow::Print) docs::Print_Document(name, Title, write);
-    else docs::Save_Pdf_Document({d.toString(QStringLiteral("yyyy-MM")), point, QStringLiteral("ведомость 0504038")}, Title, write);
+    if (how == MonthHow::Print) docs::Print_Document(name.join(QLatin1Char(' ')), Title, write);
+    else docs::Save_Pdf_Document(name, Title, write);
 }

@@ -31,9 +31,11 @@ public:
     // The quantities typed in the column «Фактически» as a stock count.
     void Post_Count();
     void Unpost();
-    // The month of the date as form 0504038: in LibreOffice Calc, as a PDF, or printed.
+    // The report chosen (form 0504038 of the date's month, the balances at the date, the
+    // selected product's movement): in LibreOffice Calc, as a PDF, or printed.
     enum class MonthHow { Calc, Pdf, Print };
     void Month_Statement(MonthHow how);
+    QComboBox* cboReport;
 
     QComboBox* cboStore;
     QDateEdit* dtpDate;

@@ -793,4 +793,19 @@ TEST_F(OfficeTest, TheMonthsStatementIsTheSumOfItsPostedRequisitions)
     EXPECT_NEAR(number(15, 3), docs::Kopecks(all), 1e-9);
     // Received at the requisition's own prices, the statement's sum is the requisition's.
     EXPECT_NEAR(m.total(), r.total(), 0.05);
+
+    // The balances at the day as a table of their own: each product left with its value.
+    const QList<store::Balance> left = store::Balances(1, day);
+    docs::Preview_Store_Table(docs::Balances_Table(left, w->cboReal->currentText(), day));
+    ASSERT_TRUE(boxes->take().isEmpty());
+    const QJsonObject b = readBack();
+    EXPECT_EQ(value(b, "A1"), "Остатки продуктов на складе");
+    EXPECT_EQ(value(b, "A2"), "МБОУ СОШ № 7");
+    EXPECT_EQ(value(b, "A4"), "на 15.01.2024, оценка по ФИФО");
+    EXPECT_EQ(value(b, "F6"), "Стоимость, руб");
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_EQ(value(b, "B7"), left[0].name);
+    EXPECT_NEAR(b.value("E7").toObject().value("value").toDouble(), left[0].qty, 1e-9);
+    EXPECT_NEAR(b.value("E7").toObject().value("value").toDouble(), 1, 1e-9); // one more than the day took
+    EXPECT_EQ(value(b, ("B" + QString::number(7 + left.size())).toUtf8().constData()), "Итого");
 }
