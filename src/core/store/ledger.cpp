@@ -15,6 +15,7 @@
 #include <QCollator>
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 
 #include <cmath>
 #include <deque>
@@ -366,6 +367,80 @@ AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, cons
         log(db, store, key, QStringLiteral("проведён"), Document{key, QStringLiteral("Приход"), number, date, store, {}}.name());
         return true;
     };
+}
+
+namespace {
+// The supplies entered so far: the rows in force and the values they replaced.
+QList<Line> earlierLines(QList<QDate>* dates)
+{
+    QList<Line> lines;
+    QList<qint32> kods;
+    struct Raw {
+        qint32 kod;
+        double qty, price, nac;
+        std::optional<qint32> edi;
+        QDate date;
+    };
+    QList<Raw> raw;
+    const auto take = [&](const engine::Cells& c) {
+        if (c.isNull(1) || c.real(1) <= 0) return;
+        Raw r{qint32(c.integer(0)), c.real(1), c.isNull(2) ? 0 : c.real(2), c.isNull(3) ? 0 : c.real(3), std::nullopt, {}};
+        if (!c.isNull(4)) r.edi = qint32(c.integer(4));
+        const QVariant d = c.value(5);
+        r.date = d.typeId() == QMetaType::QDateTime ? d.toDateTime().date() : d.typeId() == QMetaType::QDate ? d.toDate()
+                                                                                                            : QDate::fromString(d.toString().left(10), Qt::ISODate);
+        if (!r.date.isValid()) return;
+        raw.append(r);
+        if (!kods.contains(r.kod)) kods.append(r.kod);
+    };
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Kol\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + Q(paths().tbProdCalc) +
+                 QStringLiteral(" WHERE \"ID_Sel\" > 0"),
+             {}, take);
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Kol\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + Q(QString::fromUtf8(schema::PriceHistoryTable)),
+             {}, take);
+    const QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
+    for (const Raw& r : raw) {
+        const auto own = units.constFind(r.kod);
+        const double qty = r.qty / (r.edi ? EdI_Koef(*r.edi) : 1.0) * (own != units.constEnd() ? own->factor : 1.0);
+        lines.append({r.kod, std::round(qty * 1000) / 1000, docs::Kopecks(r.qty * r.price * (100 + r.nac) / 100), QString()});
+        dates->append(r.date);
+    }
+    return lines;
+}
+} // namespace
+
+int Earlier_Supplies()
+{
+    QList<QDate> dates;
+    return int(earlierLines(&dates).size());
+}
+
+Result Receive_Earlier_Supplies(qint32 store)
+{
+    Result r;
+    bool any = false;
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT 1 FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? LIMIT 1"), {store}, [&](const engine::Cells&) { any = true; });
+    if (any) return r.why = QStringLiteral("на складе уже есть движения: прежние поставки принимаются только на пустой склад"), r;
+    QList<QDate> dates;
+    const QList<Line> lines = earlierLines(&dates);
+    if (lines.isEmpty()) return r.why = QStringLiteral("прежних поставок нет"), r;
+    // One receipt a day, in the order of time: the valuation's layers are the supplies' own.
+    QMap<QDate, QList<Line>> byDay;
+    for (int i = 0; i < lines.size(); ++i) byDay[dates[i]].append(lines[i]);
+    QStringList said;
+    QList<qint32> kods;
+    for (auto d = byDay.cbegin(); d != byDay.cend(); ++d) {
+        const Document doc{QStringLiteral("Приход прежний ") + iso(d.key()), QStringLiteral("Приход"), QStringLiteral("прежние поставки"), d.key(), store, d.value()};
+        const Result one = Post(doc);
+        if (!one.done) return r.why = one.why, r;
+        for (const Line& l : d.value())
+            if (!kods.contains(l.kod)) kods.append(l.kod);
+    }
+    r.done = true;
+    r.said = balancesSaid(store, kods);
+    return r;
 }
 
 Document Requisition_Issue(const requisition::Requisition& req, qint32 store, const QString& number)

@@ -81,6 +81,13 @@ qint32 Receiving_Store();
 // line's quantity in the product's unit, its value the price with the supplier's markup.
 AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines);
 
+// A store that has held nothing yet may start from the supplies entered before it existed:
+// every supply row and every earlier value of one kept in the price history, each a receipt of
+// its quantity on its date at its price with the supplier's markup. How many there are, and
+// the receipt made of them (refused where the store has any row already).
+int Earlier_Supplies();
+Result Receive_Earlier_Supplies(qint32 store);
+
 struct Balance {
     qint32 kod = 0;
     QString name, unit;

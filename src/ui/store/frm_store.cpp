@@ -68,6 +68,10 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     cmdCount->setObjectName(QStringLiteral("cmdCount"));
     cmdUnpost = new QPushButton(QStringLiteral("&Отменить проведение..."), body);
     cmdUnpost->setObjectName(QStringLiteral("cmdUnpost"));
+    cmdEarlier = new QPushButton(QStringLiteral("Прежние поставки..."), body);
+    cmdEarlier->setObjectName(QStringLiteral("cmdEarlier"));
+    cmdEarlier->setToolTip(QStringLiteral("Принять на пустой склад поставки, записанные до него"));
+    connect(cmdEarlier, &QPushButton::clicked, this, &frmStore::Receive_Earlier);
     cboReport = new QComboBox(body);
     cboReport->setObjectName(QStringLiteral("cboReport"));
     cboReport->addItems({QStringLiteral("Ведомость 0504038 за месяц"), QStringLiteral("Остатки на дату"), QStringLiteral("Движение продукта")});
@@ -136,7 +140,7 @@ void frmStore::Layout_Controls()
     cboReport->setGeometry(m, h - bh - m, 260, bh);
     const int reportEnd = cboReport->x() + cboReport->width();
     int x2 = reportEnd + m;
-    for (QPushButton* b : {cmdMonth, cmdMonthPdf, cmdMonthPrint}) {
+    for (QPushButton* b : {cmdMonth, cmdMonthPdf, cmdMonthPrint, cmdEarlier}) {
         b->setGeometry(x2, h - bh - m, b->sizeHint().width(), bh);
         x2 += b->width() + m;
     }
@@ -319,4 +323,21 @@ void frmStore::Month_Statement(MonthHow how)
     if (!docs::Start_Office()) return;
     if (how == MonthHow::Print) docs::Print_Document(name.join(QLatin1Char(' ')), Title, write);
     else docs::Save_Pdf_Document(name, Title, write);
+}
+
+void frmStore::Receive_Earlier()
+{
+    const int n = store::Earlier_Supplies();
+    if (n == 0) return void(prompts::message(QStringLiteral("Прежних поставок нет."), Title, prompts::Icon::Information, prompts::Ok));
+    if (!prompts::asked(QStringLiteral("На склад «") + cboStore->currentText() + QStringLiteral("» будут приняты все записанные прежде поставки: строк — ") +
+                            QString::number(n) + QStringLiteral(", каждая в свой день и по своей цене. Остатки потом сверьте инвентаризацией. Принять?"),
+                        Title))
+        return;
+    const store::Result r = store::Receive_Earlier_Supplies(store());
+    emit WindowEvents::instance().storeChanged();
+    if (!r.done) return void(prompts::message(QStringLiteral("Поставки не приняты: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
+    QStringList shown = r.said.mid(0, 20);
+    if (r.said.size() > 20) shown.append(QStringLiteral("… и ещё продуктов: ") + QString::number(r.said.size() - 20));
+    prompts::message(said(QStringLiteral("Прежние поставки приняты на склад."), shown), Title, prompts::Icon::Information, prompts::Ok);
+    Show_Balances();
 }

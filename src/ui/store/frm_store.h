@@ -31,6 +31,8 @@ public:
     // The quantities typed in the column «Фактически» as a stock count.
     void Post_Count();
     void Unpost();
+    // A store that has held nothing yet takes the supplies entered before, after a question.
+    void Receive_Earlier();
     // The report chosen (form 0504038 of the date's month, the balances at the date, the
     // selected product's movement): in LibreOffice Calc, as a PDF, or printed.
     enum class MonthHow { Calc, Pdf, Print };
@@ -44,7 +46,7 @@ public:
     QLabel* lblMethod;
     QTableWidget* grdBalances;
     QTableWidget* grdMovement;
-    QPushButton *cmdWriteOff, *cmdExtra, *cmdReturn, *cmdCount, *cmdUnpost, *cmdMonth, *cmdMonthPdf, *cmdMonthPrint;
+    QPushButton *cmdWriteOff, *cmdExtra, *cmdReturn, *cmdCount, *cmdUnpost, *cmdMonth, *cmdMonthPdf, *cmdMonthPrint, *cmdEarlier;
 
     enum BalanceColumn { ColName, ColCode, ColUnit, ColQty, ColValue, ColCounted };
 

@@ -121,6 +121,19 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     EXPECT_EQ(received[1].qty, 10);
     EXPECT_EQ(received[1].value, 256.25);
     EXPECT_TRUE(store::Balances(store::Receiving_Store(), QDate(2024, 3, 4), store::Method::Fifo).isEmpty());
+    // A store of its own that held nothing may start from the supplies entered before it: the
+    // rows in force and the values they replaced, each on its date. Once only.
+    EXPECT_EQ(store::Earlier_Supplies(), 3); // potatoes from Рынок twice (the first in the history), carrots
+    store::Result earlier = store::Receive_Earlier_Supplies(7);
+    ASSERT_TRUE(earlier.done) << earlier.why.toStdString();
+    const QList<store::Balance> started = store::Balances(7, QDate(2024, 3, 31), store::Method::Fifo);
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(started[0].qty, 90);       // 50 on 1 February, 40 on 5 March
+    EXPECT_EQ(started[0].value, 2800);   // 50 at 30, 40 at 32,50
+    EXPECT_EQ(store::Balances(7, QDate(2024, 2, 1), store::Method::Fifo)[0].qty, 50);
+    earlier = store::Receive_Earlier_Supplies(7);
+    EXPECT_FALSE(earlier.done);
+    EXPECT_EQ(earlier.why, "на складе уже есть движения: прежние поставки принимаются только на пустой склад");
 
     // The product window shows the new price; its popup shows the history.
     frmProdNew* p = nullptr;
