@@ -25,7 +25,9 @@ frmEaters::frmEaters(QWidget* parent) : ChildWindow(Title, false, parent)
     grid->setObjectName(QStringLiteral("grid"));
     grid->setHorizontalHeaderLabels({QStringLiteral("Группа"), QStringLiteral("Вариант меню"), QStringLiteral("Довольствующихся"),
                                      QStringLiteral("Персонал"), QStringLiteral("Плановая стоимость дня, руб")});
-    grid->horizontalHeader()->setSectionResizeMode(Group, QHeaderView::Stretch);
+    // The group's name whole; the variant takes what is left.
+    for (int c : {Group, Eaters, Staff, Planned}) grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    grid->horizontalHeader()->setSectionResizeMode(Variant, QHeaderView::Stretch);
     grid->setItemDelegateForColumn(Group, new ChoiceDelegate(
                                               [](const QModelIndex&) {
                                                   QList<QPair<QString, QVariant>> out;

@@ -28,7 +28,8 @@ public:
 
 protected:
     void Layout_Controls() override;
-    QSize Opening_Size() const override { return {640, 360}; }
+    QSize Opening_Size() const override { return {780, 360}; }
+    QSize Least_Size() const override { return {760, 300}; }
 
 private:
     void Add_Row(const QString& group = {}, const QString& variant = {}, int eaters = 0, int staff = 0, double planned = 0);
