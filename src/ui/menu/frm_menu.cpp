@@ -352,6 +352,8 @@ void frmMenu::Load_Menu_Menu()
     m.AddItem(QStringLiteral("Таблица для &кладовщика (CSV)"), QStringLiteral("Продукты, количества, цены и суммы"), {}, req, -1, false, true,
               QStringLiteral("ReqCsv"));
     m.AddItem(QStringLiteral("П&ровести"), QStringLiteral("Списать продукты требования со склада"), {}, req, -1, false, true, QStringLiteral("ReqPost"));
+    m.AddItem(QStringLiteral("Таблица для кладовщика (&xlsx)"), QStringLiteral("Требование на склад книгой xlsx"), {}, req, -1, false, true,
+              QStringLiteral("ReqXlsx"));
 
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
     m.gradientHighlight =
@@ -381,6 +383,7 @@ void frmMenu::cPMenu_Click(int itemNumber)
         else if (key == QLatin1String("ReqPrint")) Requisition_Document(RequisitionHow::Print);
         else if (key == QLatin1String("ReqCsv")) Requisition_Document(RequisitionHow::Csv);
         else if (key == QLatin1String("ReqPost")) Requisition_Document(RequisitionHow::Post);
+        else if (key == QLatin1String("ReqXlsx")) Requisition_Document(RequisitionHow::Xlsx);
         else if (key == QLatin1String("PdfCalc")) Calc_Document(false, false);
         else if (key == QLatin1String("PdfCalcAll")) Calc_Document(true, false);
         else if (key == QLatin1String("PdfMenu")) Menu_Document(false);

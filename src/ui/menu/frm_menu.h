@@ -122,7 +122,7 @@ public:
     // The day's requisition of the menu shown: in LibreOffice Calc (every variant, the selected
     // one, or in the other form), as a PDF, printed, or as the storekeeper's CSV table.
     // Post: the store issues it (asked first when the day's requisition was posted before).
-    enum class RequisitionHow { Calc, Variant, OtherForm, Pdf, Print, Csv, Post };
+    enum class RequisitionHow { Calc, Variant, OtherForm, Pdf, Print, Csv, Xlsx, Post };
     void Requisition_Document(RequisitionHow how);
     // The day's menu as the file a school publishes (its folder asked once).
     void School_Menu();

@@ -211,14 +211,17 @@ void frmMenu::Requisition_Document(RequisitionHow how)
         prompts::status(told.first());
         return;
     }
-    case RequisitionHow::Csv: {
+    case RequisitionHow::Csv:
+    case RequisitionHow::Xlsx: {
         const std::optional<QString> folder = docs::Document_Folder(QStringLiteral("StoreFolder"), QStringLiteral("Папка таблиц для кладовщика"));
         if (!folder) return;
         QString name = docs::Pdf_File_Name({dtpDate->date().toString(QStringLiteral("yyyy-MM-dd")), cboReal->currentText(), QStringLiteral("требование")});
         name.chop(4); // the same name as its PDF, a table's suffix
-        const QString file = *folder + QLatin1Char('/') + name + QStringLiteral(".csv");
+        const bool book = how == RequisitionHow::Xlsx;
+        const QString file = *folder + QLatin1Char('/') + name + (book ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
+        if (book && !docs::Start_Office()) return;
         QString why;
-        if (!docs::Requisition_To_Csv(r, file, &why)) {
+        if (book ? !docs::Requisition_To_File(r, file, &why, docs::RequisitionForm::Store) : !docs::Requisition_To_Csv(r, file, &why)) {
             prompts::message(QStringLiteral("Таблица не сохранена: ") + why, title, prompts::Icon::Warning, prompts::Ok);
             return;
         }

@@ -739,6 +739,21 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
                                     .join(';'));
     }
     EXPECT_EQ(lines.last(), ";Итого;;;;" + comma(r.total(), 2));
+
+    // The storekeeper's workbook from the menu window, into the folder asked the first time.
+    const QString folder = tempPath("склад");
+    QDir().mkpath(folder);
+    boxes->type(folder);
+    w->Requisition_Document(frmMenu::RequisitionHow::Xlsx);
+    const QString book = folder + "/2024-01-15 " + w->cboReal->currentText() + " требование.xlsx";
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"папка", "Сохранено: " + book}));
+    ASSERT_TRUE(QFile::exists(book));
+    QProcess py;
+    py.start("/usr/bin/python3", {QStringLiteral(TESTS_DIR "/support/read_xlsx.py"), book});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    const QJsonObject x = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    EXPECT_EQ(value(x, "A2"), "Требование на отпуск продуктов со склада № ______");
+    EXPECT_EQ(value(x, "B9"), issued.value(0).name);
 }
 
 // The month's statement of form 0504038 read back from the workbook LibreOffice saved: the

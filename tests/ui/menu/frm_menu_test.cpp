@@ -116,7 +116,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
 
     // The popup: fourteen items, Word ones and the price correction disabled.
     PopupMenu* m = w->cPMenu;
-    ASSERT_EQ(m->Count(), 34);
+    ASSERT_EQ(m->Count(), 35);
     const struct {
         int n;
         const char* caption;
@@ -136,7 +136,8 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
                  {26, "&Довольствующиеся...", 0, true},
                  {27, "Меню-&требование", 0, true}, {28, "&LibreOffice Calc", 27, true}, {29, "&Вариант в LibreOffice Calc", 27, true},
                  {30, "Требование на &склад в LibreOffice Calc", 27, true}, {31, "Сохранить в &PDF", 27, true}, {32, "П&ечать", 27, true},
-                 {33, "Таблица для &кладовщика (CSV)", 27, true}, {34, "П&ровести", 27, true}};
+                 {33, "Таблица для &кладовщика (CSV)", 27, true}, {34, "П&ровести", 27, true},
+                 {35, "Таблица для кладовщика (&xlsx)", 27, true}};
     for (const auto& i : items) {
         EXPECT_EQ(m->Caption(i.n), i.caption) << i.n;
         EXPECT_EQ(m->Parent(i.n), i.parent) << i.n;
