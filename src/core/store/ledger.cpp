@@ -184,6 +184,21 @@ bool One_Store() { return settings::Reg_Get(settings::Calc, QStringLiteral("OneS
 
 qint32 Store_Of(qint32 point) { return One_Store() ? 0 : point; }
 
+QString Own_Person(qint32 store) { return settings::Reg_Get(settings::Calc, QStringLiteral("MOL") + QString::number(store), QString()).trimmed(); }
+
+QString Person_Of(qint32 store)
+{
+    const QString own = Own_Person(store);
+    return own.isEmpty() ? settings::keys::StorePerson.get().trimmed() : own;
+}
+
+void Set_Person(qint32 store, const QString& person)
+{
+    const QString key = QStringLiteral("MOL") + QString::number(store);
+    if (person.trimmed().isEmpty()) settings::Reg_Del(settings::Calc, key);
+    else settings::Reg_Save(settings::Calc, key, person.trimmed());
+}
+
 QString Who()
 {
     if (engine::onServer()) return engine::server().user.isEmpty() ? qEnvironmentVariable("USER") : engine::server().user;
@@ -542,6 +557,7 @@ double MonthIssues::total() const
 MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method> method)
 {
     MonthIssues out;
+    out.store = store;
     const QDate first(year, month, 1), last = first.addMonths(1).addDays(-1);
     // The products issued that month, then each one's whole history for its values.
     QList<qint32> kods;

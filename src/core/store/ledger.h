@@ -36,6 +36,11 @@ Method Valuation();
 bool One_Store();
 // The store a point of sale issues from.
 qint32 Store_Of(qint32 point);
+// The materially responsible person of a store: its own ("Calc"/"MOL<store>"), else the one of
+// the preferences ("User"/"MOL").
+QString Person_Of(qint32 store);
+QString Own_Person(qint32 store); // the store's own only; empty when it has none
+void Set_Person(qint32 store, const QString& person);
 // Who the journal names: the role on the server, the user named in the preferences on files
 // (else the system's login).
 QString Who();
@@ -123,6 +128,7 @@ struct MonthIssues {
         QHash<int, double> byDay; // by the day's place in days
         double qty = 0, value = 0;
     };
+    qint32 store = 0;
     QList<Day> days;
     QList<Product> products; // by name
     double total() const;    // the products' values added up, to the kopeck

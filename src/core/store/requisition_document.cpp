@@ -66,13 +66,13 @@ QStringList remarks(const requisition::Requisition& r)
 }
 
 // The institution, its department (with the point of sale) and the materially responsible person.
-RequisitionHeader monthHeader(const QString& pointName)
+RequisitionHeader monthHeader(const QString& pointName, qint32 store)
 {
     RequisitionHeader h;
     h.organisation = settings::keys::Name_Org.get().trimmed();
     const QString department = settings::keys::Department.get().trimmed();
     h.department = department.isEmpty() ? pointName : department + QStringLiteral(", ") + pointName;
-    h.person = settings::keys::StorePerson.get().trimmed();
+    h.person = store::Person_Of(store);
     return h;
 }
 
@@ -364,7 +364,7 @@ void Preview_Month_Statement(const store::MonthIssues& m, int year, int month, c
     if (!QFileInfo(requisitionTemplate()).isFile())
         return prompts::Err_Msg(QStringLiteral("Нет шаблона требования ") + requisitionTemplate(), QStringLiteral("frmStore"), QStringLiteral("Month"), 0);
     if (!Start_Office()) return;
-    writeMonthStatement(Application(), m, year, month, monthHeader(pointName));
+    writeMonthStatement(Application(), m, year, month, monthHeader(pointName, m.store));
     if (Application()) Application()->Visible();
 }
 
@@ -374,7 +374,7 @@ bool Month_Statement_To_File(const store::MonthIssues& m, int year, int month, c
     if (!QFileInfo(requisitionTemplate()).isFile()) return *why = QStringLiteral("нет шаблона требования ") + requisitionTemplate(), false;
     Spreadsheet* app = Application();
     if (!app) return *why = QStringLiteral("не запущена программа для таблиц"), false;
-    writeMonthStatement(app, m, year, month, monthHeader(pointName));
+    writeMonthStatement(app, m, year, month, monthHeader(pointName, m.store));
     Failure f;
     const bool ok = app->Save_As(file, &f);
     if (!ok) *why = f.description;
@@ -480,7 +480,7 @@ RequisitionForm Preferred_Requisition_Form()
 
 RequisitionHeader Requisition_Header(const requisition::Requisition& r)
 {
-    RequisitionHeader h = monthHeader(r.pointName);
+    RequisitionHeader h = monthHeader(r.pointName, store::Store_Of(r.point));
     // The day's groups: each costs what the variant given to it costs; a single group with no
     // variant of its own eats the whole requisition.
     const QList<eaters::DayGroup> groups = eaters::Day_Groups(r.date, r.point);

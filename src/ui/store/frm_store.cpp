@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -44,6 +45,11 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     dtpFrom->setCalendarPopup(true);
     dtpFrom->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     lblFrom->setBuddy(dtpFrom);
+    txtPerson = new QLineEdit(body);
+    txtPerson->setObjectName(QStringLiteral("txtPerson"));
+    txtPerson->setPlaceholderText(QStringLiteral("материально ответственное лицо"));
+    txtPerson->setToolTip(QStringLiteral("Материально ответственное лицо этого склада (пусто — из настроек)"));
+    connect(txtPerson, &QLineEdit::editingFinished, this, [this] { store::Set_Person(store(), txtPerson->text()); });
     lblMethod = new QLabel(body);
     lblMethod->setObjectName(QStringLiteral("lblMethod"));
     grdBalances = new QTableWidget(0, 6, body);
@@ -111,7 +117,9 @@ void frmStore::Form_Load()
     if (store::One_Store()) cboStore->addItem(QStringLiteral("Общий склад"), 0);
     else
         for (const lists::Point& p : lists::Points()) cboStore->addItem(p.name, p.id);
-    lblMethod->setText(store::Valuation() == store::Method::Fifo ? QStringLiteral("Оценка: ФИФО") : QStringLiteral("Оценка: по средней себестоимости"));
+    lblMethod->setText(store::Valuation() == store::Method::Fifo ? QStringLiteral("ФИФО") : QStringLiteral("по средней"));
+    lblMethod->setToolTip(store::Valuation() == store::Method::Fifo ? QStringLiteral("Оценка запасов: ФИФО")
+                                                                     : QStringLiteral("Оценка запасов: по средней себестоимости"));
     Show_Balances();
 }
 
@@ -119,11 +127,12 @@ void frmStore::Layout_Controls()
 {
     // The frame's title bar is not the content's.
     const int w = Layout_Width(), h = Layout_Height() - (widget() ? height() - widget()->height() : 0), m = 8, line = cboStore->sizeHint().height();
-    cboStore->setGeometry(m, m, 240, line);
+    cboStore->setGeometry(m, m, 200, line);
     dtpDate->setGeometry(cboStore->x() + cboStore->width() + m, m, 120, line);
     lblFrom->setGeometry(dtpDate->x() + dtpDate->width() + 2 * m, m, lblFrom->sizeHint().width(), line);
     dtpFrom->setGeometry(lblFrom->x() + lblFrom->width() + m, m, 120, line);
-    lblMethod->setGeometry(dtpFrom->x() + dtpFrom->width() + 2 * m, m, qMax(0, w - dtpFrom->x() - dtpFrom->width() - 3 * m), line);
+    txtPerson->setGeometry(dtpFrom->x() + dtpFrom->width() + 2 * m, m, 190, line);
+    lblMethod->setGeometry(txtPerson->x() + txtPerson->width() + 2 * m, m, qMax(0, w - txtPerson->x() - txtPerson->width() - 3 * m), line);
     const int bh = cmdWriteOff->sizeHint().height();
     // Two rows of buttons: the store's documents, then the month's statement.
     const int top = m + line + m, room = h - top - 2 * bh - 4 * m;
@@ -158,6 +167,7 @@ QString frmStore::said(const QString& head, const QStringList& lines) const { re
 
 void frmStore::Show_Balances()
 {
+    txtPerson->setText(store::Own_Person(store()));
     const qint32 kept = selectedProduct();
     const QList<store::Balance> all = store::Balances(store(), dtpDate->date());
     grdBalances->setRowCount(0);

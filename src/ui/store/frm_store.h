@@ -11,6 +11,7 @@
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -44,6 +45,7 @@ public:
     QDateEdit* dtpFrom; // where the movement shown starts
     QLabel* lblFrom;
     QLabel* lblMethod;
+    QLineEdit* txtPerson; // the store's materially responsible person
     QTableWidget* grdBalances;
     QTableWidget* grdMovement;
     QPushButton *cmdWriteOff, *cmdExtra, *cmdReturn, *cmdCount, *cmdUnpost, *cmdMonth, *cmdMonthPdf, *cmdMonthPrint, *cmdEarlier;
@@ -52,8 +54,8 @@ public:
 
 protected:
     void Layout_Controls() override;
-    QSize Opening_Size() const override { return {900, 600}; }
-    QSize Least_Size() const override { return {640, 420}; }
+    QSize Opening_Size() const override { return {960, 600}; }
+    QSize Least_Size() const override { return {880, 420}; }
 
 private:
     qint32 store() const;

@@ -1,5 +1,6 @@
 #include "ui/supplies/frm_postavka.h"
 #include "core/store/ledger.h"
+#include "core/model/reference_lists.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -79,6 +80,10 @@ frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
     txtNom->setObjectName(QStringLiteral("txtNom"));
     txtNom->setMaxLength(20);
     label(QStringLiteral("Накладная &№"), txtNom);
+    cboStore = new QComboBox(m_body);
+    cboStore->setObjectName(QStringLiteral("cboStore"));
+    cboStore->setMinimumContentsLength(12);
+    label(QStringLiteral("&Склад"), cboStore);
     head->addStretch();
     box->addLayout(head);
 
@@ -121,6 +126,12 @@ void frmPostavka::Load_Lists()
 {
     cboSel->clear();
     for (const NamedCode& s : Supplier_List()) cboSel->addItem(s.name, s.code);
+    // The stores a note may go to; the preferences' one first chosen.
+    cboStore->clear();
+    if (store::One_Store()) cboStore->addItem(QStringLiteral("Общий склад"), 0);
+    else
+        for (const lists::Point& p : lists::Points()) cboStore->addItem(p.name, p.id);
+    cboStore->setCurrentIndex(qMax(0, cboStore->findData(store::Receiving_Store())));
     unitChoices.clear();
     for (const NamedCode& u : Unit_List()) unitChoices.append({u.name, u.code});
     // Each product under the name lists show, its code beside it.
@@ -199,7 +210,7 @@ bool frmPostavka::Save_Supply()
         return false;
     }
     // The note is the store's receipt too, in the same transaction.
-    const qint32 into = store::Receiving_Store();
+    const qint32 into = cboStore->currentIndex() >= 0 ? cboStore->currentData().toInt() : store::Receiving_Store();
     const SupplyOutcome out =
         Record_Supply(dtpDate->date(), supplier, txtNom->text(), lines, store::Supply_Receipt(into, dtpDate->date(), supplier, txtNom->text(), lines));
     if (!out.stored) {

@@ -19,6 +19,7 @@ public:
 
     QDateEdit* dtpDate;
     QComboBox* cboSel;
+    QComboBox* cboStore; // the store the note is received into
     QLineEdit* txtNom;
     QTableWidget* tblLines;
     QPushButton *cmdAddLine, *cmdDelLine, *cmdSave;

@@ -1268,6 +1268,12 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     EXPECT_EQ(s->grdMovement->item(0, 1)->text(), "Остаток на 12.01.2024");
     EXPECT_EQ(s->grdMovement->item(0, 4)->text(), "100,000");
 
+    // The store's own materially responsible person, named on its requisitions.
+    s->txtPerson->setText("Петрова И. И.");
+    emit s->txtPerson->editingFinished();
+    EXPECT_EQ(docs::Requisition_Header(requisition::Make(day, 1, "Столовая №1")).person, "Петрова И. И.");
+    EXPECT_EQ(store::Person_Of(2), settings::keys::StorePerson.get());
+
     // A write-off with its reason; then a count that finds 90 kg of potatoes.
     boxes->type(QString("1,5"));
     boxes->type(QString("испорчен"));

@@ -4,6 +4,7 @@
 #include "core/store/ledger.h"
 
 #include "core/app/paths.h"
+#include "core/app/settings_store.h"
 #include "core/data/connection_layer.h"
 #include "core/model/supplies.h"
 #include "ui/products/frm_prod_new.h"
@@ -163,4 +164,31 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     boxes->answer(prompts::No);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(boxes->takeTexts(), (QStringList{"Записать поставку?", "Записать поставку?"}));
+}
+
+// Each point of sale with a store of its own: the note goes into the store chosen beside it,
+// the preferences' one offered first.
+TEST_F(SupplyWindowTest, ANoteGoesIntoTheStoreChosen)
+{
+    for (const char* p : {"Столовая", "Буфет"}) pointOfSale(p);
+    settings::Reg_Save(settings::Calc, "SupplyStore", "1");
+    db::Init_DB();
+    openAll();
+    frmPostavka* w = main->supply_Click();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->cboStore->count(), 2);
+    EXPECT_EQ(w->cboStore->currentText(), "Столовая");
+    w->cboStore->setCurrentIndex(1);
+    w->dtpDate->setDate(QDate(2024, 3, 5));
+    w->cboSel->setCurrentIndex(0);
+    type(w, 0, frmPostavka::ColProduct, "Морковь (2)");
+    type(w, 0, frmPostavka::ColQuantity, "12");
+    type(w, 0, frmPostavka::ColPrice, "20");
+    w->cmdSave->click();
+    ASSERT_EQ(boxes->take().size(), 1);
+    EXPECT_TRUE(store::Balances(1, QDate(2024, 3, 5)).isEmpty());
+    const QList<store::Balance> buffet = store::Balances(2, QDate(2024, 3, 5));
+    ASSERT_EQ(buffet.size(), 1);
+    EXPECT_EQ(buffet[0].qty, 12);
+    EXPECT_EQ(buffet[0].value, 240);
 }
