@@ -98,8 +98,24 @@ private:
     double m_qty = 0, m_value = 0, m_last = 0;
 };
 
-// A product's moves in a store, up to and on last (all when invalid), in order.
-QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {})
+// A product's quantity in a store before a date (on it too when inclusive; all when invalid).
+double quantityBefore(qint32 store, qint32 kod, const QDate& day, bool inclusive)
+{
+    double q = 0;
+    Select_DB(QStringLiteral("1"));
+    QString sql = QStringLiteral("SELECT coalesce(sum(\"Qty\"), 0) FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ?");
+    QVariantList binds{store, kod};
+    if (day.isValid()) {
+        sql += inclusive ? QStringLiteral(" AND \"Date\" <= ?") : QStringLiteral(" AND \"Date\" < ?");
+        binds.append(iso(day));
+    }
+    Each_Row(sql, binds, [&](const engine::Cells& c) { q = c.real(0); });
+    return q;
+}
+
+// A product's moves in a store from first (all when invalid) up to and on last (all when
+// invalid), in order.
+QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {}, const QDate& first = {})
 {
     QList<Move> out;
     Select_DB(QStringLiteral("1"));
@@ -109,6 +125,10 @@ QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {})
     if (last.isValid()) {
         sql += QStringLiteral(" AND \"Date\" <= ?");
         binds.append(iso(last));
+    }
+    if (first.isValid()) {
+        sql += QStringLiteral(" AND \"Date\" >= ?");
+        binds.append(iso(first));
     }
     Each_Row(sql + QStringLiteral(" ORDER BY \"Date\", \"ID\""), binds, [&](const engine::Cells& c) {
         Move m;
@@ -123,10 +143,10 @@ QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {})
     return out;
 }
 
-// The first move after which the balance is below zero, or nothing.
-std::optional<QPair<Move, double>> firstShort(const QList<Move>& moves)
+// The first move after which the balance (from opening on) is below zero, or nothing.
+std::optional<QPair<Move, double>> firstShort(const QList<Move>& moves, double opening = 0)
 {
-    double balance = 0;
+    double balance = opening;
     for (const Move& m : moves) {
         balance += m.qty;
         if (balance < -Tiny) return QPair<Move, double>{m, balance};
@@ -153,8 +173,7 @@ QStringList balancesSaid(qint32 store, const QList<qint32>& kods)
         units = Prod_Units(kods, settings::Several_Suppliers());
     }
     for (qint32 k : kods) {
-        double q = 0;
-        for (const Move& m : movesOf(store, k)) q += m.qty;
+        const double q = quantityBefore(store, k, {}, true);
         said.append(QStringLiteral("«") + names.value(k, QString::number(k)) + QStringLiteral("»: остаток ") + shown(q) + QLatin1Char(' ') +
                     unitName(k, units));
     }
@@ -243,11 +262,14 @@ Result Post(const Document& d)
         return r.why = QStringLiteral("документ «") + d.name() + QStringLiteral("» уже проведён; чтобы изменить его, сначала отмените проведение"), r;
     QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
     for (qint32 k : kods) {
-        QList<Move> moves = movesOf(d.store, k);
+        // What the store held before the day, then every move from it on: years of a ledger
+        // are one sum, not a walk.
+        const double opening = quantityBefore(d.store, k, d.date, false);
+        QList<Move> moves = movesOf(d.store, k, {}, d.date);
         for (const Line& l : d.lines)
             if (l.kod == k) moves.append({d.date, std::numeric_limits<qint64>::max(), l.qty, l.value, d.name(), l.note});
         std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.date < b.date; });
-        if (const auto s = firstShort(moves))
+        if (const auto s = firstShort(moves, opening))
             return r.why = shortOf(names.value(k, QString::number(k)), s->first, s->second, unitName(k, units), QString()), r;
     }
     if (failed.any()) return r.why = failureText(failed.first()), r;
@@ -293,11 +315,14 @@ Result Unpost(qint32 store, const QString& key)
     if (!tx.active()) return r.why = failureText(tx.error()), r;
     QList<qint32> kods;
     QString name;
+    QDate since;
     Select_DB(QStringLiteral("1"));
     Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
              {store, key}, [&](const engine::Cells& c) {
                  if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
-                 name = Document{key, c.text(1), c.text(2), QDate::fromString(c.text(3), Qt::ISODate), store, {}}.name();
+                 const QDate d = QDate::fromString(c.text(3), Qt::ISODate);
+                 name = Document{key, c.text(1), c.text(2), d, store, {}}.name();
+                 if (!since.isValid() || d < since) since = d;
              });
     if (failed.any()) return r.why = failureText(failed.first()), r;
     if (kods.isEmpty()) return r.why = QStringLiteral("документ не проведён"), r;
@@ -309,9 +334,9 @@ Result Unpost(qint32 store, const QString& key)
         Select_DB(QStringLiteral("1"));
         Each_Row(QStringLiteral("SELECT \"ID\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ? AND \"KodProd\" = ?"), {store, key, k},
                  [&](const engine::Cells& c) { mine.append(c.integer(0)); });
-        for (const Move& m : movesOf(store, k))
+        for (const Move& m : movesOf(store, k, {}, since))
             if (!mine.contains(m.id)) without.append(m);
-        if (const auto s = firstShort(without))
+        if (const auto s = firstShort(without, quantityBefore(store, k, since, false)))
             return r.why = shortOf(names.value(k, QString::number(k)), s->first, s->second, unitName(k, units),
                                    QStringLiteral(" без документа «") + name + QStringLiteral("»")),
                    r;
@@ -470,8 +495,7 @@ Document Count(qint32 store, const QDate& date, const QString& number, const QLi
 {
     Document d{QStringLiteral("Инвентаризация ") + iso(date) + QLatin1Char(' ') + number, QStringLiteral("Инвентаризация"), number, date, store, {}};
     for (const auto& [kod, qty] : counted) {
-        double booked = 0;
-        for (const Move& m : movesOf(store, kod, date)) booked += m.qty;
+        const double booked = quantityBefore(store, kod, date, true);
         const double diff = std::round((qty - booked) * 1000) / 1000;
         if (std::abs(diff) > Tiny)
             d.lines.append({kod, diff, std::nullopt, QStringLiteral("учтено ") + shown(qty) + QStringLiteral(", по книге ") + shown(booked)});
