@@ -188,6 +188,34 @@ void log(QSqlDatabase& db, qint32 store, const QString& document, const QString&
                  {QDateTime::currentDateTime().toString(Qt::ISODate), Who(), store, document, action, note}, &e);
 }
 
+// A document's lines as the ledger's rows, who and when with them, in the caller's transaction.
+bool writeRows(QSqlDatabase& db, const Document& d, EngineError* e)
+{
+    const QString at = QDateTime::currentDateTime().toString(Qt::ISODate), who = Who();
+    return engine::execEach(
+        db,
+        QStringLiteral("INSERT INTO ") + ledger() +
+            QStringLiteral(" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        int(d.lines.size()),
+        [&](int i, engine::Binder& b) {
+            const Line& l = d.lines[i];
+            b.text(0, iso(d.date));
+            b.integer(1, d.store);
+            b.text(2, d.key);
+            b.text(3, d.kind);
+            b.text(4, d.number);
+            b.integer(5, l.kod);
+            b.real(6, l.qty);
+            if (l.value) b.real(7, *l.value);
+            else b.value(7, QVariant(QMetaType(QMetaType::Double)));
+            b.text(8, l.note);
+            b.text(9, who);
+            b.text(10, at);
+        },
+        e);
+}
+
 QString shortOf(const QString& product, const Move& at, double balance, const QString& unit, const QString& because)
 {
     return QStringLiteral("«") + product + QStringLiteral("» на ") + at.date.toString(QStringLiteral("dd.MM.yyyy")) +
@@ -275,29 +303,7 @@ Result Post(const Document& d)
     if (failed.any()) return r.why = failureText(failed.first()), r;
     QSqlDatabase* db = Layer::global().currentDatabase();
     EngineError e;
-    const QString at = QDateTime::currentDateTime().toString(Qt::ISODate), who = Who();
-    const bool stored = engine::execEach(
-        *db,
-        QStringLiteral("INSERT INTO ") + ledger() +
-            QStringLiteral(" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        int(d.lines.size()),
-        [&](int i, engine::Binder& b) {
-            const Line& l = d.lines[i];
-            b.text(0, iso(d.date));
-            b.integer(1, d.store);
-            b.text(2, d.key);
-            b.text(3, d.kind);
-            b.text(4, d.number);
-            b.integer(5, l.kod);
-            b.real(6, l.qty);
-            if (l.value) b.real(7, *l.value);
-            else b.value(7, QVariant(QMetaType(QMetaType::Double)));
-            b.text(8, l.note);
-            b.text(9, who);
-            b.text(10, at);
-        },
-        &e);
+    const bool stored = writeRows(*db, d, &e);
     if (!stored) return r.why = e.description, r;
     log(*db, d.store, d.key, QStringLiteral("проведён"), d.name());
     if (failed.any()) return r.why = failureText(failed.first()), r;
@@ -374,37 +380,17 @@ AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, cons
         const QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
         const QString key = QStringLiteral("Приход ") + iso(date) + QLatin1Char(' ') + QString::number(supplier) + QLatin1Char(' ') +
                             QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-        const QString at = QDateTime::currentDateTime().toString(Qt::ISODate), who = Who();
         // From the note's unit to the product's: through the recipes' unit both are counted against.
-        QList<double> quantities;
+        Document d{key, QStringLiteral("Приход"), number.trimmed(), date, store, {}};
         for (const SupplyLine& l : lines) {
             const auto own = units.constFind(l.product);
-            quantities.append(l.quantity / EdI_Koef(l.unit) * (own != units.constEnd() ? own->factor : 1.0));
+            d.lines.append({l.product, l.quantity / EdI_Koef(l.unit) * (own != units.constEnd() ? own->factor : 1.0),
+                            docs::Kopecks(l.quantity * l.price * (100 + l.markup.value_or(0)) / 100), QString()});
         }
         EngineError e;
-        const bool stored = engine::execEach(
-            db,
-            QStringLiteral("INSERT INTO ") + ledger() +
-                QStringLiteral(" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            int(lines.size()),
-            [&](int i, engine::Binder& b) {
-                const SupplyLine& l = lines[i];
-                b.text(0, iso(date));
-                b.integer(1, store);
-                b.text(2, key);
-                b.text(3, QStringLiteral("Приход"));
-                b.text(4, number.trimmed());
-                b.integer(5, l.product);
-                b.real(6, quantities[i]);
-                b.real(7, docs::Kopecks(l.quantity * l.price * (100 + l.markup.value_or(0)) / 100));
-                b.text(8, QString());
-                b.text(9, who);
-                b.text(10, at);
-            },
-            &e);
+        const bool stored = writeRows(db, d, &e);
         if (!stored) return *why = e.description, false;
-        log(db, store, key, QStringLiteral("проведён"), Document{key, QStringLiteral("Приход"), number, date, store, {}}.name());
+        log(db, store, key, QStringLiteral("проведён"), d.name());
         return true;
     };
 }
