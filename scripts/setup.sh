@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ make pkg-config locales openssl python3
+  cmake g++ make pkg-config locales openssl python3 faketime
   qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n
   libsqlite3-dev sqlite3 libgtest-dev
   mdbtools mdbtools-dev

@@ -65,6 +65,11 @@ class CliCase(unittest.TestCase):
         command = [os.path.join(TOOLS, "trapezar-cli")] + (["--dir", self.bases] if bases else []) + list(args)
         run_env = dict(self.env)
         run_env.update(env or {})
+        # The suite's fake clock, when it runs under one, for the program alone.
+        clock = os.environ.get("TRAPEZAR_TEST_CLOCK", "")
+        if clock:
+            run_env.update(LD_PRELOAD="/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1", FAKETIME="@" + clock,
+                           FAKETIME_DONT_FAKE_MONOTONIC="1")
         return subprocess.run(command, env=run_env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout)
 
     def db(self, name="db101.sqlite"):

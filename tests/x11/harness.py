@@ -19,6 +19,56 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEMO = os.path.join(HERE, "..", "..", "data", "demo", "contents.json")
 
 
+# The suite runs its month-dependent cases again under a fake clock (Debian's faketime) in
+# another season and on 29 February: only the program is started under it, never Xvfb,
+# the bus or the servers.
+CLOCK = os.environ.get("TRAPEZAR_TEST_CLOCK", "")
+
+
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
+
+
+def clocked(env):
+    """The environment that starts a program under the fake clock (the process itself, so
+    that its pid is the program's), when the suite runs under one."""
+    if CLOCK:
+        env = dict(env, LD_PRELOAD=FAKETIME_LIB, FAKETIME="@" + CLOCK, FAKETIME_DONT_FAKE_MONOTONIC="1")
+    return env
+
+
+def clock_month():
+    """The month the program believes it is."""
+    if CLOCK:
+        return int(CLOCK.split("-")[1])
+    return time.localtime().tm_mon
+
+
+def program_today(form="%d.%m.%Y"):
+    """The day the program believes it is, as a text."""
+    if CLOCK:
+        return time.strftime(form, time.strptime(CLOCK.split()[0], "%Y-%m-%d"))
+    return time.strftime(form)
+
+
+def demo_loss(name, month, bases):
+    """The percent a product of the product base keeps in a month (its seasonal value when it is seasonal)."""
+    import sqlite3
+    base = sqlite3.connect(os.path.join(bases, "DB", "db011.sqlite"))
+    try:
+        seasonal, standard, kept = base.execute(
+            'SELECT "l72", "Out", "Потери%d" FROM "dt010" WHERE "Имя2" = ? OR "Имя" = ?' % month, (name, name)).fetchone()
+    finally:
+        base.close()
+    # A month without a value of its own takes the standard.
+    return kept if seasonal == 1 and kept else standard
+
+
+def printed(value, quantum):
+    """A figure as a document prints it: halves away from zero, a decimal comma."""
+    import decimal
+    return str(decimal.Decimal(value).quantize(decimal.Decimal(quantum), rounding=decimal.ROUND_HALF_UP)).replace(".", ",")
+
+
 class Desktop:
     """An X server with a window manager, for one test case."""
 
@@ -89,7 +139,7 @@ class App:
         run_env.update(LANG=locale, LC_ALL=locale)
         run_env.update(env or {})
         command = [program] if program else [os.path.join(TOOLS, "trapezar"), "/DIR:" + self.bases]
-        self.process = subprocess.Popen(command + (args or []), env=run_env,
+        self.process = subprocess.Popen(command + (args or []), env=clocked(run_env),
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.accessible = None
         # Popup menus and lists of matches are windows of their own that the tree of windows
@@ -320,3 +370,33 @@ class UserTest(unittest.TestCase):
         self.addCleanup(app.quit)
         app.root()
         return app
+
+    def season_notice(self, app, *products):
+        """In a month for which the demo's product base keeps no value of a seasonal product
+        (the demo leaves July empty for cabbage), costing a dish says so first, a box a
+        product: read and closed here. Any other month shows none."""
+        for product in products:
+            if not _month_empty(product, app.bases):
+                continue
+            box = app.find(("alert", "dialog"), "Трапезар")
+            texts = "\n".join(app.text(n) or n.name for n in app.find_all("label", under=box))
+            self.assertIn("Для продукта: %s" % product, texts)
+            self.assertIn("Имеется нулевое значение выхода", texts)
+            app.key("Return")
+            deadline = time.time() + 10
+            while any("Имеется нулевое значение выхода" in (app.text(n) or n.name)
+                      for b in app.find_all(("alert", "dialog"), "Трапезар") for n in app.find_all("label", under=b)):
+                self.assertLess(time.time(), deadline, "the box stays")
+                time.sleep(0.1)
+
+
+def _month_empty(name, bases):
+    """Whether a seasonal product has no value for the program's month."""
+    import sqlite3
+    base = sqlite3.connect(os.path.join(bases, "DB", "db011.sqlite"))
+    try:
+        seasonal, kept = base.execute('SELECT "l72", "Потери%d" FROM "dt010" WHERE "Имя2" = ? OR "Имя" = ?' % clock_month(),
+                                      (name, name)).fetchone()
+    finally:
+        base.close()
+    return seasonal == 1 and not kept

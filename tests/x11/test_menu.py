@@ -1,6 +1,7 @@
 """The menu window as a kitchen uses it: compose by keyboard, correct a price, save, clear, load."""
 import time
 
+import harness
 from harness import UserTest
 
 # A message box shows as an alert, an input box as a dialog.
@@ -80,7 +81,7 @@ class MenuTest(MenuSteps, UserTest):
 
         # Saved through the tree's popup: one box says what was saved and what had nothing,
         # and the saved dates list has the date at once.
-        today = time.strftime("%d.%m.%Y")
+        today = harness.program_today()
         app.click(dish, button=3)
         app.click(app.find("menu item", "Сохранить"))
         box = app.find(BOX, "Меню")
@@ -103,7 +104,7 @@ class MenuTest(MenuSteps, UserTest):
         dates = app.find_all("combo box", under=menu)[-1]
         app.click(dates)
         app.key("ctrl+a")
-        app.type(time.strftime("%d.%m.%Y"))
+        app.type(harness.program_today())
         app.click(app.find("push button", "Загрузить меню", under=menu))
         self.open_first_variant(app, composed)
         self.wait_dish(app, composed, "Котлеты рубленые [150,00] [200]")
@@ -173,6 +174,7 @@ class MenuTest(MenuSteps, UserTest):
         bases, composed = app.find_all("tree", under=menu)[:2]
         self.find_in_bases(app, bases, "борщ", "Борщ")
         app.key("Return", "Return")
+        self.season_notice(app, "Капуста белокочанная свежая")
         box = app.find(BOX, "Ведорис")
         texts = "\n".join(self.box_texts(app, box))
         self.assertIn("Блюдо «Борщ»: без цены, посчитаны по нулю:", texts)

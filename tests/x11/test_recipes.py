@@ -1,9 +1,11 @@
 """A dish written in the recipe window as a production manager writes it."""
+import decimal
 import os
 import sqlite3
 import subprocess
 import time
 
+import harness
 from harness import UserTest
 
 BOX = ("alert", "dialog")
@@ -122,7 +124,15 @@ class RecipeTest(UserTest):
         self.assertEqual(len(row), 1, card)
         gross, net, gross20, net20 = row[0].split()[-4:]
         self.assertEqual((gross, gross20), ("100,5", "2,010"), row)
-        self.assertAlmostEqual(float(net20.replace(",", ".")), float(net.replace(",", ".")) * 20 / 1000, places=3)
+        # The net follows the cabbage's loss in the month the program runs in (the real clock or
+        # the suite's fake one): 75 % kept in January to April, 80 % from May in the demo.
+        kept = harness.demo_loss("Капуста белокочанная свежая", harness.clock_month(), app.bases)
+        exact = decimal.Decimal("100.5") * decimal.Decimal(str(kept)) / 100
+        self.assertEqual(net, harness.printed(exact, "0.1"), (kept, row))
+        # Twenty portions: the exact net times 20 rounded once, which may differ from the printed
+        # one-portion net times 20 by that rounding, never by more.
+        self.assertEqual(net20, harness.printed(exact * 20 / 1000, "0.001"), (kept, row))
+        self.assertLessEqual(abs(float(net20.replace(",", ".")) - float(net.replace(",", ".")) * 20 / 1000), 0.05 * 20 / 1000 + 0.0005, row)
         self.assertIn("Ответственный исполнитель", card)
         # Changed again, then another dish chosen: asked first; Cancel stays on the dish.
         app.click(app.find_all("table cell", under=table, showing=False)[2], double=True)
@@ -153,6 +163,7 @@ class RecipeTest(UserTest):
         app.key("Return")
         app.type("150")
         app.key("Return")
+        self.season_notice(app, "Капуста белокочанная свежая")
         composed = app.find_all("tree", under=menu)[1]
         on_menu = lambda: [c for c in app.find_all("table cell", under=composed, showing=False) if c.name.startswith("Салат витаминный [")]
         variant = lambda: [c for c in app.find_all("table cell", under=composed) if c.name.startswith("Основное меню  [итого")]

@@ -7,6 +7,7 @@ import subprocess
 import tempfile
 import time
 
+import harness
 from harness import DEMO, TOOLS, UserTest
 from test_menu import BOX, MenuSteps
 
@@ -58,7 +59,7 @@ class StoreTest(MenuSteps, UserTest):
         app.click(app.find("menu item", "Провести"))
         box = app.find(BOX, "Меню-требование")
         texts = " ".join(self.box_texts(app, box))
-        self.assertIn("Требование на %s проведено" % time.strftime("%d.%m.%Y"), texts)
+        self.assertIn("Требование на %s проведено" % harness.program_today(), texts)
         left = re.findall(r"«([^»]+)»: остаток ([0-9]+,[0-9]{3})", texts)
         self.assertTrue(left, texts)
         app.key("Return")

@@ -23,6 +23,7 @@ QString plural(int n, const char* one, const char* few, const char* many)
 
 double Kopecks(double v) { return roundTo(v, 100); }
 double Grams(double kg) { return roundTo(kg, 1000); }
+double Tenths(double v) { return roundTo(v, 10); }
 
 PrintedLine Printed_Line(double brutto, double cost)
 {

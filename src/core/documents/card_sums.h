@@ -17,6 +17,8 @@ namespace docs {
 double Kopecks(double v);
 // To the gram of a kilogram.
 double Grams(double kg);
+// To a tenth (of a gram, as one portion's weights print).
+double Tenths(double v);
 
 struct PrintedLine {
     double norm = 0;  // kg for 100 dishes, as printed

@@ -6,6 +6,7 @@
 #include "core/app/settings_store.h"
 #include "core/costing/recipes.h"
 #include "core/documents/calc_card.h"
+#include "core/documents/card_sums.h"
 #include "core/app/spreadsheet.h"
 
 #include <QFileInfo>
@@ -83,7 +84,9 @@ int writeRecipe(Spreadsheet* app, int row, const TechCard& card, int portions, c
     for (const TechRow& t : card.rows) {
         QString name = QString(2 * t.depth, QLatin1Char(' ')) + t.name;
         if (t.kind == TechRow::SemiFinished) name += QStringLiteral(" (полуфабрикат)");
-        block.append({name, t.gross * 1000, t.net * 1000, t.gross * portions, t.net * portions});
+        // Each figure rounded once from the exact weight, as printed: N portions are never the
+        // printed one-portion figure times N.
+        block.append({name, Tenths(t.gross * 1000), Tenths(t.net * 1000), Grams(t.gross * portions), Grams(t.net * portions)});
     }
     if (!block.isEmpty()) check(app->Cells_Block(row, 1, block, &f));
     for (int i = 0; i < card.rows.size(); ++i, ++row) {
@@ -99,7 +102,7 @@ int writeRecipe(Spreadsheet* app, int row, const TechCard& card, int portions, c
     bool plain = false;
     const double grams = card.output.trimmed().toDouble(&plain);
     const QVariant shown = plain ? QVariant(grams) : QVariant(QStringLiteral("=\"") + card.output.trimmed() + QLatin1Char('"'));
-    check(app->Cells_Block(row, 1, {{QStringLiteral("Выход"), QVariant(), shown, QVariant(), card.outputGrams * portions / 1000}}, &f));
+    check(app->Cells_Block(row, 1, {{QStringLiteral("Выход"), QVariant(), shown, QVariant(), Grams(card.outputGrams * portions / 1000)}}, &f));
     check(app->Cells_Format(row, QStringLiteral("5"), QStringLiteral("0.000"), &f));
     for (int c = 1; c <= 5; ++c) check(app->Cells_Bold(row, QString::number(c), true, &f));
     const QString from = app->Cells_Address(first, QStringLiteral("1"), &f);

@@ -13,8 +13,11 @@ std::optional<double> ProductLosses::retention(int variant, int month) const
 {
     if (!found) return std::nullopt;
     if (seasonal) {
+        // A month the base keeps no value for takes the product's standard one: a net of 0
+        // proposed for a July the old program left empty is no proposal.
         const double v = months.value(month - 1, 0);
-        return v > 0 ? std::optional<double>(v) : std::nullopt;
+        if (v > 0) return v;
+        return standard > 0 ? std::optional<double>(standard) : std::nullopt;
     }
     if (variant >= 1 && variant <= variants.size()) {
         const double v = variants[variant - 1];

@@ -28,7 +28,7 @@ struct ProductLosses {
     QList<double> variants;    // their retention, slot by slot
     QList<double> months;      // 12 values (seasonal products)
     // The retention a line takes: its variant's (slot from 1; 0 the standard) or, seasonal,
-    // the month's; nothing where the base keeps none.
+    // the month's (the standard where the month has none); nothing where the base keeps none.
     std::optional<double> retention(int variant, int month) const;
 };
 ProductLosses Product_Losses(qint32 code);

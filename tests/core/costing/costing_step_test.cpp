@@ -1,6 +1,7 @@
 // The middle of a costing without bases: recipe rows scaled, priced and corrected for the
 // season from facts given, every box it asks for in the order met.
 #include "core/costing/costing.h"
+#include "core/model/products.h"
 
 #include <gtest/gtest.h>
 
@@ -81,4 +82,39 @@ TEST(CostingStep, PricesSeasonAndGapsComeFromTheFactsGiven)
     EXPECT_DOUBLE_EQ(lines[4].En, 7.5);
     EXPECT_EQ(c.unpriced, (QStringList{"Укроп — нет поставок", "Бульон — в полуфабрикате «Бульон» без цены: Лук"}));
     EXPECT_EQ(texts(said), QStringList{"E Для продукта: Свёкла|Имеется нулевое значение выхода"});
+}
+
+// The retention a recipe line proposes its net by, for each kind of product record and month:
+// a month the base keeps nothing for takes the standard value, never a net of 0.
+TEST(CostingStep, TheRetentionProposedForALineInEachMonth)
+{
+    ProductLosses seasonal;
+    seasonal.found = true;
+    seasonal.seasonal = true;
+    seasonal.standard = 80;
+    seasonal.months = {75, 75, 75, 75, 80, 80, 0, 80, 80, 80, 80, 80}; // July left empty, as the demo has it
+    ProductLosses variants;
+    variants.found = true;
+    variants.standard = 90;
+    variants.variantNames = {"очистка", "потери"};
+    variants.variants = {85, 0};
+    ProductLosses emptySeasonal = seasonal;
+    emptySeasonal.standard = 0;
+    const struct {
+        const char* what;
+        const ProductLosses& p;
+        int variant, month;
+        std::optional<double> want;
+    } cases[] = {
+        {"seasonal, January", seasonal, 0, 1, 75},
+        {"seasonal, May", seasonal, 0, 5, 80},
+        {"seasonal, empty July: the standard", seasonal, 0, 7, 80},
+        {"seasonal, 29 February's month", seasonal, 0, 2, 75},
+        {"seasonal, no July and no standard", emptySeasonal, 0, 7, std::nullopt},
+        {"a variant", variants, 1, 7, 85},
+        {"a variant of 0", variants, 2, 7, std::nullopt},
+        {"the standard", variants, 0, 7, 90},
+        {"not in the base", ProductLosses{}, 0, 1, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.p.retention(c.variant, c.month), c.want) << c.what;
 }

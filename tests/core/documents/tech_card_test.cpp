@@ -210,3 +210,23 @@ TEST_F(TechCardTest, AWholeBaseIsOneWorkbookASheetADishAndCancelStopsIt)
     EXPECT_EQ(boxes->takeTexts(),
               QStringList{crLines({"Составы полуфабрикатов в картах не раскрыты:", "Соус: полуфабрикат «Соус» содержит сам себя"})});
 }
+
+// Twenty portions print the exact net times twenty rounded once (halves away from zero), not
+// the printed one-portion figure times twenty: 75,375 g prints 75,4 and 1,508 kg (a binary
+// 1,5075 is a hair below the half).
+TEST_F(TechCardTest, ThePortionsFiguresAreTheExactWeightsRoundedOnce)
+{
+    store(kitchen, {"Салат", "150", "", {line("2", "Капуста", 0.1005, 0.1005 * 0.75), line("3", "Морковь", 0.0333333333, 0.025)}});
+    write(docs::TechForm::TK, kitchen, "Салат", 20);
+    const auto c = cells();
+    const int first = rowOf("Капуста");
+    ASSERT_GT(first, 0);
+    const QString a = QString::number(first), b = QString::number(first + 1);
+    EXPECT_DOUBLE_EQ(num(c["B" + a]), 100.5);
+    EXPECT_DOUBLE_EQ(num(c["C" + a]), 75.4);
+    EXPECT_DOUBLE_EQ(num(c["D" + a]), 2.01);
+    EXPECT_DOUBLE_EQ(num(c["E" + a]), 1.508);
+    EXPECT_DOUBLE_EQ(num(c["B" + b]), 33.3);
+    EXPECT_DOUBLE_EQ(num(c["D" + b]), 0.667);
+    EXPECT_DOUBLE_EQ(num(c["E" + b]), 0.5);
+}
