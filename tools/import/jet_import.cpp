@@ -228,6 +228,8 @@ private:
     int copyTable(TableCopy* tc);
     // The tables the program knows, compared with how the program will read them.
     void checkKnownTables(const std::vector<TableCopy>& copies);
+    static QString definitionProblem(const jet::TableDef& t);
+    bool writeRemarks();
     bool bind(sqlite3_stmt* s, int param, const jet::Value& v);
     void progress(const TableCopy& tc, bool force);
     int damaged(const std::string& what) const { return m_o.fail(BadSource, m_opt.source + ": " + what); }
@@ -241,6 +243,7 @@ private:
     unsigned long long m_done = 0;
     unsigned long long m_total = 0;
     int64_t m_replaced = 0; // characters of the rows copied that no code page knows
+    QList<QPair<QString, QString>> m_remarks; // known tables found damaged: table, why
     std::chrono::steady_clock::time_point m_lastReport;
 };
 
@@ -349,11 +352,59 @@ void Importer::checkKnownTables(const std::vector<TableCopy>& copies)
             const TableCopy* tc = find(t.name);
             if (!tc || said.contains(t.name, Qt::CaseInsensitive)) continue;
             said.append(t.name);
-            const QString problem = schema::fitProblem(t.columns, stored(tc->def));
-            if (!problem.isEmpty())
-                m_o.warn("таблица " + tc->name + " не такая, какой её знает программа (" + problem.toStdString() +
-                         "): её описание в файле, видимо, повреждено; Трапезар не станет работать с этой базой");
+            QString problem = definitionProblem(tc->def);
+            if (problem.isEmpty()) problem = schema::fitProblem(t.columns, stored(tc->def));
+            if (problem.isEmpty()) continue;
+            m_o.warn("таблица " + tc->name + " не такая, какой её знает программа (" + problem.toStdString() +
+                     "): её описание в файле, видимо, повреждено; Трапезар не станет работать с этой базой");
+            m_remarks.append({tc->def.name, problem});
         }
+}
+
+// A column whose kind says one size and whose definition another: its values would be read
+// from the wrong bytes (a double read as a whole number is 0 in every row).
+QString Importer::definitionProblem(const jet::TableDef& t)
+{
+    for (const jet::Column& c : t.columns) {
+        if (c.isCalculated()) continue;
+        int size = -1;
+        switch (c.type) {
+        case jet::Byte: size = 1; break;
+        case jet::Integer: size = 2; break;
+        case jet::Long:
+        case jet::Float: size = 4; break;
+        case jet::Money:
+        case jet::Double:
+        case jet::DateTime: size = 8; break;
+        case jet::Guid: size = 16; break;
+        default: break;
+        }
+        const bool varKind = c.type == jet::Text || c.type == jet::Memo || c.type == jet::Binary || c.type == jet::Ole;
+        if ((size > 0 && (!c.isFixed() || c.length != size)) || (varKind && c.isFixed() && c.type != jet::Text && c.type != jet::Binary))
+            return QStringLiteral("описание столбца ") + c.name + QStringLiteral(" противоречиво: его вид не совпадает с длиной значений (") +
+                   QString::number(c.length) + QStringLiteral(" байт)");
+    }
+    return {};
+}
+
+// The tables whose definitions were found damaged, kept in the new base for the program, which
+// refuses to work on them (the warnings of an import are easily missed).
+bool Importer::writeRemarks()
+{
+    if (m_remarks.isEmpty()) return true;
+    const std::string table = q(QString::fromUtf8(schema::ImportRemarksTable));
+    if (!m_db.exec("CREATE TABLE " + table + " (\"Таблица\" TEXT, \"Замечание\" TEXT)")) return false;
+    Stmt st;
+    const std::string sql = "INSERT INTO " + table + " VALUES (?, ?)";
+    if (sqlite3_prepare_v2(m_db.h, sql.c_str(), -1, &st.s, nullptr) != SQLITE_OK) return false;
+    for (const auto& r : m_remarks) {
+        const QByteArray a = r.first.toUtf8(), b = r.second.toUtf8();
+        sqlite3_bind_text(st.s, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.s, 2, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st.s) != SQLITE_DONE) return false;
+        sqlite3_reset(st.s);
+    }
+    return true;
 }
 
 int Importer::copyTable(TableCopy* tc)
@@ -585,7 +636,8 @@ int Importer::run()
     for (TableCopy& tc : copies) {
         if (const int rc = copyTable(&tc)) return failed(rc);
     }
-    if (!m_db.exec("COMMIT")) return failed(m_o.fail(WriteFailed, "не удаётся записать " + m_opt.target + ": " + m_db.error()));
+    if (!writeRemarks() || !m_db.exec("COMMIT"))
+        return failed(m_o.fail(WriteFailed, "не удаётся записать " + m_opt.target + ": " + m_db.error()));
     if (sqlite3_close(m_db.h) != SQLITE_OK) return failed(m_o.fail(WriteFailed, m_db.error()));
     m_db.h = nullptr;
     if (!syncPath(g_partPath, false))

@@ -88,8 +88,10 @@ QString createTableSql(const QString& name, const Columns& columns)
 
 const Columns& invoices()
 {
-    static const Columns c{{"ID", Type::Counter},     {"Nom", Type::Text, 20},    {"Date", Type::Date},
-                           {"ID_Sel", Type::Long},    {"Summa", Type::Double},    {"Prim", Type::Text, 255}};
+    // Opened at start only; no column of it is read, so another version's may differ.
+    static const Columns c{{"ID", Type::Counter, 0, true, false, false, true},    {"Nom", Type::Text, 20, true, false, false, true},
+                           {"Date", Type::Date, 0, true, false, false, true},     {"ID_Sel", Type::Long, 0, true, false, false, true},
+                           {"Summa", Type::Double, 0, true, false, false, true},  {"Prim", Type::Text, 255, true, false, false, true}};
     return c;
 }
 
@@ -97,7 +99,10 @@ const Columns& prices()
 {
     static const Columns c{{"ID", Type::Counter},  {"KodProd", Type::Long}, {"ID_Sel", Type::Long},
                            {"ID_Real", Type::Long}, {"Kol", Type::Double},   {"Price", Type::Double},
-                           {"Nac", Type::Double},   {"Date", Type::Date},    {"EdI", Type::Long}};
+                           // a markup row's date is written as the text of the day, which a
+                           // version's table may keep as text
+                           {"Nac", Type::Double},   {"Date", Type::Date, 0, true, false, false, false, AlsoText},
+                           {"EdI", Type::Long}};
     return c;
 }
 
@@ -121,8 +126,9 @@ const Columns& units()
 
 const Columns& savedMenu()
 {
-    // The menu date is kept as the text dd.mm.yyyy the menus are saved and found by,
-    // as in the bases of the older program.
+    // The menu date is kept as the text dd.mm.yyyy the menus are saved and found by, as in
+    // the bases of the older program; some of its versions kept it as a date, which the
+    // saved menus then follow.
     static const Columns c{{"ID", Type::Counter},
                            {"KodProd", Type::Long},
                            {"Out", Type::Double},
@@ -134,7 +140,7 @@ const Columns& savedMenu()
                            {"SN", Type::Text, 255},
                            {"FN", Type::Text, 255},
                            {"BaseName", Type::Text, 255},
-                           {"Date", Type::Text, 10},
+                           {"Date", Type::Text, 10, true, false, false, false, AlsoDate},
                            {"ID_Real", Type::Long},
                            {"NameMenu", Type::Text, 255},
                            {"Code_Dish", Type::Text, 255, true, false, true},
@@ -295,7 +301,8 @@ const Columns& menuNutrition()
 
 const Columns& dishBases()
 {
-    static const Columns c{{"ID", Type::Counter}, {"BD_Name", Type::Text, 255}, {"BD_Table", Type::Text, 64}};
+    // Its key is never read: a version's table may lack it.
+    static const Columns c{{"ID", Type::Counter, 0, true, false, false, true}, {"BD_Name", Type::Text, 255}, {"BD_Table", Type::Text, 64}};
     return c;
 }
 
@@ -312,8 +319,9 @@ const Columns& recipe()
         static const char* const names[] = {"l1",  "l2",  "l3",  "l4",  "l5",  "l6",  "l7",
                                             "l8",  "l9",  "l10", "l11", "l12", "l13", "l14",
                                             "l15", "l16", "l17", "l18", "l19", "l20", "l21"};
+        // l4 to l12 are neither read nor needed by a reader: a version's table may lack them.
         Columns cols;
-        for (const char* n : names) cols.append({n, Type::Text, 255});
+        for (int i = 0; i < 21; ++i) cols.append({names[i], Type::Text, 255, true, false, false, i >= 3 && i <= 11});
         return cols;
     }();
     return c;
@@ -404,11 +412,18 @@ QString fitProblem(const Columns& declared, const QList<StoredColumn>& stored)
         int at = -1;
         for (int i = 0; i < stored.size(); ++i)
             if (stored[i].name.compare(c.qname(), Qt::CaseInsensitive) == 0) at = i;
-        // A column a base lacks is what a base made by another version may lack; reading it
-        // says so where it is needed.
-        if (at < 0) continue;
+        // Later versions' columns are added where a base lacks them; a column the program
+        // reads and no version went without is gone (or renamed): every figure read from the
+        // table would come out empty.
+        if (at < 0) {
+            if (c.addedLater || c.optional) continue;
+            return QStringLiteral("нет столбца ") + c.qname();
+        }
         const Kind want = kindOf(c.type), have = stored[at].kind;
-        if (familyOf(have) != 0 && familyOf(have) != familyOf(want))
+        const int f = familyOf(have);
+        const bool written = f == 0 || f == familyOf(want) || (c.also & AlsoText && f == familyOf(Kind::Text)) ||
+                             (c.also & AlsoDate && f == familyOf(Kind::Date));
+        if (!written)
             return QStringLiteral("столбец ") + c.qname() + QStringLiteral(" хранит ") + familyWord(have) + QStringLiteral(", а должен хранить ") +
                    familyWord(want);
         // Columns of later versions are added at the end, in whatever order a base got them.

@@ -23,9 +23,14 @@ struct Column {
     bool required = false;
     // A column the older program's bases lack: added to them when they are opened.
     bool addedLater = false;
+    // A column the program never reads that other versions' bases may lack.
+    bool optional = false;
+    // Kinds older versions also wrote it as, besides its own (AlsoText, AlsoDate).
+    int also = 0;
     QString qname() const { return QString::fromUtf8(name); }
 };
 using Columns = QList<Column>;
+enum Also { AlsoText = 1, AlsoDate = 2 };
 
 struct Table {
     QString name;
@@ -43,6 +48,9 @@ QString columnSql(const Column& c);
 QString createTableSql(const QString& name, const Columns& columns);
 
 inline constexpr const char* RegisterTable = "Реестр_Калькуляций";
+// Written by the importer where a known table's definition was found damaged (table, why):
+// the program refuses the base as damaged.
+inline constexpr const char* ImportRemarksTable = "Замечания_Переноса";
 // The values a supply row had before a later supply of the same supplier replaced them.
 inline constexpr const char* PriceHistoryTable = "История_Цен";
 const Columns& priceHistory();
@@ -113,9 +121,11 @@ struct StoredColumn {
     QString name;
     db::engine::Kind kind = db::engine::Kind::Untyped;
 };
-// Why a stored table cannot be read as its declaration: a declared column whose kind is not
-// of the declared family (numbers, texts, dates, bytes), or declared columns in another order
-// (those added in later versions come at the end in any order). Empty when it fits.
+// Why a stored table cannot be read as its declaration: a declared column missing (unless
+// later versions added it or the program never reads it), one whose kind is neither of the
+// declared family (numbers, texts, dates, bytes) nor one older versions wrote it as, or
+// declared columns in another order (those added in later versions come at the end in any
+// order). Columns the declaration does not know are fine. Empty when it fits.
 QString fitProblem(const Columns& declared, const QList<StoredColumn>& stored);
 // The tables the program makes itself where a base lacks them (the others are named by the
 // settings and must be there).

@@ -469,6 +469,13 @@ QString tablesProblem(const QString& configured, schema::Base base)
         };
         QStringList recipes;
         if (base == schema::Base::DishCatalogue && !present(p.Table_Bl_Bases).isEmpty()) recipes = recipeTablesOf(d, present(p.Table_Bl_Bases));
+        // What the importer found damaged in the file it carried over.
+        QHash<QString, QString> remarks;
+        if (const QString r = present(QString::fromUtf8(schema::ImportRemarksTable)); !r.isEmpty() && !e.isError()) {
+            QSqlQuery q(d);
+            if (q.exec(QStringLiteral("SELECT \"Таблица\", \"Замечание\" FROM ") + db::engine::quoteId(r)))
+                while (q.next()) remarks.insert(q.value(0).toString().toCaseFolded(), q.value(1).toString());
+        }
         for (const schema::Table& t : schema::tablesOf(base, p, recipes)) {
             if (e.isError() || !why.isEmpty()) break;
             const QString stored = present(t.name);
@@ -485,11 +492,18 @@ QString tablesProblem(const QString& configured, schema::Base base)
                       QStringLiteral(" или восстановите базу из резервной копии. Базы не изменены.");
                 break;
             }
+            QString problem = remarks.value(stored.toCaseFolded());
+            if (!problem.isEmpty()) {
+                why = QStringLiteral("База ") + name + QStringLiteral(" повреждена: таблица ") + stored + QStringLiteral(" не такая, какой её знает программа (") +
+                      problem + QStringLiteral("; это найдено при её переносе из файла Jet).") + cr +
+                      QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
+                break;
+            }
             QList<schema::StoredColumn> columns;
             for (const db::engine::ColumnInfo& c : db::engine::tableColumns(d, stored, &e))
                 if (c.name != QLatin1String(db::engine::HiddenKey)) columns.append({c.name, schema::kindOfDecl(c.declType)});
             if (e.isError()) break;
-            if (const QString problem = schema::fitProblem(t.columns, columns); !problem.isEmpty())
+            if (problem = schema::fitProblem(t.columns, columns); !problem.isEmpty())
                 why = QStringLiteral("База ") + name + QStringLiteral(" повреждена: таблица ") + stored + QStringLiteral(" не такая, какой её знает программа (") +
                       problem + QStringLiteral(").") + cr + QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
         }

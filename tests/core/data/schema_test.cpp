@@ -141,3 +141,45 @@ TEST_F(SchemaTest, TheRegistersUniqueIndexIsMadeOnceUnderANameThatFits)
     }
     db::engine::close("indexes-of");
 }
+
+// What a stored table may be and still be read as its declaration: the kinds any version
+// wrote, columns of later versions or never read missing, unknown columns anywhere; a read
+// column gone (or renamed) or of another kind is damage.
+TEST(SchemaFit, EveryVersionsTablesFitAndDamageDoesNot)
+{
+    using db::engine::Kind;
+    auto stored = [](const schema::Columns& declared, const QString& drop = {}, const QString& retype = {}, Kind as = Kind::Untyped) {
+        QList<schema::StoredColumn> out;
+        for (const schema::Column& c : declared) {
+            if (c.qname() == drop) continue;
+            out.append({c.qname(), c.qname() == retype ? as : schema::kindOf(c.type)});
+        }
+        return out;
+    };
+    QList<schema::StoredColumn> extra = stored(schema::savedMenu());
+    extra.insert(3, {"Примечание", Kind::Text});
+    const struct {
+        const char* what;
+        const schema::Columns& declared;
+        QList<schema::StoredColumn> stored;
+        const char* problem;
+    } cases[] = {
+        {"saved menus as declared", schema::savedMenu(), stored(schema::savedMenu()), ""},
+        {"saved menus dated as dates", schema::savedMenu(), stored(schema::savedMenu(), {}, "Date", Kind::Date), ""},
+        {"saved menus before portions", schema::savedMenu(), stored(schema::savedMenu(), "Порции"), ""},
+        {"a column of another program", schema::savedMenu(), extra, ""},
+        {"a markup row's date as text", schema::prices(), stored(schema::prices(), {}, "Date", Kind::Text), ""},
+        {"a counter as a whole number", schema::prices(), stored(schema::prices(), {}, "ID", Kind::Integer), ""},
+        {"a markup as a whole number", schema::prices(), stored(schema::prices(), {}, "Nac", Kind::Integer), ""},
+        {"invoices without a column", schema::invoices(), stored(schema::invoices(), "Prim"), ""},
+        {"a recipe table without l5", schema::recipe(), stored(schema::recipe(), "l5"), ""},
+        {"the variant's name gone", schema::savedMenu(), stored(schema::savedMenu(), "NameMenu"), "нет столбца NameMenu"},
+        {"a recipe table without l16", schema::recipe(), stored(schema::recipe(), "l16"), "нет столбца l16"},
+        {"a loss held as a date", schema::products(), stored(schema::products(), {}, "Потери2", Kind::Date),
+         "столбец Потери2 хранит даты, а должен хранить числа"},
+        {"a price as text", schema::prices(), stored(schema::prices(), {}, "Price", Kind::Text), "столбец Price хранит текст, а должен хранить числа"},
+        {"a supply date held as numbers", schema::prices(), stored(schema::prices(), {}, "Date", Kind::Real),
+         "столбец Date хранит числа, а должен хранить даты"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(schema::fitProblem(c.declared, c.stored), QString::fromUtf8(c.problem)) << c.what;
+}

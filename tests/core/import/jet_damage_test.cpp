@@ -237,8 +237,12 @@ TEST_F(ImportTest, AKnownTableWhoseDefinitionNoVersionMadeIsNamed)
         const char* file;
         const char* warning;
     } cases[] = {
-        {"bl_base-text-as-date.mdb", "таблица Base_ID не такая, какой её знает программа (столбец BD_Table хранит даты, а должен хранить текст)"},
+        {"bl_base-text-as-date.mdb", "таблица Base_ID не такая, какой её знает программа (описание столбца BD_Table противоречиво: его вид не "
+                                     "совпадает с длиной значений (128 байт))"},
         {"db101-columns-renumbered.mdb", "таблица dt102 не такая, какой её знает программа (столбцы KodProd и ID_Sel стоят не в своём порядке)"},
+        {"db101-column-renamed.mdb", "таблица Menu не такая, какой её знает программа (нет столбца NameMenu)"},
+        {"db011-loss-retyped.mdb", "таблица dt010 не такая, какой её знает программа (описание столбца Потери2 противоречиво: его вид не "
+                                   "совпадает с длиной значений (8 байт))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -248,8 +252,8 @@ TEST_F(ImportTest, AKnownTableWhoseDefinitionNoVersionMadeIsNamed)
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("trapezar-import: предупреждение: " + QString::fromUtf8(c.warning))) << r.err.toStdString();
     }
-    // The good files say nothing of the kind.
-    for (const char* good : {"db101.mdb", "db011.MDB", "bl_base.mdb"}) {
+    // The good files say nothing of the kind, nor an older version's saved menus dated as dates.
+    for (const char* good : {"db101.mdb", "db011.MDB", "bl_base.mdb", "older/db101-date-menu.mdb"}) {
         QFile::remove(path("good.sqlite"));
         const Outcome r = importer({JetDir + "/" + good, path("good.sqlite")});
         EXPECT_EQ(r.code, 0);

@@ -8,6 +8,14 @@
 #include "core/app/paths.h"
 #include "core/start/startup.h"
 #include "ui/main/app_start.h"
+#include "ui/menu/frm_menu.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -72,6 +80,8 @@ TEST_F(OldBasesTest, AJetFileWhoseTablesNoVersionMadeIsCarriedThenRefusedAsDamag
     } cases[] = {
         {"bl_base-text-as-date.mdb", "bl_base.mdb", "/bl_base.sqlite повреждена: таблица Base_ID не такая, какой её знает программа"},
         {"db101-columns-renumbered.mdb", "db101.mdb", "/db101.sqlite повреждена: таблица dt102 не такая, какой её знает программа"},
+        {"db101-column-renamed.mdb", "db101.mdb", "/db101.sqlite повреждена: таблица Menu не такая, какой её знает программа (нет столбца NameMenu"},
+        {"db011-loss-retyped.mdb", "db011.MDB", "/db011.sqlite повреждена: таблица dt010 не такая, какой её знает программа (описание столбца Потери2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damaged);
@@ -256,4 +266,80 @@ TEST_F(OldBasesTest, AnImporterThatRunsOnIsStoppedAndItsChatterIsNotHoarded)
     const auto ended = db::migration::runImport(greedy, job, {}, limits);
     EXPECT_FALSE(ended.ok);
     EXPECT_FALSE(QFile::exists(job.baseFile));
+}
+
+// Some versions of the older program kept the saved menus' Date as a date, not as the text
+// dd.mm.yyyy: such a base is carried over cell for cell, opens at every start, and its menus
+// are read, composed, saved and read again, the new rows dated as the column keeps dates.
+TEST_F(OldBasesTest, AnOlderVersionsMenusDatedAsDatesOpenAndAreWorkedOn)
+{
+    copyJetFiles();
+    QFile::remove(dbDir() + "/db101.mdb");
+    ASSERT_TRUE(QFile::copy(JetDir + "/older/db101-date-menu.mdb", dbDir() + "/db101.mdb"));
+    QFile(dbDir() + "/db101.mdb").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    int code = -1;
+    std::unique_ptr<mdiMain> w(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(code, 0);
+    const QStringList said = boxes->takeTexts();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("Базы прежней версии перенесены:")) << said[0].toStdString();
+    const QString costing = baseFile(paths().NameBase);
+    EXPECT_EQ(scalarOn(costing, "SELECT type FROM pragma_table_info('Menu') WHERE name = 'Date'").toString(), "DATETIME");
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Date = '2024-01-15 00:00:00'").toInt(), 37);
+
+    w->menu_Click();
+    frmMenu* m = nullptr;
+    for (QMdiSubWindow* s : w->workspace()->subWindowList())
+        if (auto* f = qobject_cast<frmMenu*>(s)) m = f;
+    ASSERT_NE(m, nullptr);
+    m->Load_Menu_Dates();
+    ASSERT_GE(m->cboMenu->count(), 1);
+    EXPECT_EQ(m->cboMenu->itemText(0), "15.01.2024");
+    // The older program's day read back: its five dishes of the first variant.
+    m->cboMenu->setCurrentIndex(0);
+    m->cmdReadMenu->click();
+    boxes->take();
+    EXPECT_EQ(Menu_Rations().ration(1).bludo().Count(), 5);
+
+    // A dish added, the day saved under another date, cleared and read again.
+    m->trvBl->Select(m->trvBl->NodeByKey("bbl00010001"));
+    m->trvBl->Select(m->trvBl->NodeByKey("blu00010002"));
+    m->trvMenu->Select(m->trvMenu->NodeByKey("mmn0001"));
+    m->txtOut->setText("200");
+    m->cmdAdd->click();
+    boxes->take();
+    ASSERT_EQ(Menu_Rations().ration(1).bludo().Count(), 6);
+    m->dtpDate->setDate(QDate(2024, 2, 1));
+    m->cPMenu_Click(1);
+    const QStringList saved = boxes->takeTexts();
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(saved.last().startsWith(crLines({"Сохранено на 01.02.2024: Основное меню"}))) << saved.last().toStdString();
+    // Stored as the column stores days, never as a text beside the dates.
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu WHERE Date LIKE '%.%'").toInt(), 0);
+    EXPECT_GT(scalarOn(costing, "SELECT count(*) FROM Menu WHERE date(Date) = '2024-02-01'").toInt(), 0);
+    m->Load_Menu_Dates();
+    QStringList dates;
+    for (int i = 0; i < m->cboMenu->count(); ++i) dates.append(m->cboMenu->itemText(i));
+    EXPECT_EQ(dates, (QStringList{"15.01.2024", "01.02.2024"})); // in the order of time
+    boxes->answer(prompts::Yes);
+    m->cPMenu_Click(5); // Очистить
+    boxes->take();
+    EXPECT_EQ(Menu_Rations().ration(1).bludo().Count(), 0);
+    m->cboMenu->setCurrentIndex(1); // the day is read as the saved days' list names it
+    m->cmdReadMenu->click();
+    boxes->take();
+    ASSERT_EQ(Menu_Rations().ration(1).bludo().Count(), 6);
+    QStringList read;
+    for (const BludoRef& b : Menu_Rations().ration(1).bludo()) read.append(b->prods().FullName);
+    EXPECT_TRUE(read.contains("Каша гречневая рассыпчатая")) << read.join(", ").toStdString();
+    w.reset();
+    db::Init_DB();
+    Release_Copy_Lock();
+
+    // And the next start opens it again, asking nothing.
+    w.reset(Main({"/DIR:" + basesDir()}, tempPath("prog"), &code));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(boxes->take().isEmpty());
 }

@@ -517,7 +517,8 @@ TEST_F(StartupTest, AnOffsetThatReadsNoDishIsSaidOnceWithTheOneThatFits)
     makeBases();
     // Recipes coded at offset 100, the setting saying 0.
     const QString dishes = baseFile(paths().NameBlBase);
-    execOn(dishes, {"CREATE TABLE bl_001 (l1 TEXT, l2 TEXT, l3 TEXT, l13 TEXT, l14 TEXT, l15 TEXT, l17 TEXT, l18 TEXT, l20 TEXT, l21 TEXT)",
+    // Only the columns the program reads (a recipe table without l4 to l12 opens).
+    execOn(dishes, {"CREATE TABLE bl_001 (l1 TEXT, l2 TEXT, l3 TEXT, l13 TEXT, l14 TEXT, l15 TEXT, l16 TEXT, l17 TEXT, l18 TEXT, l19 TEXT, l20 TEXT, l21 TEXT)",
                     "INSERT INTO Base_ID (BD_Name, BD_Table) VALUES ('Сборник', 'bl_001')"});
     recipe::setCodingOffset(100);
     const QString name = recipe::Code_Str("Щи"), zero = recipe::Code_Str("0"), bld = recipe::Code_Str("bld"), pro = recipe::Code_Str("pro");
