@@ -371,6 +371,13 @@ class UserTest(unittest.TestCase):
         app.root()
         return app
 
+    def wait_until(self, condition, timeout=15, what=None):
+        """Waits for a state of the windows, never for a time: fails once timeout passes."""
+        deadline = time.time() + timeout
+        while not condition():
+            self.assertLess(time.time(), deadline, what() if what else "the state is not reached")
+            time.sleep(0.1)
+
     def season_notice(self, app, *products):
         """In a month for which the demo's product base keeps no value of a seasonal product
         (the demo leaves July empty for cabbage), costing a dish says so first, a box a

@@ -76,6 +76,57 @@ class ListsTest(UserTest):
             time.sleep(0.1)
         self.assertEqual(len(self.rows(app, grid)), before)
 
+    def test_a_supplier_is_typed_from_the_keyboard_alone_and_no_stored_name_changes_unasked(self):
+        """The window opened by its key: the keyboard is in the list at once."""
+        app = self.start()
+        app.find("frame", "Ведорис")
+        app.key("F3")
+        window = app.find("frame", "Поставщики")
+        grid = app.find("table", under=window)
+        self.wait_until(lambda: self.rows(app, grid))
+        before = self.rows(app, grid)
+        # Insert with no click first: a new row, its name typed in place; Tab goes on to the
+        # comment; Enter stores both.
+        app.key("Insert")
+        app.type_into(app.find("text", under=window), "Хлебный дом")
+        app.key("Tab")
+        app.type_into(app.find("text", under=window), "хлеб по средам")
+        app.key("Return")
+        self.wait_until(lambda: "хлеб по средам" in self.rows(app, grid))
+        rows = self.rows(app, grid)
+        self.assertEqual(rows[rows.index("Хлебный дом") + 1], "хлеб по средам")
+        # Every name there before is still there.
+        self.assertTrue(all(name in rows for name in before), (before, rows))
+        # A stored name found by typing and then edited changes only when the user says so:
+        # Esc takes it back, and a changed name is asked about (No keeps it).
+        app.click(grid)
+        app.key("Home")
+        app.type("ип пет", delay=120)
+        self.wait_until(lambda: any(c.name.startswith("ИП Петров") and c.getState().contains(pyatspi.STATE_SELECTED)
+                                    for c in app.find_all("table cell", under=grid, showing=False)))
+        app.key("Return")
+        app.type_into(app.find("text", under=window), "Чужое имя")
+        app.key("Escape")
+        app.key("Return")
+        app.type_into(app.find("text", under=window), "Чужое имя")
+        app.key("Return")
+        box = app.find(BOX, "Поставщики")
+        texts = [app.text(l) or l.name for l in app.find_all("label", under=box)]
+        self.assertIn("Переименовать поставщика «ИП Петров П.П.» в «Чужое имя»?", texts)
+        app.key("Escape")  # Нет
+        app.gone(BOX, "Поставщики")
+        base = self.base(app, "db101.sqlite")
+        self.assertEqual(base.execute("SELECT count(*) FROM dt101 WHERE l1 = 'ИП Петров П.П.'").fetchone()[0], 1)
+        self.assertEqual(base.execute("SELECT count(*) FROM dt101 WHERE l1 = 'Чужое имя'").fetchone()[0], 0)
+        self.assertEqual(base.execute("SELECT l2 FROM dt101 WHERE l1 = 'Хлебный дом'").fetchone()[0], "хлеб по средам")
+
+    def base(self, app, name):
+        import os
+        import sqlite3
+        base = sqlite3.connect(os.path.join(app.bases, "DB", name))
+        self.addCleanup(base.close)
+        return base
+
     def test_points_of_sale_are_added_by_key_and_by_button(self):
         app = self.start()
         app.find("frame", "Ведорис")

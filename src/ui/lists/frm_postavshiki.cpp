@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+QWidget* frmPostavshiki::Main_Control() const { return sgrPostav; }
+
 using namespace settings;
 
 frmPostavshiki::frmPostavshiki(QWidget* parent) : ChildWindow(QStringLiteral("Поставщики"), false, parent, false)
@@ -79,6 +81,25 @@ bool frmPostavshiki::eventFilter(QObject* watched, QEvent* event)
             sgrPostav->CancelEdit();
             return true;
         }
+        // Tab stores the cell and goes on to the comment, as a form's fields do: what is typed
+        // next never lands in another row.
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            const int row = sgrPostav->SelectedRow(), col = sgrPostav->SelectedCol();
+            txtEdit->hide();
+            sgrPostav->EndEdit();
+            sgrPostav->setFocus();
+            const int next = key == Qt::Key_Tab ? col + 1 : col - 1;
+            if (row >= 1 && row <= sgrPostav->Rows() && next >= 1 && next <= 2 && !sgrPostav->CellText(row, 3).isEmpty())
+                sgrPostav->RequestEdit(row, next);
+            return true;
+        }
+    }
+    if (watched == txtEdit && event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            event->accept();
+            return true;
+        }
     }
     return ChildWindow::eventFilter(watched, event);
 }
@@ -117,6 +138,12 @@ void frmPostavshiki::commitEdit(int row, int col)
         sgrPostav->SetCellText(row, 1, text.trimmed());
         return;
     }
+    // A stored name changes only when the user says so: the box names both.
+    const QString before = sgrPostav->CellText(row, col);
+    if (col == 1 && text.trimmed() != before &&
+        prompts::message(QStringLiteral("Переименовать поставщика «") + before + QStringLiteral("» в «") + text.trimmed() + QStringLiteral("»?"),
+                         QStringLiteral("Поставщики"), prompts::Icon::Question, prompts::Yes | prompts::No) != prompts::Yes)
+        return;
     bool kept = false;
     if (!lists::Set_Supplier(id.toLongLong(), col != 1, col == 1 ? text.trimmed() : text, sgrPostav->CellText(row, col), &kept)) {
         // Changed elsewhere and not written over: shown as it is now.

@@ -12,6 +12,7 @@ class frmPostavshiki : public ChildWindow {
 public:
     explicit frmPostavshiki(QWidget* parent = nullptr);
     void Form_Load() override;
+    QWidget* Main_Control() const override;
     void Lists_Changed();
     Grid* sgrPostav;
     PopupMenu* cPPostav;

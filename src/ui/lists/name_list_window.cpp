@@ -58,3 +58,5 @@ void NameListWindow::Layout_Controls()
 }
 
 // ------------------------------------------------------------------ points of sale
+
+QWidget* NameListWindow::Main_Control() const { return list; }

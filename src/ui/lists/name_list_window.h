@@ -18,6 +18,7 @@ public:
     QPushButton* cDel;
     // Both checks run for every key released: removing, then adding.
     void List_KeyUp(int key);
+    QWidget* Main_Control() const override;
 
 protected:
     void Layout_Controls() override;

@@ -236,6 +236,7 @@ ChildWindow* mdiMain::Show_Child(const QString& name, const std::function<ChildW
     // Wherever the workspace placed it and whatever size it came back at: wholly in sight.
     child->Fit_In_Workspace();
     m_mdi->setActiveSubWindow(child);
+    child->Focus_Main_Control();
     return child;
 }
 

@@ -152,3 +152,5 @@ bool frmEaters::Save()
     prompts::message(QStringLiteral("Довольствующиеся не записаны:") + QChar(13) + wrong.join(QChar(13)), Title, prompts::Icon::Warning, prompts::Ok);
     return false;
 }
+
+QWidget* frmEaters::Main_Control() const { return grid; }

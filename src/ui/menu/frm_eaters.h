@@ -16,6 +16,7 @@ class frmEaters : public ChildWindow {
 public:
     explicit frmEaters(QWidget* parent = nullptr);
     void Form_Load() override;
+    QWidget* Main_Control() const override;
     // The day and the point whose eaters are shown (read from the base, or a row per group
     // of the list when none are kept); variants: the menu's.
     void Show_Day(const QDate& date, qint32 point, const QString& pointName, const QStringList& variants);

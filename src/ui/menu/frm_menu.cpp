@@ -1081,3 +1081,5 @@ void frmMenu::cmdReadMenu_Click()
     m_savedState = composedState();
     prompts::status(QStringLiteral("Загружено меню на ") + date + QStringLiteral(": ") + Menu_Variants().names.join(QStringLiteral(", ")));
 }
+
+QWidget* frmMenu::Main_Control() const { return trvBl; }

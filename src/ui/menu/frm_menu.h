@@ -29,6 +29,7 @@ class frmMenu : public ChildWindow {
 public:
     explicit frmMenu(QWidget* parent = nullptr);
     void Form_Load() override;
+    QWidget* Main_Control() const override;
 
     QLabel* lblDate;
     QDateEdit* dtpDate;

@@ -781,3 +781,5 @@ void frmRecipes::Tech_Card(docs::TechForm form)
         docs::Print_Document(parts.join(QLatin1Char(' ')).simplified(), Title, write);
     }
 }
+
+QWidget* frmRecipes::Main_Control() const { return trvRecipes; }

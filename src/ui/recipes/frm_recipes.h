@@ -22,6 +22,7 @@ class frmRecipes : public ChildWindow {
 public:
     explicit frmRecipes(QWidget* parent = nullptr);
     void Form_Load() override;
+    QWidget* Main_Control() const override;
 
     QTreeWidget* trvRecipes;
     QLineEdit *txtName, *txtOut, *txtCode;

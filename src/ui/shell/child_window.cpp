@@ -161,3 +161,17 @@ void ChildWindow::changeEvent(QEvent* e)
     QMdiSubWindow::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange) Form_Resize();
 }
+
+void ChildWindow::Focus_Main_Control()
+{
+    QWidget* target = Main_Control();
+    if (!target && widget()) {
+        // The first control of the tab chain that takes the keyboard.
+        for (QWidget* w = widget()->nextInFocusChain(); w && w != widget(); w = w->nextInFocusChain())
+            if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w)) {
+                target = w;
+                break;
+            }
+    }
+    if (target) target->setFocus(Qt::OtherFocusReason);
+}

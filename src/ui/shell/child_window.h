@@ -30,6 +30,12 @@ public:
     // It starts by restoring the geometry; windows add their own loading after that.
     virtual void Form_Load() { Restore_Geometry(); }
 
+    // The control the keyboard starts in when the window opens (its list, grid or tree): what
+    // is typed at once goes there, never nowhere. Empty: the first control that takes focus.
+    virtual QWidget* Main_Control() const { return nullptr; }
+    // Puts the keyboard in that control.
+    void Focus_Main_Control();
+
 protected:
     // The start of the load handler: "WindowState" (when kept), then Height, Width, Top, Left.
     void Restore_Geometry();

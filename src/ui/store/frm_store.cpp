@@ -351,3 +351,5 @@ void frmStore::Receive_Earlier()
     prompts::message(said(QStringLiteral("Прежние поставки приняты на склад."), shown), Title, prompts::Icon::Information, prompts::Ok);
     Show_Balances();
 }
+
+QWidget* frmStore::Main_Control() const { return grdBalances; }

@@ -20,6 +20,7 @@ class frmStore : public ChildWindow {
 public:
     explicit frmStore(QWidget* parent = nullptr);
     void Form_Load() override;
+    QWidget* Main_Control() const override;
     // The balances read again for the store and date chosen.
     void Show_Balances();
     // The selected product's movement from the date chosen beside it (the first of the month
