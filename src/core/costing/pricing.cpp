@@ -266,6 +266,14 @@ QHash<qint32, ProductUnit> Prod_Units(const QList<qint32>& kods, settings::Sever
             for (const Supply& x : own)
                 if (x.edi != edi) edi.reset();
         }
+        // A product whose price the costing cannot choose is still counted in a unit: the one
+        // all its supplies share, else its latest supply's (never a kilogram it was never in).
+        if (!edi && !own.isEmpty()) {
+            edi = own[0].edi;
+            for (const Supply& x : own)
+                if (x.edi != edi) edi.reset();
+            if (!edi) edi = own[latestOf(own)].edi;
+        }
         if (edi) {
             chosen.insert(r.key(), *edi);
             units.insert(*edi);

@@ -21,7 +21,7 @@ constexpr int MaxDepth = 32;    // deeper than any kitchen nests: a chain that n
 const QString HandLine = QString(70, QLatin1Char('_'));
 
 // A line and, for a semi-finished product, its own composition scaled to the net weight taken.
-void addLine(TechCard& card, const recipes::Line& l, double factor, int depth, QStringList chain)
+void addLine(TechCard& card, const recipes::Line& l, double factor, int depth, QStringList chain, nutrition::Cache* masses)
 {
     TechRow row;
     row.depth = depth;
@@ -29,6 +29,13 @@ void addLine(TechCard& card, const recipes::Line& l, double factor, int depth, Q
     row.gross = l.gross * factor;
     row.net = l.net * factor;
     if (!l.semiFinished()) {
+        bool numeric = false;
+        const int code = l.code.trimmed().toInt(&numeric);
+        if (numeric && !masses->values.contains(code)) nutrition::Prefetch({code}, masses);
+        row.unit = l.unit.trimmed().isEmpty() ? QStringLiteral("кг") : l.unit.trimmed();
+        row.gramsPerUnit = nutrition::Grams_Per_Unit(l.unit.trimmed(), numeric && masses->unitMass.contains(code)
+                                                                             ? std::optional(masses->unitMass.value(code))
+                                                                             : std::nullopt);
         card.rows.append(row);
         return;
     }
@@ -44,7 +51,7 @@ void addLine(TechCard& card, const recipes::Line& l, double factor, int depth, Q
     const double out = helpers::Sum_Out(sub->output);
     if (out <= 0) return problem(QStringLiteral("у полуфабриката «") + l.fullName + QStringLiteral("» не указан выход"));
     chain.append(key);
-    for (const recipes::Line& inner : sub->lines) addLine(card, inner, row.net * 1000 / out, depth + 1, chain);
+    for (const recipes::Line& inner : sub->lines) addLine(card, inner, row.net * 1000 / out, depth + 1, chain, masses);
 }
 
 using Check = std::function<void(bool)>;
@@ -84,9 +91,17 @@ int writeRecipe(Spreadsheet* app, int row, const TechCard& card, int portions, c
     for (const TechRow& t : card.rows) {
         QString name = QString(2 * t.depth, QLatin1Char(' ')) + t.name;
         if (t.kind == TechRow::SemiFinished) name += QStringLiteral(" (полуфабрикат)");
-        // Each figure rounded once from the exact weight, as printed: N portions are never the
-        // printed one-portion figure times N.
-        block.append({name, Tenths(t.gross * 1000), Tenths(t.net * 1000), Grams(t.gross * portions), Grams(t.net * portions)});
+        // In grams through the mass of one unit, as what it gives to eat is counted; each
+        // figure rounded once from the exact weight: N portions are never the printed
+        // one-portion figure times N.
+        if (!t.gramsPerUnit) {
+            block.append({name + QStringLiteral(" — ") + helpers::Num_Text(t.gross) + QLatin1Char(' ') + t.unit + QStringLiteral(", нет массы единицы"),
+                          QVariant(), QVariant(), QVariant(), QVariant()});
+            continue;
+        }
+        const double g = *t.gramsPerUnit;
+        if (t.kind == TechRow::Product && g != 1000) name += QStringLiteral(" (") + helpers::Num_Text(t.gross) + QLatin1Char(' ') + t.unit + QLatin1Char(')');
+        block.append({name, Tenths(t.gross * g), Tenths(t.net * g), Grams(t.gross * g * portions / 1000), Grams(t.net * g * portions / 1000)});
     }
     if (!block.isEmpty()) check(app->Cells_Block(row, 1, block, &f));
     for (int i = 0; i < card.rows.size(); ++i, ++row) {
@@ -153,7 +168,8 @@ std::optional<TechCard> Tech_Card(const QString& table, const QString& dish, QSt
     card.output = d->output;
     card.outputGrams = helpers::Sum_Out(d->output);
     const QStringList chain{table + QChar(0x1f) + d->name};
-    for (const recipes::Line& l : d->lines) addLine(card, l, 1, 0, chain);
+    nutrition::Cache masses; // the products' masses of one unit, read once
+    for (const recipes::Line& l : d->lines) addLine(card, l, 1, 0, chain, &masses);
     card.nutrition = nutrition::Recipe_Nutrition(*d, nutrition::Cooking_Losses());
     for (const QString& s : recipes::Text_Sections()) card.texts.insert(s, recipes::Dish_Text(table, d->name, s));
     card.collection = card.texts.value(QStringLiteral("Сборник"));

@@ -21,12 +21,17 @@ class Spreadsheet;
 
 enum class TechForm { TK, TTK };
 
-// A row of the card's recipe table, weights in kg for one portion.
+// A row of the card's recipe table for one portion: its weights in its own unit (kg unless the
+// recipe counts the product otherwise) and the grams one of that unit weighs (kg and g as
+// they are, a litre by the product's density, a piece or a dozen by its mass of one); no
+// grams where that mass is not known.
 struct TechRow {
     enum Kind { Product, SemiFinished } kind = Product;
     int depth = 0; // 0: a line of the dish; 1 and on: the composition of the semi-finished line above
     QString name;
     double gross = 0, net = 0;
+    QString unit = QStringLiteral("кг");
+    std::optional<double> gramsPerUnit = 1000;
 };
 
 struct TechCard {

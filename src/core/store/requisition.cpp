@@ -11,6 +11,7 @@
 #include "core/documents/card_sums.h"
 #include "core/model/menu_structures.h"
 #include "core/model/products.h"
+#include "core/model/units.h"
 
 #include <QCollator>
 
@@ -128,6 +129,24 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
     // Every dish's products of one portion, the semi-finished ones expanded.
     QList<QList<Leaf>> perDish;
     QHash<QString, QString> dishTables;
+    // The units a dish's recipe counts its products in, for a menu read back (whose rows keep
+    // no unit): by dish base and name, then by product code.
+    QHash<QString, QHash<qint32, QString>> recipeUnits;
+    auto unitsOfDish = [&](const QString& baseTitle, const QString& dish) -> const QHash<qint32, QString>& {
+        const QString key = baseTitle + QChar(0x1f) + dish;
+        auto found = recipeUnits.find(key);
+        if (found != recipeUnits.end()) return *found;
+        QHash<qint32, QString> byCode;
+        const recipes::DishBase b = recipes::Base_Titled(baseTitle);
+        if (b.ordinal > 0)
+            if (const std::optional<recipes::Dish> r = recipes::Read_Dish(b.table, dish))
+                for (const recipes::Line& l : r->lines) {
+                    bool numeric = false;
+                    const int kod = l.code.trimmed().toInt(&numeric);
+                    if (numeric && !byCode.contains(kod)) byCode.insert(kod, l.unit);
+                }
+        return *recipeUnits.insert(key, byCode);
+    };
     for (int v : chosen) {
         r.variants.append(names.names.value(v - 1));
         for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
@@ -153,7 +172,9 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
                 if (!semi.isEmpty() || !numeric || kod == 0)
                     r.notes.append(QStringLiteral("«") + line.FullName + QStringLiteral("» (") + d.FullName +
                                    QStringLiteral(") не найден среди продуктов и блюд баз; взят как есть"));
-                leaves.append({numeric && semi.isEmpty() ? kod : 0, line.FullName, line.Unit, line.Brutto, line.Netto, line.En, true});
+                QString unit = line.Unit;
+                if (unit.trimmed().isEmpty() && numeric && semi.isEmpty()) unit = unitsOfDish(d.ID_Prod, d.FullName).value(kod);
+                leaves.append({numeric && semi.isEmpty() ? kod : 0, line.FullName, unit, line.Brutto, line.Netto, line.En, true});
             }
             if (dish.portions < 0) r.withoutPortions.append(d.FullName);
             r.dishes.append(dish);
@@ -194,6 +215,15 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
     productNames = Shown_Names(kods);
 
     // Added up per product: the quantities in its unit, the cost of all the portions.
+    // A line's weight is in its own unit: to the product's unit by the ratio of their factors
+    // (a line in the product's own unit, a dozen in dozens, is taken as it is).
+    QHash<QString, double> lineFactors;
+    auto lineFactor = [&](const QString& unit) {
+        const QString u = unit.trimmed();
+        auto f = lineFactors.constFind(u);
+        if (f == lineFactors.constEnd()) f = lineFactors.insert(u, units::Line_Factor(u));
+        return *f;
+    };
     QHash<qint32, int> atKod;   // the products by code
     QHash<QString, int> atName; // the lines that name no product, by name
     QHash<int, double> costAll, costOne, quantityOne;
@@ -217,7 +247,9 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
                     p.unit = unit->name;
                     p.factor = unit->factor;
                 } else {
+                    // Never supplied: counted as its recipe counts it.
                     p.unit = unitOf(l.unit);
+                    p.factor = lineFactor(l.unit);
                 }
                 found = int(r.products.size());
                 if (l.kod != 0) atKod.insert(l.kod, found);
@@ -225,7 +257,7 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
                 r.products.append(p);
             }
             Product& p = r.products[found];
-            const double q = l.gross * p.factor;
+            const double q = l.gross * p.factor / lineFactor(l.unit);
             p.perPortion[di] += q;
             costOne[found] += l.cost;
             quantityOne[found] += q;

@@ -1,5 +1,7 @@
 #include "ui/shell/child_window.h"
 
+#include <QApplication>
+
 #include "core/app/settings_store.h"
 
 #include <QEvent>

@@ -252,3 +252,5 @@ void frmPostavka::closeEvent(QCloseEvent* e)
     }
     ChildWindow::closeEvent(e);
 }
+
+QWidget* frmPostavka::Main_Control() const { return tblLines; }

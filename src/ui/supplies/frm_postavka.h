@@ -16,6 +16,7 @@ class frmPostavka : public ChildWindow {
 public:
     explicit frmPostavka(QWidget* parent = nullptr);
     void Form_Load() override;
+    QWidget* Main_Control() const override;
 
     QDateEdit* dtpDate;
     QComboBox* cboSel;

@@ -12,6 +12,10 @@
 #include "core/costing/recipes.h"
 #include "core/menu/menu_store.h"
 #include "core/store/requisition.h"
+#include "core/store/ledger.h"
+#include "core/model/supplies.h"
+#include "core/documents/tech_card.h"
+#include "core/documents/card_sums.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
@@ -578,4 +582,98 @@ TEST_F(RecipesTest, TheDaysRequisitionAddsUpEachProductOverThePortions)
     EXPECT_NEAR(r.products[2].quantity, 0, 1e-12);
     EXPECT_EQ(r.total(), 56.75);
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+// Products bought by the litre, the dozen, the gram and the piece in one dish: the requisition
+// issues each in the unit it is supplied in (a dozen eggs is ten eggs, a gram of pepper a
+// thousandth of a kilogram), at its supply price, the sum the costing's; the store receives
+// and issues them in that unit; the card weighs them in grams by the mass of one unit.
+TEST_F(RecipesTest, EachProductIsIssuedInItsOwnUnitAndWeighedOnTheCardByItsMassOfOne)
+{
+    unit(2, "г", 1000);
+    unit(3, "л", 1);
+    unit(4, "шт", 1);
+    unit(6, "дес.", 0.1);
+    product(6, "Перец", 0);
+    product(7, "Молоко", 0);
+    product(8, "Яйцо", 0);
+    product(9, "Лимон", 0);
+    // Per gram, litre, dozen and piece: 0,90, 80, 99, 12.
+    price("(6, 1, NULL, 0.9, NULL, 2), (7, 1, NULL, 80, NULL, 3), (8, 1, NULL, 99, NULL, 6), (9, 1, NULL, 12, NULL, 4)");
+    // Milk's density, an egg's mass; a lemon's is not known.
+    execOn(baseFile(paths().dbProd), {QString("INSERT INTO \"%1\" (\"Код\", \"Масса_единицы\") VALUES (7, 1.03), (8, 50)").arg(schema::NutritionTable)});
+    auto in = [&](Line l, const char* unit) {
+        l.unit = QString::fromUtf8(unit);
+        return l;
+    };
+    store("bl_001", {"Омлет", "200", "",
+                     {in(line("7", "Молоко", 0.1, 0.1), "л"), in(line("8", "Яйцо", 2, 2), "шт"), in(line("6", "Перец", 0.0002, 0.0002), "кг"),
+                      in(line("9", "Лимон", 0.5, 0.5), "шт")}});
+    cost("bl_001", "Омлет");
+    ASSERT_EQ(dishes().Count(), 1);
+    boxes->take();
+    dishes().Item(1)->prods().Portions = 100;
+
+    // By hand, per portion: 0,1 л × 80 = 8; 2 шт = 0,2 дес. × 99 = 19,80; 0,0002 кг = 0,2 г × 0,90 = 0,18; 0,5 шт × 12 = 6.
+    const struct {
+        const char* name;
+        const char* unit;
+        double quantity, price, sum;
+    } expected[] = {{"Лимон", "шт", 50, 12, 600}, {"Молоко", "л", 10, 80, 800}, {"Перец", "г", 20, 0.9, 18}, {"Яйцо", "дес.", 20, 99, 1980}};
+    const requisition::Requisition r = requisition::Make(QDate(2025, 1, 15), 1, "Столовая");
+    ASSERT_EQ(r.products.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(r.products[i].name, expected[i].name);
+        EXPECT_EQ(r.products[i].unit, expected[i].unit);
+        EXPECT_NEAR(r.products[i].quantity, expected[i].quantity, 1e-9);
+        EXPECT_EQ(r.products[i].printedPrice(), expected[i].price);
+        EXPECT_EQ(r.products[i].sum(), expected[i].sum);
+    }
+    EXPECT_EQ(r.total(), 3398);
+
+    // A recipe that counts a product in the unit it is bought in takes it as it is: 0,1 дес. of
+    // quail eggs a portion is 10 дес. for a hundred whatever the dozen's factor (the sum the costing's).
+    product(10, "Яйцо перепелиное", 0);
+    price("(10, 1, NULL, 60, NULL, 6)");
+    store("bl_001", {"Салат", "100", "", {in(line("10", "Яйцо перепелиное", 0.1, 0.1), "дес.")}});
+    cost("bl_001", "Салат");
+    ASSERT_EQ(dishes().Count(), 2);
+    boxes->take();
+    dishes().Item(2)->prods().Portions = 100;
+    const requisition::Requisition quail = requisition::Make(QDate(2025, 1, 15), 1, "Столовая");
+    ASSERT_EQ(quail.products.size(), 5);
+    EXPECT_EQ(quail.products[4].name, "Яйцо перепелиное");
+    EXPECT_EQ(quail.products[4].unit, "дес.");
+    EXPECT_NEAR(quail.products[4].quantity, 10, 1e-9);
+    EXPECT_NEAR(quail.products[4].sum(), docs::Kopecks(100 * rawCost(dishes().Item(2)->prods().ID.toInt())), 0.011);
+
+    // Received by the dozen and issued by the dozen: 30 in, 20 out, 10 left, never below zero.
+    const qint32 store = store::Store_Of(1);
+    execOn(baseFile(paths().NameBase), {"INSERT INTO dt101 (\"ID\", l1) VALUES (1, 'Поставщик')"});
+    const SupplyOutcome got = Record_Supply(QDate(2025, 1, 14), 1, "1", {{8, 30, 6, 99, std::nullopt}, {7, 20, 3, 80, std::nullopt},
+                                                                         {6, 50, 2, 0.9, std::nullopt}, {9, 60, 4, 12, std::nullopt}},
+                                            store::Supply_Receipt(store, QDate(2025, 1, 14), 1, "1",
+                                                                  {{8, 30, 6, 99, std::nullopt}, {7, 20, 3, 80, std::nullopt},
+                                                                   {6, 50, 2, 0.9, std::nullopt}, {9, 60, 4, 12, std::nullopt}}));
+    ASSERT_TRUE(got.stored) << got.error.toStdString();
+    const store::Result posted = store::Post(store::Requisition_Issue(r, store, "1"));
+    ASSERT_TRUE(posted.done) << posted.why.toStdString();
+    QHash<QString, QPair<QString, double>> left;
+    for (const store::Balance& b : store::Balances(store, QDate(2025, 1, 15))) left.insert(b.name, {b.unit, b.qty});
+    EXPECT_EQ(left.value("Яйцо"), (QPair<QString, double>{"дес.", 10}));
+    EXPECT_EQ(left.value("Молоко"), (QPair<QString, double>{"л", 10}));
+    EXPECT_EQ(left.value("Перец"), (QPair<QString, double>{"г", 30}));
+    EXPECT_EQ(left.value("Лимон"), (QPair<QString, double>{"шт", 10}));
+
+    // The card: grams through the mass of one unit; the lemon's is not known and is said.
+    QString why;
+    const std::optional<docs::TechCard> card = docs::Tech_Card("bl_001", "Омлет", &why);
+    ASSERT_TRUE(card) << why.toStdString();
+    ASSERT_EQ(card->rows.size(), 4);
+    EXPECT_EQ(card->rows[0].gramsPerUnit, 1030);
+    EXPECT_EQ(card->rows[1].gramsPerUnit, 50);
+    EXPECT_EQ(card->rows[2].gramsPerUnit, 1000);
+    EXPECT_EQ(card->rows[3].gramsPerUnit, std::nullopt);
+    EXPECT_EQ(boxes->takeTexts(), QStringList());
 }

@@ -32,7 +32,7 @@ TEST_F(DemoBasesTest, MadeFromTheSourceWithEveryFigure)
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM dt102").toInt(), 46);
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM Menu").toInt(), 37);
     EXPECT_EQ(scalarOn(costing, "SELECT group_concat(ID, ',') FROM (SELECT ID FROM dt103 ORDER BY rowid)").toString(), "1,2,4,5");
-    EXPECT_EQ(scalarOn(costing, "SELECT Koef FROM dt105 WHERE Pref = 'г'").toDouble(), 0.001);
+    EXPECT_EQ(scalarOn(costing, "SELECT Koef FROM dt105 WHERE Pref = 'г'").toDouble(), 1000); // a price per gram times 1000 is one per kilogram
     EXPECT_EQ(scalarOn(costing, "SELECT Date FROM dt102 WHERE ID = 1").toString(), "2024-01-09 00:00:00");
     EXPECT_EQ(scalarOn(costing, "SELECT Date FROM Menu ORDER BY ID LIMIT 1").toString(), "15.01.2024");
     EXPECT_EQ(scalarOn(products, "SELECT count(*) FROM dt010").toInt(), 33);
