@@ -127,6 +127,34 @@ class ListsTest(UserTest):
         self.addCleanup(base.close)
         return base
 
+    def test_a_gram_priced_above_a_kilogram_is_said_and_its_factor_set_right(self):
+        """A base whose gram has the factor 0,001, as older bases hold it: the units window
+        names it when it opens, says what each factor does, and stores the factor typed."""
+        app = self.start()
+        main = app.find("frame", "Ведорис")
+        base = self.base(app, "db101.sqlite")
+        base.execute("UPDATE dt105 SET Koef = 0.001 WHERE Pref = 'г'")
+        base.commit()
+        app.click(app.find("menu item", "Базы", under=main))
+        app.click(app.find("menu item", "Единицы измерения"))
+        box = app.find(BOX, "Единицы измерения")
+        texts = " ".join(app.text(l) or l.name for l in app.find_all("label", under=box))
+        self.assertIn("множитель 0,001 для «г», похоже, перевёрнут: с ним 1 г обходится дороже, чем 1 кг", texts)
+        app.key("Return")
+        app.gone(BOX, "Единицы измерения")
+        window = app.find("frame", "Единицы измерения")
+        grid = app.find("table", under=window)
+        rows = self.rows(app, grid)
+        self.assertIn("цена за 1 л × 1 = цена за 1 л (100,00 ₽ за л — 100,00 ₽ за л); в рецептурах — л", rows)
+        # The gram's factor typed in place: 1000 stored, and what it does shown beside it.
+        factor = [c for c in app.find_all("table cell", under=grid, showing=False) if c.name == "0,001"][0]
+        app.click(factor, double=True)
+        app.type_into(app.find("text", under=window), "1000")
+        app.key("Return")
+        self.wait_until(lambda: any(r.startswith("цена за 1 г × 1000 = цена за 1 кг") for r in self.rows(app, grid)),
+                        what=lambda: self.rows(app, grid))
+        self.assertEqual(base.execute("SELECT Koef FROM dt105 WHERE Pref = 'г'").fetchone()[0], 1000)
+
     def test_points_of_sale_are_added_by_key_and_by_button(self):
         app = self.start()
         app.find("frame", "Ведорис")

@@ -11,7 +11,7 @@
 #include "core/documents/card_sums.h"
 #include "core/model/menu_structures.h"
 #include "core/model/products.h"
-#include "core/model/units.h"
+#include "core/costing/units.h"
 
 #include <QCollator>
 

@@ -4,6 +4,7 @@
 #include "ui/lists/f_real.h"
 #include "ui/lists/frm_feat.h"
 #include "ui/lists/frm_postavshiki.h"
+#include "ui/lists/units_window.h"
 #include "ui/lists/frm_rename_menu.h"
 #include "ui/lists/frm_eater_groups.h"
 #include "ui/menu/frm_eaters.h"
@@ -113,6 +114,7 @@ void mdiMain::Build_Menu()
     hidden(base, "nakl", "&Накладные");
     command(base, "Поставщики", "Постав&щики", Qt::Key_F3, show("frmPostavshiki", [] { return new frmPostavshiki; }));
     command(base, "recipes", "&Рецептуры", Qt::Key_F7, show("frmRecipes", [] { return new frmRecipes; }));
+    command(base, "units", "&Единицы измерения", 0, show("frmUnits", [] { return new UnitsWindow; }));
     command(base, "nutrition_import", "&Состав продуктов из файла...", 0, [this] { nutrition_Import_Click(); });
 
     QMenu* deistv = menu("deistv", "&Действия");
@@ -148,6 +150,17 @@ void mdiMain::Build_Menu()
     command(feat, "eater_groups", "Группы довольствующихся", 0, show("frmEaterGroups", [] { return new frmEaterGroups; }));
     command(feat, "real", "Точки реализации", 0, show("fReal", [] { return new fReal; }));
 
+    // Ctrl+F4 and Ctrl+W close the window in front, asking about unsaved work as its close box does.
+    m_closeWindow = new QAction(QStringLiteral("Закрыть &окно"), this);
+    m_closeWindow->setObjectName(QStringLiteral("closeWindow"));
+    m_closeWindow->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    m_closeWindow->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_closeWindow, &QAction::triggered, this, [this] {
+        if (QMdiSubWindow* w = m_mdi->activeSubWindow()) w->close();
+    });
+    addAction(m_closeWindow);
+    m_closeWindow->setEnabled(false);
+    connect(m_mdi, &QMdiArea::subWindowActivated, m_closeWindow, [this](QMdiSubWindow* active) { m_closeWindow->setEnabled(active != nullptr); });
     m_windowMenu = menu("window", "&Окно");
     connect(m_windowMenu, &QMenu::aboutToShow, this, &mdiMain::Fill_Window_Menu);
     Fill_Window_Menu(); // its fixed items are there for the shortcuts before it is first opened
@@ -172,6 +185,7 @@ void mdiMain::Fill_Window_Menu()
     cascade->setObjectName(QStringLiteral("cascade"));
     QAction* tile = m_windowMenu->addAction(QStringLiteral("&Мозаикой"), m_mdi, &QMdiArea::tileSubWindows);
     tile->setObjectName(QStringLiteral("tile"));
+    m_windowMenu->addAction(m_closeWindow);
     QAction* closeAll = m_windowMenu->addAction(QStringLiteral("&Закрыть все"), m_mdi, &QMdiArea::closeAllSubWindows);
     closeAll->setObjectName(QStringLiteral("closeAll"));
     for (QAction* a : {cascade, tile, closeAll}) a->setEnabled(!open.isEmpty());

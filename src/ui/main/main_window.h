@@ -47,6 +47,7 @@ private:
     void Build_Menu();
     // The "Окно" menu lists the open windows each time it opens.
     void Fill_Window_Menu();
+    QAction* m_closeWindow = nullptr; // the active window closed, as its own close box does
     QMenu* m_windowMenu = nullptr;
 
     QMdiArea* m_mdi = nullptr;

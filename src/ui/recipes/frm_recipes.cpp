@@ -2,6 +2,7 @@
 #include "core/costing/recipe_tables.h"
 
 #include "core/app/helpers.h"
+#include "core/costing/units.h"
 #include "core/app/prompts.h"
 #include "core/costing/costing.h"
 #include "core/model/products.h"
@@ -55,7 +56,12 @@ const QList<QPair<QString, QString>>& sections()
     return s;
 }
 
-QString grams(double kg) { return std::isnan(kg) ? QString() : helpers::Num_Text(std::round(kg * 1000 * 1000) / 1000); }
+// A weight in its line's unit as the cook reads it (kilograms in grams, litres in millilitres).
+QString typed(double v, const QString& unit)
+{
+    const double scale = units::Typed_Scale(unit);
+    return std::isnan(v) ? QString() : helpers::Num_Text(std::round(v * scale * 1000) / 1000);
+}
 
 QString productKey(const QString& code) { return QStringLiteral("p:") + code; }
 QString dishKey(const QString& table, const QString& name) { return QStringLiteral("d:") + table + QChar(0x1f) + name; }
@@ -115,8 +121,8 @@ frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
 
     tblLines = new QTableWidget(0, Columns, right);
     tblLines->setObjectName(QStringLiteral("tblLines"));
-    tblLines->setHorizontalHeaderLabels({QStringLiteral("Продукт или полуфабрикат"), QStringLiteral("Обработка"), QStringLiteral("Брутто, г"),
-                                         QStringLiteral("Нетто, г"), QStringLiteral("Ед.")});
+    tblLines->setHorizontalHeaderLabels({QStringLiteral("Продукт или полуфабрикат"), QStringLiteral("Обработка"), QStringLiteral("Брутто"),
+                                         QStringLiteral("Нетто"), QStringLiteral("Ед.")});
     tblLines->horizontalHeader()->setSectionResizeMode(ColProduct, QHeaderView::Stretch);
     tblLines->verticalHeader()->hide();
     tblLines->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -314,12 +320,14 @@ void frmRecipes::refill()
         // A line not filled in yet shows empty weights, not zeros to type over.
         const bool unfilled = !l.semiFinished() && l.code.isEmpty() && l.fullName.isEmpty();
         for (auto [col, kg, proposed] : {std::tuple{int(ColGross), l.gross, e.grossProposed}, std::tuple{int(ColNet), l.net, e.netProposed}}) {
-            auto* w = new QTableWidgetItem(unfilled && kg == 0 ? QString() : grams(kg));
+            auto* w = new QTableWidgetItem(unfilled && kg == 0 ? QString() : typed(kg, l.unit));
             w->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (proposed) w->setToolTip(QStringLiteral("предложено по потерям продукта; введите своё, если нужно"));
             tblLines->setItem(r, col, w);
         }
-        auto* unit = new QTableWidgetItem(l.unit);
+        // The unit the weights are typed in; the recipe keeps the product's own (кг, л, шт).
+        auto* unit = new QTableWidgetItem(l.semiFinished() ? QStringLiteral("г") : units::Typed_Unit(l.unit));
+        unit->setToolTip(QStringLiteral("в рецептуре: ") + (l.unit.trimmed().isEmpty() ? QStringLiteral("кг") : l.unit.trimmed()));
         unit->setFlags(unit->flags() & ~Qt::ItemIsEditable);
         tblLines->setItem(r, ColUnit, unit);
     }
@@ -400,7 +408,8 @@ void frmRecipes::lineEdited(int row, int col)
             l.shortName = text;
         }
         l.variant = 0;
-        l.unit = QStringLiteral("кг");
+        // Counted as the product is bought: milk by the litre, eggs by the piece.
+        l.unit = key.startsWith(QLatin1String("p:")) ? units::Recipe_Unit_Of(key.mid(2).toInt()) : QStringLiteral("кг");
         propose();
         break;
     }
@@ -412,7 +421,7 @@ void frmRecipes::lineEdited(int row, int col)
     case ColNet: {
         bool ok = false;
         const double g = helpers::Typed_Num(text, &ok);
-        const double kg = text.isEmpty() ? 0 : (ok ? g / 1000 : std::nan(""));
+        const double kg = text.isEmpty() ? 0 : (ok ? g / units::Typed_Scale(l.unit) : std::nan(""));
         const std::optional<double> r = retention();
         if (col == ColGross) {
             l.gross = kg;

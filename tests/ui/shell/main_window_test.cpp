@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     ASSERT_EQ(menus.size(), 6);
     EXPECT_EQ(menus[0]->text(), "&Базы");
     const auto bases = menus[0]->menu()->actions();
-    ASSERT_EQ(bases.size(), 8);
+    ASSERT_EQ(bases.size(), 9);
     EXPECT_EQ(bases[0]->text(), "&Продукты");
     EXPECT_EQ(bases[0]->shortcut(), QKeySequence(Qt::Key_F2));
     for (int i : {1, 2}) {
@@ -81,10 +81,11 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(bases[3]->shortcut(), QKeySequence(Qt::Key_F3));
     EXPECT_EQ(bases[4]->text(), "&Рецептуры");
     EXPECT_EQ(bases[4]->shortcut(), QKeySequence(Qt::Key_F7));
-    EXPECT_EQ(bases[5]->text(), "&Состав продуктов из файла...");
-    EXPECT_TRUE(bases[6]->isSeparator());
-    EXPECT_EQ(bases[7]->text(), "В&ыход");
-    EXPECT_EQ(bases[7]->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(bases[5]->text(), "&Единицы измерения");
+    EXPECT_EQ(bases[6]->text(), "&Состав продуктов из файла...");
+    EXPECT_TRUE(bases[7]->isSeparator());
+    EXPECT_EQ(bases[8]->text(), "В&ыход");
+    EXPECT_EQ(bases[8]->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(menus[1]->text(), "&Действия");
     const auto actions = menus[1]->menu()->actions();
     ASSERT_EQ(actions.size(), 3);
@@ -155,12 +156,12 @@ TEST_F(MainWindowTest, TheWindowMenuStatusBarAndLeastSize)
         for (QAction* a : windows->actions()) out.append(a->isSeparator() ? "-" : a->text() + (a->isEnabled() ? "" : " (off)"));
         return out;
     };
-    EXPECT_EQ(texts(), (QStringList{"&Каскадом (off)", "&Мозаикой (off)", "&Закрыть все (off)"}));
+    EXPECT_EQ(texts(), (QStringList{"&Каскадом (off)", "&Мозаикой (off)", "Закрыть &окно (off)", "&Закрыть все (off)"}));
     open("Продукты", false);
     open("Меню", false);
-    EXPECT_EQ(texts(), (QStringList{"&Каскадом", "&Мозаикой", "&Закрыть все", "-", "&1 Продукты", "&2 Меню"}));
+    EXPECT_EQ(texts(), (QStringList{"&Каскадом", "&Мозаикой", "Закрыть &окно", "&Закрыть все", "-", "&1 Продукты", "&2 Меню"}));
     // Choosing one brings it to the front.
-    windows->actions()[4]->trigger();
+    windows->actions()[5]->trigger();
     EXPECT_EQ(w->workspace()->activeSubWindow()->windowTitle(), "Продукты");
     // What the program does shows in the status bar.
     prompts::QtPrompts qt;

@@ -35,6 +35,12 @@ QString Factor_Problem(const QString& designation, std::optional<double> factor)
 // (0,90 ₽ за г — 900,00 ₽ за кг)".
 QString Factor_Explained(const QString& designation, std::optional<double> factor);
 
+// A recipe line's weight as a cook types and reads it: a line in kilograms in grams, one in
+// litres in millilitres, a piece or a dozen as it is. The scale from the line's unit to the
+// typed one, and the typed unit's designation.
+double Typed_Scale(const QString& lineUnit);
+QString Typed_Unit(const QString& lineUnit);
+
 // ------------------------------------------------------------------ the units table
 struct Unit {
     qint32 id = 0;
@@ -58,5 +64,11 @@ bool Change(const Unit& shown, const Unit& now, QString* why);
 int Uses(qint32 id);
 // A unit nothing is supplied in, removed; false with why.
 bool Remove(qint32 id, QString* why);
+
+// The unit a recipe counts a product in: the base unit of the unit it is supplied in (the
+// kilogram for a product bought by the gram, the litre for one by the millilitre, the piece
+// for one by the dozen), that unit itself where its factor is 1; "кг" for a product never
+// supplied.
+QString Recipe_Unit_Of(qint32 product);
 
 } // namespace units

@@ -1,4 +1,4 @@
-#include "core/model/units.h"
+#include "core/costing/units.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -6,6 +6,8 @@
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/data/transaction.h"
+#include "core/app/settings_store.h"
+#include "core/costing/pricing.h"
 
 #include <QLocale>
 #include <QSqlDatabase>
@@ -106,6 +108,21 @@ QString Factor_Explained(const QString& designation, std::optional<double> facto
                    QStringLiteral("); в рецептурах — ") + base;
     if (m.size != 1) text += QStringLiteral("; ") + d + QStringLiteral(" — ") + m.words;
     return text;
+}
+
+double Typed_Scale(const QString& lineUnit)
+{
+    const Meaning m = Meaning_Of(lineUnit.trimmed().isEmpty() ? QStringLiteral("кг") : lineUnit);
+    return (m.kind == Kind::Mass || m.kind == Kind::Volume) && m.size == 1 ? 1000 : 1;
+}
+
+QString Typed_Unit(const QString& lineUnit)
+{
+    const QString u = lineUnit.trimmed().isEmpty() ? QStringLiteral("кг") : lineUnit.trimmed();
+    const Meaning m = Meaning_Of(u);
+    if (m.kind == Kind::Mass && m.size == 1) return QStringLiteral("г");
+    if (m.kind == Kind::Volume && m.size == 1) return QStringLiteral("мл");
+    return u;
 }
 
 QList<Unit> All()
@@ -224,4 +241,16 @@ bool Remove(qint32 id, QString* why)
     return true;
 }
 
+} // namespace units
+
+namespace units {
+QString Recipe_Unit_Of(qint32 product)
+{
+    const QHash<qint32, ProductUnit> own = Prod_Units({product}, settings::Several_Suppliers());
+    const auto u = own.constFind(product);
+    if (u == own.constEnd() || u->name.trimmed().isEmpty()) return QStringLiteral("кг");
+    if (u->factor == 1) return u->name.trimmed();
+    const Meaning m = Meaning_Of(u->name);
+    return m.base.isEmpty() ? u->name.trimmed() : m.base;
+}
 } // namespace units
