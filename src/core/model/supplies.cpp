@@ -7,8 +7,10 @@
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/data/transaction.h"
+#include "core/model/products.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -202,4 +204,55 @@ QList<PriceHistoryRow> Price_History(qint32 product, qint32 supplier)
         rows.append(r);
     }
     return rows;
+}
+
+QList<UnchosenPrice> Unchosen_Prices(const QList<qint32>& products)
+{
+    QList<UnchosenPrice> out;
+    if (settings::Several_Suppliers() != settings::SeveralSuppliers::None) return out;
+    QHash<qint32, QString> names;
+    for (const NamedCode& s : Supplier_List()) names.insert(s.code, s.name);
+    QSet<qint32> seen;
+    for (qint32 product : products) {
+        if (seen.contains(product)) continue;
+        seen.insert(product);
+        UnchosenPrice u;
+        u.product = product;
+        QSet<qint32> ids;
+        Select_DB(QStringLiteral("1"));
+        Each_Row(QStringLiteral("SELECT \"ID_Sel\" FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0") +
+                     engine::orderNatural(),
+                 {product}, [&](const engine::Cells& r) {
+                     const qint32 id = qint32(r.integer(0));
+                     if (ids.contains(id)) return;
+                     ids.insert(id);
+                     u.suppliers.append({names.value(id, QString::number(id)), id});
+                 });
+        if (u.suppliers.size() < 2) continue;
+        u.name = Shown_Names({product}).value(product, QString::number(product));
+        out.append(u);
+    }
+    return out;
+}
+
+bool Keep_Only_Supplier(qint32 product, qint32 supplier, QString* why)
+{
+    const Paths& p = paths();
+    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    if (!tx.active()) return *why = failureText(tx.error()), false;
+    QSqlDatabase& base = *Layer::global().currentDatabase();
+    EngineError e;
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool done =
+        engine::exec(base,
+                     QStringLiteral("INSERT INTO ") + Q(History) +
+                         QStringLiteral(" (\"KodProd\", \"ID_Sel\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\", \"Replaced\") SELECT \"KodProd\", \"ID_Sel\", "
+                                        "\"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\", ? FROM ") +
+                         Q(p.tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0 AND \"ID_Sel\" <> ?"),
+                     {now, product, supplier}, &e) &&
+        engine::exec(base, QStringLiteral("DELETE FROM ") + Q(p.tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0 AND \"ID_Sel\" <> ?"),
+                     {product, supplier}, &e) &&
+        tx.commit();
+    if (!done) *why = e.isError() ? failureText(e) : failureText(tx.error());
+    return done;
 }

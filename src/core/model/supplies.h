@@ -72,3 +72,16 @@ struct PriceHistoryRow {
 
 // The earlier values of a product's supply row of a supplier, the newest first.
 QList<PriceHistoryRow> Price_History(qint32 product, qint32 supplier);
+
+// A product whose price now depends on a choice the costing is not told how to make: its
+// supply rows are of several suppliers and the setting "Calc"/"SeveralSuppliers" says none,
+// so every dish with it costs it at 0.
+struct UnchosenPrice {
+    qint32 product = 0;
+    QString name;
+    QList<NamedCode> suppliers; // each supplier with a supply row of it, in the rows' order
+};
+QList<UnchosenPrice> Unchosen_Prices(const QList<qint32>& products);
+// The product priced by one supplier only: the other suppliers' rows of it go into the price
+// history (nothing of them is lost), in one transaction; false with why.
+bool Keep_Only_Supplier(qint32 product, qint32 supplier, QString* why);

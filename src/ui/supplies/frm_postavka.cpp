@@ -8,6 +8,8 @@
 #include "core/app/texts.h"
 #include "core/model/products.h"
 #include "core/model/supplies.h"
+#include "core/costing/units.h"
+#include "core/app/settings_store.h"
 #include "ui/shell/components.h"
 #include "ui/shell/window_events.h"
 #include "ui/shell/choice_delegate.h"
@@ -209,6 +211,19 @@ bool frmPostavka::Save_Supply()
             if (f.first >= 0) return tblLines->setCurrentCell(f.first, 0), false;
         return false;
     }
+    // A unit whose factor looks turned round would put every price in it a millionfold off.
+    QStringList turned;
+    for (const units::Unit& u : units::All())
+        for (const SupplyLine& l : lines)
+            if (l.unit == u.id) {
+                if (const QString p = units::Factor_Problem(u.designation, u.factor); !p.isEmpty() && !turned.contains(p)) turned.append(p);
+                break;
+            }
+    if (!turned.isEmpty() &&
+        prompts::message(QStringLiteral("Проверьте единицы измерения (меню Базы → Единицы измерения):") + QChar(13) + turned.join(QChar(13)) + QChar(13) +
+                             QStringLiteral("Записать поставку так?"),
+                         Title, prompts::Icon::Warning, prompts::Yes | prompts::No) != prompts::Yes)
+        return false;
     // The note is the store's receipt too, in the same transaction.
     const qint32 into = cboStore->currentIndex() >= 0 ? cboStore->currentData().toInt() : store::Receiving_Store();
     const SupplyOutcome out =
@@ -222,6 +237,33 @@ bool frmPostavka::Save_Supply()
                          QStringLiteral(", обновлено — ") + QString::number(out.replaced) + QStringLiteral("; принята на склад.");
     prompts::message(told, Title, prompts::Icon::Information, prompts::Ok);
     prompts::status(told);
+    // A product now supplied by several suppliers costs 0 in every dish until it is said whose
+    // price it takes: asked at once, while the note is in front of the user.
+    QList<qint32> products;
+    for (const SupplyLine& l : lines) products.append(l.product);
+    for (const UnchosenPrice& u : Unchosen_Prices(products)) {
+        if (settings::Several_Suppliers() != settings::SeveralSuppliers::None) break;
+        QStringList names;
+        for (const NamedCode& n : u.suppliers) names.append(QStringLiteral("«") + n.name + QStringLiteral("»"));
+        const QString own = QStringLiteral("Только цена поставщика «") + cboSel->currentText() + QStringLiteral("» (прежние цены других — в истории цен)");
+        const QString latest = QStringLiteral("По последней поставке — для всех продуктов нескольких поставщиков");
+        const QString average = QStringLiteral("Средняя цена поставщиков — для всех таких продуктов");
+        const QString keep = QStringLiteral("Оставить как есть: блюда с продуктом будут без цены");
+        const std::optional<QString> c = prompts::choose(
+            QStringLiteral("Цена продукта нескольких поставщиков"),
+            QStringLiteral("У продукта «") + u.name + QStringLiteral("» теперь поставщиков: ") + QString::number(u.suppliers.size()) + QStringLiteral(" (") +
+                names.join(QStringLiteral(", ")) + QStringLiteral("), и калькуляции не сказано, чью цену брать: блюда с ним будут стоить 0,00. Какую цену брать?"),
+            {own, latest, average, keep}, own);
+        QString why;
+        if (c == own) {
+            if (!Keep_Only_Supplier(u.product, supplier, &why))
+                prompts::message(QStringLiteral("Цены других поставщиков не убраны: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        } else if (c == latest) {
+            settings::keys::SeveralSuppliers.save(1);
+        } else if (c == average) {
+            settings::keys::SeveralSuppliers.save(2);
+        }
+    }
     tblLines->setRowCount(0);
     txtNom->clear();
     Add_Line();

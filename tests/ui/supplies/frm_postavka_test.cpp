@@ -192,3 +192,74 @@ TEST_F(SupplyWindowTest, ANoteGoesIntoTheStoreChosen)
     EXPECT_EQ(buffet[0].qty, 12);
     EXPECT_EQ(buffet[0].value, 240);
 }
+
+// A second supplier of a product makes its price a choice the costing is not told how to make
+// (every dish with it would cost it at 0): asked at once, after the note is stored. The
+// supplier's own price keeps the other's in the history; "the latest" sets the rule for all.
+TEST_F(SupplyWindowTest, ASecondSupplierOfAProductIsAskedAboutAtOnce)
+{
+    db::Init_DB();
+    openAll();
+    frmPostavka* w = main->supply_Click();
+    ASSERT_NE(w, nullptr);
+    w->dtpDate->setDate(QDate(2024, 3, 5));
+    w->cboSel->setCurrentIndex(0); // Овощебаза; Рынок supplies Картофель already
+    type(w, 0, frmPostavka::ColProduct, "Картофель (1)");
+    type(w, 0, frmPostavka::ColQuantity, "10");
+    type(w, 0, frmPostavka::ColPrice, "28");
+    const QString ask = "У продукта «Картофель» теперь поставщиков: 2 («Рынок», «Овощебаза»), и калькуляции не сказано, чью цену брать: "
+                        "блюда с ним будут стоить 0,00. Какую цену брать?";
+    boxes->answer(prompts::Ok);
+    boxes->type(QString("Только цена поставщика «Овощебаза» (прежние цены других — в истории цен)"));
+    ASSERT_TRUE(w->Save_Supply());
+    QList<Box> b = boxes->take();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_TRUE(b[0].text.startsWith("Поставка от 05.03.2024, Овощебаза записана")) << b[0].text.toStdString();
+    EXPECT_TRUE(b[1].text.startsWith(ask)) << b[1].text.toStdString();
+    EXPECT_EQ(b[1].title, "Цена продукта нескольких поставщиков");
+    // Priced by Овощебаза alone; Рынок's row kept in the history, not lost.
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Sel\" = 1").toInt(), 1);
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" = 1 AND \"ID_Sel\" = 2").toInt(), 0);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"Price\" FROM \"История_Цен\" WHERE \"KodProd\" = 1 AND \"ID_Sel\" = 2").toDouble(), 30);
+
+    // Рынок again: asked again; "the latest" becomes the rule, and nothing is asked after it.
+    w->cboSel->setCurrentIndex(1);
+    type(w, 0, frmPostavka::ColProduct, "Картофель (1)");
+    type(w, 0, frmPostavka::ColQuantity, "5");
+    type(w, 0, frmPostavka::ColPrice, "31");
+    boxes->answer(prompts::Ok);
+    boxes->type(QString("По последней поставке — для всех продуктов нескольких поставщиков"));
+    ASSERT_TRUE(w->Save_Supply());
+    EXPECT_EQ(boxes->take().size(), 2);
+    EXPECT_EQ(settings::Several_Suppliers(), settings::SeveralSuppliers::Latest);
+    w->cboSel->setCurrentIndex(0);
+    type(w, 0, frmPostavka::ColProduct, "Картофель (1)");
+    type(w, 0, frmPostavka::ColQuantity, "5");
+    type(w, 0, frmPostavka::ColPrice, "29");
+    boxes->answer(prompts::Ok);
+    ASSERT_TRUE(w->Save_Supply());
+    EXPECT_EQ(boxes->take().size(), 1);
+    settings::keys::SeveralSuppliers.save(0);
+}
+
+// A unit whose factor looks turned round (a gram priced above a kilogram) is said before the
+// note is stored; No stores nothing.
+TEST_F(SupplyWindowTest, AUnitTurnedRoundIsSaidBeforeTheNoteIsStored)
+{
+    unit(3, "г", 0.001);
+    db::Init_DB();
+    openAll();
+    frmPostavka* w = main->supply_Click();
+    ASSERT_NE(w, nullptr);
+    type(w, 0, frmPostavka::ColProduct, "Морковь (2)");
+    type(w, 0, frmPostavka::ColQuantity, "500");
+    type(w, 0, frmPostavka::ColUnit, "г");
+    type(w, 0, frmPostavka::ColPrice, "0,05");
+    boxes->answer(prompts::No);
+    EXPECT_FALSE(w->Save_Supply());
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Проверьте единицы измерения (меню Базы → Единицы измерения):",
+                                                       "множитель 0,001 для «г», похоже, перевёрнут: с ним 1 г обходится дороже, чем 1 кг; для «г» "
+                                                       "нужен 1000 (в 1 кг 1000 г)",
+                                                       "Записать поставку так?"})});
+    EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" = 2").toInt(), 0);
+}
