@@ -2,6 +2,7 @@
 #include "core/app/helpers.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipes.h"
+#include "core/costing/units.h"
 #include "core/model/products.h"
 
 #include <QFile>
@@ -14,7 +15,7 @@ namespace recipes {
 
 namespace {
 
-enum Col { CBase, CDish, CCode, COutput, CProductCode, CProduct, CGross, CNet, CVariant, CSemiBase, CCount };
+enum Col { CBase, CDish, CCode, COutput, CProductCode, CProduct, CGross, CNet, CVariant, CSemiBase, CShort, CUnit, CCount };
 
 // Grams with a decimal comma, as a Russian spreadsheet reads a number; a base repeats a few
 // weights many times, each written once.
@@ -41,7 +42,7 @@ QStringList Table_Columns()
     return {QStringLiteral("База"),        QStringLiteral("Блюдо"),     QStringLiteral("Номер рецептуры"),
             QStringLiteral("Выход"),       QStringLiteral("Код продукта"), QStringLiteral("Продукт"),
             QStringLiteral("Брутто, г"),   QStringLiteral("Нетто, г"),  QStringLiteral("Обработка"),
-            QStringLiteral("Полуфабрикат из базы")};
+            QStringLiteral("Полуфабрикат из базы"), QStringLiteral("Краткое наименование"), QStringLiteral("Ед.")};
 }
 
 QList<QStringList> Export_Base(const QString& table)
@@ -65,6 +66,9 @@ QList<QStringList> Export_Base(const QString& table)
             row[CNet] = grams(l.net, &weights);
             row[CVariant] = l.variant ? QString::number(l.variant) : QString();
             row[CSemiBase] = l.semiFinished() ? titles.value(l.subTable) : QString();
+            // The recipe's own names and unit, so that the file reads back as it was.
+            row[CShort] = l.semiFinished() ? QString() : l.shortName;
+            row[CUnit] = l.semiFinished() ? QString() : l.unit;
             out.append(row);
         }
     }
@@ -192,8 +196,10 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
                 continue;
             }
             l.code = QString::number(c);
-            l.shortName = byCode.value(c).shortName;
-            l.fullName = byCode.value(c).shown();
+            // The recipe's own names where the file gives them (a file exported from the
+            // bases reads back as it was), else the product base's.
+            l.fullName = product.isEmpty() ? byCode.value(c).shown() : product;
+            l.shortName = at[CShort] >= 0 ? cell(CShort) : byCode.value(c).shortName;
         } else {
             const qint32 c = byName.value(helpers::Folded_Name(product), -1);
             if (product.isEmpty()) fault(QStringLiteral("не указан продукт"));
@@ -201,9 +207,11 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
             else if (c == 0) fault(QStringLiteral("продуктов с названием «") + product + QStringLiteral("» несколько: укажите код"));
             if (c <= 0) continue;
             l.code = QString::number(c);
-            l.shortName = byCode.value(c).shortName;
+            l.shortName = at[CShort] >= 0 && !cell(CShort).isEmpty() ? cell(CShort) : byCode.value(c).shortName;
             l.fullName = byCode.value(c).shown();
         }
+        // Counted in the unit the file says; else as the product is bought.
+        if (!l.semiFinished()) l.unit = at[CUnit] >= 0 && !cell(CUnit).isEmpty() ? cell(CUnit) : units::Recipe_Unit_Of(l.code.toInt());
         for (auto [col, target] : {std::pair{CGross, &l.gross}, std::pair{CNet, &l.net}}) {
             bool ok = false;
             const double g = helpers::Typed_Num(cell(col), &ok);
@@ -220,6 +228,8 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
 
     // Each dish as the recipe window would check it; the ones there already asked about once.
     for (const Pending& p : dishes) known.pending.insert(tableOf(p.base) + QChar(0x1f) + p.dish.name, p.dish);
+    // A line without weights as the older program kept it reads back as it was: the costing says what it is.
+    known.unweighedAllowed = true;
     QStringList existing;
     for (const Pending& p : dishes) {
         const QString tableName = tableOf(p.base);

@@ -2,9 +2,10 @@
 // Recipes in and out as tables a spreadsheet edits: a header row naming the columns, then a
 // row per line of a dish: "База", "Блюдо", "Номер рецептуры", "Выход", "Код продукта",
 // "Продукт", "Брутто, г", "Нетто, г", "Обработка" (the processing variant's slot, empty for
-// the standard one) and "Полуфабрикат из базы" (a semi-finished line: the base of its dish,
-// whose name stands in "Продукт"). The export writes this layout; the import reads it with
-// the columns in any order.
+// the standard one), "Полуфабрикат из базы" (a semi-finished line: the base of its dish,
+// whose name stands in "Продукт"), "Краткое наименование" and "Ед." (the recipe's own short
+// name and unit). The export writes this layout, and reading it back gives the same recipes
+// cell for cell; the import reads it with the columns in any order, the last two optional.
 #include "core/app/spreadsheet.h"
 
 #include <QList>

@@ -364,7 +364,7 @@ QStringList Dish_Problems(const QString& table, const Dish& dish, const QString&
         if (std::isnan(l.net) || l.net < 0) faults.append(where(QStringLiteral("масса нетто должна быть числом не меньше нуля"), at));
         if (!std::isnan(l.gross) && !std::isnan(l.net) && l.gross >= 0 && l.net > l.gross)
             faults.append(where(QStringLiteral("масса нетто больше массы брутто"), at));
-        if (!std::isnan(l.gross) && !std::isnan(l.net) && l.gross == 0 && l.net == 0)
+        if (!std::isnan(l.gross) && !std::isnan(l.net) && l.gross == 0 && l.net == 0 && !(known && known->unweighedAllowed))
             faults.append(where(QStringLiteral("не указана масса"), at));
     }
     return faults;

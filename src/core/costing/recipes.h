@@ -84,6 +84,7 @@ struct Known {
     QSet<QString> products;
     QHash<QString, QSet<QString>> names;  // by recipe table
     QHash<QString, Dish> pending;         // by table + "\x1f" + name
+    bool unweighedAllowed = false;        // a line of gross and net 0 (as older bases keep some) passes
     std::optional<Dish> find(const QString& table, const QString& name) const;
 };
 QStringList Dish_Problems(const QString& table, const Dish& dish, const QString& oldName = {}, const Known* known = nullptr);

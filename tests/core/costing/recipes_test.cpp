@@ -345,14 +345,26 @@ TEST_F(RecipesTest, ABaseExportedAndReadBackIntoAnEmptyBaseHoldsEveryDishAsItWas
 {
     Line cabbage = line("5", "Капуста", 0.0535, 0.04);
     cabbage.variant = 3;
+    // The recipe's own names for a product, as the older program's recipes keep them.
+    cabbage.shortName = "Капуста б/к";
+    cabbage.fullName = "Капуста белокочанная свежая";
+    // A line without weights, as some older recipes hold one (the costing says what it is).
+    Line salt = line("3", "Соль по вкусу", 0, 0);
+    salt.shortName = "";
+    Line milk = line("4", "Молоко", 0.05, 0.05);
+    milk.unit = "л";
     store("bl_001", {"Бульон; мясной", "1000", "12", {line("2", "Говядина", 0.3, 0.25)}});
     store("bl_002", {"Щи", "250/10", "110", {cabbage, semi("bl_001", "Бульон; мясной", 0.2), line("4", "Масло", 0.01, 0.01)}});
-    store("bl_002", {"Пюре", "150", "", {line("1", "Картофель", 0.2, 0.15)}});
+    store("bl_002", {"Пюре", "150", "", {line("1", "Картофель", 0.2, 0.15), milk}});
+    execOn(catalogue(), {"UPDATE bl_002 SET l17 = '" + recipe::Code_Str("0") + "', l18 = '" + recipe::Code_Str("0") + "' WHERE l21 = '" +
+                             recipe::Code_Str("Масло") + "'"});
     QList<QStringList> rows = Export_Base("bl_002");
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0], Table_Columns());
-    EXPECT_EQ(rows[2], (QStringList{"Кухня", "Щи", "110", "250/10", "5", "Капуста", "53,5", "40", "3", ""}));
-    EXPECT_EQ(rows[3], (QStringList{"Кухня", "Щи", "110", "250/10", "", "Бульон; мясной", "200", "200", "", "Сборник"}));
+    EXPECT_EQ(rows[3], (QStringList{"Кухня", "Щи", "110", "250/10", "5", "Капуста белокочанная свежая", "53,5", "40", "3", "", "Капуста б/к", "кг"}));
+    EXPECT_EQ(rows[4], (QStringList{"Кухня", "Щи", "110", "250/10", "", "Бульон; мясной", "200", "200", "", "Сборник", "", ""}));
+    EXPECT_EQ(rows[5], (QStringList{"Кухня", "Щи", "110", "250/10", "4", "Масло", "0", "0", "", "", "Масло", "кг"}));
+    EXPECT_EQ(rows[2], (QStringList{"Кухня", "Пюре", "", "150", "4", "Молоко", "50", "50", "", "", "Молоко", "л"}));
     // Through a CSV file, into a base of another name: every dish equal.
     const QString file = tempPath("base.csv");
     QString why;
@@ -377,6 +389,11 @@ TEST_F(RecipesTest, ABaseExportedAndReadBackIntoAnEmptyBaseHoldsEveryDishAsItWas
         ASSERT_TRUE(a && b) << name.toStdString();
         EXPECT_EQ(*a, *b) << name.toStdString();
     }
+    // Cell for cell: every coded cell of the copy as the original's.
+    const QString cellSql = "SELECT count(*) FROM (SELECT l1, l2, l3, l13, l14, l15, l16, l17, l18, l20, l21 FROM bl_002 EXCEPT "
+                            "SELECT l1, l2, l3, l13, l14, l15, l16, l17, l18, l20, l21 FROM " + copy + ") AS x";
+    EXPECT_EQ(scalarOn(catalogue(), cellSql).toInt(), 0);
+    EXPECT_EQ(scalarOn(catalogue(), "SELECT count(*) FROM " + copy).toInt(), scalarOn(catalogue(), "SELECT count(*) FROM bl_002").toInt());
     // Read again into the same base: asked once about both, and kept when the answer is no.
     const TableImport again = Import_Recipes(file, [&](const QStringList& existing) {
         ++asked;
