@@ -75,9 +75,9 @@ class CliCase(unittest.TestCase):
     def db(self, name="db101.sqlite"):
         return os.path.join(self.bases, "DB", name)
 
-    def query(self, sql, name="db101.sqlite"):
+    def query(self, sql, name="db101.sqlite", params=()):
         with sqlite3.connect(self.db(name)) as d:
-            return d.execute(sql).fetchall()
+            return d.execute(sql, params).fetchall()
 
     def saved_dishes(self, variant=None):
         """The dishes of the demo's saved day in the order they were saved."""
@@ -340,6 +340,36 @@ class ImportTest(CliCase):
         self.assertIn("заменено: 1", r.stdout)
         costed = json.loads(self.cli("cost", "--code", "501", "--base", "Школьные", "--point", "1", "--json", "--dry-run").stdout)
         self.assertAlmostEqual(costed["lines"][0]["net_kg"], 0.2, places=9)
+
+
+    def test_an_import_killed_at_any_moment_leaves_its_new_base_whole_or_not_at_all(self):
+        code, name = self.query('SELECT "Код", "Имя2" FROM dt010 ORDER BY "Код" LIMIT 1', "db011.sqlite")[0]
+        header = ["База", "Блюдо", "Номер рецептуры", "Выход", "Код продукта", "Продукт", "Брутто, г", "Нетто, г", "Обработка",
+                  "Полуфабрикат из базы"]
+        rows = [header] + [["Большая база", "Блюдо %d" % i, str(i), "150", code, name, "120", "100", "", ""] for i in range(20000)]
+        recipes = self.write_csv("big.csv", rows)
+        command = [os.path.join(TOOLS, "trapezar-cli"), "--dir", self.bases, "import-recipes", recipes]
+        env = dict(self.env)
+        whole = 0
+        for attempt in range(12):
+            p = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.05 * attempt)
+            p.kill()
+            p.wait()
+            bases = self.query('SELECT "BD_Table" FROM "Base_ID" WHERE "BD_Name" = ?', "bl_base.sqlite", ("Большая база",))
+            with self.subTest(attempt=attempt):
+                self.assertLessEqual(len(bases), 1)
+                if bases:
+                    dishes = self.query('SELECT count(DISTINCT l1) FROM "%s"' % bases[0][0], "bl_base.sqlite")[0][0]
+                    self.assertEqual(dishes, 20000)  # a base made is a base with every dish
+                    whole += 1
+                    break
+        # Left to finish, it is there whole.
+        if not whole:
+            r = self.cli("import-recipes", recipes)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            table = self.query('SELECT "BD_Table" FROM "Base_ID" WHERE "BD_Name" = ?', "bl_base.sqlite", ("Большая база",))[0][0]
+            self.assertEqual(self.query('SELECT count(DISTINCT l1) FROM "%s"' % table, "bl_base.sqlite")[0][0], 20000)
 
 
 class ServerTest(CliCase):

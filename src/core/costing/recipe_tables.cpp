@@ -143,7 +143,7 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
     QSet<QString> fileBases;
     for (int i = 1; i < rows.size(); ++i)
         if (at[CBase] < rows[i].size() && !rows[i][at[CBase]].trimmed().isEmpty()) fileBases.insert(rows[i][at[CBase]].trimmed());
-    const QString provisional = QStringLiteral("\x1e");
+    const QString provisional = NewBaseMark;
     auto tableOf = [&](const QString& title) { return baseTables.value(title, provisional + title); };
     for (const QString& title : fileBases)
         if (!baseTables.contains(title)) known.names.insert(tableOf(title), {});
@@ -241,18 +241,11 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
     if (!faults.isEmpty()) return r.error = faults.join(QChar(13)), r;
     const bool replacing = !existing.isEmpty() && replace && replace(existing);
 
-    // The bases the file names and the bases lack first; then every dish in one transaction,
-    // the new bases going again when it fails.
-    for (const Pending& p : dishes) {
-        if (!baseTables.value(p.base).isEmpty()) continue;
-        QString tableName, why;
-        if (!Add_Base(p.base, &tableName, &why)) {
-            for (const QString& made : r.newBases) Delete_Base(baseTables.value(made), &why);
-            return r.error = QStringLiteral("база «") + p.base + QStringLiteral("» не создана: ") + why, r;
-        }
-        baseTables.insert(p.base, tableName);
-        r.newBases.append(p.base);
-    }
+    // The bases the file names and the bases lack, made in the dishes' own transaction: a
+    // failure, or the program killed half-way, leaves neither.
+    QStringList newBases;
+    for (const Pending& p : dishes)
+        if (!baseTables.contains(p.base) && !newBases.contains(p.base)) newBases.append(p.base);
     QList<Batched> batch;
     QStringList added, replaced, kept;
     for (const Pending& p : dishes) {
@@ -262,19 +255,12 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
             kept.append(said);
             continue;
         }
-        Dish d = p.dish;
-        for (Line& l : d.lines)
-            if (l.subTable.startsWith(provisional)) l.subTable = baseTables.value(l.subTable.mid(provisional.size()));
-        batch.append({baseTables.value(p.base), d, there});
+        batch.append({tableOf(p.base), p.dish, there});
         (there ? replaced : added).append(said);
     }
-    const Outcome o = Save_Dishes(batch);
-    if (o.result != Stored::Done) {
-        QString why;
-        for (const QString& made : r.newBases) Delete_Base(baseTables.value(made), &why);
-        r.newBases.clear();
-        return r.error = QStringLiteral("рецептуры не записаны: ") + o.why, r;
-    }
+    const Outcome o = Save_Dishes(batch, newBases, nullptr);
+    if (o.result != Stored::Done) return r.error = QStringLiteral("рецептуры не записаны: ") + o.why, r;
+    r.newBases = newBases;
     r.added = added;
     r.replaced = replaced;
     r.kept = kept;

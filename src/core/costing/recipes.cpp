@@ -516,7 +516,33 @@ Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName
     return out;
 }
 
-Outcome Save_Dishes(const QList<Batched>& dishes)
+namespace {
+// A new base's row and recipe table, inside the caller's transaction; its table's name made free.
+bool makeBase(QSqlDatabase& db, const QString& title, QString* table, EngineError* e)
+{
+    QSet<QString> taken;
+    for (const DishBase& b : Dish_Bases()) taken.insert(b.table.toLower());
+    for (const QString& n : engine::tableNames(db, e)) taken.insert(n.toLower());
+    if (e->isError()) return false;
+    QString name;
+    for (int i = 1; i < 10000 && name.isEmpty(); ++i) {
+        const QString candidate = QStringLiteral("bl_%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (!taken.contains(candidate)) name = candidate;
+    }
+    const schema::Table recipeTable{name, schema::recipe(), {}, {schema::recipeKey()}};
+    const bool done = !name.isEmpty() && schema::createTable(db, recipeTable, e) &&
+                      engine::exec(db, QStringLiteral("INSERT INTO ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" (\"BD_Name\", \"BD_Table\") VALUES (?, ?)"),
+                                   {title, name}, e);
+    Layer::global().Select_DB(QStringLiteral("3"));
+    Layer::global().Structure_Changed();
+    if (done) *table = name;
+    return done;
+}
+} // namespace
+
+Outcome Save_Dishes(const QList<Batched>& dishes) { return Save_Dishes(dishes, {}, nullptr); }
+
+Outcome Save_Dishes(const QList<Batched>& given, const QStringList& newBases, QHash<QString, QString>* made)
 {
     Outcome out;
     Transaction tx(QStringLiteral("3"), Transaction::Write);
@@ -527,11 +553,26 @@ Outcome Save_Dishes(const QList<Batched>& dishes)
     QSqlDatabase& db = catalogue();
     EngineError e;
     bool done = true;
+    // The new bases in the same transaction as their dishes: both come, or neither.
+    QHash<QString, QString> tableOf;
+    for (const QString& title : newBases) {
+        QString table;
+        done = done && makeBase(db, title.trimmed(), &table, &e);
+        if (!done) break;
+        tableOf.insert(title, table);
+    }
+    QList<Batched> dishes = given;
+    for (Batched& b : dishes) {
+        if (b.table.startsWith(NewBaseMark)) b.table = tableOf.value(b.table.mid(NewBaseMark.size()));
+        for (Line& l : b.dish.lines)
+            if (l.subTable.startsWith(NewBaseMark)) l.subTable = tableOf.value(l.subTable.mid(NewBaseMark.size()));
+    }
     // The dishes replaced go first; then the rows of each base, its statement prepared once.
     QStringList tables;
     QHash<QString, QList<QVariantList>> rows;
     Coded memo;
     for (const Batched& b : dishes) {
+        if (!done) break;
         Dish d = b.dish;
         d.name = d.name.trimmed();
         done = done && (!b.replace || removeRows(db, b.table, d.name, d.name, &e));
@@ -545,8 +586,11 @@ Outcome Save_Dishes(const QList<Batched>& dishes)
     }
     if (!done || !tx.commit()) {
         out.why = failed(tx, e);
+        // The tables made in the transaction are gone with it; the layer forgets them too.
+        if (!newBases.isEmpty()) Layer::global().Structure_Changed();
         return out;
     }
+    if (made) *made = tableOf;
     out.result = Stored::Done;
     return out;
 }
@@ -603,28 +647,13 @@ bool Add_Base(const QString& title, QString* table, QString* why)
 {
     const QString t = title.trimmed();
     if (t.isEmpty()) return *why = QStringLiteral("нет названия базы"), false;
-    QSet<QString> taken;
-    for (const DishBase& b : Dish_Bases()) {
+    for (const DishBase& b : Dish_Bases())
         if (b.title.compare(t, Qt::CaseInsensitive) == 0) return *why = QStringLiteral("база «") + t + QStringLiteral("» уже есть"), false;
-        taken.insert(b.table.toLower());
-    }
     Transaction tx(QStringLiteral("3"), Transaction::Write);
     EngineError e;
     if (!tx.active()) return *why = failed(tx, e), false;
-    QSqlDatabase& db = catalogue();
-    for (const QString& n : engine::tableNames(db, &e)) taken.insert(n.toLower());
     QString name;
-    for (int i = 1; i < 10000 && name.isEmpty(); ++i) {
-        const QString candidate = QStringLiteral("bl_%1").arg(i, 3, 10, QLatin1Char('0'));
-        if (!taken.contains(candidate)) name = candidate;
-    }
-    const schema::Table recipeTable{name, schema::recipe(), {}, {schema::recipeKey()}};
-    const bool done = !name.isEmpty() && schema::createTable(db, recipeTable, &e) &&
-                      engine::exec(db, QStringLiteral("INSERT INTO ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" (\"BD_Name\", \"BD_Table\") VALUES (?, ?)"),
-                                   {t, name}, &e);
-    Layer::global().Select_DB(QStringLiteral("3"));
-    Layer::global().Structure_Changed();
-    if (!done || !tx.commit()) return *why = failed(tx, e), false;
+    if (!makeBase(catalogue(), t, &name, &e) || !tx.commit()) return *why = failed(tx, e), false;
     *table = name;
     return true;
 }

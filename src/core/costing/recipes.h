@@ -110,6 +110,11 @@ struct Batched {
     bool replace = false;
 };
 Outcome Save_Dishes(const QList<Batched>& dishes);
+// The same with new bases made in that transaction (titles): a dish whose table, or a line
+// whose semi-finished table, is NewBaseMark + a title goes into the base made for it; made
+// tells each title's table. A failure leaves neither the bases nor the dishes.
+inline const QString NewBaseMark = QStringLiteral("\x1e");
+Outcome Save_Dishes(const QList<Batched>& dishes, const QStringList& newBases, QHash<QString, QString>* made);
 // Deletes a dish's rows and its texts; false with why.
 bool Delete_Dish(const QString& table, const QString& name, QString* why);
 // A copy of a dish in the same or another base under a name of its own.
