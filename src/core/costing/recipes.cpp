@@ -465,7 +465,20 @@ QString failed(const Transaction& tx, const EngineError& e)
 
 } // namespace
 
-Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName, const std::optional<Dish>& shown, bool overwrite)
+namespace {
+// One section's text in the caller's transaction: the old one out, the new one in unless empty.
+bool writeText(QSqlDatabase& db, const QString& table, const QString& dish, const QString& section, const QString& text, EngineError* e)
+{
+    return engine::exec(db, QStringLiteral("DELETE FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ? AND \"Блюдо\" = ? AND \"Раздел\" = ?"),
+                        {table, dish, section}, e) &&
+           (text.trimmed().isEmpty() ||
+            engine::exec(db, QStringLiteral("INSERT INTO ") + Q(Texts) + QStringLiteral(" (\"Таблица\", \"Блюдо\", \"Раздел\", \"Текст\") VALUES (?, ?, ?, ?)"),
+                         {table, dish, section, text}, e));
+}
+} // namespace
+
+Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName, const std::optional<Dish>& shown, bool overwrite,
+                  const QHash<QString, QString>* texts)
 {
     Outcome out;
     Dish d = dish;
@@ -508,6 +521,9 @@ Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName
             done = engine::exec(db, QStringLiteral("UPDATE ") + Q(Texts) + QStringLiteral(" SET \"Блюдо\" = ? WHERE \"Таблица\" = ? AND \"Блюдо\" = ?"),
                                 {d.name, table, oldName}, &e);
     }
+    // The card's texts with the dish, in its transaction: never half a dish.
+    if (texts)
+        for (auto it = texts->cbegin(); done && it != texts->cend(); ++it) done = writeText(db, table, d.name, it.key(), it.value(), &e);
     if (!done || !tx.commit()) {
         out.why = failed(tx, e);
         return out;
@@ -619,13 +635,10 @@ Outcome Copy_Dish(const QString& fromTable, const QString& name, const QString& 
         return out;
     }
     d->name = newName;
-    out = Save_Dish(toTable, *d);
-    if (out.result != Stored::Done) return out;
-    for (const QString& s : Text_Sections()) {
-        const QString t = Dish_Text(fromTable, name, s);
-        if (!t.isEmpty() && !Save_Dish_Text(toTable, newName, s, t, &out.why)) out.result = Stored::Failed;
-    }
-    return out;
+    QHash<QString, QString> texts;
+    for (const QString& s : Text_Sections())
+        if (const QString t = Dish_Text(fromTable, name, s); !t.isEmpty()) texts.insert(s, t);
+    return Save_Dish(toTable, *d, {}, {}, false, &texts);
 }
 
 QStringList Dishes_Using(const QString& table, const QString& name)
@@ -720,17 +733,12 @@ QString Dish_Text(const QString& table, const QString& dish, const QString& sect
     return Rec_Count() > 0 ? Fld(QStringLiteral("Текст")).toString() : QString();
 }
 
+
 bool Save_Dish_Text(const QString& table, const QString& dish, const QString& section, const QString& text, QString* why)
 {
     Transaction tx(QStringLiteral("3"), Transaction::Write);
     EngineError e;
-    QSqlDatabase& db = catalogue();
-    bool done = tx.active() && engine::exec(db, QStringLiteral("DELETE FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ? AND \"Блюдо\" = ? AND \"Раздел\" = ?"),
-                                            {table, dish, section}, &e);
-    if (done && !text.trimmed().isEmpty())
-        done = engine::exec(db, QStringLiteral("INSERT INTO ") + Q(Texts) + QStringLiteral(" (\"Таблица\", \"Блюдо\", \"Раздел\", \"Текст\") VALUES (?, ?, ?, ?)"),
-                            {table, dish, section, text}, &e);
-    if (done && tx.commit()) return true;
+    if (tx.active() && writeText(catalogue(), table, dish, section, text, &e) && tx.commit()) return true;
     if (why) *why = failed(tx, e);
     return false;
 }

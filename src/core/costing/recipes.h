@@ -100,8 +100,9 @@ struct Outcome {
 // oldName are renamed with it. shown: the dish as read before the edit; when the base no
 // longer holds exactly that (another workstation stored or deleted it meanwhile), nothing is
 // written and the outcome is Changed, unless overwrite.
+// texts: the card's texts by section, stored in the same transaction (an empty one removed).
 Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName = {}, const std::optional<Dish>& shown = {},
-                  bool overwrite = false);
+                  bool overwrite = false, const QHash<QString, QString>* texts = nullptr);
 // Many dishes checked already by Dish_Problems, stored in one transaction: each added, or
 // replacing the dish of its name when replace; nothing is stored when one fails.
 struct Batched {

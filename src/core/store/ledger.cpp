@@ -1,5 +1,7 @@
 #include "core/store/ledger.h"
 
+#include <QUuid>
+
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
@@ -180,12 +182,12 @@ QStringList balancesSaid(qint32 store, const QList<qint32>& kods)
     return said;
 }
 
-void log(QSqlDatabase& db, qint32 store, const QString& document, const QString& action, const QString& note)
+// The journal's row of a posting, in the posting's transaction: no posting without it.
+bool log(QSqlDatabase& db, qint32 store, const QString& document, const QString& action, const QString& note, EngineError* e)
 {
-    EngineError e;
-    engine::exec(db,
-                 QStringLiteral("INSERT INTO ") + journal() + QStringLiteral(" (\"At\", \"Who\", \"Store\", \"Doc\", \"Action\", \"Note\") VALUES (?, ?, ?, ?, ?, ?)"),
-                 {QDateTime::currentDateTime().toString(Qt::ISODate), Who(), store, document, action, note}, &e);
+    return engine::exec(db,
+                        QStringLiteral("INSERT INTO ") + journal() + QStringLiteral(" (\"At\", \"Who\", \"Store\", \"Doc\", \"Action\", \"Note\") VALUES (?, ?, ?, ?, ?, ?)"),
+                        {QDateTime::currentDateTime().toString(Qt::ISODate), Who(), store, document, action, note}, e);
 }
 
 // A document's lines as the ledger's rows, who and when with them, in the caller's transaction.
@@ -303,9 +305,8 @@ Result Post(const Document& d)
     if (failed.any()) return r.why = failureText(failed.first()), r;
     QSqlDatabase* db = Layer::global().currentDatabase();
     EngineError e;
-    const bool stored = writeRows(*db, d, &e);
-    if (!stored) return r.why = e.description, r;
-    log(*db, d.store, d.key, QStringLiteral("проведён"), d.name());
+    const bool stored = writeRows(*db, d, &e) && log(*db, d.store, d.key, QStringLiteral("проведён"), d.name(), &e);
+    if (!stored) return r.why = failureText(e), r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
     if (!tx.commit()) return r.why = failureText(tx.error()), r;
     r.done = true;
@@ -349,9 +350,9 @@ Result Unpost(qint32 store, const QString& key)
     }
     QSqlDatabase* db = Layer::global().currentDatabase();
     EngineError e;
-    if (!engine::exec(*db, QStringLiteral("DELETE FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key}, &e))
-        return r.why = e.description, r;
-    log(*db, store, key, QStringLiteral("проведение отменено"), name);
+    if (!engine::exec(*db, QStringLiteral("DELETE FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key}, &e) ||
+        !log(*db, store, key, QStringLiteral("проведение отменено"), name, &e))
+        return r.why = failureText(e), r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
     if (!tx.commit()) return r.why = failureText(tx.error()), r;
     r.done = true;
@@ -378,8 +379,7 @@ AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, cons
             if (!kods.contains(l.product)) kods.append(l.product);
         // The units as they stand with this supply written: its own unit where it is the one priced.
         const QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
-        const QString key = QStringLiteral("Приход ") + iso(date) + QLatin1Char(' ') + QString::number(supplier) + QLatin1Char(' ') +
-                            QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
+        const QString key = Unique_Key(QStringLiteral("Приход ") + iso(date) + QLatin1Char(' ') + QString::number(supplier));
         // From the note's unit to the product's: through the recipes' unit both are counted against.
         Document d{key, QStringLiteral("Приход"), number.trimmed(), date, store, {}};
         for (const SupplyLine& l : lines) {
@@ -390,7 +390,7 @@ AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, cons
         EngineError e;
         const bool stored = writeRows(db, d, &e);
         if (!stored) return *why = e.description, false;
-        log(db, store, key, QStringLiteral("проведён"), d.name());
+        if (!log(db, store, key, QStringLiteral("проведён"), d.name(), &e)) return *why = failureText(e), false;
         return true;
     };
 }
@@ -477,9 +477,17 @@ Document Requisition_Issue(const requisition::Requisition& req, qint32 store, co
     return d;
 }
 
+QString Unique_Key(const QString& head)
+{
+    // The moment says when; the random part keeps apart two documents made at one moment on
+    // two workstations (or one), which a moment alone would make one.
+    return head + QLatin1Char(' ') + QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') +
+           QUuid::createUuid().toString(QUuid::Id128);
+}
+
 Document Count(qint32 store, const QDate& date, const QString& number, const QList<QPair<qint32, double>>& counted)
 {
-    Document d{QStringLiteral("Инвентаризация ") + iso(date) + QLatin1Char(' ') + number, QStringLiteral("Инвентаризация"), number, date, store, {}};
+    Document d{Unique_Key(QStringLiteral("Инвентаризация ") + iso(date)), QStringLiteral("Инвентаризация"), number, date, store, {}};
     for (const auto& [kod, qty] : counted) {
         const double booked = quantityBefore(store, kod, date, true);
         const double diff = std::round((qty - booked) * 1000) / 1000;

@@ -75,6 +75,9 @@ bool Posted(qint32 store, const QString& key);
 
 // The day's requisition as the store's issue: every product it counts, less in the store.
 Document Requisition_Issue(const requisition::Requisition& r, qint32 store, const QString& number);
+// A key for a document of its own (a write-off, a receipt): head, the moment and a random
+// part, so that no two documents ever share one.
+QString Unique_Key(const QString& head);
 // A stock count on date: each product's counted quantity against its balance then; a line
 // per difference (its note: counted and booked).
 Document Count(qint32 store, const QDate& date, const QString& number, const QList<QPair<qint32, double>>& counted);

@@ -473,7 +473,8 @@ bool frmRecipes::Save_Dish()
     for (QLineEdit* e : {txtName, txtOut, txtCode}) emit e->editingFinished();
     const QString table = doc.table(), oldName = doc.storedName();
     const recipes::Dish d = doc.dish();
-    recipes::Outcome o = recipes::Save_Dish(table, d, oldName, doc.shown());
+    const QHash<QString, QString> texts = doc.texts();
+    recipes::Outcome o = recipes::Save_Dish(table, d, oldName, doc.shown(), false, &texts);
     if (o.result == recipes::Stored::Changed) {
         const QString now = o.now ? QStringLiteral("Записать введённое здесь поверх?") : QStringLiteral("Записать его снова?");
         if (prompts::message(o.why + CR + now, Title, prompts::Icon::Question, prompts::Yes | prompts::No) != prompts::Yes) {
@@ -486,18 +487,12 @@ bool frmRecipes::Save_Dish()
             Select(table, o.now ? oldName : QString());
             return false;
         }
-        o = recipes::Save_Dish(table, d, oldName, doc.shown(), true);
+        o = recipes::Save_Dish(table, d, oldName, doc.shown(), true, &texts);
     }
     if (o.result != recipes::Stored::Done) {
         prompts::message(QStringLiteral("Блюдо не сохранено:") + CR + o.why, Title, prompts::Icon::Warning, prompts::Ok);
         return false;
     }
-    QString why;
-    for (auto it = doc.texts().cbegin(); it != doc.texts().cend(); ++it)
-        if (!recipes::Save_Dish_Text(table, d.name.trimmed(), it.key(), it.value(), &why)) {
-            prompts::message(QStringLiteral("Тексты карты блюда не сохранены: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
-            return false;
-        }
     doc.markStored(recipes::Read_Dish(table, d.name.trimmed()));
     prompts::status(QStringLiteral("Блюдо сохранено: ") + d.name.trimmed());
     Load_Bases();

@@ -245,9 +245,8 @@ void frmStore::One_Line(const QString& kind, const QString& prompt, int sign, co
             return void(prompts::message(QStringLiteral("Списание без причины не проводится."), Title, prompts::Icon::Warning, prompts::Ok));
         note = reason->trimmed();
     }
-    // Each such document is one of its own: its key is the moment it was made.
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    const store::Document d{(number.isEmpty() ? kind : number) + QLatin1Char(' ') + stamp, kind, number, dtpDate->date(), store(),
+    // Each such document is one of its own.
+    const store::Document d{store::Unique_Key(number.isEmpty() ? kind : number), kind, number, dtpDate->date(), store(),
                             {{kod, sign * *qty, std::nullopt, note}}};
     const store::Result r = store::Post(d);
     if (!r.done) return void(prompts::message(QStringLiteral("Не проведено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));

@@ -694,3 +694,20 @@ TEST_F(RecipesTest, EachProductIsIssuedInItsOwnUnitAndWeighedOnTheCardByItsMassO
     EXPECT_EQ(card->rows[3].gramsPerUnit, std::nullopt);
     EXPECT_EQ(boxes->takeTexts(), QStringList());
 }
+
+// A dish and its card's texts are one write: where the texts cannot be written the dish is not
+// stored either, and the base is as it was.
+TEST_F(RecipesTest, ADishAndItsTextsAreStoredTogetherOrNotAtAll)
+{
+    const QHash<QString, QString> texts{{"Технология", "Варить 20 минут."}, {"Раздел", "гарнир"}};
+    ASSERT_EQ(Save_Dish("bl_001", {"Пюре", "150", "", {line("1", "Картофель", 0.2, 0.15)}}, {}, {}, false, &texts).result, Stored::Done);
+    EXPECT_EQ(Dish_Text("bl_001", "Пюре", "Технология"), "Варить 20 минут.");
+    execOn(catalogue(), {"ALTER TABLE \"Тексты_Блюд\" RENAME TO \"Тексты_Прежние\""});
+    db::Layer::global().Structure_Changed();
+    const Outcome o = Save_Dish("bl_001", {"Каша", "200", "", {line("3", "Мука", 0.05, 0.05)}}, {}, {}, false, &texts);
+    EXPECT_EQ(o.result, Stored::Failed);
+    EXPECT_FALSE(Read_Dish("bl_001", "Каша"));
+    execOn(catalogue(), {"ALTER TABLE \"Тексты_Прежние\" RENAME TO \"Тексты_Блюд\""});
+    db::Layer::global().Structure_Changed();
+    boxes->take();
+}

@@ -190,3 +190,37 @@ TEST_F(LedgerTest, IssuesPostedAtOnceNeverIgnoreEachOther)
     EXPECT_EQ(at(31, Method::Fifo), qMakePair(0.0, 0.0));
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Склад\" WHERE \"Kind\" = 'Расход'").toInt(), 40);
 }
+
+// A posting and its journal row are one: where the journal cannot be written nothing is
+// posted, and unposting likewise leaves the document as it was.
+TEST_F(LedgerTest, APostingWhoseJournalCannotBeWrittenIsNotMade)
+{
+    post(doc("Приход", "1", 1, {{1, 100, 2000.0, {}}}));
+    const QString costing = baseFile(paths().NameBase);
+    execOn(costing, {"ALTER TABLE \"Журнал_Склада\" RENAME TO \"Журнал_Прежний\""});
+    db::Layer::global().Structure_Changed();
+    const store::Result r = store::Post(doc("Расход", "2", 3, {{1, -10, std::nullopt, {}}}));
+    EXPECT_FALSE(r.done);
+    EXPECT_FALSE(r.why.isEmpty());
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Склад\" WHERE \"Doc\" = 'Расход 2'").toInt(), 0);
+    const store::Result u = store::Unpost(1, "Приход 1");
+    EXPECT_FALSE(u.done);
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Склад\" WHERE \"Doc\" = 'Приход 1'").toInt(), 1);
+    execOn(costing, {"ALTER TABLE \"Журнал_Прежний\" RENAME TO \"Журнал_Склада\""});
+    db::Layer::global().Structure_Changed();
+    boxes->take();
+}
+
+// Documents made at one moment never share a key: unposting one leaves the other.
+TEST_F(LedgerTest, DocumentsMadeAtOneMomentAreTwoDocuments)
+{
+    QSet<QString> keys;
+    for (int i = 0; i < 1000; ++i) keys.insert(store::Unique_Key("Приход 2024-03-05 1"));
+    EXPECT_EQ(keys.size(), 1000);
+    const QString a = store::Unique_Key("Списание"), b = store::Unique_Key("Списание");
+    post({a, "Приход", "1", march(1), 1, {{1, 10, 200.0, {}}}});
+    post({b, "Приход", "1", march(1), 1, {{1, 5, 100.0, {}}}});
+    ASSERT_TRUE(store::Unpost(1, a).done);
+    EXPECT_EQ(at(2, Method::Fifo), (QPair<double, double>{5, 100}));
+    boxes->take();
+}
