@@ -1,4 +1,5 @@
 #include "core/store/ledger.h"
+#include "core/model/supplies.h"
 
 #include <QUuid>
 
@@ -270,19 +271,35 @@ bool Posted(qint32 store, const QString& key)
     return found;
 }
 
+QStringList Line_Problems(const Document& d, const QHash<qint32, QString>& names)
+{
+    const double limit = Supply_Limit();
+    QStringList faults;
+    for (int i = 0; i < d.lines.size(); ++i) {
+        const Line& l = d.lines[i];
+        const QString at = QStringLiteral("строка ") + QString::number(i + 1) + QStringLiteral(": ");
+        if (l.kod <= 0) faults.append(at + QStringLiteral("не выбран продукт"));
+        else if (!names.contains(l.kod)) faults.append(at + QStringLiteral("продукта с кодом ") + QString::number(l.kod) + QStringLiteral(" нет в базе продуктов"));
+        if (!std::isfinite(l.qty)) faults.append(at + QStringLiteral("количество не число"));
+        else if (std::abs(l.qty) < 1e-6) faults.append(at + QStringLiteral("количество равно нулю"));
+        else if (std::abs(l.qty) > limit) faults.append(at + QStringLiteral("количество больше ") + QString::number(qint64(limit)) + QStringLiteral(" — такого на складе не бывает"));
+        if (l.value && (!std::isfinite(*l.value) || *l.value < 0)) faults.append(at + QStringLiteral("стоимость не может быть меньше нуля"));
+        else if (l.value && *l.value > limit * limit) faults.append(at + QStringLiteral("стоимость больше, чем бывает у поставки"));
+    }
+    return faults;
+}
+
 Result Post(const Document& d)
 {
     Result r;
     if (!d.date.isValid()) return r.why = QStringLiteral("у документа нет даты"), r;
     QList<qint32> kods;
-    for (const Line& l : d.lines) {
-        if (l.kod <= 0) return r.why = QStringLiteral("строка без продукта"), r;
-        if (!std::isfinite(l.qty) || (l.value && (!std::isfinite(*l.value) || *l.value < 0)))
-            return r.why = QStringLiteral("в строке продукта ") + QString::number(l.kod) + QStringLiteral(" не число"), r;
-        if (!kods.contains(l.kod)) kods.append(l.kod);
-    }
-    if (kods.isEmpty()) return r.why = QStringLiteral("в документе нет строк"), r;
+    for (const Line& l : d.lines)
+        if (l.kod > 0 && !kods.contains(l.kod)) kods.append(l.kod);
+    if (d.lines.isEmpty()) return r.why = QStringLiteral("в документе нет строк"), r;
     const QHash<qint32, QString> names = namesOf(kods);
+    // The rules a supply's lines keep, whoever made the document: every fault named.
+    if (const QStringList faults = Line_Problems(d, names); !faults.isEmpty()) return r.why = faults.join(QChar(13)), r;
     Failures failed;
     // Under the base's write lock: two workstations posting at once are taken one after the other,
     // each checking the balances the other left.

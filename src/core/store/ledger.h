@@ -68,6 +68,10 @@ struct Result {
     QStringList said; // what the balances of its products are now
 };
 
+// What keeps a document's lines from being posted, each with its line: no product, a product
+// the base lacks, a quantity of 0, beyond the supplies' limit ("Calc"/"MaxAmount") or no
+// number, a value below 0 or beyond any supply's. names: the products found, by code.
+QStringList Line_Problems(const Document& d, const QHash<qint32, QString>& names);
 Result Post(const Document& d);
 // Takes a posted document's rows out; refused where a later balance would go below zero.
 Result Unpost(qint32 store, const QString& key);

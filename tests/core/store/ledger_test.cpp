@@ -224,3 +224,30 @@ TEST_F(LedgerTest, DocumentsMadeAtOneMomentAreTwoDocuments)
     EXPECT_EQ(at(2, Method::Fifo), (QPair<double, double>{5, 100}));
     boxes->take();
 }
+
+// The store takes what a supply takes, whoever made the document: a product the base lacks,
+// a quantity of 0, beyond the limit or no number, a value below 0 are refused, every one named.
+TEST_F(LedgerTest, ADocumentIsPostedOnlyAsASupplyWouldBeTaken)
+{
+    const struct {
+        Line line;
+        const char* said;
+    } cases[] = {
+        {{99, 5, 100.0, {}}, "строка 1: продукта с кодом 99 нет в базе продуктов"},
+        {{1, 1e308, 100.0, {}}, "строка 1: количество больше 1000000000 — такого на складе не бывает"},
+        {{1, 0, 100.0, {}}, "строка 1: количество равно нулю"},
+        {{1, std::nan(""), 100.0, {}}, "строка 1: количество не число"},
+        {{1, 5, -1.0, {}}, "строка 1: стоимость не может быть меньше нуля"},
+        {{0, 5, 1.0, {}}, "строка 1: не выбран продукт"},
+    };
+    for (const auto& c : cases) {
+        const store::Result r = store::Post(doc("Приход", "1", 1, {c.line}));
+        EXPECT_FALSE(r.done) << c.said;
+        EXPECT_EQ(r.why, QString::fromUtf8(c.said));
+    }
+    // Two faults, both named; nothing posted.
+    const store::Result two = store::Post(doc("Приход", "2", 1, {{1, 5, 100.0, {}}, {99, 0, 1.0, {}}}));
+    EXPECT_EQ(two.why, crLines({"строка 2: продукта с кодом 99 нет в базе продуктов", "строка 2: количество равно нулю"}));
+    EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Склад\"").toInt(), 0);
+    boxes->take();
+}
