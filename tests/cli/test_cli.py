@@ -489,7 +489,7 @@ class StoreTest(CliCase):
         # Posted to a store with nothing in it: refused, the product and the day named.
         r = self.cli("requisition", "--date", DAY, "--point", "1", "--post")
         self.assertEqual(r.returncode, 4, r.stderr)
-        self.assertIn("на %s ушёл бы в минус" % DAY, r.stderr)
+        self.assertIn("остаток на %s стал бы меньше нуля" % DAY, r.stderr)
         self.assertEqual(self.query('SELECT count(*) FROM "Склад"')[0][0], 0)
 
         # A thousand of each received, then posted: the store says what is left, once only.

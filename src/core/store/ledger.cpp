@@ -219,11 +219,23 @@ bool writeRows(QSqlDatabase& db, const Document& d, EngineError* e)
         e);
 }
 
+// Said of any product, whatever its name's gender: it is the balance that would fall.
 QString shortOf(const QString& product, const Move& at, double balance, const QString& unit, const QString& because)
 {
-    return QStringLiteral("«") + product + QStringLiteral("» на ") + at.date.toString(QStringLiteral("dd.MM.yyyy")) +
-           QStringLiteral(" ушёл бы в минус (") + shown(balance) + QLatin1Char(' ') + unit + QStringLiteral(") по документу «") + at.document +
+    return QStringLiteral("«") + product + QStringLiteral("»: остаток на ") + at.date.toString(QStringLiteral("dd.MM.yyyy")) +
+           QStringLiteral(" стал бы меньше нуля (") + shown(balance) + QLatin1Char(' ') + unit + QStringLiteral(") по документу «") + at.document +
            QStringLiteral("»") + because;
+}
+
+// The least balance of moves from opening on.
+double lowest(const QList<Move>& moves, double opening)
+{
+    double balance = opening, least = opening;
+    for (const Move& m : moves) {
+        balance += m.qty;
+        least = std::min(least, balance);
+    }
+    return least;
 }
 
 } // namespace
@@ -289,7 +301,8 @@ QStringList Line_Problems(const Document& d, const QHash<qint32, QString>& names
     return faults;
 }
 
-Result Post(const Document& d)
+namespace {
+Result post(const Document& d, bool replacing)
 {
     Result r;
     if (!d.date.isValid()) return r.why = QStringLiteral("у документа нет даты"), r;
@@ -305,23 +318,59 @@ Result Post(const Document& d)
     // each checking the balances the other left.
     Transaction tx(QStringLiteral("1"), Transaction::Write);
     if (!tx.active()) return r.why = failureText(tx.error()), r;
-    if (Posted(d.store, d.key))
+    QSqlDatabase* db = Layer::global().currentDatabase();
+    EngineError e;
+    if (replacing) {
+        // The posting it replaces goes in the same transaction: should the new one be refused,
+        // the old one stays as it was. Its products are checked too (a receipt taken out).
+        QString before;
+        Select_DB(QStringLiteral("1"));
+        Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
+                 {d.store, d.key}, [&](const engine::Cells& c) {
+                     if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
+                     before = Document{d.key, c.text(1), c.text(2), QDate::fromString(c.text(3), Qt::ISODate), d.store, {}}.name();
+                 });
+        if (!before.isEmpty() &&
+            (!engine::exec(*db, QStringLiteral("DELETE FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {d.store, d.key}, &e) ||
+             !log(*db, d.store, d.key, QStringLiteral("проведение отменено"), before, &e)))
+            return r.why = failureText(e), r;
+    } else if (Posted(d.store, d.key)) {
         return r.why = QStringLiteral("документ «") + d.name() + QStringLiteral("» уже проведён; чтобы изменить его, сначала отмените проведение"), r;
+    }
     QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
+    const QHash<qint32, QString> allNames = replacing ? namesOf(kods) : names;
+    QStringList shortSaid;
     for (qint32 k : kods) {
         // What the store held before the day, then every move from it on: years of a ledger
         // are one sum, not a walk.
         const double opening = quantityBefore(d.store, k, d.date, false);
         QList<Move> moves = movesOf(d.store, k, {}, d.date);
+        double mine = 0;
         for (const Line& l : d.lines)
-            if (l.kod == k) moves.append({d.date, std::numeric_limits<qint64>::max(), l.qty, l.value, d.name(), l.note});
+            if (l.kod == k) {
+                moves.append({d.date, std::numeric_limits<qint64>::max(), l.qty, l.value, d.name(), l.note});
+                mine += l.qty;
+            }
         std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.date < b.date; });
-        if (const auto s = firstShort(moves, opening))
-            return r.why = shortOf(names.value(k, QString::number(k)), s->first, s->second, unitName(k, units), QString()), r;
+        // Every product short is named, with what the store could give of it.
+        if (const auto s = firstShort(moves, opening)) {
+            Shortage x;
+            x.kod = k;
+            x.name = allNames.value(k, QString::number(k));
+            x.unit = unitName(k, units);
+            x.need = -mine;
+            x.available = mine < 0 ? std::max(0.0, -mine + lowest(moves, opening)) : 0;
+            x.said = shortOf(x.name, s->first, s->second, x.unit, QString());
+            r.shortages.append(x);
+            shortSaid.append(x.said);
+        }
     }
+    if (!r.shortages.isEmpty())
+        return r.why = (r.shortages.size() == 1 ? shortSaid.first()
+                                                : QStringLiteral("не хватает продуктов: ") + QString::number(r.shortages.size()) + QChar(13) +
+                                                      shortSaid.join(QChar(13))),
+               r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
-    QSqlDatabase* db = Layer::global().currentDatabase();
-    EngineError e;
     const bool stored = writeRows(*db, d, &e) && log(*db, d.store, d.key, QStringLiteral("проведён"), d.name(), &e);
     if (!stored) return r.why = failureText(e), r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
@@ -330,6 +379,10 @@ Result Post(const Document& d)
     r.said = balancesSaid(d.store, kods);
     return r;
 }
+} // namespace
+
+Result Post(const Document& d) { return post(d, false); }
+Result Repost(const Document& d) { return post(d, true); }
 
 Result Unpost(qint32 store, const QString& key)
 {
@@ -453,22 +506,50 @@ QList<Line> earlierLines(QList<QDate>* dates)
 }
 } // namespace
 
-int Earlier_Supplies()
+QDate First_Movement(qint32 store)
+{
+    QDate first;
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT min(\"Date\") FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ?"), {store}, [&](const engine::Cells& c) {
+        if (!c.isNull(0)) first = QDate::fromString(c.text(0), Qt::ISODate);
+    });
+    return first;
+}
+
+namespace {
+// The supplies dated before the store's first movement (every one for a store that has none):
+// what it has not received.
+QList<Line> earlierThan(const QDate& first, QList<QDate>* dates)
+{
+    QList<QDate> all;
+    const QList<Line> lines = earlierLines(&all);
+    QList<Line> out;
+    for (int i = 0; i < lines.size(); ++i)
+        if (!first.isValid() || all[i] < first) {
+            out.append(lines[i]);
+            dates->append(all[i]);
+        }
+    return out;
+}
+} // namespace
+
+int Earlier_Supplies(qint32 store)
 {
     QList<QDate> dates;
-    return int(earlierLines(&dates).size());
+    return int(earlierThan(First_Movement(store), &dates).size());
 }
 
 Result Receive_Earlier_Supplies(qint32 store)
 {
     Result r;
-    bool any = false;
-    Select_DB(QStringLiteral("1"));
-    Each_Row(QStringLiteral("SELECT 1 FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? LIMIT 1"), {store}, [&](const engine::Cells&) { any = true; });
-    if (any) return r.why = QStringLiteral("на складе уже есть движения: прежние поставки принимаются только на пустой склад"), r;
+    const QDate first = First_Movement(store);
     QList<QDate> dates;
-    const QList<Line> lines = earlierLines(&dates);
-    if (lines.isEmpty()) return r.why = QStringLiteral("прежних поставок нет"), r;
+    const QList<Line> lines = earlierThan(first, &dates);
+    if (lines.isEmpty())
+        return r.why = first.isValid() ? QStringLiteral("поставок, записанных раньше первого движения склада (") + first.toString(QStringLiteral("dd.MM.yyyy")) +
+                                             QStringLiteral("), нет")
+                                       : QStringLiteral("прежних поставок нет"),
+               r;
     // One receipt a day, in the order of time: the valuation's layers are the supplies' own.
     QMap<QDate, QList<Line>> byDay;
     for (int i = 0; i < lines.size(); ++i) byDay[dates[i]].append(lines[i]);
@@ -492,6 +573,25 @@ Document Requisition_Issue(const requisition::Requisition& req, qint32 store, co
     for (const requisition::Product& p : req.products)
         if (p.kod > 0 && p.printedQuantity() > 0) d.lines.append({p.kod, -p.printedQuantity(), std::nullopt, QString()});
     return d;
+}
+
+Document Partial(const Document& d, const QList<Shortage>& shortages)
+{
+    Document out = d;
+    out.lines.clear();
+    QHash<qint32, double> room;
+    for (const Shortage& s : shortages) room.insert(s.kod, std::round(s.available * 1000) / 1000);
+    for (const Line& l : d.lines) {
+        if (!room.contains(l.kod) || l.qty >= 0) {
+            out.lines.append(l);
+            continue;
+        }
+        // What there is of a product short, spread over its lines in their order.
+        const double take = std::min(-l.qty, room.value(l.kod));
+        room[l.kod] -= take;
+        if (take > 1e-6) out.lines.append({l.kod, -take, l.value, l.note});
+    }
+    return out;
 }
 
 QString Unique_Key(const QString& head)

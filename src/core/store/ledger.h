@@ -62,10 +62,20 @@ struct Document {
     QString name() const; // "Расход № 7 от 15.01.2024"
 };
 
+// A product a document would take below zero: what the document asks of it and what the store
+// can give without any balance, then or later, going below zero.
+struct Shortage {
+    qint32 kod = 0;
+    QString name, unit;
+    double need = 0, available = 0;
+    QString said; // the product, the date and the document the balance would fall at
+};
+
 struct Result {
     bool done = false;
     QString why;     // why not, the product, date and document named
     QStringList said; // what the balances of its products are now
+    QList<Shortage> shortages; // every product short, when that is why
 };
 
 // What keeps a document's lines from being posted, each with its line: no product, a product
@@ -73,6 +83,12 @@ struct Result {
 // number, a value below 0 or beyond any supply's. names: the products found, by code.
 QStringList Line_Problems(const Document& d, const QHash<qint32, QString>& names);
 Result Post(const Document& d);
+// A document posted again over its earlier posting (the same key), in one transaction: refused,
+// the earlier posting stays as it was.
+Result Repost(const Document& d);
+// The document with each short product's issue cut to what the store can give (a product
+// with nothing left dropped): what a partial issue posts.
+Document Partial(const Document& d, const QList<Shortage>& shortages);
 // Takes a posted document's rows out; refused where a later balance would go below zero.
 Result Unpost(qint32 store, const QString& key);
 bool Posted(qint32 store, const QString& key);
@@ -93,11 +109,13 @@ qint32 Receiving_Store();
 // line's quantity in the product's unit, its value the price with the supplier's markup.
 AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines);
 
-// A store that has held nothing yet may start from the supplies entered before it existed:
-// every supply row and every earlier value of one kept in the price history, each a receipt of
-// its quantity on its date at its price with the supplier's markup. How many there are, and
-// the receipt made of them (refused where the store has any row already).
-int Earlier_Supplies();
+// A store may start from the supplies entered before it existed: every supply row and every
+// earlier value of one kept in the price history dated before the store's first movement (all
+// of them for a store that has none), each a receipt of its quantity on its date at its price
+// with the supplier's markup. The first movement's day (none for an empty store), how many
+// such supplies there are, and the receipt made of them.
+QDate First_Movement(qint32 store);
+int Earlier_Supplies(qint32 store);
 Result Receive_Earlier_Supplies(qint32 store);
 
 struct Balance {

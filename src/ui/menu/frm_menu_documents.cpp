@@ -187,23 +187,43 @@ void frmMenu::Requisition_Document(RequisitionHow how)
             return void(prompts::message(QStringLiteral("Требование не проведено: в нём нет продуктов (заданы ли порции блюд?)."), title,
                                          prompts::Icon::Warning, prompts::Ok));
         QStringList told;
-        if (store::Posted(st, d.key)) {
-            // A posted requisition changes only by unposting it first, and the user is asked.
-            if (!prompts::asked(QStringLiteral("Требование на ") + day + QStringLiteral(" уже проведено. Отменить его проведение и провести заново по меню, как оно есть?"),
-                                title))
-                return;
-            const store::Result u = store::Unpost(st, d.key);
-            if (!u.done) return void(prompts::message(QStringLiteral("Проведение не отменено: ") + u.why, title, prompts::Icon::Warning, prompts::Ok));
-            told.append(QStringLiteral("Прежнее проведение отменено."));
+        // A posted requisition is replaced only when the user says so, and in one step: should
+        // the new one be refused, the earlier one stays.
+        const bool again = store::Posted(st, d.key);
+        if (again &&
+            !prompts::asked(QStringLiteral("Требование на ") + day + QStringLiteral(" уже проведено. Отменить его проведение и провести заново по меню, как оно есть?"),
+                            title))
+            return;
+        const auto postIt = [again](const store::Document& doc) { return again ? store::Repost(doc) : store::Post(doc); };
+        store::Result p = postIt(d);
+        store::Document posted = d;
+        bool partial = false;
+        if (!p.done && !p.shortages.isEmpty()) {
+            // What is short is named whole, and what can be done about it offered.
+            if (again) told.append(QStringLiteral("Прежнее проведение оставлено как было."));
+            told.append(QStringLiteral("Требование не проведено: ") + p.why);
+            const store::Document part = store::Partial(d, p.shortages);
+            told.append(QStringLiteral("Да — провести то, что есть на складе (продуктов: ") + QString::number(part.lines.size()) +
+                        QStringLiteral("; недостающее выдаётся потом «Дозаказом»); Нет — сначала принять поставку: откроется окно «Поставка» с "
+                                       "недостающими продуктами; Отмена — ничего не проводить."));
+            const prompts::Button b = prompts::message(told.join(QChar(13)), title, prompts::Icon::Question, prompts::Yes | prompts::No | prompts::Cancel);
+            if (b == prompts::No)
+                for (const store::Shortage& x : p.shortages) emit WindowEvents::instance().supplyWanted(x.kod);
+            if (b != prompts::Yes || part.lines.isEmpty()) return;
+            told.clear();
+            posted = part;
+            partial = true;
+            p = postIt(part);
         }
-        const store::Result p = store::Post(d);
         emit WindowEvents::instance().storeChanged();
         if (!p.done) {
+            if (again) told.append(QStringLiteral("Прежнее проведение оставлено как было."));
             told.append(QStringLiteral("Требование не проведено: ") + p.why);
             return void(prompts::message(told.join(QChar(13)), title, prompts::Icon::Warning, prompts::Ok));
         }
-        told.append(QStringLiteral("Требование на ") + day + QStringLiteral(" проведено: продуктов списано со склада — ") + QString::number(d.lines.size()) +
-                    QLatin1Char('.'));
+        if (again) told.append(QStringLiteral("Прежнее проведение отменено."));
+        told.append(QStringLiteral("Требование на ") + day + (partial ? QStringLiteral(" проведено частично") : QStringLiteral(" проведено")) +
+                    QStringLiteral(": продуктов списано со склада — ") + QString::number(posted.lines.size()) + QLatin1Char('.'));
         if (!r.withoutPortions.isEmpty())
             told.append(QStringLiteral("Не заданы порции блюд: ") + r.withoutPortions.join(QStringLiteral(", ")) + QStringLiteral("; их продукты не списаны."));
         told += p.said;

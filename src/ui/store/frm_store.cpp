@@ -21,11 +21,21 @@ namespace {
 const QString Title = QStringLiteral("Склад");
 QString quantity(double v) { return helpers::Fixed_Text(v, 3); }
 QString money(double v) { return helpers::Fixed_Text(v, 2); }
-QTableWidgetItem* fixedItem(const QString& text)
+QTableWidgetItem* fixedItem(const QString& text, bool number = false)
 {
     auto* i = new QTableWidgetItem(text);
     i->setFlags(i->flags() & ~Qt::ItemIsEditable);
+    if (number) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter); // figures under one another
     return i;
+}
+// A header wide enough for its words and the widest figure beneath.
+void fitColumns(QTableWidget* grid, QList<int> columns)
+{
+    for (int c : columns) {
+        grid->resizeColumnToContents(c);
+        const int caption = grid->horizontalHeader()->fontMetrics().horizontalAdvance(grid->horizontalHeaderItem(c)->text()) + 24;
+        if (grid->columnWidth(c) < caption) grid->setColumnWidth(c, caption);
+    }
 }
 } // namespace
 
@@ -175,14 +185,17 @@ void frmStore::Show_Balances()
         const int r = grdBalances->rowCount();
         grdBalances->insertRow(r);
         grdBalances->setItem(r, ColName, fixedItem(b.name));
-        grdBalances->setItem(r, ColCode, fixedItem(QString::number(b.kod)));
+        grdBalances->setItem(r, ColCode, fixedItem(QString::number(b.kod), true));
         grdBalances->setItem(r, ColUnit, fixedItem(b.unit));
-        grdBalances->setItem(r, ColQty, fixedItem(quantity(b.qty)));
-        grdBalances->setItem(r, ColValue, fixedItem(money(b.value)));
-        grdBalances->setItem(r, ColCounted, new QTableWidgetItem(QString()));
+        grdBalances->setItem(r, ColQty, fixedItem(quantity(b.qty), true));
+        grdBalances->setItem(r, ColValue, fixedItem(money(b.value), true));
+        auto* counted = new QTableWidgetItem(QString());
+        counted->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grdBalances->setItem(r, ColCounted, counted);
         if (b.kod == kept) grdBalances->setCurrentCell(r, ColName);
     }
     if (grdBalances->currentRow() < 0 && grdBalances->rowCount() > 0) grdBalances->setCurrentCell(0, ColName);
+    fitColumns(grdBalances, {ColCode, ColUnit, ColQty, ColValue, ColCounted});
     Show_Movement();
 }
 
@@ -197,8 +210,13 @@ void frmStore::Show_Movement()
         grdMovement->insertRow(r);
         const QStringList cells{e.date.toString(QStringLiteral("dd.MM.yyyy")), e.document, e.qty == 0 ? QString() : quantity(e.qty),
                                 e.value == 0 ? QString() : money(e.value), quantity(e.balance), e.note};
-        for (int c = 0; c < cells.size(); ++c) grdMovement->setItem(r, c, new QTableWidgetItem(cells[c]));
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* i = new QTableWidgetItem(cells[c]);
+            if (c >= 2 && c <= 4) i->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grdMovement->setItem(r, c, i);
+        }
     }
+    fitColumns(grdMovement, {0, 2, 3, 4});
 }
 
 namespace {
@@ -336,9 +354,18 @@ void frmStore::Month_Statement(MonthHow how)
 
 void frmStore::Receive_Earlier()
 {
-    const int n = store::Earlier_Supplies();
-    if (n == 0) return void(prompts::message(QStringLiteral("Прежних поставок нет."), Title, prompts::Icon::Information, prompts::Ok));
-    if (!prompts::asked(QStringLiteral("На склад «") + cboStore->currentText() + QStringLiteral("» будут приняты все записанные прежде поставки: строк — ") +
+    // What will be taken is said before the question: a store with movements takes only the
+    // supplies dated before its first one.
+    const QDate first = store::First_Movement(store());
+    const QString since = first.toString(QStringLiteral("dd.MM.yyyy"));
+    const int n = store::Earlier_Supplies(store());
+    if (n == 0)
+        return void(prompts::message(first.isValid() ? QStringLiteral("Поставок, записанных раньше первого движения склада (") + since + QStringLiteral("), нет.")
+                                                     : QStringLiteral("Прежних поставок нет."),
+                                     Title, prompts::Icon::Information, prompts::Ok));
+    const QString which = first.isValid() ? QStringLiteral("записанные датой раньше первого движения склада (") + since + QStringLiteral(")")
+                                          : QStringLiteral("все записанные прежде");
+    if (!prompts::asked(QStringLiteral("На склад «") + cboStore->currentText() + QStringLiteral("» будут приняты поставки, ") + which + QStringLiteral(": строк — ") +
                             QString::number(n) + QStringLiteral(", каждая в свой день и по своей цене. Остатки потом сверьте инвентаризацией. Принять?"),
                         Title))
         return;

@@ -107,12 +107,12 @@ TEST_F(LedgerTest, NothingGoesBelowZeroAndUnpostingSaysWhatRemains)
         Document d;
         const char* why;
     } refused[] = {
-        {doc("Расход", "9", 11, {{1, -50, std::nullopt, {}}}), "«Картофель» на 11.03.2024 ушёл бы в минус (-20,000 кг) по документу «Расход № 9 от 11.03.2024»"},
+        {doc("Расход", "9", 11, {{1, -50, std::nullopt, {}}}), "«Картофель»: остаток на 11.03.2024 стал бы меньше нуля (-20,000 кг) по документу «Расход № 9 от 11.03.2024»"},
         // Dated back: fine on its own day, short on a later one.
-        {doc("Расход", "8", 2, {{1, -60, std::nullopt, {}}}), "«Картофель» на 10.03.2024 ушёл бы в минус (-30,000 кг) по документу «Расход № 3 от 10.03.2024»"},
+        {doc("Расход", "8", 2, {{1, -60, std::nullopt, {}}}), "«Картофель»: остаток на 10.03.2024 стал бы меньше нуля (-30,000 кг) по документу «Расход № 3 от 10.03.2024»"},
         {doc("Расход", "3", 25, {{1, -1, std::nullopt, {}}}),
          "документ «Расход № 3 от 25.03.2024» уже проведён; чтобы изменить его, сначала отмените проведение"},
-        {doc("Расход", "7", 25, {{2, -1, std::nullopt, {}}}), "«Масло» на 25.03.2024 ушёл бы в минус (-1,000 кг) по документу «Расход № 7 от 25.03.2024»"},
+        {doc("Расход", "7", 25, {{2, -1, std::nullopt, {}}}), "«Масло»: остаток на 25.03.2024 стал бы меньше нуля (-1,000 кг) по документу «Расход № 7 от 25.03.2024»"},
     };
     for (const auto& r : refused) {
         const store::Result got = store::Post(r.d);
@@ -124,7 +124,7 @@ TEST_F(LedgerTest, NothingGoesBelowZeroAndUnpostingSaysWhatRemains)
     // The receipt the issue needs cannot go; the return can, and says what is left.
     store::Result r = store::Unpost(1, "Приход 2");
     EXPECT_FALSE(r.done);
-    EXPECT_EQ(r.why, "«Картофель» на 10.03.2024 ушёл бы в минус (-20,000 кг) по документу «Расход № 3 от 10.03.2024» без документа «Приход № 2 от 05.03.2024»");
+    EXPECT_EQ(r.why, "«Картофель»: остаток на 10.03.2024 стал бы меньше нуля (-20,000 кг) по документу «Расход № 3 от 10.03.2024» без документа «Приход № 2 от 05.03.2024»");
     r = store::Unpost(1, "Возврат 4");
     ASSERT_TRUE(r.done) << r.why.toStdString();
     EXPECT_EQ(r.said, QStringList{"«Картофель»: остаток 30,000 кг"});
@@ -160,7 +160,7 @@ TEST_F(LedgerTest, IssueWorker)
         const QString number = me + "-" + QString::number(i);
         const store::Result r = store::Post({"Расход " + number, "Расход", number, march(10), 1, {{1, -1, std::nullopt, {}}}});
         if (!r.done) {
-            EXPECT_TRUE(r.why.startsWith("«Картофель» на 10.03.2024 ушёл бы в минус")) << r.why.toStdString();
+            EXPECT_TRUE(r.why.startsWith("«Картофель»: остаток на 10.03.2024 стал бы меньше нуля")) << r.why.toStdString();
             break;
         }
         std::cout << "@" << number.toStdString() << "\n";

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTest>
 
 #include <tuple>
@@ -1237,15 +1238,31 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     EXPECT_EQ(told[0], "Требование на 15.01.2024 уже проведено. Отменить его проведение и провести заново по меню, как оно есть?");
     EXPECT_EQ(told[1], crLines({"Прежнее проведение отменено.", "Требование на 15.01.2024 проведено: продуктов списано со склада — 2.",
                                 "«Картофель»: остаток 95,000 кг", "«Мясо»: остаток 96,000 кг"}));
-    // More than the store holds: refused with the product, the day and the document.
+    // More than the store holds: every product short named, with what can be done; Cancel
+    // keeps the earlier posting as it was.
     dishes(1).Item(1)->prods().Portions = 1000;
     boxes->answer(prompts::Yes);
+    boxes->answer(prompts::Cancel);
     w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
     told = boxes->takeTexts();
     ASSERT_EQ(told.size(), 2);
-    EXPECT_EQ(told[1], crLines({"Прежнее проведение отменено.",
-                                "Требование не проведено: «Картофель» на 15.01.2024 ушёл бы в минус (-150,000 кг) по документу «Расход от 15.01.2024»"}));
+    EXPECT_EQ(told[1], crLines({"Прежнее проведение оставлено как было.",
+                                "Требование не проведено: не хватает продуктов: 2",
+                                "«Картофель»: остаток на 15.01.2024 стал бы меньше нуля (-150,000 кг) по документу «Расход от 15.01.2024»",
+                                "«Мясо»: остаток на 15.01.2024 стал бы меньше нуля (-100,000 кг) по документу «Расход от 15.01.2024»",
+                                "Да — провести то, что есть на складе (продуктов: 2; недостающее выдаётся потом «Дозаказом»); Нет — сначала принять "
+                                "поставку: откроется окно «Поставка» с недостающими продуктами; Отмена — ничего не проводить."}));
+    EXPECT_EQ(store::Balances(1, day).value(0).qty, 95);
+    // Yes: what there is goes, 100 kg of each, and the store is left at zero.
+    boxes->answer(prompts::Yes);
+    boxes->answer(prompts::Yes);
+    w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
+    told = boxes->takeTexts();
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_EQ(told[2], crLines({"Прежнее проведение отменено.", "Требование на 15.01.2024 проведено частично: продуктов списано со склада — 2.",
+                                "«Картофель»: остаток 0,000 кг", "«Мясо»: остаток 0,000 кг"}));
     dishes(1).Item(1)->prods().Portions = 20;
+    boxes->answer(prompts::Yes);
     w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
     boxes->take();
 
@@ -1258,6 +1275,12 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     EXPECT_EQ(s->grdBalances->item(0, frmStore::ColName)->text(), "Картофель");
     EXPECT_EQ(s->grdBalances->item(0, frmStore::ColQty)->text(), "95,000");
     EXPECT_EQ(s->grdBalances->item(0, frmStore::ColValue)->text(), "7600,00"); // 95 kg at 80, FIFO
+    // Figures stand right, under one another; every header is read whole.
+    for (int c : {int(frmStore::ColQty), int(frmStore::ColValue)}) {
+        EXPECT_EQ(s->grdBalances->item(0, c)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << c;
+        const QString caption = s->grdBalances->horizontalHeaderItem(c)->text();
+        EXPECT_GE(s->grdBalances->columnWidth(c), s->grdBalances->horizontalHeader()->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
+    }
     s->grdBalances->setCurrentCell(0, frmStore::ColName);
     ASSERT_EQ(s->grdMovement->rowCount(), 3);
     EXPECT_EQ(s->grdMovement->item(2, 1)->text(), "Расход от 15.01.2024");

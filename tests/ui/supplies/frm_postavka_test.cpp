@@ -124,7 +124,10 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     EXPECT_TRUE(store::Balances(store::Receiving_Store(), QDate(2024, 3, 4), store::Method::Fifo).isEmpty());
     // A store of its own that held nothing may start from the supplies entered before it: the
     // rows in force and the values they replaced, each on its date. Once only.
-    EXPECT_EQ(store::Earlier_Supplies(), 3); // potatoes from Рынок twice (the first in the history), carrots
+    EXPECT_EQ(store::Earlier_Supplies(7), 3); // potatoes from Рынок twice (the first in the history), carrots
+    // The receiving store has moved since 5 March: only what is dated before it is its to take.
+    EXPECT_EQ(store::First_Movement(store::Receiving_Store()), QDate(2024, 3, 5));
+    EXPECT_EQ(store::Earlier_Supplies(store::Receiving_Store()), 1); // Рынок's potatoes of 1 February
     store::Result earlier = store::Receive_Earlier_Supplies(7);
     ASSERT_TRUE(earlier.done) << earlier.why.toStdString();
     const QList<store::Balance> started = store::Balances(7, QDate(2024, 3, 31), store::Method::Fifo);
@@ -134,7 +137,7 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     EXPECT_EQ(store::Balances(7, QDate(2024, 2, 1), store::Method::Fifo)[0].qty, 50);
     earlier = store::Receive_Earlier_Supplies(7);
     EXPECT_FALSE(earlier.done);
-    EXPECT_EQ(earlier.why, "на складе уже есть движения: прежние поставки принимаются только на пустой склад");
+    EXPECT_EQ(earlier.why, "поставок, записанных раньше первого движения склада (01.02.2024), нет");
 
     // The product window shows the new price; its popup shows the history.
     frmProdNew* p = nullptr;
