@@ -508,3 +508,47 @@ class StoreTest(CliCase):
         self.assertEqual(set(left), set(issued))
         for code, qty in issued.items():
             self.assertAlmostEqual(left[code], 1000 - qty, places=3)
+
+
+class BrokenLedgerTest(CliCase):
+    """A store's ledger damaged while the program was closed is said as damaged, never read as
+    a store that holds less."""
+
+    def test_every_kind_of_broken_ledger_is_refused_with_what_is_wrong(self):
+        with sqlite3.connect(self.db()) as d:
+            d.execute('UPDATE Menu SET "Порции" = 10 WHERE Date = ?', (DAY,))
+        # A receipt of each product, posted and journalled as the program posts.
+        codes = [c for (c,) in self.query('SELECT DISTINCT "KodProd" FROM Menu WHERE Date = ?', params=(DAY,)) if c]
+        with sqlite3.connect(self.db()) as d:
+            for code in codes:
+                d.execute('INSERT INTO "Склад" ("Date", "Store", "Doc", "Kind", "Number", "KodProd", "Qty", "Value", "Note", "Who", "At") '
+                          "VALUES ('2024-01-01', 1, 'Приход 1', 'Приход', '1', ?, 1000, 1000, '', 'тест', '2024-01-01T00:00:00')", (code,))
+            d.execute('INSERT INTO "Журнал_Склада" ("At", "Who", "Store", "Doc", "Action", "Note") '
+                      "VALUES ('2024-01-01T00:00:00', 'тест', 1, 'Приход 1', 'проведён', 'Приход № 1 от 01.01.2024')")
+        r = self.cli("requisition", "--date", DAY, "--point", "1", "--post")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        whole = os.path.join(self.home, "whole")
+        shutil.copytree(self.bases, whole)
+        some = codes[0]
+        cases = [
+            ('DROP TABLE "Склад"', "таблицы Склад в ней нет, а журнал склада называет проведённые документы"),
+            ('DELETE FROM "Склад" WHERE "Doc" = \'Приход 1\'', "журнал склада называет проведённый документ, которого нет в таблице Склад («Приход 1»)"),
+            ('UPDATE "Склад" SET "Date" = \'abc\' WHERE rowid = 1', "в таблице Склад есть строка с датой «abc», которая не дата"),
+            ('UPDATE "Склад" SET "Date" = \'2024-02-30\' WHERE rowid = 1', "в таблице Склад есть строка с датой «2024-02-30», которая не дата"),
+            ('UPDATE "Склад" SET "Qty" = -5 WHERE rowid = 1', "в таблице Склад остаток продукта с кодом %d на 01.01.2024 меньше нуля" % some),
+            ('ALTER TABLE "Склад" DROP COLUMN "Qty"', "таблица Склад не такая, какой её знает программа (нет столбца Qty)"),
+        ]
+        for sql, said in cases:
+            with self.subTest(damage=sql):
+                shutil.rmtree(self.bases)
+                shutil.copytree(whole, self.bases)
+                with sqlite3.connect(self.db()) as d:
+                    d.execute(sql)
+                with sqlite3.connect(self.db()) as d:
+                    d.execute("PRAGMA wal_checkpoint(TRUNCATE)")  # the base whole in its own file, as a backup holds it
+                before = sha(self.db())
+                r = self.cli("balances", "--date", DAY, "--point", "1")
+                self.assertEqual(r.returncode, 3, (r.stdout, r.stderr))
+                self.assertIn("повреждена", r.stderr)
+                self.assertIn(said, r.stderr)
+                self.assertEqual(sha(self.db()), before)  # nothing written, nothing made anew

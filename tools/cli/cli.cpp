@@ -735,18 +735,25 @@ int Run(const QStringList& arguments, const QString& programDir)
         return BadArguments;
     }
     if (const int opened = openBases(dir, programDir); opened != Done) return opened;
+    int done = BadArguments;
     try {
-        if (a.command == QLatin1String("menus")) return menus(a);
-        if (a.command == QLatin1String("cost")) return cost(a);
-        if (a.command == QLatin1String("school")) return school(a);
-        if (a.command == QLatin1String("import-compositions")) return importCompositions(a);
-        if (a.command == QLatin1String("import-recipes")) return importRecipes(a, boxes.yes);
-        if (a.command == QLatin1String("balances")) return balances(a);
-        return document(a);
+        if (a.command == QLatin1String("menus")) done = menus(a);
+        else if (a.command == QLatin1String("cost")) done = cost(a);
+        else if (a.command == QLatin1String("school")) done = school(a);
+        else if (a.command == QLatin1String("import-compositions")) done = importCompositions(a);
+        else if (a.command == QLatin1String("import-recipes")) done = importRecipes(a, boxes.yes);
+        else if (a.command == QLatin1String("balances")) done = balances(a);
+        else done = document(a);
     } catch (const Refused& r) {
         err(Title + QStringLiteral(": ") + r.why);
         return BadArguments;
     }
+    // What was read from a base found damaged meanwhile is not to be trusted: said, and ended so.
+    if (const QString damaged = startup::Later_Damage(); !damaged.isEmpty()) {
+        err(QString(damaged).replace(QChar(13), QLatin1Char(' ')));
+        return NoBase;
+    }
+    return done;
 }
 
 } // namespace cli

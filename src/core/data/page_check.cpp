@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QDate>
 #include <QSqlDatabase>
 
 #include <chrono>
 #include <future>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -21,6 +23,7 @@ namespace {
 struct Found {
     bool damaged = false;
     QString detail;
+    QString said; // what the user is told, where the pages read whole but what they hold cannot be
 };
 
 struct Check {
@@ -36,6 +39,34 @@ QHash<QString, Check>& checks()
 }
 
 QString keyOf(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// The first row's first column of a query, or nothing.
+std::optional<QString> firstOf(sqlite3* h, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    std::optional<QString> out;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// A store's ledger whose pages read whole may still hold what no posting writes: a day that
+// is no date (left out of every balance), or a balance below zero at some date (which the
+// postings never allow). Named here, as the pages' damage is.
+QString ledgerProblem(sqlite3* h)
+{
+    if (!firstOf(h, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Склад'")) return {};
+    if (const auto bad = firstOf(h, "SELECT coalesce(\"Date\", 'NULL') FROM \"Склад\" WHERE \"Date\" IS NULL OR length(\"Date\") <> 10 OR "
+                                    "date(\"Date\", '+0 days') IS NOT \"Date\" LIMIT 1"))
+        return QStringLiteral("в таблице Склад есть строка с датой «") + *bad + QStringLiteral("», которая не дата");
+    if (const auto low = firstOf(h, "SELECT \"KodProd\" || ' ' || \"Date\" FROM (SELECT \"KodProd\", \"Date\", sum(\"Qty\") OVER (PARTITION BY "
+                                    "\"Store\", \"KodProd\" ORDER BY \"Date\", \"ID\") AS b FROM \"Склад\") WHERE b < -0.0005 LIMIT 1"))
+        return QStringLiteral("в таблице Склад остаток продукта с кодом ") + low->section(QLatin1Char(' '), 0, 0) + QStringLiteral(" на ") +
+               QDate::fromString(low->section(QLatin1Char(' '), 1), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy")) +
+               QStringLiteral(" меньше нуля, чего проведение документов не допускает");
+    return {};
+}
 
 Found wholeCheck(const QByteArray& file)
 {
@@ -58,6 +89,8 @@ Found wholeCheck(const QByteArray& file)
         f = {true, QString::fromUtf8(sqlite3_errmsg(h))};
     }
     sqlite3_finalize(st);
+    if (!f.damaged) f.said = ledgerProblem(h);
+    if (!f.said.isEmpty()) f.damaged = true;
     sqlite3_close(h);
     return f;
 }
@@ -103,6 +136,10 @@ bool Later_Checks_Running()
 
 QString Damaged_Message(const QString& path)
 {
+    const auto it = checks().constFind(keyOf(path));
+    if (it != checks().constEnd() && ready(*it) && !it->result.get().said.isEmpty())
+        return QStringLiteral("База ") + QDir::toNativeSeparators(path) + QStringLiteral(" повреждена: ") + it->result.get().said + QLatin1Char('.') + QChar(13) +
+               QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
     return QStringLiteral("База ") + QDir::toNativeSeparators(path) + QStringLiteral(" повреждена: её страницы не читаются целиком.") + QChar(13) +
            QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
 }

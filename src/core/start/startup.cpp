@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QThread>
 #include <QTimer>
 #include <QCoreApplication>
 
@@ -507,6 +508,28 @@ QString tablesProblem(const QString& configured, schema::Base base)
                 why = QStringLiteral("База ") + name + QStringLiteral(" повреждена: таблица ") + stored + QStringLiteral(" не такая, какой её знает программа (") +
                       problem + QStringLiteral(").") + cr + QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
         }
+        // The store's ledger and its journal tell one story: a posting the journal names is in
+        // the ledger (a ledger dropped, or emptied, is damage, never a fresh store).
+        if (base == schema::Base::Costing && why.isEmpty() && !e.isError()) {
+            const QString ledger = present(QString::fromUtf8(schema::StoreTable)), journal = present(QString::fromUtf8(schema::StoreJournalTable));
+            QString lost;
+            if (!journal.isEmpty()) {
+                QSqlQuery q(d);
+                const QString j = db::engine::quoteId(journal);
+                const QString sql =
+                    ledger.isEmpty()
+                        ? QStringLiteral("SELECT \"Doc\" FROM ") + j + QStringLiteral(" WHERE \"Action\" = 'проведён' LIMIT 1")
+                        : QStringLiteral("SELECT a.\"Doc\" FROM ") + j + QStringLiteral(" a WHERE a.\"Action\" = 'проведён' AND a.\"ID\" = (SELECT max(b.\"ID\") FROM ") + j +
+                              QStringLiteral(" b WHERE b.\"Store\" = a.\"Store\" AND b.\"Doc\" = a.\"Doc\") AND NOT EXISTS (SELECT 1 FROM ") +
+                              db::engine::quoteId(ledger) + QStringLiteral(" s WHERE s.\"Store\" = a.\"Store\" AND s.\"Doc\" = a.\"Doc\") LIMIT 1");
+                if (q.exec(sql) && q.next()) lost = q.value(0).toString();
+            }
+            if (!lost.isEmpty())
+                why = QStringLiteral("База ") + name + QStringLiteral(" повреждена: ") +
+                      (ledger.isEmpty() ? QStringLiteral("таблицы Склад в ней нет, а журнал склада называет проведённые документы («")
+                                        : QStringLiteral("журнал склада называет проведённый документ, которого нет в таблице Склад («")) +
+                      lost + QStringLiteral("»).") + cr + QStringLiteral("Восстановите её из резервной копии. Файл не изменён.");
+        }
         if (e.isError() && why.isEmpty()) {
             std::fprintf(stderr, "trapezar: %s: %s\n", qPrintable(name), e.description.toLocal8Bit().constData());
             why = QStringLiteral("База ") + name + QStringLiteral(" не читается: не удаётся прочитать описание её таблиц.") + cr +
@@ -609,6 +632,20 @@ void Open_Bases()
             if (QSqlDatabase* d = db::Layer::global().currentDatabase(); d && !changes::Install(*d, &why))
                 std::fprintf(stderr, "trapezar: %s\n", why.toLocal8Bit().constData());
         }
+}
+
+QString Later_Damage()
+{
+    for (const QString& configured : configuredBases()) {
+        const QString file = db::engine::baseFileFor(configured);
+        db::engine::LaterOutcome o = db::engine::Later_Outcome(file);
+        while (o.running) {
+            QThread::msleep(20);
+            o = db::engine::Later_Outcome(file);
+        }
+        if (o.damaged) return db::engine::Damaged_Message(file);
+    }
+    return {};
 }
 
 void Watch_Later_Checks(QObject* owner)

@@ -54,6 +54,9 @@ bool Check_Base_Files();
 // The tables part of it: a table the settings name and the base lacks (the setting named), a
 // table whose columns are not as any version of the program made them (a damaged base).
 bool Check_Base_Tables();
+// Waits for the whole checks of the base files started at start-up and answers the message of
+// the first base they found damaged (empty when none): a command line's last word.
+QString Later_Damage();
 // How long start-up waits for a base another program holds, in milliseconds.
 int& Base_Wait_Ms();
 
