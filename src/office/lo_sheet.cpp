@@ -163,6 +163,18 @@ bool LoSheet::start(QString* why)
         if (!env.contains(QStringLiteral("LANG"))) env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     }
     office.setProcessEnvironment(env);
+    // The office's chatter on its own streams ("failed to launch javaldx") goes to a log of its
+    // own, unless asked for.
+    if (!docs::Verbose()) {
+        const QString logs = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (QDir().mkpath(logs)) {
+            office.setStandardOutputFile(logs + QStringLiteral("/soffice.log"), QIODevice::Append);
+            office.setStandardErrorFile(logs + QStringLiteral("/soffice.log"), QIODevice::Append);
+        } else {
+            office.setStandardOutputFile(QProcess::nullDevice());
+            office.setStandardErrorFile(QProcess::nullDevice());
+        }
+    }
     const bool started = office.startDetached(&m_pid);
     if (!started) {
         *why = QStringLiteral("не запускается ") + soffice;
@@ -606,7 +618,11 @@ bool LoSheet::Save_As(const QString& file, docs::Failure* f)
         s->storeToURL(ou(QUrl::fromLocalFile(file).toString()), args);
         return true;
     } catch (const uno::Exception& e) {
-        f->description = described(e);
+        // The office's own words ("SfxBaseModel::impl_store … failed: 0x507") tell a user
+        // nothing: what stands in the way is said instead, the words kept for --verbose.
+        const QString why = docs::Write_Problem(file);
+        f->description = (why.isEmpty() ? QStringLiteral("LibreOffice не записал файл ") + QDir::toNativeSeparators(file) : why) +
+                         (docs::Verbose() ? QStringLiteral(" (") + described(e) + QLatin1Char(')') : QString());
         return false;
     }
 }

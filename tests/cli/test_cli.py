@@ -552,3 +552,67 @@ class BrokenLedgerTest(CliCase):
                 self.assertIn("повреждена", r.stderr)
                 self.assertIn(said, r.stderr)
                 self.assertEqual(sha(self.db()), before)  # nothing written, nothing made anew
+
+
+class ScriptsTest(CliCase):
+    """What a script that runs the command line relies on: nothing done when the result cannot
+    be made, one answer for one case, a result that went nowhere is an error, Russian words."""
+
+    def portions(self):
+        with sqlite3.connect(self.db()) as d:
+            d.execute('UPDATE Menu SET "Порции" = 10 WHERE Date = ?', (DAY,))
+            for (code,) in d.execute('SELECT DISTINCT "KodProd" FROM Menu WHERE Date = ?', (DAY,)).fetchall():
+                if code:
+                    d.execute('INSERT INTO "Склад" ("Date", "Store", "Doc", "Kind", "Number", "KodProd", "Qty", "Value", "Note", "Who", "At") '
+                              "VALUES ('2024-01-01', 1, 'Приход 1', 'Приход', '1', ?, 1000, 1000, '', 'тест', '2024-01-01T00:00:00')", (code,))
+
+    def issued(self):
+        return self.query('SELECT count(*) FROM "Склад" WHERE "Kind" = \'Расход\'')[0][0]
+
+    def test_a_requisition_whose_file_cannot_be_written_is_not_posted(self):
+        self.portions()
+        for target in ("/sys/req.csv", os.path.join(self.home, "нет такой папки", "req.csv")):
+            with self.subTest(target=target):
+                r = self.cli("requisition", "--date", DAY, "--point", "1", "--post", "--csv", target)
+                self.assertIn(r.returncode, (2, 4), r.stderr)
+                self.assertEqual(self.issued(), 0)  # the store as it was
+        # A folder named for the file is refused, never written beside it.
+        r = self.cli("cards", "--date", DAY, "--point", "1", "--pdf", self.home)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("— папка", r.stderr)
+        self.assertFalse(os.path.exists(self.home + ".pdf"))
+
+    def test_two_postings_of_one_day_at_once_end_the_same_way_every_time(self):
+        self.portions()
+        command = [os.path.join(TOOLS, "trapezar-cli"), "--dir", self.bases, "requisition", "--date", DAY, "--point", "1", "--post"]
+        for attempt in range(8):
+            with sqlite3.connect(self.db()) as d:
+                d.execute('DELETE FROM "Склад" WHERE "Kind" = \'Расход\'')
+                d.execute('DELETE FROM "Журнал_Склада"')
+            runs = [subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                    for _ in range(2)]
+            codes = sorted(p.wait() for p in runs)
+            said = " ".join(p.stderr.read() for p in runs)
+            with self.subTest(attempt=attempt):
+                self.assertEqual(codes, [0, 1], said)  # one posts it, the other finds it posted
+                self.assertIn("уже проведено", said)
+                self.assertGreater(self.issued(), 0)
+
+    def test_a_result_that_goes_nowhere_is_an_error(self):
+        self.portions()
+        for args in (("menus", "--from", DAY), ("balances", "--date", DAY, "--point", "1"),
+                     ("cost", "--dish", "Борщ", "--base", "Сборник рецептур блюд", "--point", "1", "--dry-run")):
+            with self.subTest(args=args):
+                r = subprocess.run([os.path.join(TOOLS, "trapezar-cli"), "--dir", self.bases] + list(args), env=self.env, stdin=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True, preexec_fn=lambda: os.close(1))
+                self.assertEqual(r.returncode, 5, r.stderr)
+                self.assertIn("Результат не записан в стандартный вывод", r.stderr)
+
+    def test_the_office_failing_to_write_is_said_in_russian_and_its_own_words_kept_back(self):
+        r = self.cli("listing", "--date", DAY, "--point", "1", "--pdf", "/sys/меню.pdf")
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("Документ не сохранён", r.stderr)
+        for english in ("SfxBaseModel", "javaldx", "Warning", "failed"):
+            self.assertNotIn(english, r.stderr)
+        r = self.cli("--verbose", "listing", "--date", DAY, "--point", "1", "--pdf", "/sys/меню.pdf")
+        self.assertEqual(r.returncode, 4, r.stderr)

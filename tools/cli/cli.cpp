@@ -52,11 +52,14 @@ void err(const QString& text)
     std::fflush(stderr);
 }
 
+// Set once a result could not be written: the command then ends with NoOutput, as a command
+// line program whose output went nowhere must.
+bool g_outFailed = false;
+
 void out(const QString& text)
 {
     const QByteArray line = text.toUtf8();
-    std::fprintf(stdout, "%s\n", line.constData());
-    std::fflush(stdout);
+    if (std::fprintf(stdout, "%s\n", line.constData()) < 0 || std::fflush(stdout) != 0 || std::ferror(stdout)) g_outFailed = true;
 }
 
 // Progress of long work, on standard error only when a person watches it there.
@@ -186,6 +189,11 @@ Args parse(const QStringList& arguments, QString* dir, bool* yes)
         }
         if (piece == QLatin1String("--yes") || piece == QLatin1String("-y")) {
             *yes = true;
+            continue;
+        }
+        if (piece == QLatin1String("--verbose") || piece == QLatin1String("-v")) {
+            // The office's and the engine's own words on standard error too.
+            qputenv("TRAPEZAR_VERBOSE", "1");
             continue;
         }
         if (piece.startsWith(QLatin1String("--"))) {
@@ -477,6 +485,8 @@ int document(const Args& a)
     auto fileOf = [&](const char* option, const char* suffix) {
         QString f = a.value(QString::fromUtf8(option)).trimmed();
         if (f.isEmpty()) throw Refused{QStringLiteral("после --") + QString::fromUtf8(option) + QStringLiteral(" нужен файл")};
+        // A folder named where a file is wanted is no file of it.
+        if (QFileInfo(f).isDir()) throw Refused{QStringLiteral("после --") + QString::fromUtf8(option) + QStringLiteral(" нужен файл, а «") + f + QStringLiteral("» — папка")};
         if (!f.endsWith(QLatin1Char('.') + QString::fromUtf8(suffix), Qt::CaseInsensitive)) f += QLatin1Char('.') + QString::fromUtf8(suffix);
         const QFileInfo info(f);
         if (!info.absoluteDir().exists()) throw Refused{QStringLiteral("нет папки ") + info.absolutePath()};
@@ -488,6 +498,12 @@ int document(const Args& a)
                                                            : QString();
     const QString printer = a.value(QStringLiteral("print")).trimmed();
     if (a.has(QStringLiteral("print")) && printer.isEmpty()) throw Refused{QStringLiteral("после --print нужен принтер")};
+    // What would keep the file from being written is said before anything is done.
+    if (!target.isEmpty())
+        if (const QString why = docs::Write_Problem(target); !why.isEmpty()) {
+            err(QStringLiteral("Документ не сохранён: ") + why);
+            return NoDocument;
+        }
     if (!readDay(day, point)) return NothingToDo;
 
     int variant = 0; // all
@@ -505,6 +521,7 @@ int document(const Args& a)
     const QString& what = a.command;
     docs::Writer write;
     QString title;
+    std::function<int()> afterwards; // what is done once the document is made
     if (what == QLatin1String("requisition")) {
         std::optional<docs::RequisitionForm> form;
         if (a.has(QStringLiteral("form"))) {
@@ -521,17 +538,28 @@ int document(const Args& a)
         for (const QString& w : r.withoutPortions) err(QStringLiteral("Не заданы порции: ") + w);
         if (posting) {
             const store::Document d = store::Requisition_Issue(r, store::Store_Of(point.id), QString());
+            const QString already = QStringLiteral("Требование на ") + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" уже проведено");
             if (store::Posted(d.store, d.key)) {
-                err(QStringLiteral("Требование на ") + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" уже проведено"));
+                err(already);
                 return NothingToDo;
             }
-            const store::Result res = store::Post(d);
-            if (!res.done) {
-                err(QStringLiteral("Требование не проведено: ") + res.why);
-                return NoDocument;
-            }
-            for (const QString& line : res.said) out(line);
-            if (targets == 0) return Done;
+            // Posted once the document is made: a file that fails leaves the store as it was.
+            afterwards = [d, already] {
+                const store::Result res = store::Post(d);
+                if (!res.done) {
+                    // Another workstation posting the day at the same moment: the same answer as
+                    // when it had posted it a moment before.
+                    if (res.alreadyPosted) {
+                        err(already);
+                        return int(NothingToDo);
+                    }
+                    err(QStringLiteral("Требование не проведено: ") + res.why);
+                    return int(NoDocument);
+                }
+                for (const QString& line : res.said) out(line);
+                return int(Done);
+            };
+            if (targets == 0) return afterwards();
         }
         if (a.has(QStringLiteral("csv"))) {
             QString why;
@@ -540,7 +568,7 @@ int document(const Args& a)
                 return NoDocument;
             }
             out(target);
-            return Done;
+            return afterwards ? afterwards() : int(Done);
         }
         write = [r, form](const QString& file, QString* why) { return docs::Requisition_To_File(r, file, why, form); };
         title = QStringLiteral("требование");
@@ -571,14 +599,14 @@ int document(const Args& a)
             return NoDocument;
         }
         out(QStringLiteral("Напечатано на ") + printer);
-        return Done;
+        return afterwards ? afterwards() : int(Done);
     }
     if (!write(target, &why)) {
         err(QStringLiteral("Документ не сохранён: ") + why);
         return NoDocument;
     }
     out(target);
-    return Done;
+    return afterwards ? afterwards() : int(Done);
 }
 
 // The store's balances at a date: product, code, unit, quantity and value, a line each.
@@ -694,6 +722,7 @@ QString Help()
         "  --dir ПАПКА, /DIR:ПАПКА  папка баз (иначе — из настроек, как у программы)\n"
         "  --yes, -y                отвечать «Да» на вопросы и принимать предложенное\n"
         "                           (без него вопрос получает ответ по умолчанию)\n"
+        "  --verbose, -v            ещё и собственные сообщения LibreOffice и базы данных\n"
         "  --help, -h               эта справка;  --version  версия\n"
         "\n"
         "ДАТА: ДД.ММ.ГГГГ, ГГГГ-ММ-ДД, today (сегодня) или tomorrow (завтра).\n"
@@ -701,8 +730,9 @@ QString Help()
         "ВАРИАНТ: название варианта меню или его номер по порядку.\n"
         "\n"
         "Коды завершения: 0 — сделано; 1 — нечего делать (нет сохранённого меню на дату);\n"
-        "2 — неверные параметры; 3 — база не открывается; 4 — документ не сделан\n"
-        "(нет LibreOffice или он не справился, принтер отказал).\n"
+        "2 — неверные параметры; 3 — база не открывается или повреждена; 4 — документ не сделан\n"
+        "(нет LibreOffice или он не справился, принтер отказал, файл нельзя записать);\n"
+        "5 — результат не записан в стандартный вывод (он закрыт или диск полон).\n"
         "Сообщения — в стандартный поток ошибок, результат — в стандартный вывод.\n");
 }
 
@@ -752,6 +782,10 @@ int Run(const QStringList& arguments, const QString& programDir)
     if (const QString damaged = startup::Later_Damage(); !damaged.isEmpty()) {
         err(QString(damaged).replace(QChar(13), QLatin1Char(' ')));
         return NoBase;
+    }
+    if (g_outFailed) {
+        err(QStringLiteral("Результат не записан в стандартный вывод (он закрыт или диск полон)"));
+        return NoOutput;
     }
     return done;
 }

@@ -14,7 +14,8 @@ enum Exit {
     NothingToDo = 1,  // no saved menu for that day, say
     BadArguments = 2, // also a point, base, dish or file that is not there
     NoBase = 3,       // a base cannot be opened or written
-    NoDocument = 4,   // LibreOffice missing or failing, a printer that refuses
+    NoDocument = 4,   // LibreOffice missing or failing, a printer that refuses, a file not to be written
+    NoOutput = 5,     // the result could not be written to standard output (closed, a full disk)
 };
 
 // Runs one command line (without the program's name); answers the exit code.

@@ -1,7 +1,9 @@
 #include "core/app/spreadsheet.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QLibrary>
 #include <QRegularExpression>
 
@@ -279,5 +281,24 @@ RecordingSheet::Cell RecordingSheet::cell(const QString& address) const
 {
     return workbooks.isEmpty() ? Cell{} : workbooks.last().cells.value(address);
 }
+
+QString Write_Problem(const QString& file)
+{
+    const QFileInfo target(file);
+    const QString shown = QDir::toNativeSeparators(target.absoluteFilePath());
+    if (target.isDir()) return QStringLiteral("«") + shown + QStringLiteral("» — папка, а нужен файл");
+    const QFileInfo folder(target.absolutePath());
+    const QString where = QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.isDir()) return QStringLiteral("нет папки ") + where;
+    if (!folder.isWritable()) return QStringLiteral("в папку ") + where + QStringLiteral(" нельзя записывать (нет права)");
+    if (target.exists() && !target.isWritable()) return QStringLiteral("файл ") + shown + QStringLiteral(" только для чтения");
+    const QStorageInfo disk(folder.absoluteFilePath());
+    if (disk.isValid() && disk.isReadOnly()) return QStringLiteral("диск папки ") + where + QStringLiteral(" только для чтения");
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < 512 * 1024)
+        return QStringLiteral("на диске папки ") + where + QStringLiteral(" нет места");
+    return {};
+}
+
+bool Verbose() { return !qEnvironmentVariableIsEmpty("TRAPEZAR_VERBOSE") && qEnvironmentVariable("TRAPEZAR_VERBOSE") != QLatin1String("0"); }
 
 } // namespace docs

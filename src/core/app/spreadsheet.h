@@ -228,4 +228,11 @@ private:
     QString m_selection;
 };
 
+// Why a document cannot be written to file, as the user is told it: no such folder, a folder
+// named where a file is wanted, a folder or file not to be written to, a disk with no room;
+// empty when nothing stands in the way.
+QString Write_Problem(const QString& file);
+// Whether the office's and the tools' own words are wanted on standard error (TRAPEZAR_VERBOSE).
+bool Verbose();
+
 } // namespace docs

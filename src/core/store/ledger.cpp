@@ -335,6 +335,7 @@ Result post(const Document& d, bool replacing)
              !log(*db, d.store, d.key, QStringLiteral("проведение отменено"), before, &e)))
             return r.why = failureText(e), r;
     } else if (Posted(d.store, d.key)) {
+        r.alreadyPosted = true;
         return r.why = QStringLiteral("документ «") + d.name() + QStringLiteral("» уже проведён; чтобы изменить его, сначала отмените проведение"), r;
     }
     QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());

@@ -76,6 +76,7 @@ struct Result {
     QString why;     // why not, the product, date and document named
     QStringList said; // what the balances of its products are now
     QList<Shortage> shortages; // every product short, when that is why
+    bool alreadyPosted = false; // the document was posted already (by another workstation, say)
 };
 
 // What keeps a document's lines from being posted, each with its line: no product, a product
