@@ -122,6 +122,8 @@ class MenusAndArgumentsTest(CliCase):
             (("cost", "--dish", "Уха", "--base", "Сборник рецептур блюд", "--point", "1"), "нет блюда «Уха»"),
             (("cost", "--dish", "Борщ", "--base", "Сборник", "--point", "1"), "нет базы рецептур «Сборник»"),
             (("cost", "--dish", "Борщ", "--base", "bl_001", "--point", "1", "--output", "сто"), "--output должен быть числом"),
+            (("cost", "--dish", "Борщ", "--base", "Сборник рецептур блюд", "--point", "1", "--output", "1000000000000"),
+             "выход больше 1000000 г — такого не бывает"),
             (("school", "--date", DAY, "--point", "1", "--out", "/nonexistent/food"), "нет папки /nonexistent/food"),
             (("import-recipes",), "нужен файл"),
             (("import-compositions", "/nonexistent.csv"), "нет файла /nonexistent.csv"),

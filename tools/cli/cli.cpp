@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "core/app/helpers.h"
+#include "core/app/limits.h"
 #include "core/store/ledger.h"
 #include "core/store/requisition.h"
 #include "core/store/requisition_document.h"
@@ -351,6 +352,9 @@ int cost(const Args& a)
         bool ok = false;
         output = helpers::Typed_Num(a.value(QStringLiteral("output")), &ok);
         if (!ok || output <= 0) throw Refused{QStringLiteral("выход --output должен быть числом граммов больше нуля: ") + a.value(QStringLiteral("output"))};
+        if (output > limits::Output_Grams())
+            throw Refused{QStringLiteral("--output: ") + limits::Beyond(QStringLiteral("выход"), limits::Output_Grams(), QStringLiteral("г")) +
+                          QStringLiteral(" (настройка MaxOutput раздела [Calc])")};
     }
     QString name;
     if (byName) {

@@ -117,6 +117,9 @@ inline constexpr Key GlobalNac{Calc, "GlobalNac", "0"};
 inline constexpr Key SeveralSuppliers{Calc, "SeveralSuppliers", "0"};
 // The largest quantity, price or markup a supply may hold.
 inline constexpr Key MaxAmount{Calc, "MaxAmount", "1000000000"};
+// The most eaters, staff or portions a day, and the largest output or line weight in grams.
+inline constexpr Key MaxPortions{Calc, "MaxPortions", "1000000"};
+inline constexpr Key MaxOutput{Calc, "MaxOutput", "1000000"};
 inline constexpr Key bReCalcPrice{Calc, "bReCalcPrice", "0"};
 inline constexpr Key lCodeReCalc{Calc, "lCodeReCalc", "0"};
 inline constexpr Key summ100bl{Calc, "summ100bl", "Общая стоимость сырьевого набора на 100 блюд"};

@@ -1,4 +1,7 @@
 #include "core/costing/costing.h"
+#include "core/app/limits.h"
+
+#include <cmath>
 #include "core/app/texts.h"
 
 #include "core/data/connection_layer.h"
@@ -289,6 +292,13 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
         return true;
     };
 
+    // An output no pot holds is a slip of the keyboard: nothing is costed or registered.
+    if (!std::isfinite(dblNewOut) || dblNewOut > limits::Output_Grams()) {
+        prompts::message(QStringLiteral("Блюдо «") + strNameBl + QStringLiteral("» не посчитано: ") + limits::Beyond(QStringLiteral("выход"), limits::Output_Grams(), QStringLiteral("г")) +
+                             QStringLiteral(" (настройка MaxOutput раздела [Calc])."),
+                         Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
     // 1. The header row.
     Select_DB(QStringLiteral("3"));
     Open_Query(QStringLiteral("SELECT l1, l3, l2 FROM ") + table +

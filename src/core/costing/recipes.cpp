@@ -1,4 +1,5 @@
 #include "core/costing/recipes.h"
+#include "core/app/limits.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -334,9 +335,12 @@ QStringList Dish_Problems(const QString& table, const Dish& dish, const QString&
     }
     bool ok = false;
     const double out = helpers::Sum_Out(dish.output.trimmed(), &ok);
+    if (const QString n = limits::Name_Problem(QStringLiteral("название блюда"), name); !n.isEmpty()) faults.append(n);
     if (dish.output.trimmed().isEmpty()) faults.append(QStringLiteral("не указан выход блюда"));
     else if (!ok) faults.append(QStringLiteral("выход «") + dish.output + QStringLiteral("»: части через «/» должны быть числами"));
     else if (out <= 0) faults.append(QStringLiteral("выход «") + dish.output + QStringLiteral("» должен быть больше нуля"));
+    else if (out > limits::Output_Grams()) faults.append(limits::Beyond(QStringLiteral("выход"), limits::Output_Grams(), QStringLiteral("г")));
+    if (const QString n = limits::Name_Problem(QStringLiteral("номер рецептуры"), dish.code); !n.isEmpty()) faults.append(n);
     if (dish.lines.isEmpty()) faults.append(QStringLiteral("в блюде нет ни одного продукта"));
     for (int i = 0; i < dish.lines.size(); ++i) {
         const Line& l = dish.lines[i];
@@ -360,6 +364,10 @@ QStringList Dish_Problems(const QString& table, const Dish& dish, const QString&
         } else if (known ? !known->products.contains(l.code.trimmed()) : !productExists(l.code)) {
             faults.append(where(QStringLiteral("продукта с кодом ") + l.code + QStringLiteral(" нет в базе продуктов"), at));
         }
+        for (const QString& n : {limits::Name_Problem(QStringLiteral("наименование"), l.fullName), limits::Name_Problem(QStringLiteral("сокращённое наименование"), l.shortName)})
+            if (!n.isEmpty()) faults.append(where(n, at));
+        const double heaviest = limits::Output_Grams() / 1000;
+        if (l.gross > heaviest || l.net > heaviest) faults.append(where(limits::Beyond(QStringLiteral("масса"), heaviest, QStringLiteral("кг")), at));
         if (std::isnan(l.gross) || l.gross < 0) faults.append(where(QStringLiteral("масса брутто должна быть числом не меньше нуля"), at));
         if (std::isnan(l.net) || l.net < 0) faults.append(where(QStringLiteral("масса нетто должна быть числом не меньше нуля"), at));
         if (!std::isnan(l.gross) && !std::isnan(l.net) && l.gross >= 0 && l.net > l.gross)

@@ -1,4 +1,8 @@
 #include "core/store/eaters.h"
+#include "core/app/limits.h"
+#include "core/model/supplies.h"
+
+#include <cmath>
 
 #include "core/app/helpers.h"
 #include "core/app/settings_store.h"
@@ -42,16 +46,26 @@ void Save_Group_Names(const QStringList& names)
 QList<DayGroup> Day_Groups(const QDate& date, qint32 point, QString* failed)
 {
     QList<DayGroup> out;
+    QString wrong;
     Failures failures;
     Select_DB(QStringLiteral("1"));
     Each_Row(QStringLiteral("SELECT \"Группа\", \"Вариант\", \"Количество\", \"Персонал\", \"План\" FROM ") + table() +
                  QStringLiteral(" WHERE \"Date\" = ? AND \"ID_Real\" = ? ORDER BY \"ID\""),
              {dayText(date), point}, [&](const engine::Cells& c) {
-                 out.append({c.text(0), c.text(1), c.isNull(2) ? 0 : int(c.integer(2)), c.isNull(3) ? 0 : int(c.integer(3)),
-                             c.isNull(4) ? 0 : c.real(4)});
+                 const qint64 eaters = c.isNull(2) ? 0 : c.integer(2), staff = c.isNull(3) ? 0 : c.integer(3);
+                 const double planned = c.isNull(4) ? 0 : c.real(4);
+                 // A count no day has (written by another program, or damaged) is said, never printed.
+                 if (wrong.isEmpty() && (eaters < 0 || staff < 0 || eaters > limits::Portions() || staff > limits::Portions() || !std::isfinite(planned) ||
+                                         planned < 0 || planned > Supply_Limit()))
+                     wrong = QStringLiteral("у группы «") + c.text(0) + QStringLiteral("» на ") + date.toString(QStringLiteral("dd.MM.yyyy")) +
+                             QStringLiteral(" довольствующихся ") + QString::number(eaters) + QStringLiteral(", персонала ") + QString::number(staff) +
+                             QStringLiteral(", плановая стоимость ") + helpers::Num_Text(planned) + QStringLiteral(" — таких чисел не бывает (не меньше нуля, не больше ") +
+                             QString::number(limits::Portions()) + QStringLiteral(" человек)");
+                 out.append({c.text(0), c.text(1), int(qBound<qint64>(0, eaters, limits::Portions())), int(qBound<qint64>(0, staff, limits::Portions())),
+                             std::isfinite(planned) ? planned : 0});
              });
-    if (failures.any()) {
-        if (failed) *failed = failureText(failures.first());
+    if (failures.any() || !wrong.isEmpty()) {
+        if (failed) *failed = failures.any() ? failureText(failures.first()) : wrong;
         return {};
     }
     return out;
@@ -67,6 +81,13 @@ bool Save_Day_Groups(const QDate& date, qint32 point, const QList<DayGroup>& gro
         if (seen.contains(g.group.trimmed(), Qt::CaseInsensitive))
             return *why = row + QStringLiteral("группа «") + g.group.trimmed() + QStringLiteral("» уже есть выше"), false;
         if (g.eaters < 0 || g.staff < 0 || g.plannedDay < 0) return *why = row + QStringLiteral("число меньше нуля"), false;
+        if (g.eaters > limits::Portions() || g.staff > limits::Portions())
+            return *why = row + limits::Beyond(QStringLiteral("число довольствующихся"), double(limits::Portions())) +
+                          QStringLiteral(" (настройка MaxPortions раздела [Calc])"),
+                   false;
+        if (!std::isfinite(g.plannedDay) || g.plannedDay > Supply_Limit())
+            return *why = row + limits::Beyond(QStringLiteral("плановая стоимость"), Supply_Limit(), QStringLiteral("руб")), false;
+        if (const QString n = limits::Name_Problem(QStringLiteral("название группы"), g.group.trimmed()); !n.isEmpty()) return *why = row + n, false;
         seen.append(g.group.trimmed());
     }
     Failures failures;

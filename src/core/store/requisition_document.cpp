@@ -8,6 +8,7 @@
 #include "core/documents/calc_card.h"
 #include "core/documents/card_sums.h"
 #include "core/store/eaters.h"
+#include "core/app/limits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -533,7 +534,13 @@ QString refusal(const requisition::Requisition& r)
     if (!r.failure.isEmpty()) return QStringLiteral("не прочитаны продукты и цены: ") + r.failure;
     if (r.dishes.isEmpty()) return QStringLiteral("в меню нет блюд");
     if (r.withoutPortions.size() == r.dishes.size()) return QStringLiteral("ни у одного блюда не заданы порции");
-    return {};
+    for (const requisition::Dish& d : r.dishes)
+        if (d.portions > limits::Portions())
+            return QStringLiteral("у блюда «") + d.name + QStringLiteral("» ") + limits::Beyond(QStringLiteral("порций"), double(limits::Portions())) +
+                   QStringLiteral(" (настройка MaxPortions раздела [Calc])");
+    QString wrong;
+    eaters::Day_Groups(r.date, r.point, &wrong);
+    return wrong;
 }
 } // namespace
 

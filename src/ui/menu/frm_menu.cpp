@@ -1,4 +1,5 @@
 #include "ui/menu/frm_menu.h"
+#include "core/app/limits.h"
 #include "ui/shell/window_events.h"
 #include "core/app/texts.h"
 
@@ -967,8 +968,9 @@ void frmMenu::Portions(const QString& typed)
     const QString text = answer->trimmed();
     bool ok = true;
     const int n = text.isEmpty() ? -1 : text.toInt(&ok);
-    if (!ok || n < -1 || n > 1000000) {
-        prompts::message(QStringLiteral("Количество порций — целое число от 0 до 1000000: ") + text, title, prompts::Icon::Warning, prompts::Ok);
+    if (!ok || n < -1 || n > limits::Portions()) {
+        prompts::message(QStringLiteral("Количество порций — целое число от 0 до ") + QString::number(limits::Portions()) + QStringLiteral(": ") + text, title,
+                         prompts::Icon::Warning, prompts::Ok);
         return;
     }
     d->Portions = n;

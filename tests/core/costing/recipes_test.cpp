@@ -16,6 +16,8 @@
 #include "core/model/supplies.h"
 #include "core/documents/tech_card.h"
 #include "core/documents/card_sums.h"
+#include "core/store/eaters.h"
+#include "core/store/requisition_document.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
@@ -710,4 +712,43 @@ TEST_F(RecipesTest, ADishAndItsTextsAreStoredTogetherOrNotAtAll)
     execOn(catalogue(), {"ALTER TABLE \"Тексты_Прежние\" RENAME TO \"Тексты_Блюд\""});
     db::Layer::global().Structure_Changed();
     boxes->take();
+}
+
+// Names and amounts a kitchen never reaches are refused with the limit named, in the window's
+// check and in an import alike; eater counts no day has keep the requisition from being made.
+TEST_F(RecipesTest, AmountsAndNamesBeyondAnyKitchensAreRefusedWithTheLimit)
+{
+    const QString longName(300, QChar(0x0431)); // "ббб…"
+    const struct {
+        Dish dish;
+        const char* said;
+    } cases[] = {
+        {{longName, "150", "", {line("1", "Картофель", 0.2, 0.15)}}, "название блюда длиннее 255 знаков (300)"},
+        {{"Суп", "1000000000000", "", {line("1", "Картофель", 0.2, 0.15)}}, "выход больше 1000000 г — такого не бывает"},
+        {{"Суп", "250", "", {line("1", "Картофель", 5000, 4000)}}, "строка 1: масса больше 1000 кг — такого не бывает"},
+        {{"Суп", "250", "", {line("1", longName, 0.2, 0.15)}}, "строка 1: наименование длиннее 255 знаков (300)"},
+    };
+    for (const auto& c : cases) {
+        const QStringList faults = Dish_Problems("bl_001", c.dish);
+        EXPECT_TRUE(faults.join("|").contains(QString::fromUtf8(c.said))) << faults.join("|").toStdString();
+    }
+    // The limits are settings.
+    settings::keys::MaxOutput.save(500);
+    EXPECT_TRUE(Dish_Problems("bl_001", {"Суп", "600", "", {line("1", "Картофель", 0.2, 0.15)}}).contains("выход больше 500 г — такого не бывает"));
+    settings::Reg_Del(settings::Calc, "MaxOutput");
+
+    // A day whose eaters another program wrote as 10^12: said, and the requisition not made.
+    store("bl_001", {"Пюре", "150", "", {line("1", "Картофель", 0.2, 0.15)}});
+    cost("bl_001", "Пюре");
+    dishes().Item(1)->prods().Portions = 10;
+    boxes->take();
+    execOn(baseFile(paths().NameBase), {"INSERT INTO \"Довольствующиеся\" (\"Date\", \"ID_Real\", \"Группа\", \"Вариант\", \"Количество\", \"Персонал\", \"План\") "
+                                        "VALUES ('15.01.2025', 1, 'Дети', '', 1000000000000, 0, 100)"});
+    QString why;
+    EXPECT_FALSE(docs::Requisition_To_File(requisition::Make(QDate(2025, 1, 15), 1, "Столовая"), tempPath("req.xlsx"), &why));
+    EXPECT_TRUE(why.startsWith("у группы «Дети» на 15.01.2025 довольствующихся 1000000000000")) << why.toStdString();
+    EXPECT_FALSE(QFile::exists(tempPath("req.xlsx")));
+    // Stored through the program: refused with the limit.
+    EXPECT_FALSE(eaters::Save_Day_Groups(QDate(2025, 1, 16), 1, {{"Дети", "", 2000000, 0, 100}}, &why));
+    EXPECT_EQ(why, "строка 1: число довольствующихся больше 1000000 — такого не бывает (настройка MaxPortions раздела [Calc])");
 }
