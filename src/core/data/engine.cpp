@@ -1,4 +1,7 @@
 #include "core/data/engine.h"
+
+#include <cstring>
+#include <optional>
 #include "core/data/page_check.h"
 
 #include <QDateTime>
@@ -69,9 +72,54 @@ bool wantsPassword(const Server& s)
     keys.append(nullptr);
     values.append(nullptr);
     PGconn* c = PQconnectdbParams(keys.constData(), values.constData(), 0);
-    const bool wants = c && PQstatus(c) == CONNECTION_BAD && (PQconnectionNeedsPassword(c) || PQconnectionUsedPassword(c));
+    bool wants = c && PQstatus(c) == CONNECTION_BAD && (PQconnectionNeedsPassword(c) || PQconnectionUsedPassword(c));
+    const bool used = wants && !PQconnectionNeedsPassword(c);
     PQfinish(c);
+    if (used) {
+        // A password given and the connection refused all the same: the same role and password
+        // on the server's own database tell a wrong password from a database that is not there.
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (keys[i] && std::strcmp(keys[i], "dbname") == 0) values[i] = "postgres";
+        PGconn* probe = PQconnectdbParams(keys.constData(), values.constData(), 0);
+        if (probe && PQstatus(probe) == CONNECTION_OK) wants = false;
+        PQfinish(probe);
+    }
     return wants;
+}
+
+// Whether the server has the database the settings name, asked over its own database with the
+// same role; nothing where that cannot be asked.
+std::optional<bool> databaseThere(const Server& s)
+{
+    const QByteArray host = s.host.toUtf8(), port = s.port > 0 ? QByteArray::number(s.port) : QByteArray(), user = s.user.toUtf8(),
+                     password = g_password.toUtf8(), sslmode = validSslMode(s.sslmode) ? s.sslmode.toUtf8() : QByteArray(),
+                     timeout = QByteArray::number(qMax(1, s.connectTimeout));
+    QList<const char*> keys, values;
+    auto add = [&](const char* k, const QByteArray& v) {
+        if (v.isEmpty()) return;
+        keys.append(k);
+        values.append(v.constData());
+    };
+    add("host", host);
+    add("port", port);
+    add("dbname", QByteArrayLiteral("postgres"));
+    add("user", user);
+    add("password", password);
+    add("sslmode", sslmode);
+    add("connect_timeout", timeout);
+    keys.append(nullptr);
+    values.append(nullptr);
+    PGconn* c = PQconnectdbParams(keys.constData(), values.constData(), 0);
+    std::optional<bool> there;
+    if (c && PQstatus(c) == CONNECTION_OK) {
+        const QByteArray name = s.database.toUtf8();
+        const char* params[1] = {name.constData()};
+        PGresult* r = PQexecParams(c, "SELECT 1 FROM pg_database WHERE datname = $1", 1, nullptr, params, nullptr, nullptr, 0);
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) there = PQntuples(r) > 0;
+        PQclear(r);
+    }
+    PQfinish(c);
+    return there;
 }
 
 // A connection to the server with the base's schema first in the search path. The
@@ -99,6 +147,11 @@ QSqlDatabase openServer(const QString& schemaName, const QString& name, bool mus
                                db.lastError().databaseText().trimmed();
             // Whether a password is what it lacks, libpq says by its state, in any language.
             if (wantsPassword(s)) err->state = QStringLiteral("28P01");
+            else if (databaseThere(s) == false) {
+                err->state = QStringLiteral("3D000");
+                err->description = QStringLiteral("На сервере ") + s.describe() + QStringLiteral(" нет базы данных «") + s.database +
+                                   QStringLiteral("»: создайте её (createdb) или исправьте Database в разделе [Server] настроек");
+            }
         }
         return db;
     }
@@ -267,7 +320,9 @@ BaseState serverRights(QSqlDatabase& db, const QString& schemaName, QString* det
         "AND NOT has_table_privilege(c.oid, 'SELECT')), "
         "(SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class c WHERE c.relnamespace = n.oid AND c.relkind IN ('r', 'p') "
         "AND c.relname <> 'trapezar_points' " // whose the points are: the owner's to write
-        "AND NOT (has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))), "
+        // the register and the store's journal a kitchen adds to only
+        "AND NOT (has_table_privilege(c.oid, 'INSERT') AND ((c.relname IN ('Реестр_Калькуляций', 'Журнал_Склада') AND "
+        "NOT pg_has_role(c.relowner, 'USAGE')) OR (has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))))), "
         "(SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class c WHERE c.relnamespace = n.oid "
         "AND CASE WHEN c.relkind = 'S' THEN NOT has_sequence_privilege(c.oid, 'USAGE') ELSE false END) "
         "FROM pg_namespace n WHERE n.nspname = ?"));

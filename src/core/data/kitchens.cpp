@@ -13,18 +13,26 @@ namespace kitchens {
 namespace {
 const QString Table = QStringLiteral("trapezar_points");
 
-// The tables whose rows belong to a point, and the column that says which.
-QList<QPair<QString, QString>> pointTables()
+// The tables whose rows belong to a point, the column that says which, and whether a row of
+// no point is everyone's (a supply's price) or must name one (a kitchen's menu or store).
+struct PointTable {
+    QString table, column;
+    bool noPointShared;
+};
+QList<PointTable> pointTables()
 {
     const Paths& p = paths();
-    return {{p.tbMenu, QStringLiteral("ID_Real")},
-            {QString::fromUtf8(schema::MenuNutritionTable), QStringLiteral("ID_Real")},
-            {QString::fromUtf8(schema::EatersTable), QStringLiteral("ID_Real")},
-            {QString::fromUtf8(schema::StoreTable), QStringLiteral("Store")},
-            {QString::fromUtf8(schema::StoreJournalTable), QStringLiteral("Store")},
-            {p.tbProdCalc, QStringLiteral("ID_Real")},
-            {p.tbReal, QStringLiteral("ID")}};
+    return {{p.tbMenu, QStringLiteral("ID_Real"), false},
+            {QString::fromUtf8(schema::MenuNutritionTable), QStringLiteral("ID_Real"), false},
+            {QString::fromUtf8(schema::EatersTable), QStringLiteral("ID_Real"), false},
+            {QString::fromUtf8(schema::StoreTable), QStringLiteral("Store"), false},
+            {QString::fromUtf8(schema::StoreJournalTable), QStringLiteral("Store"), false},
+            {p.tbProdCalc, QStringLiteral("ID_Real"), true},
+            {p.tbReal, QStringLiteral("ID"), true}};
 }
+// Tables the kitchens add to and never change: the register numbers every kitchen's cards, the
+// store's journal says who did what.
+QStringList appendOnly() { return {QString::fromUtf8(schema::RegisterTable), QString::fromUtf8(schema::StoreJournalTable)}; }
 } // namespace
 
 bool Grant(const QString& role, const QList<qint32>& points, const Bases& bases, QString* why)
@@ -63,6 +71,16 @@ bool Grant(const QString& role, const QList<qint32>& points, const Bases& bases,
             if (!run(QStringLiteral("SET client_min_messages = warning")) || !run(QStringLiteral("BEGIN"))) return false;
             if (!scalar(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}).isValid())
                 return fail(QStringLiteral("на сервере нет роли «") + role + QStringLiteral("»"));
+            // Rights on the bases are given by whoever owns them.
+            const bool super = scalar(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user"), {}).toBool();
+            for (const QString& schemaName : {bases.costing, bases.products, bases.recipes}) {
+                const QString owner = scalar(QStringLiteral("SELECT pg_get_userbyid(nspowner) FROM pg_namespace WHERE nspname = ?"), {schemaName}).toString();
+                const QString me = scalar(QStringLiteral("SELECT current_user"), {}).toString();
+                if (owner.isEmpty()) return fail(QStringLiteral("на сервере нет базы ") + schemaName);
+                if (!super && owner != me)
+                    return fail(QStringLiteral("роль «") + me + QStringLiteral("» не владеет базой ") + schemaName + QStringLiteral(": права раздаёт её владелец «") + owner +
+                                QStringLiteral("» (или суперпользователь сервера)"));
+            }
             const QString c = quoteId(bases.costing);
             const QString points_ = c + QLatin1Char('.') + quoteId(Table);
             for (qint32 point : points)
@@ -78,24 +96,36 @@ bool Grant(const QString& role, const QList<qint32>& points, const Bases& bases,
                 !run(QStringLiteral("GRANT SELECT ON ") + points_ + QStringLiteral(" TO PUBLIC")))
                 return fail(*why);
             const QString allowed = QStringLiteral("NOT EXISTS ") + mine + QStringLiteral(" OR %1 IN ") + mine;
-            for (const auto& [table, column] : pointTables()) {
-                if (!scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = ? AND tablename = ?"), {bases.costing, table}).isValid()) continue;
-                const QString t = c + QLatin1Char('.') + quoteId(table);
-                // Rows of no point (a supply's price) are everyone's.
-                const QString rule = QStringLiteral("(") + quoteId(column) + QStringLiteral(" IS NULL OR ") + allowed.arg(quoteId(column)) + QLatin1Char(')');
+            for (const PointTable& pt : pointTables()) {
+                if (!scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = ? AND tablename = ?"), {bases.costing, pt.table}).isValid()) continue;
+                const QString t = c + QLatin1Char('.') + quoteId(pt.table);
+                // Rows of no point are seen by all (a supply's price; older rows); a kitchen
+                // writes rows of its own points only, never of none, which every kitchen would see.
+                const QString seen = QStringLiteral("(") + quoteId(pt.column) + QStringLiteral(" IS NULL OR ") + allowed.arg(quoteId(pt.column)) + QLatin1Char(')');
+                const QString written = pt.noPointShared ? seen : QStringLiteral("(") + allowed.arg(quoteId(pt.column)) + QLatin1Char(')');
                 if (!run(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" ENABLE ROW LEVEL SECURITY")) ||
                     !run(QStringLiteral("DROP POLICY IF EXISTS kitchen ON ") + t) ||
-                    !run(QStringLiteral("CREATE POLICY kitchen ON ") + t + QStringLiteral(" USING ") + rule + QStringLiteral(" WITH CHECK ") + rule))
+                    !run(QStringLiteral("CREATE POLICY kitchen ON ") + t + QStringLiteral(" USING ") + seen + QStringLiteral(" WITH CHECK ") + written))
                     return fail(*why);
             }
             const QString r = quoteId(role);
             for (const QString& s : {bases.costing, bases.products, bases.recipes}) {
                 const QString q = quoteId(s);
+                const QString owner = quoteId(scalar(QStringLiteral("SELECT pg_get_userbyid(nspowner) FROM pg_namespace WHERE nspname = ?"), {s}).toString());
+                // What the owner makes later (a new dish base) is open to the role as what is there now.
                 if (!run(QStringLiteral("GRANT USAGE ON SCHEMA ") + q + QStringLiteral(" TO ") + r) ||
                     !run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA ") + q + QStringLiteral(" TO ") + r) ||
-                    !run(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA ") + q + QStringLiteral(" TO ") + r))
+                    !run(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA ") + q + QStringLiteral(" TO ") + r) ||
+                    !run(QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE ") + owner + QStringLiteral(" IN SCHEMA ") + q +
+                         QStringLiteral(" GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO ") + r) ||
+                    !run(QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE ") + owner + QStringLiteral(" IN SCHEMA ") + q +
+                         QStringLiteral(" GRANT USAGE ON SEQUENCES TO ") + r))
                     return fail(*why);
             }
+            for (const QString& table : appendOnly())
+                if (scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname = ? AND tablename = ?"), {bases.costing, table}).isValid() &&
+                    !run(QStringLiteral("REVOKE UPDATE, DELETE, TRUNCATE ON ") + c + QLatin1Char('.') + quoteId(table) + QStringLiteral(" FROM ") + r))
+                    return fail(*why);
             // Only the owner changes whose the points are.
             if (!run(QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON ") + points_ + QStringLiteral(" FROM ") + r) ||
                 !run(QStringLiteral("DELETE FROM ") + points_ + QStringLiteral(" WHERE role = ?"), {role}))

@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include "core/data/demo_bases.h"
 
 #include "core/data/connection_layer.h"
@@ -198,6 +200,11 @@ bool Connect_Server()
     }
     db::engine::useServer(s);
     db::engine::setPassword({});
+    // From here on a password (typed, or read by libpq from ~/.pgpass) is in the process's
+    // memory: no core dump is to carry it off.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
     for (int attempt = 0;; ++attempt) {
         db::EngineError e;
         {

@@ -14,6 +14,7 @@
 #include "core/model/supplies.h"
 #include "core/model/reference_lists.h"
 #include "core/data/kitchens.h"
+#include "core/costing/recipes.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sys/prctl.h>
 
 using namespace db;
 
@@ -326,6 +328,32 @@ TEST_F(ServerTest, AConnectionLostMidWorkIsNamedAndTheWriteIsNotMade)
 
 // Start-up with the server named in the settings: a role that signs in with a password is
 // asked for it (again when wrong), and the password is kept nowhere.
+// A database the server does not have is named as that, asked no password twice.
+TEST_F(ServerTest, ADatabaseTheServerLacksIsNamedAtOnce)
+{
+    const QString database = engine::server().database;
+    const QString role = "pw2_" + database;
+    execAdmin({"DROP ROLE IF EXISTS " + role, "CREATE ROLE " + role + " LOGIN PASSWORD 'Щи-2024' IN ROLE signs_with_password"});
+    settings::keys::ServerHost.save("127.0.0.1");
+    settings::keys::ServerPort.save(QString::number(serverPort()));
+    settings::keys::ServerSslMode.save("require");
+    settings::keys::ServerDatabase.save("нет_такой_" + database);
+    settings::keys::ServerUser.save(role);
+    engine::useServer({});
+    boxes->type(QString("Щи-2024"));
+    EXPECT_FALSE(startup::Connect_Server());
+    const QList<Box> b = boxes->take();
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[0].kind, Box::Input);
+    EXPECT_TRUE(b[1].text.contains("нет базы данных «нет_такой_" + database + "»")) << b[1].text.toStdString();
+    // A process that may hold a password leaves no core dump behind.
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
+    for (const char* key : {"Host", "Port", "SslMode", "User", "Database"}) settings::Reg_Del(settings::Server, key);
+    engine::setPassword({});
+    execAdmin({"DROP ROLE " + role});
+    engine::useServer(workstationServer(database));
+}
+
 TEST_F(ServerTest, StartUpReachesTheServerOfTheSettingsAskingThePasswordOnly)
 {
     const QString database = engine::server().database;
@@ -660,9 +688,30 @@ TEST_F(ServerTest, ARoleLimitedToItsKitchensPointsNeverReachesAnothersRows)
         EXPECT_EQ(count("SELECT sum(\"Qty\") FROM \"Склад\""), 5);
         EXPECT_FALSE(engine::exec(d, "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"KodProd\", \"Qty\") VALUES ('2024-09-02', 1, 1, -10)", {}, &e));
         EXPECT_EQ(count("SELECT sum(\"Количество\") FROM \"Довольствующиеся\""), 4);
+        // Rows of no point would be every kitchen's: refused for a kitchen's role.
+        EXPECT_FALSE(engine::exec(d, "INSERT INTO \"Menu\" (\"KodProd\", \"NameBl\", \"NameMenu\", \"Date\") VALUES (9, 'Ничьё', 'Основное меню', '01.09.2024')", {}, &e));
+        EXPECT_FALSE(engine::exec(d, "INSERT INTO \"Склад\" (\"Date\", \"KodProd\", \"Qty\") VALUES ('2024-09-02', 1, 10)", {}, &e));
+        EXPECT_TRUE(engine::exec(d, "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"KodProd\", \"Qty\") VALUES ('2024-09-02', 2, 1, 1)", {}, &e))
+            << e.description.toStdString();
+        // The register numbers every kitchen's cards: added to, never changed nor emptied.
+        EXPECT_TRUE(engine::exec(d, "INSERT INTO \"Реестр_Калькуляций\" (\"Код_Карты\", \"Имя_Карты\", \"Код_Калькуляции\") VALUES (7, 'Каша', 1)", {}, &e))
+            << e.description.toStdString();
+        for (const char* sql : {"UPDATE \"Реестр_Калькуляций\" SET \"Имя_Карты\" = 'чужое'", "DELETE FROM \"Реестр_Калькуляций\"",
+                                "TRUNCATE \"Реестр_Калькуляций\"", "DELETE FROM \"Журнал_Склада\"", "UPDATE \"Журнал_Склада\" SET \"Who\" = 'никто'"})
+            EXPECT_FALSE(engine::exec(d, sql, {}, &e)) << sql;
+        EXPECT_EQ(count("SELECT count(*) FROM \"Реестр_Калькуляций\""), 1);
         d.close();
     }
     engine::close("buffet");
+    // A dish base the owner makes after the grant is the kitchen's to read at once.
+    engine::useServer(admin);
+    openAll();
+    {
+        QString table, why;
+        ASSERT_TRUE(recipes::Add_Base("Новая кухня", &table, &why)) << why.toStdString();
+    }
+    db::Init_DB();
+    engine::useServer(as);
     // The program as that role: start-up passes, every list offers its point alone.
     EXPECT_TRUE(startup::Check_Base_Files());
     openAll();
@@ -674,6 +723,16 @@ TEST_F(ServerTest, ARoleLimitedToItsKitchensPointsNeverReachesAnothersRows)
     db::Init_DB();
     db::engine::Forget_Later_Checks();
 
+    // Rights are given by the bases' owner: a kitchen's role giving them is refused, the owner named.
+    {
+        QProcess p;
+        p.start(TOOLS_DIR "/trapezar-import", {"--grant", role, "--points", "1", "--host", "127.0.0.1", "--port", QString::number(serverPort()),
+                                                "--sslmode", "require", "--user", role, "--database", engine::server().database});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        const QString refused = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_TRUE(refused.contains("роль «" + role + "» не владеет базой")) << refused.toStdString();
+    }
     // The limit lifted: every point again.
     engine::useServer(admin);
     std::tie(rc, said) = grant("all");
