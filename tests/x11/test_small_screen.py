@@ -101,6 +101,10 @@ class SmallScreenTest(UserTest):
         # The one that moves the content up and down: taller than wide, with somewhere to go.
         bars = [b for b in self.body_scroll_bars(app, prefs) if extents(b)[3] > extents(b)[2] and b.queryValue().maximumValue > 0]
         self.assertEqual(len(bars), 1)
+        # The screen has width to spare: no bar across for what the upright one took.
+        across = [b for b in self.body_scroll_bars(app, prefs)
+                  if extents(b)[2] > extents(b)[3] and b.getState().contains(pyatspi.STATE_SHOWING) and b.queryValue().maximumValue > 0]
+        self.assertEqual(across, [], [extents(b) for b in across])
         value = bars[0].queryValue()
         value.currentValue = value.maximumValue
         deadline = time.time() + 5

@@ -51,7 +51,8 @@ class StoreTest(MenuSteps, UserTest):
         app.key("Return")
         app.gone("dialog", "Количество порций")
         self.wait_until(lambda: self.cell(app, composed, "Котлеты рубленые [").name.endswith("— порций: 250"))
-        self.assertIn("[порций 250]", self.cell(app, composed, "Основное меню").name)
+        # Portions stand at the dish; the variant adds up prices, never different dishes' portions.
+        self.assertNotIn("порций", self.cell(app, composed, "Основное меню").name)
 
         # Posted from the tree's popup: the store says what it issued and what is left.
         app.click(self.cell(app, composed, "Котлеты рубленые ["), button=3)

@@ -103,3 +103,36 @@ class WindowsTest(UserTest):
             self.assertLess(time.time(), deadline, "the typing did not reach the tree")
             time.sleep(0.1)
         self.assertFalse(app.find_all("menu item", "Сохранить"))
+
+    def test_the_keys_a_user_expects_do_what_they_say(self):
+        app = self.start()
+        app.find("frame", "Ведорис")
+        # Ctrl+F4, as the guide says, and Ctrl+W close the window in front.
+        for keys in ("ctrl+F4", "ctrl+w"):
+            with self.subTest(keys=keys):
+                app.key("F3")
+                app.find("frame", "Поставщики")
+                app.key(keys)
+                app.gone("frame", "Поставщики")
+        # The day typed over in the menu's date box.
+        app.key("F5")
+        menu = app.find("frame", "Меню")
+        date = [n for n in app.find_all("spin button", under=menu)][0]
+        app.click(date)
+        app.key("Home")
+        app.type("16")
+        self.wait_until(lambda: app.text(date).startswith("16."), what=lambda: app.text(date))
+        app.key("ctrl+a")
+        app.type("03052026")
+        self.wait_until(lambda: app.text(date) == "03.05.2026", what=lambda: app.text(date))
+        app.key("ctrl+F4")
+        app.gone("frame", "Меню")
+        # Enter on the supply's unit cell opens its list.
+        app.key("F4")
+        supply = app.find("frame", "Поставка")
+        table = app.find("table", under=supply)
+        unit = [c for c in app.find_all("table cell", under=table, showing=False)][2]
+        app.click(unit)
+        app.key("Return")
+        self.wait_until(lambda: any(i.name == "кг" for i in app.find_all("list item")),
+                        what=lambda: [i.name for i in app.find_all("list item")])

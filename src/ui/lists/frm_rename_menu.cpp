@@ -1,4 +1,5 @@
 #include "ui/lists/frm_rename_menu.h"
+#include "ui/shell/window_events.h"
 
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
@@ -39,6 +40,7 @@ void frmRenameMenu::Save_Params()
         if (!Reg_Get(Calc, keys::menuKey(n), QString()).isEmpty()) Reg_Del(Calc, keys::menuKey(n));
     for (int p = 0; p < list->count(); ++p) Reg_Save(Calc, keys::menuKey(p + 1), list->item(p)->text());
     startup::Init_Menu_Names();
+    emit WindowEvents::instance().menuVariantsChanged();
 }
 
 void frmRenameMenu::Rename(int row)

@@ -150,10 +150,11 @@ void mdiMain::Build_Menu()
     command(feat, "eater_groups", "Группы довольствующихся", 0, show("frmEaterGroups", [] { return new frmEaterGroups; }));
     command(feat, "real", "Точки реализации", 0, show("fReal", [] { return new fReal; }));
 
-    // Ctrl+F4 and Ctrl+W close the window in front, asking about unsaved work as its close box does.
+    // Ctrl+F4 closes the window in front, asking about unsaved work as its close box does
+    // (Ctrl+W is the window's own key already: a second would make both do nothing).
     m_closeWindow = new QAction(QStringLiteral("Закрыть &окно"), this);
     m_closeWindow->setObjectName(QStringLiteral("closeWindow"));
-    m_closeWindow->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    m_closeWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     m_closeWindow->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_closeWindow, &QAction::triggered, this, [this] {
         if (QMdiSubWindow* w = m_mdi->activeSubWindow()) w->close();

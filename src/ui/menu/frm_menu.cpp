@@ -1,5 +1,7 @@
 #include "ui/menu/frm_menu.h"
+#include "ui/shell/date_box.h"
 #include "core/app/limits.h"
+#include "core/store/eaters.h"
 #include "ui/shell/window_events.h"
 #include "core/app/texts.h"
 
@@ -95,6 +97,7 @@ frmMenu::frmMenu(QWidget* parent) : ChildWindow(QStringLiteral("Меню"), true
     };
     lblDate = label("lblDate", QStringLiteral("&Дата"));
     dtpDate = new QDateEdit(QDate::currentDate(), m_body);
+    Date_Box_Typing(dtpDate);
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
     dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -203,6 +206,7 @@ void frmMenu::Form_Load()
     connect(&WindowEvents::instance(), &WindowEvents::recipesChanged, this, &frmMenu::Prepare_Tree_Bl, Qt::UniqueConnection);
     connect(&WindowEvents::instance(), &WindowEvents::listsChanged, this, &frmMenu::Lists_Changed, Qt::UniqueConnection);
     connect(&WindowEvents::instance(), &WindowEvents::menusChanged, this, &frmMenu::Menus_Changed, Qt::UniqueConnection);
+    connect(&WindowEvents::instance(), &WindowEvents::menuVariantsChanged, this, &frmMenu::Variants_Changed, Qt::UniqueConnection);
     auto* save = new QShortcut(QKeySequence::Save, this);
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, &frmMenu::Save_Menu);
@@ -735,26 +739,23 @@ void frmMenu::Show_Variant_Total(int v)
     Node* vn = trvMenu->NodeByKey(Node_Key(recipe::VariantKey, v));
     if (!vn) return;
     const QString name = Menu_Variants().names.value(v - 1);
-    // The total of the prices as shown, so that it is the sum a reader adds up.
-    // Portions summed over the dishes that have them; the dishes without are counted apart.
-    qint64 portions = 0;
+    // The total of the prices as shown, so that it is the sum a reader adds up. Portions stand
+    // at each dish (different dishes' portions add up to nothing); the variant says how many
+    // dishes have none yet and, from the day's eater groups, how many it feeds.
     int without = 0, with = 0;
-    for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
-        if (b->prods().Portions < 0) ++without;
-        else {
-            ++with;
-            portions += b->prods().Portions;
-        }
-    }
+    for (const BludoRef& b : Menu_Rations().ration(v).bludo()) (b->prods().Portions < 0 ? without : with) += 1;
     QString text = Menu_Rations().ration(v).bludo().Count() == 0
                        ? name
                        : name + QStringLiteral("  [итого ") + helpers::Fixed_Text(Variant_Total(v), 2) + QLatin1Char(']');
-    if (with > 0) {
-        text += QStringLiteral("  [порций ") + QString::number(portions);
-        if (without > 0) text += QStringLiteral(", без порций блюд: ") + QString::number(without);
-        text += QLatin1Char(']');
-    }
+    if (with > 0 && without > 0) text += QStringLiteral("  [без порций блюд: ") + QString::number(without) + QLatin1Char(']');
+    qint64 fed = 0;
+    if (cboReal->currentIndex() >= 0)
+        for (const eaters::DayGroup& g : eaters::Day_Groups(dtpDate->date(), ShowKodReal(cboReal->currentIndex() + 1)))
+            if (g.variant.compare(name, Qt::CaseInsensitive) == 0) fed += g.eaters + g.staff;
+    if (fed > 0) text += QStringLiteral("  [довольствующихся ") + QString::number(fed) + QLatin1Char(']');
     vn->setText(0, text);
+    // Lines longer than the window are scrolled to, never cut.
+    if (!Tree_Building) trvMenu->Fit_Width();
 }
 
 void frmMenu::Add_Dish_Node(int v)
@@ -819,6 +820,27 @@ void frmMenu::Button()
 {
     Node* first = trvMenu->NodeAt(1);
     cboReal->setEnabled(!first || first->childCount() == 0);
+}
+
+void frmMenu::Variants_Changed()
+{
+    const QStringList names = Menu_Names();
+    MenuVariants& v = Menu_Variants();
+    bool empty = true;
+    for (int i = 1; i <= v.count(); ++i) empty = empty && Menu_Rations().ration(i).bludo().Count() == 0;
+    // Renamed, the dishes stay where they are under the new names; added or removed, a menu
+    // with no dish yet takes the new list, one with dishes keeps its own until it is cleared.
+    if (names.size() == v.count()) {
+        v.names = names;
+        Generate_Tree_Menu();
+    } else if (empty) {
+        Clear_Menu(false);
+        return;
+    } else {
+        prompts::status(QStringLiteral("Новый список вариантов меню будет в окне меню после его очистки"));
+        return;
+    }
+    Button();
 }
 
 void frmMenu::Clear_Menu(bool ask)

@@ -71,6 +71,8 @@ public:
     // Menu tree and editing.
     void Prepare_Tree_Menu();
     void Generate_Tree_Menu();
+    // The variants' names changed in "Варианты меню": shown here at once.
+    void Variants_Changed();
     // The newest dish of a variant added to the tree as the whole rebuild would place it.
     void Add_Dish_Node(int variant);
     double Sum_En(int index) const;

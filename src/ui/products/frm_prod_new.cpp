@@ -1131,7 +1131,9 @@ void frmProdNew::Meh_Obr_Add()
     }
     Products();
     if (product_card::Place() < 1) return;
-    if (standardOnly()) product_card::Change({{listCol(1), QStringLiteral("потери")}, {lossCol(1), product_card::Value(QStringLiteral("Out"))}});
+    // The standard processing keeps its name as the first of the variants: a user adding a
+    // second one never finds his standard renamed.
+    if (standardOnly()) product_card::Change({{listCol(1), QStringLiteral("стандартная")}, {lossCol(1), product_card::Value(QStringLiteral("Out"))}});
     Show_Meh();
     const int n = sgrMeh->AddRow();
     sgrMeh->SetCellText(n, 1, QStringLiteral("очистка"));

@@ -79,7 +79,12 @@ void ChildWindow::Fit_In_Workspace()
     if (m_content) {
         const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
         const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-        size = size.expandedTo(m_content->minimumSizeHint().expandedTo(m_content->minimumSize()) + QSize(2 * border, title + border));
+        QSize whole = m_content->minimumSizeHint().expandedTo(m_content->minimumSize()) + QSize(2 * border, title + border);
+        // Taller than the workspace, the content scrolls up and down: its bar takes the width
+        // of a column, which the window gets where the workspace has it (else a second bar,
+        // across, for the few pixels the first took).
+        if (whole.height() > space.height()) whole.rwidth() += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) + 2;
+        size = size.expandedTo(whole);
     }
     size = size.boundedTo(space);
     const int x = qBound(0, this->x(), space.width() - size.width());

@@ -54,6 +54,8 @@ TreeView::TreeView(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    header()->setStretchLastSection(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setExpandsOnDoubleClick(false);
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* now, QTreeWidgetItem*) {
@@ -92,6 +94,12 @@ Node* TreeView::Insert(Node* parent, const QString& key, const QString& text, in
     const qsizetype at = before ? m_order.indexOf(const_cast<Node*>(before)) : -1;
     if (at >= 0) m_order.move(m_order.size() - 1, at);
     return n;
+}
+
+void TreeView::Fit_Width()
+{
+    resizeColumnToContents(0);
+    if (columnWidth(0) < viewport()->width()) setColumnWidth(0, viewport()->width());
 }
 
 Node* TreeView::NodeAt(int position) const { return position >= 1 && position <= m_order.size() ? m_order[position - 1] : nullptr; }

@@ -41,6 +41,9 @@ public:
     void Select(Node* n);
     // The 1-based position of a node in the order nodes were added, or -1.
     int PositionOf(const Node* n) const;
+    // The column as wide as its widest line (at least the tree's own width): a long line is
+    // scrolled to, never cut. Called once the tree is built, not per line.
+    void Fit_Width();
 
     static QString Key(const Node* n);
     static QString Text(const Node* n) { return n ? n->text(0) : QString(); }

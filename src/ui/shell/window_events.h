@@ -25,6 +25,8 @@ signals:
     void productsChanged();
     void listsChanged();
     void menusChanged();
+    // The menu variants were renamed, added or removed ("Варианты меню").
+    void menuVariantsChanged();
     // The supply window is asked for, with a line of product (0: none).
     void supplyWanted(qint32 product);
     // The recipe window is asked for at a base (its recipe table) and a dish (empty: the base).

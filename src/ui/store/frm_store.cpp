@@ -1,4 +1,5 @@
 #include "ui/store/frm_store.h"
+#include "ui/shell/date_box.h"
 
 #include "core/app/helpers.h"
 #include "core/app/prompts.h"
@@ -46,11 +47,13 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     cboStore = new QComboBox(body);
     cboStore->setObjectName(QStringLiteral("cboStore"));
     dtpDate = new QDateEdit(QDate::currentDate(), body);
+    Date_Box_Typing(dtpDate);
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
     dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     lblFrom = new QLabel(QStringLiteral("Движение &с"), body);
     dtpFrom = new QDateEdit(QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1), body);
+    Date_Box_Typing(dtpFrom);
     dtpFrom->setObjectName(QStringLiteral("dtpFrom"));
     dtpFrom->setCalendarPopup(true);
     dtpFrom->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));

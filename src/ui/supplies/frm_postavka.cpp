@@ -1,4 +1,5 @@
 #include "ui/supplies/frm_postavka.h"
+#include "ui/shell/date_box.h"
 #include "core/store/ledger.h"
 #include "core/model/reference_lists.h"
 
@@ -29,6 +30,7 @@
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,6 +72,7 @@ frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
         head->addWidget(buddy);
     };
     dtpDate = new QDateEdit(QDate::currentDate(), m_body);
+    Date_Box_Typing(dtpDate);
     dtpDate->setObjectName(QStringLiteral("dtpDate"));
     dtpDate->setCalendarPopup(true);
     dtpDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
@@ -81,6 +84,8 @@ frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
     txtNom = new QLineEdit(m_body);
     txtNom->setObjectName(QStringLiteral("txtNom"));
     txtNom->setMaxLength(20);
+    // Wide enough for a number as suppliers write them ("ХЗ-0412/24").
+    txtNom->setMinimumWidth(txtNom->fontMetrics().horizontalAdvance(QStringLiteral("ХЗ-000000/00")) + 16);
     label(QStringLiteral("Накладная &№"), txtNom);
     cboStore = new QComboBox(m_body);
     cboStore->setObjectName(QStringLiteral("cboStore"));
@@ -278,6 +283,17 @@ bool frmPostavka::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Insert) return Add_Line(), true;
         if (key == Qt::Key_Delete) return Del_Line(), true;
+        // Enter on a cell opens it, the unit's list too, as typing does the others.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && tblLines->currentItem()) {
+            tblLines->editItem(tblLines->currentItem());
+            // The unit's few choices shown at once, to pick with the arrows.
+            if (tblLines->currentColumn() == ColUnit)
+                QTimer::singleShot(0, this, [this] {
+                    for (QComboBox* box : tblLines->viewport()->findChildren<QComboBox*>())
+                        if (box->isVisible()) box->showPopup();
+                });
+            return true;
+        }
     }
     return ChildWindow::eventFilter(watched, event);
 }

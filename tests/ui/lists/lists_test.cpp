@@ -261,16 +261,21 @@ TEST_F(ListsTest, MenuVariants)
     EXPECT_EQ(Reg_Get(Calc, "Menu1", ""), "Основное меню");
     EXPECT_EQ(Menu_Names().size(), 3);
 
-    // A renamed variant shows in the menu window once its menu is cleared.
+    // A variant renamed here shows in the open menu window at once.
     pointOfSale("Столовая");
     w->close();
     QCoreApplication::processEvents();
     action("menu")->trigger();
     auto* menu = opened<frmMenu>();
-    Reg_Save(Calc, "Menu2", "Лечебное меню");
-    startup::Init_Menu_Names();
+    ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->trvMenu->NodeByKey("mmn0002")->text(0), "Диетическое меню");
-    menu->Clear_Menu(false);
+    action("Rename_Menu")->trigger();
+    w = opened<frmRenameMenu>();
+    ASSERT_NE(w, nullptr);
+    w->list->setCurrentRow(1);
+    boxes->type(QString("Лечебное меню"));
+    emit w->list->itemDoubleClicked(w->list->item(1));
+    boxes->take();
     EXPECT_EQ(menu->trvMenu->NodeByKey("mmn0002")->text(0), "Лечебное меню");
 }
 

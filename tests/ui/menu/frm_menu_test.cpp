@@ -1118,8 +1118,17 @@ TEST_F(MenuWindowTest, PortionsTypedOnADishAreShownSummedAndSavedWithTheMenu)
     EXPECT_EQ(dishes(1).Item(2)->prods().Portions, 0);
     EXPECT_EQ(dishes(1).Item(3)->prods().Portions, -1);
     EXPECT_TRUE(w->trvMenu->NodeByKey(borsch)->text(0).endsWith("  — порций: 250")) << w->trvMenu->NodeByKey(borsch)->text(0).toStdString();
-    EXPECT_TRUE(w->trvMenu->NodeByKey("mmn0001")->text(0).endsWith("  [порций 250, без порций блюд: 1]"))
+    EXPECT_TRUE(w->trvMenu->NodeByKey("mmn0001")->text(0).endsWith("  [без порций блюд: 1]"))
         << w->trvMenu->NodeByKey("mmn0001")->text(0).toStdString();
+    // The variant says how many it feeds: the day's groups given it, staff too.
+    QString why;
+    ASSERT_TRUE(eaters::Save_Day_Groups(QDate(2024, 1, 15), 1, {{"Дети", "Основное меню", 120, 5, 90}, {"Взрослые", "Диетическое меню", 7, 0, 0}}, &why))
+        << why.toStdString();
+    w->Generate_Tree_Menu();
+    EXPECT_TRUE(w->trvMenu->NodeByKey("mmn0001")->text(0).endsWith("  [без порций блюд: 1]  [довольствующихся 125]"))
+        << w->trvMenu->NodeByKey("mmn0001")->text(0).toStdString();
+    ASSERT_TRUE(eaters::Save_Day_Groups(QDate(2024, 1, 15), 1, {}, &why));
+    w->Generate_Tree_Menu();
 
     // Not a whole number, or cancelled: told, or nothing changes.
     const struct {
@@ -1155,7 +1164,7 @@ TEST_F(MenuWindowTest, PortionsTypedOnADishAreShownSummedAndSavedWithTheMenu)
     EXPECT_EQ(dishes(1).Item(2)->prods().Portions, 40);
     EXPECT_EQ(dishes(1).Item(3)->prods().Portions, -1);
     EXPECT_EQ(dishes(2).Item(1)->prods().Portions, -1);
-    EXPECT_TRUE(w->trvMenu->NodeByKey("mmn0001")->text(0).endsWith("  [порций 290, без порций блюд: 1]"));
+    EXPECT_TRUE(w->trvMenu->NodeByKey("mmn0001")->text(0).endsWith("  [без порций блюд: 1]"));
     EXPECT_FALSE(w->trvMenu->NodeByKey("mmn0002")->text(0).contains("порций"));
 }
 

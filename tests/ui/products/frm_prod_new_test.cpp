@@ -699,10 +699,10 @@ TEST_F(ProductWindowTest, LossesInBothModesAndTheVariantsCommands)
     EXPECT_EQ(w->sgrMeh->horizontalHeaderItem(1)->text(), "Выход, г");
     EXPECT_EQ(w->sgrMeh->CellText(1, 2), "111,11"); // 10000 / 90
 
-    // The standard row becomes "потери" with the add; in brutto mode 125 stores 80.
+    // The standard row stays the standard, by name, with the add; in brutto mode 125 stores 80.
     w->Meh_Obr_Add();
     ASSERT_EQ(w->sgrMeh->Rows(), 2);
-    EXPECT_EQ(w->sgrMeh->CellText(1, 1), "потери");
+    EXPECT_EQ(w->sgrMeh->CellText(1, 1), "стандартная");
     EXPECT_EQ(w->sgrMeh->CellText(2, 1), "очистка");
     editCell(w, w->sgrMeh, w->txtEdit2, 2, 2, "125");
     EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT \"Потери2\" FROM dt010 WHERE \"Код\" = 5").toDouble(), 80);
