@@ -33,6 +33,8 @@
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets2.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/table/BorderLine2.hpp>
@@ -101,8 +103,21 @@ namespace lo {
 
 LoSheet::~LoSheet()
 {
-    // The user's office with the cards in it stays open; only a headless one of ours ends.
-    if (!m_headless || !alive(m_pid)) return;
+    // The user's office with the cards in it stays open; only a headless one of ours ends,
+    // and one we started (ahead, say) that never showed anything and holds no document.
+    if (!alive(m_pid)) return;
+    if (!m_headless) {
+        if (m_shown) return;
+        try {
+            if (!m_desktop.is()) return;
+            Reference<container::XEnumerationAccess> open(m_desktop->getComponents(), UNO_QUERY);
+            if (open.is() && open->createEnumeration()->hasMoreElements()) return;
+            // Asked to end, it ends by itself: the program closing does not wait for it.
+            m_desktop->terminate();
+        } catch (const uno::Exception&) {
+        }
+        return;
+    }
     closeSources();
     try {
         for (const auto& m : m_all) {
@@ -200,6 +215,12 @@ bool LoSheet::start(QString* why)
                 }
                 if (waited.elapsed() > 30000) {
                     *why = QStringLiteral("LibreOffice не ответил за 30 секунд");
+                    return false;
+                }
+                // The program ends while its office is still starting ahead: not waited for.
+                if (qEnvironmentVariableIsSet("TRAPEZAR_OFFICE_CANCEL")) {
+                    if (alive(m_pid)) ::kill(-pid_t(m_pid), SIGKILL);
+                    *why = QStringLiteral("прервано");
                     return false;
                 }
                 QThread::msleep(50);
@@ -560,6 +581,7 @@ bool LoSheet::Border_Rows(docs::Failure* f) { return border(false, f); }
 
 void LoSheet::Visible()
 {
+    m_shown = true;
     closeSources();
     for (const auto& m : m_unshown) {
         try {

@@ -101,6 +101,7 @@ private:
 
     qint64 m_pid = 0; // soffice, leading a process group of its own
     bool m_headless = false;
+    bool m_shown = false; // a workbook of ours was shown: the office is the user's to close now
     std::unique_ptr<QTemporaryDir> m_profile;
     Reference<css::uno::XComponentContext> m_ctx;
     Reference<css::frame::XDesktop2> m_desktop;

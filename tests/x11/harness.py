@@ -131,13 +131,17 @@ class App:
         run_env = dict(desktop.env)
         run_env.pop("QT_QPA_PLATFORM", None)
         run_env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", XDG_CONFIG_HOME=self.settings,
-                       XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=self.home)
+                       XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_RUNTIME_DIR=self.home,
+                       # the office the program starts ahead only where a case asks for it (it
+                       # is a process of its own on every start); the case's own mark on it
+                       TRAPEZAR_NO_WARM_OFFICE="1", TRAPEZAR_TEST_MARK=self.home)
         # The locale the tests run under (the users' ru_RU.UTF-8 or C), a UTF-8 one for C.
         locale = os.environ.get("LC_ALL") or os.environ.get("LANG") or "C"
         if locale in ("C", "POSIX"):
             locale = "C.UTF-8"
         run_env.update(LANG=locale, LC_ALL=locale)
         run_env.update(env or {})
+        run_env = {k: v for k, v in run_env.items() if v is not None}
         command = [program] if program else [os.path.join(TOOLS, "trapezar"), "/DIR:" + self.bases]
         self.process = subprocess.Popen(command + (args or []), env=clocked(run_env),
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -353,6 +357,17 @@ class App:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait(5)
+        # An office the program started and could not end (the program was killed here) goes too.
+        mark = b"TRAPEZAR_TEST_MARK=" + self.home.encode() + b"\0"
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    if mark in f.read():
+                        os.kill(int(pid), 9)
+            except OSError:
+                pass
         shutil.rmtree(self.home, ignore_errors=True)
 
 

@@ -90,3 +90,30 @@ class ExitTest(UserTest):
         self.assertEqual(run.returncode, 1)
         self.assertIn(costing, run.stderr)
         self.assertEqual(os.path.getsize(costing), 4096 * 2)
+
+    def test_the_office_started_ahead_is_gone_with_the_program_when_it_showed_nothing(self):
+        """The office starts while the window shows, so that the first document does not wait
+        for it; a program that made no document leaves no office behind."""
+        app = self.start(env={"TRAPEZAR_NO_WARM_OFFICE": None})
+        app.find("frame", "Ведорис")
+
+        def offices():
+            found = []
+            for pid in os.listdir("/proc"):
+                if not pid.isdigit():
+                    continue
+                try:
+                    with open("/proc/%s/environ" % pid, "rb") as f:
+                        environ = f.read()
+                    with open("/proc/%s/comm" % pid) as f:
+                        comm = f.read().strip()
+                except OSError:
+                    continue
+                if b"TRAPEZAR_TEST_MARK=" + app.home.encode() in environ and comm.startswith("soffice"):
+                    found.append(int(pid))
+            return found
+
+        self.wait_until(offices, timeout=60, what=lambda: "no office was started ahead")
+        app.key("ctrl+q")
+        self.assertEqual(app.wait_exit(), 0)
+        self.wait_until(lambda: not offices(), timeout=20, what=lambda: "the office outlives the program: %s" % offices())

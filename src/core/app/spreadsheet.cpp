@@ -7,6 +7,8 @@
 #include <QLibrary>
 #include <QRegularExpression>
 
+#include <future>
+
 namespace docs {
 
 namespace {
@@ -52,8 +54,36 @@ Factory setFactory(Factory f)
     return old;
 }
 
+namespace {
+// The office started ahead, handed to the first Excel_Start.
+std::future<Spreadsheet*>& warming()
+{
+    static std::future<Spreadsheet*> f;
+    return f;
+}
+} // namespace
+
+void Warm_Office()
+{
+    if (!factory() || current() || warming().valid() || qEnvironmentVariableIsSet("TRAPEZAR_NO_WARM_OFFICE")) return;
+    const Factory make = factory();
+    warming() = std::async(std::launch::async, [make] {
+        QString why;
+        std::unique_ptr<Spreadsheet> app = make(&why);
+        return app.release();
+    });
+}
+
 bool Excel_Start(QString* why)
 {
+    // The one started ahead, once it answers.
+    if (warming().valid()) {
+        std::unique_ptr<Spreadsheet> ready(warming().get());
+        if (ready) {
+            current() = std::move(ready);
+            return true;
+        }
+    }
     QString reason = QStringLiteral("не подключена программа для таблиц");
     for (int attempt = 0; attempt < 2 && factory(); ++attempt) {
         if (auto app = factory()(&reason)) {
@@ -66,7 +96,17 @@ bool Excel_Start(QString* why)
     return false;
 }
 
-void Excel_Stop() { current().reset(); }
+void Excel_Stop()
+{
+    // A start under way is called off (the flag is the process's, the office's module sees it)
+    // and let go, never left to run past the program nor waited for.
+    if (warming().valid()) {
+        qputenv("TRAPEZAR_OFFICE_CANCEL", "1");
+        delete warming().get();
+        qunsetenv("TRAPEZAR_OFFICE_CANCEL");
+    }
+    current().reset();
+}
 
 
 

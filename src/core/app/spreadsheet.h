@@ -147,6 +147,10 @@ public:
 Spreadsheet* Application();
 // Makes a new application (tries twice); false, with the reason, when none can be had.
 bool Excel_Start(QString* why = nullptr);
+// Starts the office on a thread of its own, so that the first document does not wait for it
+// (the main window calls this once it shows); the next Excel_Start takes it when ready.
+// Nothing where there is no office or a start is under way.
+void Warm_Office();
 // What makes an application: the program's makes LibreOffice, tests install their own.
 using Factory = std::function<std::unique_ptr<Spreadsheet>(QString* why)>;
 Factory setFactory(Factory f);

@@ -1,4 +1,7 @@
 #include "ui/main/app_start.h"
+#include "core/app/spreadsheet.h"
+
+#include <QTimer>
 #include "core/data/changes.h"
 #include "ui/shell/window_events.h"
 
@@ -48,6 +51,8 @@ mdiMain* Main(const QStringList& arguments, const QString& programDir, int* exit
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->showMaximized();
     Watch_Later_Checks(w);
+    // The office starts while the user looks at the window: the first document does not wait.
+    QTimer::singleShot(0, w, [] { docs::Warm_Office(); });
     Show_Changes_Elsewhere(w);
     if (!firstBases.isEmpty())
         prompts::status(QStringLiteral("Первый запуск: созданы демонстрационные базы в ") + firstBases);
