@@ -56,6 +56,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -103,6 +104,19 @@ namespace lo {
 
 LoSheet::~LoSheet()
 {
+    // A kept office goes on for the next run; its watch ends it once no run has used it a while.
+    if (m_kept) {
+        closeSources();
+        try {
+            for (const auto& m : m_all) {
+                Reference<util::XCloseable> c(m, UNO_QUERY);
+                if (c.is()) c->close(true);
+            }
+        } catch (const uno::Exception&) {
+        }
+        QFile(m_stamp).open(QIODevice::WriteOnly | QIODevice::Truncate);
+        return;
+    }
     // The user's office with the cards in it stays open; only a headless one of ours ends,
     // and one we started (ahead, say) that never showed anything and holds no document.
     if (!alive(m_pid)) return;
@@ -133,6 +147,29 @@ LoSheet::~LoSheet()
     if (alive(m_pid)) ::kill(-pid_t(m_pid), SIGKILL); // soffice forks soffice.bin: the whole group
 }
 
+bool LoSheet::connectTo(const QString& pipe, int tries)
+{
+    try {
+        qputenv("URE_BOOTSTRAP", QByteArrayLiteral("vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc"));
+        Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
+        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+        const OUString url = ou(QStringLiteral("uno:pipe,name=") + pipe + QStringLiteral(";urp;StarOffice.ComponentContext"));
+        for (int i = 0; i < tries && !m_ctx.is(); ++i) {
+            try {
+                m_ctx.set(resolver->resolve(url), UNO_QUERY_THROW);
+            } catch (const uno::Exception&) {
+                QThread::msleep(30);
+            }
+        }
+        if (!m_ctx.is()) return false;
+        m_desktop = frame::Desktop::create(m_ctx);
+        return true;
+    } catch (const uno::Exception&) {
+        m_ctx.clear();
+        return false;
+    }
+}
+
 bool LoSheet::start(QString* why)
 {
     // TRAPEZAR_SOFFICE names another soffice (a second LibreOffice, or a test's missing one).
@@ -142,15 +179,29 @@ bool LoSheet::start(QString* why)
         return false;
     }
     m_headless = qEnvironmentVariableIsSet("TRAPEZAR_OFFICE_HEADLESS");
-    const QString pipe = QStringLiteral("trapezar-") + QUuid::createUuid().toString(QUuid::Id128);
+    // The command line keeps one office for the runs of a batch: a run finds the one kept
+    // before by its pipe, and the first starts it with a watch that ends it when idle.
+    const int keep = m_headless ? qEnvironmentVariableIntValue("TRAPEZAR_OFFICE_KEEP") : 0;
+    const QString keptDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/office");
+    m_kept = keep > 0 && QDir().mkpath(keptDir);
+    // One kept office a user and cache folder (a second user, or a test's own home, has its own).
+    const QString pipe = m_kept ? QStringLiteral("trapezar-kept-") + QString::number(::getuid()) + QLatin1Char('-') +
+                                      QString::fromLatin1(QCryptographicHash::hash(keptDir.toUtf8(), QCryptographicHash::Sha1).toHex().left(12))
+                                : QStringLiteral("trapezar-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (m_kept) {
+        m_stamp = keptDir + QStringLiteral("/used");
+        QFile(m_stamp).open(QIODevice::WriteOnly | QIODevice::Truncate);
+        if (connectTo(pipe, 3)) return true; // the office a run before left
+    }
     QStringList args{QStringLiteral("--nologo"), QStringLiteral("--nodefault"), QStringLiteral("--norestore"),
                      QStringLiteral("--nolockcheck"),
                      QStringLiteral("--accept=pipe,name=") + pipe + QStringLiteral(";urp;StarOffice.ComponentContext")};
     if (m_headless) {
         // A profile of its own: two offices on one profile get in each other's way.
-        m_profile = std::make_unique<QTemporaryDir>();
-        QDir().mkpath(m_profile->filePath(QStringLiteral("user")));
-        QFile seed(m_profile->filePath(QStringLiteral("user/registrymodifications.xcu")));
+        m_profile = m_kept ? nullptr : std::make_unique<QTemporaryDir>();
+        const QString profile = m_kept ? keptDir + QStringLiteral("/profile") : m_profile->path();
+        QDir().mkpath(profile + QStringLiteral("/user"));
+        QFile seed(profile + QStringLiteral("/user/registrymodifications.xcu"));
         if (seed.open(QIODevice::WriteOnly))
             seed.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
@@ -160,7 +211,7 @@ bool LoSheet::start(QString* why)
                        "<item oor:path=\"/org.openoffice.Setup/Office\"><prop oor:name=\"FirstRun\" oor:op=\"fuse\">"
                        "<value>false</value></prop></item>\n</oor:items>\n");
         seed.close();
-        args << QStringLiteral("--headless") << QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(m_profile->path()).toString();
+        args << QStringLiteral("--headless") << QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString();
     }
     // Detached, so that closing the program leaves the user's office and cards open; setsid
     // gives it a process group of its own.
@@ -195,6 +246,21 @@ bool LoSheet::start(QString* why)
         *why = QStringLiteral("не запускается ") + soffice;
         return false;
     }
+    if (m_kept) {
+        // The watch: while the office lives, it ends it once the stamp is older than keep.
+        QProcess watch;
+        watch.setProgram(setsid.isEmpty() ? QStringLiteral("sh") : setsid);
+        const QString script = QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 2; "
+                                              "age=$(( $(date +%s) - $(stat -c %Y \"$0\" 2>/dev/null || echo 0) )); "
+                                              "[ \"$age\" -gt %2 ] && kill -TERM -%1 2>/dev/null; done")
+                                   .arg(m_pid)
+                                   .arg(keep);
+        const QStringList watchArgs{QStringLiteral("-c"), script, m_stamp};
+        watch.setArguments(setsid.isEmpty() ? watchArgs : QStringList{QStringLiteral("sh")} + watchArgs);
+        watch.setStandardOutputFile(QProcess::nullDevice());
+        watch.setStandardErrorFile(QProcess::nullDevice());
+        watch.startDetached();
+    }
     try {
         // The local end needs the office's type library to speak to it.
         qputenv("URE_BOOTSTRAP", QByteArrayLiteral("vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc"));
@@ -208,8 +274,9 @@ bool LoSheet::start(QString* why)
                 m_ctx.set(resolver->resolve(url), UNO_QUERY_THROW);
             } catch (const uno::Exception&) {
                 // A user's office already running takes the request over and the new process
-                // ends at once; only our own headless one must stay.
-                if (m_headless && !alive(m_pid)) {
+                // ends at once; only our own headless one must stay (a kept one started by
+                // another run at the same moment takes it over too).
+                if (m_headless && !m_kept && !alive(m_pid)) {
                     *why = QStringLiteral("LibreOffice завершился при запуске");
                     return false;
                 }

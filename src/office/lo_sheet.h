@@ -63,6 +63,8 @@ namespace css = com::sun::star;
 class LoSheet : public docs::Spreadsheet {
 public:
     ~LoSheet() override;
+    // Connects to an office already listening on pipe, a few tries; false when none is.
+    bool connectTo(const QString& pipe, int tries);
     bool start(QString* why);
 
     bool Open(const QString& file, docs::Failure* f) override;
@@ -102,6 +104,10 @@ private:
     qint64 m_pid = 0; // soffice, leading a process group of its own
     bool m_headless = false;
     bool m_shown = false; // a workbook of ours was shown: the office is the user's to close now
+    // A headless office kept between runs of the command line (TRAPEZAR_OFFICE_KEEP seconds
+    // idle): found again by its pipe, left running at the end, ended by its watch when idle.
+    bool m_kept = false;
+    QString m_stamp; // touched at each use: the watch ends the office once it is old
     std::unique_ptr<QTemporaryDir> m_profile;
     Reference<css::uno::XComponentContext> m_ctx;
     Reference<css::frame::XDesktop2> m_desktop;

@@ -55,7 +55,9 @@ class CliCase(unittest.TestCase):
             self.env.pop(name, None)
         locale = os.environ.get("LC_ALL") or os.environ.get("LANG") or "C"
         self.env.update(XDG_CONFIG_HOME=self.config, XDG_DATA_HOME=os.path.join(self.home, "data"), HOME=self.home,
-                        LANG=locale, LC_ALL=locale)
+                        LANG=locale, LC_ALL=locale,
+                        # an office of its own each run (a kept one would outlive the case); its own case below
+                        TRAPEZAR_OFFICE_KEEP="0")
 
     def settings(self, text):
         with open(os.path.join(self.config, "Трапезар", "settings.ini"), "w", encoding="utf-8") as f:
@@ -618,3 +620,35 @@ class ScriptsTest(CliCase):
             self.assertNotIn(english, r.stderr)
         r = self.cli("--verbose", "listing", "--date", DAY, "--point", "1", "--pdf", "/sys/меню.pdf")
         self.assertEqual(r.returncode, 4, r.stderr)
+
+
+class KeptOfficeTest(CliCase):
+    def offices(self):
+        found = []
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    line = f.read()
+            except OSError:
+                continue
+            if b"soffice.bin" in line and (self.home + "/").encode() in line:
+                found.append(int(pid))
+        return found
+
+    def test_the_runs_of_a_batch_share_one_office_which_ends_once_idle(self):
+        env = {"TRAPEZAR_OFFICE_KEEP": "4"}
+        first = self.cli("listing", "--date", DAY, "--point", "1", "--pdf", os.path.join(self.home, "a.pdf"), env=env)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        kept = self.offices()
+        self.assertEqual(len(kept), 1, kept)  # left running for the next run
+        second = self.cli("cards", "--date", DAY, "--point", "1", "--pdf", os.path.join(self.home, "b.pdf"), env=env)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertEqual(self.offices(), kept)  # the same office, not a second
+        self.assertTrue(os.path.getsize(os.path.join(self.home, "b.pdf")) > 0)
+        deadline = time.time() + 30
+        while self.offices():
+            self.assertLess(time.time(), deadline, "the kept office outlives its idle time")
+            time.sleep(0.5)
+

@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     // The office works without a window: there may be no display at all (a schedule).
     if (!qEnvironmentVariableIsSet("TRAPEZAR_OFFICE_HEADLESS")) qputenv("TRAPEZAR_OFFICE_HEADLESS", "1");
+    // The runs of a batch share one office, ended once none has used it for five minutes.
+    if (!qEnvironmentVariableIsSet("TRAPEZAR_OFFICE_KEEP")) qputenv("TRAPEZAR_OFFICE_KEEP", "300");
     const QString here = QCoreApplication::applicationDirPath();
     QString module = here + QStringLiteral("/libtrapezar_lo.so");
     if (!QFileInfo::exists(module)) module = QDir::cleanPath(here + QStringLiteral("/../lib/trapezar/modules/libtrapezar_lo.so"));
