@@ -4,6 +4,8 @@
 
 #include "core/app/paths.h"
 #include "core/costing/units.h"
+#include "core/costing/pricing.h"
+#include "core/app/settings_store.h"
 
 namespace {
 
@@ -90,4 +92,23 @@ TEST_F(UnitsTest, UnitsAreAddedChangedAndRemovedAndAUnitInUseStays)
     product(1, "Яйцо", 0);
     EXPECT_EQ(units::Recipe_Unit_Of(1), "шт");
     EXPECT_EQ(units::Recipe_Unit_Of(99), "кг");
+}
+
+// A product two suppliers deliver by the litre is counted in litres though its price is not
+// chosen among them: never a kilogram it was never in.
+TEST_F(UnitsTest, AProductOfTwoSuppliersKeepsTheUnitTheyShare)
+{
+    unit(1, "кг", 1);
+    unit(3, "л", 1);
+    product(14, "Молоко", 0);
+    price("(14, 1, NULL, 80, NULL, 3), (14, 2, NULL, 82, NULL, 3)");
+    const QHash<qint32, ProductUnit> own = Prod_Units({14}, settings::SeveralSuppliers::None);
+    ASSERT_TRUE(own.contains(14));
+    EXPECT_EQ(own.value(14).name, "л");
+    // Two suppliers in two units: the latest supply's.
+    unit(4, "шт", 1);
+    product(13, "Яйцо", 0);
+    execOn(baseFile(paths().NameBase), {"INSERT INTO dt102 (\"KodProd\", \"ID_Sel\", \"Price\", \"EdI\", \"Date\") VALUES "
+                                        "(13, 1, 9, 4, '2024-01-01 00:00:00'), (13, 2, 95, 1, '2024-02-01 00:00:00')"});
+    EXPECT_EQ(Prod_Units({13}, settings::SeveralSuppliers::None).value(13).name, "кг");
 }
