@@ -30,7 +30,7 @@ def make_demo(folder):
 
 def ini_key(name):
     """A key as the settings file keeps it: letters outside ASCII escaped."""
-    return "".join("%%U%04X" % ord(c) if ord(c) > 127 else c for c in name)
+    return "".join("%%U%04X" % ord(c) if ord(c) > 127 else "%20" if c == " " else c for c in name)
 
 
 def sha(path):
@@ -69,7 +69,7 @@ class CliCase(unittest.TestCase):
         run_env.update(env or {})
         # The suite's fake clock, when it runs under one, for the program alone.
         clock = os.environ.get("TRAPEZAR_TEST_CLOCK", "")
-        if clock:
+        if clock and "FAKETIME" not in run_env:
             run_env.update(LD_PRELOAD="/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1", FAKETIME="@" + clock,
                            FAKETIME_DONT_FAKE_MONOTONIC="1")
         return subprocess.run(command, env=run_env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=timeout)
@@ -228,8 +228,18 @@ class DocumentsTest(CliCase):
         self.assertIn("нет ответа", r.stderr)
         self.assertEqual(os.listdir(food), [])
 
+        # With --yes a variant no name or setting places is left out and said, and no guess is kept.
+        r = self.cli("--yes", "school", "--date", DAY, "--point", "1", "--out", food)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("ни один вариант меню не отнесён к приёму пищи", r.stderr)
+        kept = os.path.join(self.config, "Трапезар", "settings.ini")
+        if os.path.exists(kept):
+            with open(kept, encoding="utf-8") as f:
+                self.assertNotIn(ini_key("Прием_пищи_"), f.read())
+
+        # The meals kept by the variants' names: lunch saved first, breakfast after it.
         self.settings("[Documents]\n%s=Обед\n%s=Завтрак\n[User]\nName_Org=Школа №5\nPodrazdelenie=Корпус 2\n"
-                      % (ini_key("Прием_пищи_1"), ini_key("Прием_пищи_2")))
+                      % (ini_key("Прием_пищи_Основное меню"), ini_key("Прием_пищи_Диетическое меню")))
         r = self.cli("--yes", "school", "--date", DAY, "--point", "1", "--out", food)
         self.assertEqual(r.returncode, 0, r.stderr)
         path = os.path.join(food, "2024-01-15-sm.xlsx")
@@ -239,17 +249,39 @@ class DocumentsTest(CliCase):
         self.assertEqual(cells["E1"]["value"], "Отд./корп")
         self.assertEqual(cells["I1"]["value"], "День")
         self.assertTrue(str(cells["J1"]["value"]).startswith("2024-01-15"))
-        dishes, meals = [], []
-        row = 4
-        while "D%d" % row in cells:
-            dishes.append(cells["D%d" % row]["value"])
-            if "A%d" % row in cells:
-                meals.append(cells["A%d" % row]["value"])
-            self.assertIsInstance(cells["E%d" % row]["value"], (int, float))
-            row += 1
-        # Breakfast (variant 2) before lunch (variant 1), as the day goes.
-        self.assertEqual(meals, ["Завтрак", "Обед"])
-        self.assertEqual(sorted(dishes), sorted(self.saved_dishes()))
+        # Breakfast in rows 4-10, the second breakfast's block empty in 11-13, lunch from 14.
+        self.assertEqual([cells.get("A%d" % r, {}).get("value") for r in (4, 11, 14)], ["Завтрак", "Завтрак 2", "Обед"])
+        breakfast = [cells["D%d" % r]["value"] for r in range(4, 11) if "D%d" % r in cells]
+        lunch = [cells["D%d" % r]["value"] for r in range(14, 40) if "D%d" % r in cells]
+        self.assertEqual([cells.get("D%d" % r) for r in range(11, 14)], [None] * 3)
+        saved = self.saved_dishes()
+        self.assertEqual(sorted(breakfast + lunch), sorted(saved))
+        self.assertEqual(len(breakfast), 2)
+        # Prices on the closing rows only: 10 ends the breakfast, none on 13, the lunch's last.
+        priced = sorted(r for r in range(4, 40) if "F%d" % r in cells)
+        self.assertEqual(priced[0], 10)
+        self.assertEqual(len(priced), 2)
+        for r in range(4, 40):
+            if "D%d" % r in cells:
+                self.assertNotIn("F%d" % r, cells)
+                self.assertIsInstance(cells["E%d" % r]["value"], (int, float))
+
+    def test_the_next_school_days_file_is_made_the_day_before_and_fridays_for_monday(self):
+        food = os.path.join(self.home, "food")
+        os.makedirs(food)
+        self.settings("[Documents]\n%s=Обед\n%s=Завтрак\n" % (ini_key("Прием_пищи_Основное меню"), ini_key("Прием_пищи_Диетическое меню")))
+        # Friday 12.01.2024 and Saturday at 15:00 make Monday's file; Sunday too; Thursday's would be Friday's.
+        for now, day in (("2024-01-12 15:00:00", "2024-01-15"), ("2024-01-13 15:00:00", "2024-01-15"), ("2024-01-14 15:00:00", "2024-01-15"),
+                         ("2024-01-11 15:00:00", "2024-01-12")):
+            clock = {"LD_PRELOAD": "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1", "FAKETIME": "@" + now,
+                     "FAKETIME_DONT_FAKE_MONOTONIC": "1"}
+            r = self.cli("--yes", "school", "--date", "next-school-day", "--point", "1", "--out", food, env=clock)
+            if day == "2024-01-15":
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout.strip(), os.path.join(food, day + "-sm.xlsx"))
+            else:
+                self.assertEqual(r.returncode, 1, r.stderr)  # no menu saved for Friday the 12th
+                self.assertIn("12.01.2024", r.stderr)
 
     def test_cards_op1_and_the_listing_go_to_pdf_and_xlsx_and_failures_end_with_4(self):
         out = os.path.join(self.home, "out")
@@ -424,7 +456,8 @@ class ServerTest(CliCase):
         text = subprocess.run(["pdftotext", os.path.join(out, "cards.pdf"), "-"], capture_output=True, text=True, check=True).stdout
         for dish in self.saved_dishes():
             self.assertIn(dish, text)
-        self.settings(self.server + "User=postgres\n[Documents]\n%s=Обед\n%s=Завтрак\n" % (ini_key("Прием_пищи_1"), ini_key("Прием_пищи_2")))
+        self.settings(self.server + "User=postgres\n[Documents]\n%s=Обед\n%s=Завтрак\n"
+                      % (ini_key("Прием_пищи_Основное меню"), ini_key("Прием_пищи_Диетическое меню")))
         r = self.cli("--yes", "school", "--date", DAY, "--point", "1", "--out", out, bases=False)
         self.assertEqual(r.returncode, 0, r.stderr)
         cells = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, os.path.join(out, "2024-01-15-sm.xlsx")], capture_output=True,

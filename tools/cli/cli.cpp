@@ -249,12 +249,18 @@ QDate dateOf(const Args& a, const QString& name, bool required = true)
 {
     const QString text = a.value(name).trimmed();
     if (text.isEmpty()) {
-        if (required) throw Refused{QStringLiteral("нужен параметр --") + name + QStringLiteral(" (дата ДД.ММ.ГГГГ или ГГГГ-ММ-ДД)")};
+        if (required) throw Refused{QStringLiteral("нужен параметр --") + name + QStringLiteral(" (дата ДД.ММ.ГГГГ, ГГГГ-ММ-ДД, today, tomorrow или next-school-day)")};
         return {};
     }
     const QString lower = text.toLower();
     if (lower == QLatin1String("today") || lower == QStringLiteral("сегодня")) return QDate::currentDate();
     if (lower == QLatin1String("tomorrow") || lower == QStringLiteral("завтра")) return QDate::currentDate().addDays(1);
+    // The next day Monday to Friday: run on a Friday, Monday.
+    if (lower == QLatin1String("next-school-day")) {
+        QDate d = QDate::currentDate().addDays(1);
+        while (d.dayOfWeek() > 5) d = d.addDays(1);
+        return d;
+    }
     for (const QString& form : {QStringLiteral("dd.MM.yyyy"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("d.M.yyyy")}) {
         const QDate d = QDate::fromString(text, form);
         if (d.isValid()) return d;
@@ -456,7 +462,8 @@ int school(const Args& a)
     if (!QFileInfo(folder).isDir()) throw Refused{QStringLiteral("нет папки ") + folder};
     if (!readDay(day, point)) return NothingToDo;
     QList<docs::SchoolMeal> meals = docs::Menu_School_Meals();
-    if (!docs::Resolve_School_Menu(meals)) {
+    // Its answers are proposals, never the user's: none is kept.
+    if (!docs::Resolve_School_Menu(meals, false)) {
         err(QStringLiteral("Файл меню не сделан: не у каждого варианта известен приём пищи и не у каждого блюда раздел"));
         return NoDocument;
     }
@@ -469,7 +476,7 @@ int school(const Args& a)
         err(QStringLiteral("Меню для сайта не сохранено: ") + why);
         return NoDocument;
     }
-    for (const QString& line : docs::School_Left_Out(meals)) err(line);
+    for (const QString& line : docs::School_Left_Out(meals) + menu_store::Code_Doubts()) err(line);
     out(file);
     return Done;
 }
@@ -729,7 +736,8 @@ QString Help()
         "  --verbose, -v            ещё и собственные сообщения LibreOffice и базы данных\n"
         "  --help, -h               эта справка;  --version  версия\n"
         "\n"
-        "ДАТА: ДД.ММ.ГГГГ, ГГГГ-ММ-ДД, today (сегодня) или tomorrow (завтра).\n"
+        "ДАТА: ДД.ММ.ГГГГ, ГГГГ-ММ-ДД, today (сегодня), tomorrow (завтра) или next-school-day\n"
+        "(следующий день с понедельника по пятницу: в пятницу — понедельник).\n"
         "ТОЧКА: название точки реализации или её код; при одной точке можно не указывать.\n"
         "ВАРИАНТ: название варианта меню или его номер по порядку.\n"
         "\n"

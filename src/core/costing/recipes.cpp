@@ -142,6 +142,24 @@ QList<Listed> Dish_List(const QString& table)
     return out;
 }
 
+QHash<QString, QStringList> Dish_Codes(const QString& table)
+{
+    QHash<QString, QStringList> out;
+    if (table.isEmpty()) return out;
+    Select_DB(QStringLiteral("3"));
+    if (!tbExist(table)) return out;
+    Open_Query(QStringLiteral("SELECT l1, l3 FROM ") + Q(table) + QStringLiteral(" WHERE ") + engine::containsBound(QStringLiteral("l15")),
+               {coded(QStringLiteral("bld"))});
+    const int l1 = Fld_Index(QStringLiteral("l1")), l3 = Fld_Index(QStringLiteral("l3"));
+    for (int i = 1, n = Rec_Count(); i <= n; ++i) {
+        Move_To(i, 1);
+        const QString code = Set_Str(Fld(l3).toString()).trimmed();
+        QStringList& codes = out[Set_Str(Fld(l1).toString())];
+        if (!code.isEmpty() && !codes.contains(code)) codes.append(code);
+    }
+    return out;
+}
+
 namespace {
 
 // The columns a dish is read from, found once per query.

@@ -59,6 +59,9 @@ struct Listed {
     QString output;
 };
 QList<Listed> Dish_List(const QString& table);
+// Each dish's number in the collection by its name, as the base keeps them: a name kept
+// twice with two numbers has both; a dish without a number none.
+QHash<QString, QStringList> Dish_Codes(const QString& table);
 // The product rows of a dish as the dish-base tree lists them: full name and net weight
 // as kept (text), in the table's order; none when the table is not there.
 struct ShownLine {

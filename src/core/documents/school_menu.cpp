@@ -55,6 +55,84 @@ QString proposedMeal(const QString& variantName)
     return {};
 }
 
+QString namedMeal(const QString& variantName)
+{
+    const QString n = helpers::Folded_Name(variantName);
+    for (const QString& m : schoolMeals())
+        if (helpers::Folded_Name(m) == n) return m;
+    return {};
+}
+
+const QList<SchoolBlock>& schoolBlocks()
+{
+    static const QList<SchoolBlock> b{
+        {QStringLiteral("Завтрак"), {QStringLiteral("гор.блюдо"), QStringLiteral("гор.напиток"), QStringLiteral("хлеб"), QStringLiteral("фрукты")}, 2},
+        {QStringLiteral("Завтрак 2"), {QStringLiteral("фрукты")}, 1},
+        {QStringLiteral("Обед"),
+         {QStringLiteral("закуска"), QStringLiteral("1 блюдо"), QStringLiteral("2 блюдо"), QStringLiteral("гарнир"), QStringLiteral("напиток"),
+          QStringLiteral("хлеб бел."), QStringLiteral("хлеб черн.")},
+         1},
+        {QStringLiteral("Полдник"), {QStringLiteral("булочное"), QStringLiteral("напиток")}, 1},
+        {QStringLiteral("Ужин"), {QStringLiteral("гор.блюдо"), QStringLiteral("гарнир"), QStringLiteral("напиток"), QStringLiteral("хлеб")}, 1},
+        {QStringLiteral("Ужин 2"), {QStringLiteral("кисломол."), QStringLiteral("булочное"), QStringLiteral("напиток"), QStringLiteral("фрукты")}, 1}};
+    return b;
+}
+
+namespace {
+// A settings key holds no "/" or "\\" (they part groups).
+QString mealKey(const QString& variantName)
+{
+    QString n = variantName.trimmed();
+    n.replace(QLatin1Char('/'), QLatin1Char('|')).replace(QLatin1Char('\\'), QLatin1Char('|'));
+    return QStringLiteral("Прием_пищи_") + n;
+}
+} // namespace
+
+QString Kept_Meal(const QString& variantName)
+{
+    const QString kept = settings::Reg_Get(settings::Documents, mealKey(variantName), QString()).trimmed();
+    return kept == QLatin1String(NotInSchoolFile) || schoolMeals().contains(kept) ? kept : QString();
+}
+
+void Keep_Meal(const QString& variantName, const QString& meal) { settings::Reg_Save(settings::Documents, mealKey(variantName), meal); }
+
+SchoolLayout School_Layout(const QList<SchoolMeal>& meals)
+{
+    SchoolLayout out;
+    int lastWithDish = 2; // Обед: the blocks up to it are always there
+    for (int b = 0; b < schoolBlocks().size(); ++b)
+        for (const SchoolMeal& m : meals)
+            if (m.meal == schoolBlocks()[b].meal && !m.dishes.isEmpty()) lastWithDish = qMax(lastWithDish, b);
+    int row = SchoolFirstRow;
+    for (int b = 0; b <= lastWithDish; ++b) {
+        const SchoolBlock& block = schoolBlocks()[b];
+        QList<const SchoolDish*> dishes;
+        for (const SchoolMeal& m : meals)
+            if (m.meal == block.meal)
+                for (const SchoolDish& d : m.dishes) dishes.append(&d);
+        // Each standard row takes the first dish of its section; the rest go to the free rows in order.
+        QList<const SchoolDish*> standard(block.sections.size(), nullptr), rest;
+        for (const SchoolDish* d : dishes) {
+            const qsizetype at = block.sections.indexOf(d->section);
+            if (at >= 0 && !standard[at]) standard[at] = d;
+            else rest.append(d);
+        }
+        const int extra = qMax(0, int(rest.size()) - block.free);
+        if (extra > 0) out.grown.append(block.meal);
+        double price = 0;
+        for (const SchoolDish* d : dishes) price += std::round(d->price * 100) / 100;
+        const int first = row;
+        for (int i = 0; i < block.sections.size(); ++i) out.rows.append({row++, QString(), block.sections[i], standard[i], false, std::nullopt});
+        for (int i = 0; i < block.free + extra; ++i) {
+            const SchoolDish* d = i < rest.size() ? rest[i] : nullptr;
+            out.rows.append({row++, QString(), d ? d->section : QString(), d, false, std::nullopt});
+        }
+        out.rows.append({row++, QString(), QString(), nullptr, true, dishes.isEmpty() ? std::nullopt : std::optional<double>(std::round(price * 100) / 100)});
+        out.rows[out.rows.size() - (row - first)].meal = block.meal;
+    }
+    return out;
+}
+
 namespace {
 struct Rule {
     const char* section;
@@ -99,7 +177,7 @@ QString sectionOf(const QString& text)
     return {};
 }
 
-const QString NotInFile = QStringLiteral("не включать в файл");
+const QString NotInFile = QString::fromUtf8(NotInSchoolFile);
 const QString Title = QStringLiteral("Меню для сайта школы");
 
 // The template's value a stored text stands for, case and spaces aside; empty when none.
@@ -121,24 +199,25 @@ QString proposedSection(const QString& base, const QString& dish)
     return byName.isEmpty() ? sectionOf(base) : byName;
 }
 
-bool Resolve_School_Menu(QList<SchoolMeal>& meals)
+bool Resolve_School_Menu(QList<SchoolMeal>& meals, bool keep)
 {
+    QHash<QString, QString> answered; // a variant's name met twice is asked about once
     for (SchoolMeal& m : meals) {
         m.meal.clear();
         if (m.dishes.isEmpty()) continue;
-        const QString key = QStringLiteral("Прием_пищи_") + QString::number(m.variant);
-        const QString kept = settings::Reg_Get(settings::Documents, key, QString()).trimmed();
-        if (kept == NotInFile) continue;
-        if (schoolMeals().contains(kept)) {
-            m.meal = kept;
+        if (m.meal = namedMeal(m.name); !m.meal.isEmpty()) continue;
+        const QString kept = answered.contains(m.name) ? answered.value(m.name) : Kept_Meal(m.name);
+        if (!kept.isEmpty()) {
+            m.meal = kept == NotInFile ? QString() : kept;
             continue;
         }
-        m.meal = proposedMeal(m.name);
-        if (!m.meal.isEmpty()) continue;
         const QStringList items = schoolMeals() << NotInFile;
-        const std::optional<QString> a = prompts::choose(Title, QStringLiteral("Приём пищи варианта «") + m.name + QStringLiteral("»"), items, items.first());
+        const QString proposed = proposedMeal(m.name);
+        const std::optional<QString> a = prompts::choose(Title, QStringLiteral("Приём пищи варианта «") + m.name + QStringLiteral("»"), items,
+                                                         proposed.isEmpty() ? NotInFile : proposed);
         if (!a || !items.contains(*a)) return false;
-        settings::Reg_Save(settings::Documents, key, *a);
+        if (keep) Keep_Meal(m.name, *a);
+        answered.insert(m.name, *a);
         m.meal = *a == NotInFile ? QString() : *a;
     }
     QHash<QString, QString> tables; // base title → its recipe table
@@ -162,7 +241,7 @@ bool Resolve_School_Menu(QList<SchoolMeal>& meals)
                 if (!a || !items.contains(*a)) return false;
                 d.section = *a;
                 QString why;
-                if (!table.isEmpty() && !recipes::Save_Dish_Text(table, d.name, QStringLiteral("Раздел"), d.section, &why))
+                if (keep && !table.isEmpty() && !recipes::Save_Dish_Text(table, d.name, QStringLiteral("Раздел"), d.section, &why))
                     prompts::message(QStringLiteral("Раздел блюда «") + d.name + QStringLiteral("» не сохранён: ") + why, Title, prompts::Icon::Warning,
                                      prompts::Ok);
             }
@@ -184,6 +263,10 @@ QStringList School_Left_Out(const QList<SchoolMeal>& meals)
     }
     if (!unknown.isEmpty()) said.append(QStringLiteral("Нет состава, пищевая ценность не указана: ") + unknown.join(QStringLiteral(", ")));
     if (!left.isEmpty()) said.append(QStringLiteral("Не включены варианты без приёма пищи: ") + left.join(QStringLiteral(", ")));
+    const QStringList grown = School_Layout(meals).grown;
+    if (!grown.isEmpty())
+        said.append(QStringLiteral("Блюд больше, чем строк шаблона, строки добавлены (программы, считающие строки, могут их не увидеть): ") +
+                    grown.join(QStringLiteral(", ")));
     return said;
 }
 
@@ -235,33 +318,31 @@ bool writeSchoolMenu(Spreadsheet* app, const QString& file, const QString& schoo
         put(3, c + 1, QString::fromUtf8(cols[c].header));
         app->Cells_Bold(3, QString::number(c + 1), true, &f);
     }
-    // A row per dish, the meals in the template's order; variants of one meal under it together.
-    int r = 4;
-    for (const QString& meal : schoolMeals()) {
-        bool first = true;
-        for (const SchoolMeal& m : meals) {
-            if (m.meal != meal) continue;
-            for (const SchoolDish& d : m.dishes) {
-                bool numeric = false;
-                const double grams = helpers::Sum_Out(d.out, &numeric);
-                for (int c = 0; c < cols.size(); ++c) {
-                    switch (cols[c].field) {
-                    case SchoolField::Meal: if (first) put(r, c + 1, meal); break;
-                    case SchoolField::Section: put(r, c + 1, d.section); break;
-                    case SchoolField::Recipe: if (!d.recipe.isEmpty()) put(r, c + 1, d.recipe); break;
-                    case SchoolField::Dish: put(r, c + 1, d.name); break;
-                    // "150/10" is 160 g: the file wants the number.
-                    case SchoolField::Out: if (numeric) number(r, c + 1, std::round(grams), QStringLiteral("0")); break;
-                    case SchoolField::Price: number(r, c + 1, rounded(d.price), QStringLiteral("0.00")); break;
-                    // Without a composition nothing is known: the cells stay empty, never 0.
-                    case SchoolField::Energy: if (!d.incomplete) number(r, c + 1, rounded(d.values[nutrition::Energy]), QStringLiteral("0.00")); break;
-                    case SchoolField::Proteins: if (!d.incomplete) number(r, c + 1, rounded(d.values[nutrition::Proteins]), QStringLiteral("0.00")); break;
-                    case SchoolField::Fats: if (!d.incomplete) number(r, c + 1, rounded(d.values[nutrition::Fats]), QStringLiteral("0.00")); break;
-                    case SchoolField::Carbs: if (!d.incomplete) number(r, c + 1, rounded(d.values[nutrition::Carbs]), QStringLiteral("0.00")); break;
-                    }
-                }
-                first = false;
-                ++r;
+    // The meals' blocks; a dish's row leaves the price empty, its block's closing row has the meal's.
+    for (const SchoolRow& sr : School_Layout(meals).rows) {
+        const int r = sr.row;
+        const SchoolDish* d = sr.dish;
+        bool numeric = false;
+        const double grams = d ? helpers::Sum_Out(d->out, &numeric) : 0;
+        for (int c = 0; c < cols.size(); ++c) {
+            switch (cols[c].field) {
+            case SchoolField::Meal: if (!sr.meal.isEmpty()) put(r, c + 1, sr.meal); break;
+            case SchoolField::Section: if (!sr.section.isEmpty()) put(r, c + 1, sr.section); break;
+            case SchoolField::Price: if (sr.price) number(r, c + 1, *sr.price, QStringLiteral("0.00")); break;
+            default: break;
+            }
+            if (!d) continue;
+            switch (cols[c].field) {
+            case SchoolField::Recipe: if (!d->recipe.isEmpty()) put(r, c + 1, d->recipe); break;
+            case SchoolField::Dish: put(r, c + 1, d->name); break;
+            // "150/10" is 160 g: the file wants the number.
+            case SchoolField::Out: if (numeric) number(r, c + 1, std::round(grams), QStringLiteral("0")); break;
+            // Without a composition nothing is known: the cells stay empty, never 0.
+            case SchoolField::Energy: if (!d->incomplete) number(r, c + 1, rounded(d->values[nutrition::Energy]), QStringLiteral("0.00")); break;
+            case SchoolField::Proteins: if (!d->incomplete) number(r, c + 1, rounded(d->values[nutrition::Proteins]), QStringLiteral("0.00")); break;
+            case SchoolField::Fats: if (!d->incomplete) number(r, c + 1, rounded(d->values[nutrition::Fats]), QStringLiteral("0.00")); break;
+            case SchoolField::Carbs: if (!d->incomplete) number(r, c + 1, rounded(d->values[nutrition::Carbs]), QStringLiteral("0.00")); break;
+            default: break;
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/costing/nutrition.h"
+#include "core/costing/recipes.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/transaction.h"
@@ -371,6 +372,52 @@ QStringList Variant_Names(const QDate& date, qint32 point)
     return names;
 }
 
+namespace {
+QStringList codeDoubts;
+
+// Numbers for the dishes saved without one, each base's dishes read once.
+void findCodes()
+{
+    codeDoubts.clear();
+    QHash<QString, QHash<QString, QStringList>> byBase; // base title → name → numbers
+    bool allRead = false;
+    QHash<QString, QStringList> everywhere;
+    auto codesOf = [&](const QString& title) -> const QHash<QString, QStringList>& {
+        auto at = byBase.find(title);
+        if (at == byBase.end()) at = byBase.insert(title, recipes::Dish_Codes(recipes::Base_Titled(title).table));
+        return *at;
+    };
+    for (int v = 1; v <= Menu_Variants().count(); ++v)
+        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+            clsProds& d = b->prods();
+            if (!d.ID_Price.trimmed().isEmpty()) continue;
+            QStringList codes = codesOf(d.ID_Prod).value(d.FullName);
+            QString where = d.ID_Prod;
+            if (codes.isEmpty()) {
+                if (!allRead) {
+                    for (const recipes::DishBase& base : recipes::Dish_Bases())
+                        for (const auto& [name, found] : codesOf(base.title).asKeyValueRange())
+                            for (const QString& c : found)
+                                if (!everywhere[name].contains(c)) everywhere[name].append(c);
+                    allRead = true;
+                }
+                codes = everywhere.value(d.FullName);
+                where = QStringLiteral("базах блюд");
+            }
+            if (codes.size() == 1) d.ID_Price = codes.first();
+            else if (codes.size() > 1) {
+                const QString doubt = QStringLiteral("Номер рецептуры блюда «") + d.FullName + QStringLiteral("» не указан: в ") +
+                                      (where == QLatin1String("базах блюд") ? where : QStringLiteral("базе «") + where + QStringLiteral("»")) +
+                                      QStringLiteral(" есть блюда с этим названием и номерами ") + codes.join(QStringLiteral(", "));
+                if (!codeDoubts.contains(doubt)) codeDoubts.append(doubt);
+            }
+        }
+    Select_DB(QStringLiteral("1"));
+}
+} // namespace
+
+QStringList Code_Doubts() { return codeDoubts; }
+
 QStringList Read_Menu(const QDate& date, qint32 point)
 {
     const QStringList names = Variant_Names(date, point);
@@ -384,6 +431,7 @@ QStringList Read_Menu(const QDate& date, qint32 point)
     const Day day = savedDay();
     bool lineOneTaken = false;
     for (const QString& name : names) readVariant(day, date, point, name, variantOf(name), &lineOneTaken);
+    findCodes();
     return names;
 }
 

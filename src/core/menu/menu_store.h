@@ -32,7 +32,12 @@ QStringList Variant_Names(const QDate& day, qint32 point);
 // Replaces the menu in force with every variant kept for day and point (the variants'
 // names become the menu's); answers the names read, none when nothing is kept (the menu
 // in force then stays).
+// A dish saved without its number (menus saved before numbers were kept) gets it from its
+// dish base by its name, else from any base that has the name.
 QStringList Read_Menu(const QDate& day, qint32 point);
+// The dishes of the last menu read whose number could not be told (two dishes of that name
+// with different numbers), a line each, as documents say it.
+QStringList Code_Doubts();
 
 // What a saved variant holds, for lists: its dishes and the total of their printed prices.
 struct Summary {

@@ -15,6 +15,7 @@
 #include "core/app/settings_store.h"
 #include "core/start/startup.h"
 #include "core/costing/nutrition.h"
+#include "core/documents/school_menu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -187,6 +188,12 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     cSupplyStore->setObjectName(QStringLiteral("cSupplyStore"));
     person->addRow(QStringLiteral("Поставки принимает склад точки"), cSupplyStore);
     box->addLayout(person);
+    // The school file's meal of each menu variant, kept by the variant's name; a variant named
+    // like a meal is that meal.
+    fraMeals = new QGroupBox(QStringLiteral("Меню для сайта школы: приём пищи варианта меню"), body);
+    fraMeals->setObjectName(QStringLiteral("fraMeals"));
+    new QFormLayout(fraMeals);
+    box->addWidget(fraMeals);
     box->addStretch();
 
     connect(chkBrutto, &QCheckBox::stateChanged, this, [this](int state) {
@@ -268,6 +275,7 @@ void frmFeat::Form_Load()
     GlobalNac->setText(helpers::Fixed_Text(Global_Nac(), 2));
     UpDown1->setValue(int(Global_Nac()));
     cSeveral->setCurrentIndex(int(Several_Suppliers()));
+    Show_Meals();
     const nutrition::Values losses = nutrition::Cooking_Losses();
     const nutrition::Nutrient shown[] = {nutrition::Proteins, nutrition::Fats, nutrition::Carbs, nutrition::C};
     for (int i = 0; i < txtLoss.size(); ++i) txtLoss[i]->setText(helpers::Num_Text(losses[shown[i]]));
@@ -276,6 +284,33 @@ void frmFeat::Form_Load()
     chkBrutto->setChecked(!brutto);
     chkBrutto->setChecked(brutto);
     Form_Activate();
+}
+
+void frmFeat::Show_Meals()
+{
+    auto* rows = static_cast<QFormLayout*>(fraMeals->layout());
+    while (rows->rowCount() > 0) rows->removeRow(0);
+    cMeals.clear();
+    for (const QString& name : Menu_Names()) {
+        if (name.trimmed().isEmpty()) continue;
+        auto* c = new QComboBox(fraMeals);
+        c->setObjectName(QStringLiteral("cMeal_") + QString::number(cMeals.size() + 1));
+        const QString named = docs::namedMeal(name);
+        if (!named.isEmpty()) {
+            c->addItem(named);
+            c->setEnabled(false);
+        } else {
+            c->addItem(QStringLiteral("спрашивать"), QString());
+            for (const QString& m : docs::schoolMeals()) c->addItem(m, m);
+            c->addItem(QString::fromUtf8(docs::NotInSchoolFile), QString::fromUtf8(docs::NotInSchoolFile));
+            c->setCurrentIndex(qMax(0, c->findData(docs::Kept_Meal(name))));
+            connect(c, qOverload<int>(&QComboBox::activated), this, [c, name](int i) {
+                if (i >= 0) docs::Keep_Meal(name, c->itemData(i).toString());
+            });
+        }
+        rows->addRow(name, c);
+        cMeals.append(c);
+    }
 }
 
 bool frmFeat::event(QEvent* e)

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
@@ -34,10 +35,13 @@ public:
     QComboBox* cValuation;                        // the store's valuation: FIFO or average cost
     QCheckBox* chkOneStore;                       // one store for all points of sale
     QComboBox* cSupplyStore;                      // else the point whose store supplies go to
+    QGroupBox* fraMeals;       // the school file's meal of each menu variant
+    QList<QComboBox*> cMeals;
     QList<QLineEdit*> txtLoss; // cooking losses: proteins, fats, carbohydrates, vitamin C
     bool loading = false;
 
     void Show_EDI(QComboBox* cTarget, bool bTestDef);
+    void Show_Meals();
     void SaveParam();
     void chkReCalc_Click();
     void cEDI_Click();

@@ -2,6 +2,8 @@
 // hand them to the card and listing builders.
 #include "ui/menu/frm_menu.h"
 
+#include "core/menu/menu_store.h"
+
 #include "core/app/helpers.h"
 #include "core/app/prompts.h"
 #include "core/app/texts.h"
@@ -271,7 +273,7 @@ void frmMenu::School_Menu()
         return;
     }
     // What the file leaves out is said with where it went.
-    const QStringList leftOut = docs::School_Left_Out(meals);
+    const QStringList leftOut = docs::School_Left_Out(meals) + menu_store::Code_Doubts();
     const QStringList said = QStringList{QStringLiteral("Сохранено: ") + file} + leftOut;
     prompts::message(said.join(QChar(13)), QStringLiteral("Меню"), leftOut.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning, prompts::Ok);
     prompts::status(said.first());

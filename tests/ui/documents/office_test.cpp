@@ -525,41 +525,56 @@ TEST_F(OfficeTest, AWorkbookWithAFormulaErrorOrTwoRowsOfOneProductStoresNothing)
     }
 }
 
-TEST_F(OfficeTest, TheSchoolsDailyFileHasTheTemplatesCellsTypesAndFormats)
+// The demo's day saved lunch first ("Основное меню", kept as "Обед" in the preferences) and
+// a second breakfast after it (a variant named so), with no breakfast and no dish numbers:
+// the file keeps the template's blocks whatever the order, leaves breakfast's block empty,
+// puts a dish of a section its block lacks into a free row and adds a row past those.
+TEST_F(OfficeTest, TheSchoolsDailyFileKeepsTheTemplatesBlocksOfMeals)
 {
     // Every product but potatoes given a composition: 1 g of proteins, 2 of fats, 3 of carbohydrates per 100 g.
     execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\") SELECT \"Код\", 1, 2, 3 FROM dt010 "
                                       "WHERE \"Имя\" NOT LIKE 'Картофель%'"});
     settings::keys::Name_Org.save("МБОУ СОШ № 7");
     settings::keys::Department.save("2");
-    // The variants as meals: the second one is the breakfast, the third is not served at school.
-    settings::Reg_Save(settings::Documents, "Прием_пищи_1", "Обед");
-    settings::Reg_Save(settings::Documents, "Прием_пищи_2", "Завтрак");
-    settings::Reg_Save(settings::Documents, "Прием_пищи_3", "не включать в файл");
-    QList<docs::SchoolMeal> meals = w->School_Meals();
-    // Every dish of the meals served has its section kept with the recipe but one, which is asked.
-    QString asked, askedBase;
+    ASSERT_EQ(Menu_Variants().names.value(0), "Основное меню");
+    docs::Keep_Meal("Основное меню", "Обед");
+    Menu_Variants().names[1] = "завтрак 2"; // a meal's name, case aside: no question, no setting
+    const QList<docs::SchoolMeal> shown = w->School_Meals();
     QHash<QString, QString> tables;
     for (const recipes::DishBase& b : recipes::Dish_Bases()) tables.insert(b.title, b.table);
-    for (const docs::SchoolMeal& m : meals)
+    // Each dish's section kept with its recipe, but the curd cakes', which is asked.
+    const QHash<QString, QString> sections{{"Борщ", "1 блюдо"}, {"Котлеты рубленые", "2 БЛЮДО"}, {"Пюре картофельное", "гарнир"},
+                                           {"Компот из сухофруктов", "напиток"}, {"Суп картофельный", "1 блюдо"},
+                                           {"Каша гречневая рассыпчатая", "гор.блюдо"}};
+    QHash<QString, QString> codes;
+    QHash<QString, double> price;
+    QSet<QString> unknown;
+    for (const docs::SchoolMeal& m : shown)
         for (const docs::SchoolDish& d : m.dishes) {
-            if (m.variant == 3) continue;
-            if (asked.isEmpty()) asked = d.name, askedBase = d.base;
-            else ASSERT_TRUE(recipes::Save_Dish_Text(tables.value(d.base), d.name, "Раздел", "2 БЛЮДО", nullptr)); // case aside
+            if (m.variant > 2) continue;
+            if (sections.contains(d.name)) ASSERT_TRUE(recipes::Save_Dish_Text(tables.value(d.base), d.name, "Раздел", sections.value(d.name), nullptr));
+            const std::optional<recipes::Dish> stored = recipes::Read_Dish(tables.value(d.base), d.name);
+            ASSERT_TRUE(stored.has_value()) << d.name.toStdString();
+            codes.insert(d.name, stored->code);
+            price.insert(d.name, d.price);
+            if (d.incomplete) unknown.insert(d.name);
         }
-    ASSERT_FALSE(asked.isEmpty());
+    ASSERT_FALSE(unknown.isEmpty()); // the potatoes' dishes
+    ASSERT_FALSE(codes.value("Борщ").isEmpty());
     const QString folder = tempPath("food");
     QDir().mkpath(folder);
     settings::Reg_Save(settings::Documents, "SchoolFolder", folder);
-    boxes->type(QString("гарнир"));
+    boxes->type(QString("гор.блюдо"));
     w->School_Menu();
     const auto b = boxes->take();
     ASSERT_EQ(b.size(), 2);
-    EXPECT_EQ(b[0].text.left(b[0].text.indexOf(':')), "Раздел блюда «" + asked + "»");
+    EXPECT_EQ(b[0].text.left(b[0].text.indexOf(':')), "Раздел блюда «Сырники со сметаной»");
     const QString file = folder + "/2024-01-15-sm.xlsx";
     ASSERT_TRUE(QFile::exists(file));
-    EXPECT_TRUE(b[1].text.startsWith(crLines({"Сохранено: " + file, "Нет состава, пищевая ценность не указана: "}))) << b[1].text.toStdString();
-    EXPECT_EQ(recipes::Dish_Text(tables.value(askedBase), asked, "Раздел"), "гарнир"); // kept with the recipe: not asked again
+    EXPECT_TRUE(b[1].text.startsWith("Сохранено: " + file)) << b[1].text.toStdString();
+    EXPECT_TRUE(b[1].text.contains("Блюд больше, чем строк шаблона, строки добавлены (программы, считающие строки, могут их не увидеть): Завтрак 2"))
+        << b[1].text.toStdString();
+    EXPECT_EQ(docs::Kept_Meal("завтрак 2"), QString());
 
     auto read = [&](const QString& option) {
         QProcess py;
@@ -582,34 +597,52 @@ TEST_F(OfficeTest, TheSchoolsDailyFileHasTheTemplatesCellsTypesAndFormats)
     QStringList headers;
     for (int col = 1; col <= 10; ++col) headers.append(cell(docs::columnLetters(col) + "3").value("value").toString());
     EXPECT_EQ(headers, (QStringList{"Прием пищи", "Раздел", "№ рец.", "Блюдо", "Выход, г", "Цена", "Калорийность", "Белки", "Жиры", "Углеводы"}));
-    // The breakfast first (the template's order), the lunch after; a dish a row, no totals.
-    int row = 4;
-    for (const char* meal : {"Завтрак", "Обед"}) {
-        const docs::SchoolMeal& m = *std::find_if(meals.begin(), meals.end(), [&](const docs::SchoolMeal& x) {
-            return x.variant == (QString(meal) == "Завтрак" ? 2 : 1);
-        });
-        ASSERT_FALSE(m.dishes.isEmpty()) << meal;
-        for (int i = 0; i < m.dishes.size(); ++i, ++row) {
-            const docs::SchoolDish& d = m.dishes[i];
-            const QString r = QString::number(row);
-            SCOPED_TRACE(d.name.toStdString());
-            if (i == 0) EXPECT_EQ(cell("A" + r).value("value").toString(), meal);
-            else EXPECT_FALSE(c.contains("A" + r));
-            EXPECT_EQ(cell("B" + r).value("value").toString(), d.name == asked ? "гарнир" : "2 блюдо");
-            EXPECT_EQ(cell("D" + r).value("value").toString(), d.name);
-            EXPECT_TRUE(cell("E" + r).value("value").isDouble());
-            EXPECT_EQ(cell("E" + r).value("value").toDouble(), std::round(helpers::Sum_Out(d.out)));
-            EXPECT_EQ(cell("E" + r).value("format").toString(), "0");
-            EXPECT_NEAR(cell("F" + r).value("value").toDouble(), d.price, 0.005);
-            EXPECT_EQ(cell("F" + r).value("format").toString(), "0.00");
-            for (const char* col : {"G", "H", "I", "J"}) {
-                if (d.incomplete) EXPECT_FALSE(c.contains(col + r)) << col; // unknown, not 0
-                else EXPECT_TRUE(cell(col + r).value("value").isDouble()) << col;
+
+    // Row by row: the meal on its block's first row, the section, the dish; "" a row left empty;
+    // a closing row ("=") has the meal's price and nothing else.
+    const struct {
+        int row;
+        const char *meal, *section, *dish;
+    } rows[] = {{4, "Завтрак", "гор.блюдо", ""}, {5, "", "гор.напиток", ""}, {6, "", "хлеб", ""}, {7, "", "фрукты", ""},
+                {8, "", "", ""}, {9, "", "", ""}, {10, "", "", "="},
+                {11, "Завтрак 2", "фрукты", ""}, {12, "", "1 блюдо", "Суп картофельный"}, {13, "", "гор.блюдо", "Каша гречневая рассыпчатая"},
+                {14, "", "", "="},
+                {15, "Обед", "закуска", ""}, {16, "", "1 блюдо", "Борщ"}, {17, "", "2 блюдо", "Котлеты рубленые"},
+                {18, "", "гарнир", "Пюре картофельное"}, {19, "", "напиток", "Компот из сухофруктов"}, {20, "", "хлеб бел.", ""},
+                {21, "", "хлеб черн.", ""}, {22, "", "гор.блюдо", "Сырники со сметаной"}, {23, "", "", "="}};
+    const QHash<int, QStringList> meals{{14, {"Суп картофельный", "Каша гречневая рассыпчатая"}},
+                                        {23, {"Борщ", "Котлеты рубленые", "Пюре картофельное", "Компот из сухофруктов", "Сырники со сметаной"}}};
+    for (const auto& x : rows) {
+        const QString r = QString::number(x.row);
+        SCOPED_TRACE(x.row);
+        EXPECT_EQ(cell("A" + r).value("value").toString(), QString(x.meal));
+        EXPECT_EQ(cell("B" + r).value("value").toString(), QString(x.section));
+        const QString dish = x.dish;
+        if (dish == "=") {
+            for (const char* col : {"C", "D", "E", "G", "H", "I", "J"}) EXPECT_FALSE(c.contains(col + r)) << col;
+            if (!meals.contains(x.row)) {
+                EXPECT_FALSE(c.contains("F" + r)); // a meal with no dish has no price
+                continue;
             }
+            double sum = 0;
+            for (const QString& d : meals.value(x.row)) sum += std::round(price.value(d) * 100) / 100;
+            EXPECT_NEAR(cell("F" + r).value("value").toDouble(), sum, 0.001);
+            EXPECT_EQ(cell("F" + r).value("format").toString(), "0.00");
+            continue;
+        }
+        EXPECT_EQ(cell("D" + r).value("value").toString(), dish);
+        EXPECT_FALSE(c.contains("F" + r)) << "a dish's row has no price";
+        if (dish.isEmpty()) continue;
+        EXPECT_EQ(cell("C" + r).value("value").toString(), codes.value(dish)); // found by the name, saved without
+        EXPECT_TRUE(cell("E" + r).value("value").isDouble());
+        EXPECT_EQ(cell("E" + r).value("format").toString(), "0");
+        for (const char* col : {"G", "H", "I", "J"}) {
+            if (unknown.contains(dish)) EXPECT_FALSE(c.contains(col + r)) << col; // unknown, not 0
+            else EXPECT_TRUE(cell(col + r).value("value").isDouble()) << col;
         }
     }
-    EXPECT_FALSE(c.contains("D" + QString::number(row)));
-    for (auto it = c.begin(); it != c.end(); ++it) EXPECT_FALSE(it.value().toObject().value("value").toString().contains("Итого")) << it.key().toStdString();
+    // No later block: the day has no afternoon snack or supper.
+    for (const char* col : {"A", "B", "D", "F"}) EXPECT_FALSE(c.contains(col + QString("24"))) << col;
 }
 
 // The day's requisition of the demo menu's first variant, portions 250, 1 and 0 on its first
