@@ -42,6 +42,9 @@
 #include <com/sun/star/table/TableBorder2.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -601,6 +604,87 @@ bool LoSheet::Merge(const QString& range, docs::Failure* f)
     }
 }
 
+namespace {
+Reference<beans::XPropertySet> columnOf(const Reference<sheet::XSpreadsheet>& sheet, int column)
+{
+    Reference<table::XColumnRowRange> crr(sheet, UNO_QUERY_THROW);
+    return Reference<beans::XPropertySet>(crr->getColumns()->getByIndex(column - 1), UNO_QUERY_THROW);
+}
+} // namespace
+
+bool LoSheet::Widen_To_Fit(int firstColumn, int lastColumn, docs::Failure* f)
+{
+    try {
+        if (!m_sheet.is() || firstColumn < 1) throw uno::RuntimeException();
+        for (int c = firstColumn; c <= lastColumn; ++c) {
+            const Reference<beans::XPropertySet> col = columnOf(m_sheet, c);
+            sal_Int32 before = 0, after = 0;
+            col->getPropertyValue(OUString::createFromAscii("Width")) >>= before;
+            col->setPropertyValue(OUString::createFromAscii("OptimalWidth"), uno::Any(true));
+            col->getPropertyValue(OUString::createFromAscii("Width")) >>= after;
+            if (after < before) col->setPropertyValue(OUString::createFromAscii("Width"), uno::Any(before));
+        }
+        return true;
+    } catch (const uno::Exception&) {
+        f->description = QStringLiteral("не удалось подогнать ширину столбцов");
+        return false;
+    }
+}
+
+bool LoSheet::Column_Width(int column, double mm, docs::Failure* f)
+{
+    try {
+        if (!m_sheet.is() || column < 1) throw uno::RuntimeException();
+        columnOf(m_sheet, column)->setPropertyValue(OUString::createFromAscii("Width"), uno::Any(sal_Int32(std::lround(mm * 100))));
+        return true;
+    } catch (const uno::Exception&) {
+        f->description = QStringLiteral("не удалось задать ширину столбца");
+        return false;
+    }
+}
+
+bool LoSheet::Page_Break(int row, docs::Failure* f)
+{
+    try {
+        if (!m_sheet.is() || row < 1) throw uno::RuntimeException();
+        Reference<table::XColumnRowRange> crr(m_sheet, UNO_QUERY_THROW);
+        Reference<beans::XPropertySet> r(crr->getRows()->getByIndex(row - 1), UNO_QUERY_THROW);
+        r->setPropertyValue(OUString::createFromAscii("IsStartOfNewPage"), uno::Any(true));
+        return true;
+    } catch (const uno::Exception&) {
+        f->description = QStringLiteral("не удалось начать новую страницу");
+        return false;
+    }
+}
+
+bool LoSheet::Page_Setup(bool landscape, int pagesWide, docs::Failure* f)
+{
+    try {
+        if (!m_sheet.is() || m_all.isEmpty()) throw uno::RuntimeException();
+        OUString styleName;
+        Reference<beans::XPropertySet>(m_sheet, UNO_QUERY_THROW)->getPropertyValue(OUString::createFromAscii("PageStyle")) >>= styleName;
+        Reference<style::XStyleFamiliesSupplier> families(m_all.last(), UNO_QUERY_THROW);
+        Reference<container::XNameAccess> pages(families->getStyleFamilies()->getByName(OUString::createFromAscii("PageStyles")), UNO_QUERY_THROW);
+        Reference<beans::XPropertySet> page(pages->getByName(styleName), UNO_QUERY_THROW);
+        sal_Int32 width = 0, height = 0;
+        page->getPropertyValue(OUString::createFromAscii("Width")) >>= width;
+        page->getPropertyValue(OUString::createFromAscii("Height")) >>= height;
+        if ((width > height) != landscape) {
+            page->setPropertyValue(OUString::createFromAscii("Width"), uno::Any(height));
+            page->setPropertyValue(OUString::createFromAscii("Height"), uno::Any(width));
+        }
+        page->setPropertyValue(OUString::createFromAscii("IsLandscape"), uno::Any(landscape));
+        if (pagesWide > 0) {
+            page->setPropertyValue(OUString::createFromAscii("ScaleToPagesX"), uno::Any(sal_Int16(pagesWide)));
+            page->setPropertyValue(OUString::createFromAscii("ScaleToPagesY"), uno::Any(sal_Int16(0)));
+        }
+        return true;
+    } catch (const uno::Exception&) {
+        f->description = QStringLiteral("не удалось задать страницу");
+        return false;
+    }
+}
+
 bool LoSheet::Select(const QString& range, docs::Failure* f)
 {
     try {
@@ -644,6 +728,27 @@ bool LoSheet::border(bool outline, docs::Failure* f)
 }
 
 bool LoSheet::Border_Outline(docs::Failure* f) { return border(true, f); }
+
+bool LoSheet::Border_Grid(docs::Failure* f)
+{
+    try {
+        if (!m_sheet.is() || m_selection.isEmpty()) throw uno::RuntimeException();
+        Reference<beans::XPropertySet> r(m_sheet->getCellRangeByName(ou(m_selection)), UNO_QUERY_THROW);
+        table::TableBorder2 b;
+        table::BorderLine2 line;
+        line.LineStyle = table::BorderLineStyle::SOLID;
+        line.Color = 0;
+        line.LineWidth = 26; // thin
+        line.OuterLineWidth = 26;
+        b.TopLine = b.BottomLine = b.LeftLine = b.RightLine = b.HorizontalLine = b.VerticalLine = line;
+        b.IsTopLineValid = b.IsBottomLineValid = b.IsLeftLineValid = b.IsRightLineValid = b.IsHorizontalLineValid = b.IsVerticalLineValid = true;
+        r->setPropertyValue(OUString::createFromAscii("TableBorder2"), uno::Any(b));
+        return true;
+    } catch (const uno::Exception&) {
+        f->description = QStringLiteral("не удалось провести линии");
+        return false;
+    }
+}
 bool LoSheet::Border_Rows(docs::Failure* f) { return border(false, f); }
 
 void LoSheet::Visible()

@@ -77,6 +77,11 @@ public:
     bool Cells_Italic(int row, const QString& column, bool on, docs::Failure* f) override;
     bool Cells_Wrap(int row, const QString& column, bool on, docs::Failure* f) override;
     bool Merge(const QString& range, docs::Failure* f) override;
+    bool Widen_To_Fit(int firstColumn, int lastColumn, docs::Failure* f) override;
+    bool Column_Width(int column, double mm, docs::Failure* f) override;
+    bool Page_Break(int row, docs::Failure* f) override;
+    bool Page_Setup(bool landscape, int pagesWide, docs::Failure* f) override;
+    bool Border_Grid(docs::Failure* f) override;
     bool Cells_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
     bool Cells_Plain_Format(int row, const QString& column, const QString& format, docs::Failure* f) override;
     bool Set_Title(const QString& title, docs::Failure* f) override;

@@ -103,6 +103,45 @@ public:
         Q_UNUSED(f);
         return true;
     }
+    // Columns first to last (numbers from 1) made wide enough for what they show, never
+    // narrower than they are: a number too wide for its column prints "###".
+    virtual bool Widen_To_Fit(int firstColumn, int lastColumn, Failure* f)
+    {
+        Q_UNUSED(firstColumn);
+        Q_UNUSED(lastColumn);
+        Q_UNUSED(f);
+        return true;
+    }
+    // A column's width in millimetres.
+    virtual bool Column_Width(int column, double mm, Failure* f)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(mm);
+        Q_UNUSED(f);
+        return true;
+    }
+    // A new printed page begins with row.
+    virtual bool Page_Break(int row, Failure* f)
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(f);
+        return true;
+    }
+    // The sheet printed landscape or not, scaled to pagesWide pages across (any number of
+    // pages down); 0: not scaled.
+    virtual bool Page_Setup(bool landscape, int pagesWide, Failure* f)
+    {
+        Q_UNUSED(landscape);
+        Q_UNUSED(pagesWide);
+        Q_UNUSED(f);
+        return true;
+    }
+    // Every cell of the selection with thin lines all round (a table's grid).
+    virtual bool Border_Grid(Failure* f)
+    {
+        Q_UNUSED(f);
+        return true;
+    }
     // The absolute address of a cell, such as $A$8.
     virtual QString Cells_Address(int row, const QString& column, Failure* f) = 0;
     // Selects "first:last"; then the outline of the selection medium, its inner

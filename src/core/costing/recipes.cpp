@@ -160,6 +160,19 @@ QHash<QString, QStringList> Dish_Codes(const QString& table)
     return out;
 }
 
+QString Semi_Finished_Number(const QString& table, const QString& name)
+{
+    if (!table.isEmpty()) {
+        const QStringList codes = Dish_Codes(table).value(name);
+        return codes.size() == 1 ? codes.first() : QString();
+    }
+    QStringList found;
+    for (const DishBase& b : Dish_Bases())
+        for (const QString& c : Dish_Codes(b.table).value(name))
+            if (!found.contains(c)) found.append(c);
+    return found.size() == 1 ? found.first() : QString();
+}
+
 namespace {
 
 // The columns a dish is read from, found once per query.

@@ -62,6 +62,9 @@ QList<Listed> Dish_List(const QString& table);
 // Each dish's number in the collection by its name, as the base keeps them: a name kept
 // twice with two numbers has both; a dish without a number none.
 QHash<QString, QStringList> Dish_Codes(const QString& table);
+// The number of a semi-finished line's dish: of its own base where the line keeps it, else of
+// the one base that has a dish of that name; empty where none or two do.
+QString Semi_Finished_Number(const QString& table, const QString& name);
 // The product rows of a dish as the dish-base tree lists them: full name and net weight
 // as kept (text), in the table's order; none when the table is not there.
 struct ShownLine {

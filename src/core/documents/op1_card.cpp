@@ -6,6 +6,7 @@
 #include "core/app/settings_store.h"
 #include "core/data/connection_layer.h"
 #include "core/data/schema.h"
+#include "core/costing/recipes.h"
 #include "core/documents/card_sums.h"
 #include "core/app/spreadsheet.h"
 
@@ -97,7 +98,12 @@ Op1Card Op1_History(const CardInput& input)
     for (const BludoRef& b : lines) {
         const clsProds& l = b->prods();
         const QString key = productKey(l.Kod, l.FullName);
-        if (!raw.contains(key)) newest.append({key, l.FullName, l.Kod.toString().trimmed()});
+        if (!raw.contains(key)) {
+            QString code = l.Kod.toString().trimmed();
+            // A semi-finished line names no product: its dish's own number, or nothing.
+            if (code.isEmpty() || code == QLatin1String("0")) code = recipes::Semi_Finished_Number(l.Oform, l.FullName);
+            newest.append({key, l.FullName, code});
+        }
         raw[key].first += l.Brutto;
         raw[key].second += l.En;
         if (l.En == 0) ++now.unpriced;
@@ -164,6 +170,8 @@ Op1Card Op1_History(const CardInput& input)
         }
     }
 
+    for (Op1Product& p : older)
+        if (p.code.trimmed().isEmpty() || p.code.trimmed() == QLatin1String("0")) p.code = recipes::Semi_Finished_Number(QString(), p.name);
     if (!now.date.isValid()) now.date = input.date; // not in the register: the menu's day
     // A costing at the prices of the one before it opens no group.
     for (const Op1Group& g : earlier)
@@ -300,6 +308,7 @@ void writeOp1(Spreadsheet* app, const Op1Layout& l, const Op1Card& card, const C
         }
         ++r;
     };
+    const int firstTotal = r;
     totals(l.total, [](const Op1Group& g) { return g.total(); }, QStringLiteral("0.00"));
     totals(l.markup, [](const Op1Group& g) { return g.markup; }, QStringLiteral("0.##"));
     const int unpriced = card.groups.isEmpty() ? 0 : card.groups.last().unpriced;
@@ -311,6 +320,11 @@ void writeOp1(Spreadsheet* app, const Op1Layout& l, const Op1Card& card, const C
         const double grams = helpers::Sum_Out(g.out, &ok);
         return ok ? QVariant(grams) : QVariant(QStringLiteral("=\"") + g.out + QLatin1Char('"'));
     }, QStringLiteral("0"));
+    // Every figure whole ("###" is what a column too narrow prints) and every caption whole,
+    // in lines where it is longer than its column.
+    for (int t = firstTotal; t < r; ++t) check(app->Cells_Wrap(t, QStringLiteral("2"), true, &f));
+    for (int t = first; t < first + n; ++t) check(app->Cells_Wrap(t, QStringLiteral("2"), true, &f));
+    for (int g = 0; g < groups; ++g) check(app->Widen_To_Fit(l.firstGroupColumn + 3 * g + 1, l.firstGroupColumn + 3 * g + 2, &f));
     // The signatures of each costing under its group: the role and the name decoded in the
     // first columns, a line to sign on in every group shown.
     r += 1;

@@ -11,6 +11,7 @@
 #include "core/app/helpers.h"
 #include "core/app/settings_store.h"
 #include "core/documents/calc_card.h"
+#include "core/documents/op1_card.h"
 #include "core/documents/school_menu.h"
 #include "core/documents/menu_listing.h"
 #include "core/store/requisition_document.h"
@@ -310,6 +311,48 @@ TEST_F(OfficeTest, ThePdfOfTheMenusCardsHasAPagePerCard)
     EXPECT_TRUE(infoText.contains(QRegularExpression("Title:\\s+Калькуляционная карточка: карточек " + QString::number(w->All_Cards().size())))) << infoText.toStdString();
     // Nothing was shown, and the workbooks are closed.
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+// ОП-1 as a PDF: every total of every card (the demo's cost over 1 000 ₽ for 100 dishes, with
+// the beef's 4 815,72) and every caption printed whole, read back by another program.
+TEST_F(OfficeTest, TheUnifiedFormsPdfPrintsEveryTotalAndCaptionWhole)
+{
+    settings::keys::CardForm.save("1");
+    const QString folder = tempPath("pdf");
+    QDir().mkpath(folder);
+    settings::Reg_Save(settings::Documents, "PdfFolder", folder);
+    w->Calc_Document(true, false);
+    const auto b = boxes->take();
+    ASSERT_EQ(b.size(), 1);
+    ASSERT_TRUE(b[0].text.startsWith("Сохранено: ")) << b[0].text.toStdString();
+    QProcess text;
+    text.start("pdftotext", {b[0].text.mid(11), "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    const QList<docs::CardInput> cards = w->All_Cards();
+    ASSERT_GE(pages.size(), cards.size());
+    const auto shown = [](double v) { return QString::number(v, 'f', 2).replace('.', ','); };
+    QString all = pages.join(' ');
+    all.replace(QRegularExpression("\\s+"), " ");
+    EXPECT_FALSE(all.contains("###"));
+    int large = 0;
+    for (const docs::CardInput& c : cards) {
+        const docs::Op1Card card = docs::Op1_History(c);
+        SCOPED_TRACE(card.dish.toStdString());
+        ASSERT_FALSE(card.groups.isEmpty());
+        for (const docs::Op1Group& g : card.groups) {
+            large += g.total() >= 1000 ? 1 : 0;
+            EXPECT_TRUE(all.contains(" " + shown(g.total()) + " ")) << shown(g.total()).toStdString();
+            EXPECT_TRUE(all.contains(" " + shown(g.sale()) + " ")) << shown(g.sale()).toStdString();
+            for (const docs::Op1Group::Line& l : g.lines) EXPECT_TRUE(all.contains(" " + shown(l.sum) + " ")) << shown(l.sum).toStdString();
+        }
+        if (const int unpriced = card.groups.last().unpriced; unpriced > 0)
+            EXPECT_TRUE(all.contains("Продажная цена одного блюда (" + docs::Incomplete_Price(unpriced) + ")"));
+    }
+    EXPECT_GE(large, 2);
+    EXPECT_EQ(all.count("Номер блюда по сборнику рецептур, ТТК, СТП"), cards.size());
+    EXPECT_EQ(all.count("Общая стоимость сырьевого набора на 100 блюд"), cards.size());
 }
 
 namespace {
