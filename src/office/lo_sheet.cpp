@@ -643,6 +643,21 @@ bool LoSheet::Column_Width(int column, double mm, docs::Failure* f)
     }
 }
 
+bool LoSheet::Fit_Rows(int firstRow, int lastRow, docs::Failure* f)
+{
+    try {
+        if (!m_sheet.is() || firstRow < 1 || lastRow < firstRow) throw uno::RuntimeException();
+        Reference<table::XColumnRowRange> crr(m_sheet, UNO_QUERY_THROW);
+        Reference<container::XIndexAccess> rows(crr->getRows(), UNO_QUERY_THROW);
+        for (int r = firstRow; r <= lastRow; ++r)
+            Reference<beans::XPropertySet>(rows->getByIndex(r - 1), UNO_QUERY_THROW)->setPropertyValue(OUString::createFromAscii("OptimalHeight"), uno::Any(true));
+        return true;
+    } catch (const uno::Exception&) {
+        f->description = QStringLiteral("не удалось подогнать высоту строк");
+        return false;
+    }
+}
+
 bool LoSheet::Page_Break(int row, docs::Failure* f)
 {
     try {

@@ -79,6 +79,7 @@ public:
     bool Merge(const QString& range, docs::Failure* f) override;
     bool Widen_To_Fit(int firstColumn, int lastColumn, docs::Failure* f) override;
     bool Column_Width(int column, double mm, docs::Failure* f) override;
+    bool Fit_Rows(int firstRow, int lastRow, docs::Failure* f) override;
     bool Page_Break(int row, docs::Failure* f) override;
     bool Page_Setup(bool landscape, int pagesWide, docs::Failure* f) override;
     bool Border_Grid(docs::Failure* f) override;

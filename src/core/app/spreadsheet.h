@@ -112,6 +112,14 @@ public:
         Q_UNUSED(f);
         return true;
     }
+    // Rows first to last as tall as their wrapped texts need.
+    virtual bool Fit_Rows(int firstRow, int lastRow, Failure* f)
+    {
+        Q_UNUSED(firstRow);
+        Q_UNUSED(lastRow);
+        Q_UNUSED(f);
+        return true;
+    }
     // A column's width in millimetres.
     virtual bool Column_Width(int column, double mm, Failure* f)
     {

@@ -324,6 +324,7 @@ void writeOp1(Spreadsheet* app, const Op1Layout& l, const Op1Card& card, const C
     // in lines where it is longer than its column.
     for (int t = firstTotal; t < r; ++t) check(app->Cells_Wrap(t, QStringLiteral("2"), true, &f));
     for (int t = first; t < first + n; ++t) check(app->Cells_Wrap(t, QStringLiteral("2"), true, &f));
+    check(app->Fit_Rows(first, r - 1, &f));
     for (int g = 0; g < groups; ++g) check(app->Widen_To_Fit(l.firstGroupColumn + 3 * g + 1, l.firstGroupColumn + 3 * g + 2, &f));
     // The signatures of each costing under its group: the role and the name decoded in the
     // first columns, a line to sign on in every group shown.

@@ -44,6 +44,7 @@ struct Move {
     std::optional<double> value;
     QString document;
     QString note;
+    QString key; // the posted document's
 };
 
 // The valuation of one product's moves, in the order of date then entry: after each move,
@@ -122,7 +123,7 @@ QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {}, const QDat
 {
     QList<Move> out;
     Select_DB(QStringLiteral("1"));
-    QString sql = QStringLiteral("SELECT \"Date\", \"ID\", \"Qty\", \"Value\", \"Kind\", \"Number\", \"Note\" FROM ") + ledger() +
+    QString sql = QStringLiteral("SELECT \"Date\", \"ID\", \"Qty\", \"Value\", \"Kind\", \"Number\", \"Note\", \"Doc\" FROM ") + ledger() +
                   QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ?");
     QVariantList binds{store, kod};
     if (last.isValid()) {
@@ -141,6 +142,7 @@ QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {}, const QDat
         if (!c.isNull(3)) m.value = c.real(3);
         m.document = Document{{}, c.text(4), c.text(5), m.date, store, {}}.name();
         m.note = c.text(6);
+        m.key = c.text(7);
         out.append(m);
     });
     return out;
@@ -571,6 +573,8 @@ Result Receive_Earlier_Supplies(qint32 store)
 Document Requisition_Issue(const requisition::Requisition& req, qint32 store, const QString& number)
 {
     Document d{QStringLiteral("Расход ") + iso(req.date) + QLatin1Char(' ') + QString::number(req.point), QStringLiteral("Расход"), number, req.date, store, {}};
+    // Every requisition has its number, the one printed on it.
+    if (number.trimmed().isEmpty()) d.number = Requisition_Number(store, req.date, d.key);
     for (const requisition::Product& p : req.products)
         if (p.kod > 0 && p.printedQuantity() > 0) d.lines.append({p.kod, -p.printedQuantity(), std::nullopt, QString()});
     return d;
@@ -683,10 +687,65 @@ QList<QPair<QString, QString>> Posted_Documents(qint32 store)
     return out;
 }
 
+QHash<qint32, Issued> Issue_Values(qint32 store, const QString& key, std::optional<Method> method)
+{
+    QHash<qint32, Issued> out;
+    QList<qint32> kods;
+    QDate last;
+    Select_DB(QStringLiteral("1"));
+    Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key},
+             [&](const engine::Cells& c) {
+                 if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
+                 const QDate d = QDate::fromString(c.text(1), Qt::ISODate);
+                 if (!last.isValid() || d > last) last = d;
+             });
+    for (qint32 k : kods) {
+        Valuer v(method.value_or(Valuation()));
+        Issued i;
+        for (const Move& m : movesOf(store, k, last)) {
+            const double moved = v.apply(m);
+            if (m.key != key) continue;
+            i.qty -= m.qty;
+            i.value -= moved;
+        }
+        i.qty = std::round(i.qty * 1000) / 1000;
+        i.value = docs::Kopecks(i.value);
+        out.insert(k, i);
+    }
+    return out;
+}
+
+QString Requisition_Number(qint32 store, const QDate& date, const QString& key)
+{
+    QString kept;
+    int highest = 0;
+    Select_DB(QStringLiteral("1"));
+    // The numbers run through the year, per store.
+    Each_Row(QStringLiteral("SELECT DISTINCT \"Doc\", \"Number\" FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ?"),
+             {store, iso(QDate(date.year(), 1, 1)), iso(QDate(date.year(), 12, 31))}, [&](const engine::Cells& c) {
+                 if (c.text(0) == key) kept = c.text(1).trimmed();
+                 bool ok = false;
+                 const int n = c.text(1).trimmed().toInt(&ok);
+                 if (ok) highest = qMax(highest, n);
+             });
+    return kept.isEmpty() ? QString::number(highest + 1) : kept;
+}
+
 double MonthIssues::total() const
 {
     double t = 0;
     for (const Product& p : products) t += p.value;
+    return docs::Kopecks(t);
+}
+
+double MonthIssues::Product::printedPrice() const { return qty > 0 ? docs::Kopecks(value / qty) : 0; }
+double MonthIssues::Product::printedSum() const { return docs::Kopecks(std::round(qty * 1000) / 1000 * printedPrice()); }
+
+double MonthIssues::printedTotal() const
+{
+    double t = 0;
+    for (const Product& p : products) t += p.printedSum();
     return docs::Kopecks(t);
 }
 

@@ -94,7 +94,8 @@ Document Partial(const Document& d, const QList<Shortage>& shortages);
 Result Unpost(qint32 store, const QString& key);
 bool Posted(qint32 store, const QString& key);
 
-// The day's requisition as the store's issue: every product it counts, less in the store.
+// The day's requisition as the store's issue: every product it counts, less in the store; with
+// no number given, its own (Requisition_Number).
 Document Requisition_Issue(const requisition::Requisition& r, qint32 store, const QString& number);
 // A key for a document of its own (a write-off, a receipt): head, the moment and a random
 // part, so that no two documents ever share one.
@@ -137,6 +138,16 @@ struct Entry {
 // is the balance brought forward (its document "Остаток на …").
 QList<Entry> Movement(qint32 store, qint32 kod, const QDate& from, const QDate& to, std::optional<Method> method = std::nullopt);
 
+// What a posted document took out of the store, by product: its quantity and its value as the
+// valuation gives it (FIFO or average), to the kopeck; none when it is not posted.
+struct Issued {
+    double qty = 0, value = 0;
+};
+QHash<qint32, Issued> Issue_Values(qint32 store, const QString& key, std::optional<Method> method = std::nullopt);
+// A requisition's number: the one it was posted with, else the next after the highest of the
+// store's year.
+QString Requisition_Number(qint32 store, const QDate& date, const QString& key);
+
 // The documents posted in a store, the newest first: key and name.
 QList<QPair<QString, QString>> Posted_Documents(qint32 store);
 
@@ -153,11 +164,16 @@ struct MonthIssues {
         QString name, unit;
         QHash<int, double> byDay; // by the day's place in days
         double qty = 0, value = 0;
+        // As printed: the price a unit to the kopeck and the sum its quantity times that price,
+        // so that a reader with a calculator finds them adding up.
+        double printedPrice() const;
+        double printedSum() const;
     };
     qint32 store = 0;
     QList<Day> days;
     QList<Product> products; // by name
     double total() const;    // the products' values added up, to the kopeck
+    double printedTotal() const; // the printed sums added up
 };
 MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method> method = std::nullopt);
 

@@ -44,17 +44,37 @@ QString dishCaption(const requisition::Dish& d)
     return d.code.trimmed().isEmpty() ? d.name : d.name + QStringLiteral(" (") + d.code.trimmed() + QLatin1Char(')');
 }
 
-// The actual cost of one variant's dishes: its products' printed quantities at their printed prices.
-double variantCost(const requisition::Requisition& r, int variant)
+// What one portion of each dish costs at the prices given (0 for a dish with no portions).
+QList<double> portionCosts(const requisition::Requisition& r, const QList<double>& prices)
 {
-    double sum = 0;
-    for (const requisition::Product& p : r.products) {
-        double q = 0;
-        for (int i = 0; i < r.dishes.size(); ++i)
-            if (r.dishes[i].variant == variant) q += r.forDish(p, i);
-        sum += Kopecks(thousandths(q) * p.printedPrice());
+    QList<double> out(r.dishes.size(), 0);
+    for (int i = 0; i < r.dishes.size(); ++i)
+        for (int p = 0; p < r.products.size(); ++p) out[i] += r.products[p].perPortion.value(i) * prices.value(p);
+    return out;
+}
+
+// Amounts rounded to the kopeck so that they add up to total exactly: each its share of total,
+// the kopecks left given to the largest remainders.
+QList<double> sharedOut(const QList<double>& raw, double total)
+{
+    double all = 0;
+    for (double v : raw) all += v;
+    QList<double> out(raw.size(), 0);
+    if (all <= 0) return out;
+    const qint64 cents = std::llround(total * 100);
+    QList<QPair<double, int>> rest;
+    qint64 given = 0;
+    for (int i = 0; i < raw.size(); ++i) {
+        const double exact = raw[i] / all * double(cents);
+        const qint64 whole = qint64(std::floor(exact));
+        out[i] = double(whole);
+        given += whole;
+        rest.append({exact - double(whole), i});
     }
-    return Kopecks(sum);
+    std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (int k = 0; k < rest.size() && given < cents; ++k, ++given) out[rest[k].second] += 1;
+    for (double& v : out) v /= 100;
+    return out;
 }
 
 QStringList remarks(const requisition::Requisition& r)
@@ -95,6 +115,11 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
         if (lastCol > col) check(app->Merge(columnLetters(col) + QString::number(row) + QLatin1Char(':') + columnLetters(lastCol) + QString::number(row), &f));
         wrap(row, col);
     };
+    // A table's every cell ruled.
+    const auto grid = [&](int top, int left, int bottom, int right) {
+        const QString range = columnLetters(left) + QString::number(top) + QLatin1Char(':') + columnLetters(right) + QString::number(bottom);
+        if (app->Select(range, &f)) check(app->Border_Grid(&f));
+    };
 
     put(1, last - 5, QStringLiteral("Утверждаю"));
     put(2, last - 5, QStringLiteral("Руководитель  ") + Signature);
@@ -118,15 +143,22 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
     put(10, 1, QStringLiteral("Меню"));
     put(10, 3, r.variants.join(QStringLiteral(", ")));
 
-    // The eater groups: given, or a row per variant with what its dishes cost.
+    // The eater groups, each its own share; none given: a row per variant with what its dishes
+    // cost; the staff's share a row of its own; the total the sum of the rows.
     QList<EaterRow> groups = h.eaters;
-    if (groups.isEmpty())
-        for (int v = 0; v < r.variants.size(); ++v) {
-            int variant = 0;
-            for (const requisition::Dish& d : r.dishes)
-                if (d.variantName == r.variants[v]) variant = d.variant;
-            groups.append({r.variants[v], 0, 0, 0, variantCost(r, variant), true});
+    if (groups.isEmpty()) {
+        const QList<double> costs = portionCosts(r, h.prices);
+        QList<double> raw;
+        for (const QString& name : r.variants) {
+            double v = 0;
+            for (int i = 0; i < r.dishes.size(); ++i)
+                if (r.dishes[i].variantName == name && r.dishes[i].portions > 0) v += costs[i] * r.dishes[i].portions;
+            raw.append(v);
         }
+        const QList<double> rows = sharedOut(raw, Actual_Total(r, h));
+        for (int v = 0; v < r.variants.size(); ++v) groups.append({r.variants[v], 0, 0, 0, rows.value(v), true});
+    }
+    if (h.staff > 0) groups.append({QStringLiteral("Обслуживающий персонал"), 0, 0, 0, h.staffActual, true});
     const int g0 = l.groupsRow;
     const QStringList captions{QStringLiteral("Коды категорий довольствующихся (группы)"), QStringLiteral("Плановая стоимость одного дня, руб"),
                                QStringLiteral("Количество довольствующихся по плановой стоимости одного дня"),
@@ -136,13 +168,16 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
     for (int i = 0; i < 7; ++i) {
         put(g0, groupCols[i], captions[i]);
         if (i > 0) span(g0, groupCols[i], groupCols[i] + 1);
+        else wrap(g0, 1);
         put(g0 + 1, groupCols[i], i + 1);
     }
     EaterRow all{QStringLiteral("Итого"), 0, 0, 0, 0, true};
     for (int i = 0; i < groups.size(); ++i) {
         const EaterRow& e = groups[i];
+        const bool staffRow = h.staff > 0 && i == groups.size() - 1;
         const int row = g0 + 2 + i;
         put(row, groupCols[0], e.group);
+        wrap(row, 1);
         if (e.plannedDay > 0) {
             put(row, groupCols[1], Kopecks(e.plannedDay));
             format(row, groupCols[1], "0.00");
@@ -153,14 +188,16 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
         if (e.actualKnown) {
             put(row, groupCols[4], Kopecks(e.actual));
             format(row, groupCols[4], "0.00");
+            all.actual += Kopecks(e.actual);
         }
-        if (e.staff > 0) put(row, groupCols[5], e.staff);
+        if (staffRow) put(row, groupCols[5], h.staff);
+        else if (e.staff > 0) put(row, groupCols[5], e.staff);
         if (e.actualKnown && e.eaters > 0) {
             put(row, groupCols[6], Kopecks(e.actual / e.eaters));
             format(row, groupCols[6], "0.00");
         }
         all.eaters += e.eaters;
-        all.staff += e.staff;
+        if (!staffRow) all.staff += e.staff;
         all.plannedDay += Kopecks(e.plannedDay * e.eaters);
     }
     const int totalRow = g0 + 2 + int(groups.size());
@@ -171,9 +208,12 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
         put(totalRow, groupCols[3], Kopecks(all.plannedDay));
         format(totalRow, groupCols[3], "0.00");
     }
-    put(totalRow, groupCols[4], r.total());
+    put(totalRow, groupCols[4], Kopecks(all.actual));
     format(totalRow, groupCols[4], "0.00");
     if (all.staff > 0) put(totalRow, groupCols[5], all.staff);
+    grid(g0, 1, totalRow, groupCols[6] + 1);
+    put(totalRow + 1, 1, h.pricesSaid);
+    check(app->Cells_Italic(totalRow + 1, QStringLiteral("1"), true, &f));
 
     // The products against the dishes.
     const int p0 = l.productsRow(int(groups.size()));
@@ -194,13 +234,18 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
     for (int c = 1; c <= 3; ++c) put(p0 + 2, c, c);
     put(p0 + 3, 1, QStringLiteral("Количество порций"));
     put(p0 + 4, 1, QStringLiteral("Выход - вес порции"));
+    // The staff's portions go into their own column, the dishes' columns keep the eaters'.
+    const auto staffOf = [&](int i) {
+        const int st = h.staffByDish.value(i);
+        return st > 0 && st <= r.dishes[i].portions ? st : 0;
+    };
     for (int i = 0; i < dishes; ++i) {
         const requisition::Dish& d = r.dishes[i];
         const int c = c0 + 2 * i;
         put(p0 + 1, c, dishCaption(d));
         span(p0 + 1, c, c + 1);
         put(p0 + 2, c, 4 + i);
-        if (d.portions >= 0) put(p0 + 3, c, d.portions);
+        if (d.portions >= 0) put(p0 + 3, c, d.portions - staffOf(i));
         else put(p0 + 3, c, QStringLiteral("не заданы"));
         put(p0 + 4, c, d.out);
         put(p0 + 5, c, QStringLiteral("на 1 порцию"));
@@ -212,28 +257,48 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
     put(p0 + 2, totalCol, 5 + dishes);
     put(p0 + 2, extraCol, 6 + dishes);
     put(p0 + 2, returnCol, 7 + dishes);
+    if (h.staff > 0) put(p0 + 3, staffCol, h.staff);
     QList<QVariantList> rows;
     for (const requisition::Product& p : r.products) {
         QVariantList row{p.name, codeText(p), p.unit};
+        double forStaff = 0;
         for (int i = 0; i < dishes; ++i) {
             const bool in = p.perPortion.contains(i);
+            const double staffPart = p.perPortion.value(i) * staffOf(i);
+            forStaff += staffPart;
             row << (in ? QVariant(Per_Portion_Shown(p, i)) : QVariant(QString()));
-            row << (in && r.dishes[i].portions >= 0 ? QVariant(thousandths(r.forDish(p, i))) : QVariant(QString()));
+            row << (in && r.dishes[i].portions >= 0 ? QVariant(thousandths(r.forDish(p, i) - staffPart)) : QVariant(QString()));
         }
-        row << QString() << p.printedQuantity();
+        row << (forStaff > 0 ? QVariant(thousandths(forStaff)) : QVariant(QString())) << p.printedQuantity();
         rows.append(row);
     }
     const int first = p0 + 6;
     check(app->Cells_Block(first, 1, rows, &f));
     for (int k = 0; k < rows.size(); ++k) {
+        wrap(first + k, 1);
         for (int i = 0; i < dishes; ++i) {
             format(first + k, c0 + 2 * i, "0.0##");
             format(first + k, c0 + 2 * i + 1, "0.000");
         }
+        format(first + k, staffCol, "0.000");
         format(first + k, totalCol, "0.000");
     }
+    grid(p0, 1, first + qMax(int(rows.size()), 1) - 1, last);
+    // The form's two pages: the groups on the first, the products on the second; a page wide,
+    // the names and captions in lines within their columns.
+    check(app->Page_Break(p0, &f));
+    check(app->Page_Setup(true, 1, &f));
+    check(app->Column_Width(1, 55, &f));
+    check(app->Column_Width(2, 16, &f));
+    check(app->Column_Width(3, 22, &f));
+    for (int c = c0; c < staffCol; ++c) check(app->Column_Width(c, 17, &f));
+    check(app->Column_Width(staffCol, 30, &f));
+    check(app->Column_Width(totalCol, 26, &f));
+    check(app->Column_Width(extraCol, 18, &f));
+    check(app->Column_Width(returnCol, 18, &f));
+    check(app->Fit_Rows(g0, first + qMax(int(rows.size()), 1) - 1, &f));
     int row = first + int(rows.size()) + 1;
-    for (const QString& note : remarks(r)) {
+    for (const QString& note : remarks(r) + h.remarks) {
         put(row, 1, note);
         check(app->Cells_Italic(row, QStringLiteral("1"), true, &f));
         ++row;
@@ -337,8 +402,8 @@ void writeMonthStatement(Spreadsheet* app, const store::MonthIssues& m, int year
     QVariantList qty{QStringLiteral("Итого, количество"), QString()}, price{QStringLiteral("Цена, руб"), QString()}, sum{QStringLiteral("Сумма, руб"), QString()};
     for (const store::MonthIssues::Product& x : m.products) {
         qty << x.qty;
-        price << (x.qty > 0 ? QVariant(Kopecks(x.value / x.qty)) : QVariant(QString()));
-        sum << x.value;
+        price << (x.qty > 0 ? QVariant(x.printedPrice()) : QVariant(QString()));
+        sum << x.printedSum();
     }
     rows << qty << price << sum;
     const int first = head + 4;
@@ -347,8 +412,14 @@ void writeMonthStatement(Spreadsheet* app, const store::MonthIssues& m, int year
         for (int p = 0; p < products; ++p) format(first + r, firstProduct + p, r >= rows.size() - 2 ? "0.00" : "0.000");
     int row = first + int(rows.size());
     put(row, 1, QStringLiteral("Всего израсходовано на сумму, руб"));
-    put(row, firstProduct, m.total());
+    put(row, firstProduct, m.printedTotal());
     format(row, firstProduct, "0.00");
+    ++row;
+    // The same cost as the posted requisitions': the store's valuation of what they issued.
+    put(row, 1, QStringLiteral("Цены — по оценке склада (") +
+                    (store::Valuation() == store::Method::Fifo ? QStringLiteral("ФИФО") : QStringLiteral("по средней себестоимости")) +
+                    QStringLiteral(") выданного по проведённым меню-требованиям"));
+    check(app->Cells_Italic(row, QStringLiteral("1"), true, &f));
     row += 2;
     for (const char* who : {"Материально ответственное лицо", "Бухгалтер"}) {
         put(row, 1, QString::fromUtf8(who) + QStringLiteral("  ") + Signature);
@@ -479,29 +550,93 @@ RequisitionForm Preferred_Requisition_Form()
     return settings::keys::RequisitionForm.get().trimmed() == QLatin1String("1") ? RequisitionForm::Store : RequisitionForm::Budget;
 }
 
+double Actual_Total(const requisition::Requisition& r, const RequisitionHeader& h)
+{
+    double t = 0;
+    for (int p = 0; p < r.products.size(); ++p) t += Kopecks(r.products[p].printedQuantity() * h.prices.value(p, r.products[p].printedPrice()));
+    return Kopecks(t);
+}
+
 RequisitionHeader Requisition_Header(const requisition::Requisition& r)
 {
-    RequisitionHeader h = monthHeader(r.pointName, store::Store_Of(r.point));
-    // The day's groups: each costs what the variant given to it costs; a single group with no
-    // variant of its own eats the whole requisition.
+    const qint32 st = store::Store_Of(r.point);
+    RequisitionHeader h = monthHeader(r.pointName, st);
+    const QString key = store::Requisition_Issue(r, st, QString()).key;
+    h.number = store::Requisition_Number(st, r.date, key);
+    h.posted = store::Posted(st, key);
+    // One issue, one cost: once posted, what the store's valuation took; before, the menu's prices.
+    const QHash<qint32, store::Issued> issued = h.posted ? store::Issue_Values(st, key) : QHash<qint32, store::Issued>();
+    QList<double> menuPrices;
+    for (const requisition::Product& p : r.products) {
+        menuPrices.append(p.printedPrice());
+        const store::Issued i = issued.value(p.kod);
+        h.prices.append(p.kod > 0 && i.qty > 0 ? Kopecks(i.value / i.qty) : p.printedPrice());
+    }
+    h.pricesSaid = h.posted ? QStringLiteral("Фактическая стоимость — по оценке склада (") +
+                                  (store::Valuation() == store::Method::Fifo ? QStringLiteral("ФИФО") : QStringLiteral("по средней себестоимости")) +
+                                  QStringLiteral("), требование проведено; плановая — по ценам меню")
+                            : QStringLiteral("Стоимость — по ценам меню: требование не проведено по складу");
+    const QList<double> actual = portionCosts(r, h.prices), planned = portionCosts(r, menuPrices);
+
+    // The day's groups and the dishes each eats: its variant's; a single group with no variant
+    // of its own eats every dish.
     const QList<eaters::DayGroup> groups = eaters::Day_Groups(r.date, r.point);
     int withVariant = 0;
     for (const eaters::DayGroup& g : groups) withVariant += g.variant.isEmpty() ? 0 : 1;
+    const auto eats = [&](const eaters::DayGroup& g, const requisition::Dish& d) {
+        return g.variant.isEmpty() ? groups.size() == 1 && withVariant == 0 : d.variantName == g.variant;
+    };
+    QHash<int, int> eatersByDish;
+    QList<double> raw, rawPlanned;
+    QList<bool> known;
     for (const eaters::DayGroup& g : groups) {
-        EaterRow e{g.group, g.plannedDay, g.eaters, g.staff, 0, false};
-        if (!g.variant.isEmpty()) {
-            for (const requisition::Dish& d : r.dishes)
-                if (d.variantName == g.variant) {
-                    e.actual = variantCost(r, d.variant);
-                    e.actualKnown = true;
-                    break;
-                }
-        } else if (groups.size() == 1 && withVariant == 0) {
-            e.actual = r.total();
-            e.actualKnown = true;
+        double cost = 0, plan = 0;
+        bool any = false;
+        for (int i = 0; i < r.dishes.size(); ++i) {
+            if (!eats(g, r.dishes[i])) continue;
+            any = true;
+            eatersByDish[i] += g.eaters;
+            h.staffByDish[i] += g.staff;
+            cost += g.eaters * actual[i];
+            plan += g.eaters * planned[i];
         }
+        h.staff += any ? g.staff : 0;
+        raw.append(cost);
+        rawPlanned.append(plan);
+        known.append(any);
+    }
+    double staffRaw = 0;
+    for (auto it = h.staffByDish.begin(); it != h.staffByDish.end(); ++it) staffRaw += it.value() * actual[it.key()];
+    // Where every dish's portions are its eaters and staff, the rows share the total out to the
+    // kopeck; else each row is its own cost and the difference is said.
+    bool matches = !eatersByDish.isEmpty();
+    for (int i = 0; i < r.dishes.size(); ++i) {
+        const requisition::Dish& d = r.dishes[i];
+        const int given = eatersByDish.value(i) + h.staffByDish.value(i);
+        if (!eatersByDish.contains(i)) {
+            if (d.portions > 0) matches = false;
+            continue;
+        }
+        if (d.portions != given) {
+            matches = false;
+            h.remarks.append(QStringLiteral("Порций блюда «") + d.name + QStringLiteral("» (") + d.variantName + QStringLiteral(") ") +
+                             QString::number(qMax(d.portions, 0)) + QStringLiteral(", а довольствующихся и персонала на нём ") + QString::number(given) +
+                             QStringLiteral(": стоимость групп посчитана по числу довольствующихся."));
+        }
+    }
+    QList<double> rows = raw;
+    rows.append(staffRaw);
+    if (matches) rows = sharedOut(rows, Actual_Total(r, h));
+    else
+        for (double& v : rows) v = Kopecks(v);
+    for (int k = 0; k < groups.size(); ++k) {
+        const eaters::DayGroup& g = groups[k];
+        EaterRow e{g.group, g.plannedDay, g.eaters, g.staff, rows[k], known[k]};
+        // No planned cost given: the menu's, for one eater.
+        if (e.plannedDay <= 0 && known[k] && g.eaters > 0) e.plannedDay = Kopecks(rawPlanned[k] / g.eaters);
         h.eaters.append(e);
     }
+    h.staffActual = rows.last();
     return h;
 }
 

@@ -42,9 +42,26 @@ struct RequisitionHeader {
     QString number; // empty: a line to write it on
     QString organisation, department, person;
     QList<EaterRow> eaters; // none: a row per variant with its actual cost
+    // The actual cost's prices, a product each (as in the requisition): the store's valuation of
+    // the posted issue, else the menu's; and the line that says which.
+    QList<double> prices;
+    bool posted = false;
+    QString pricesSaid;
+    // The staff served, by dish (its place in the requisition), whose products go into the
+    // form's own column; their cost, a row of its own.
+    QHash<int, int> staffByDish;
+    int staff = 0;
+    double staffActual = 0;
+    QStringList remarks; // portions that are not the eaters and staff given for them
 };
-// The header from the preferences, for the requisition's point of sale.
+// The header from the preferences, for the requisition's point of sale: its number (the one
+// it was posted with, else the store's next), each eater group charged its own share (its
+// eaters' portions of the dishes it eats at their cost a portion), the staff's share apart,
+// the groups' total the sum of the rows.
 RequisitionHeader Requisition_Header(const requisition::Requisition& r);
+// The printed total at the header's prices: each product's printed quantity times its price,
+// to the kopeck, added up.
+double Actual_Total(const requisition::Requisition& r, const RequisitionHeader& h);
 
 // Where the form's cells are, for a reader that goes by position.
 struct RequisitionLayout {

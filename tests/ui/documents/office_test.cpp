@@ -17,6 +17,7 @@
 #include "core/store/requisition_document.h"
 #include "core/store/requisition.h"
 #include "core/store/ledger.h"
+#include "core/store/eaters.h"
 #include "core/documents/card_sums.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipes.h"
@@ -719,7 +720,7 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
     QJsonObject c = readBack();
     const int last = 4 + 2 * dishes + 3;
     EXPECT_EQ(text(c, 1, last - 5), "Утверждаю");
-    EXPECT_EQ(text(c, 5, 1), "Меню-требование на выдачу продуктов питания № ______");
+    EXPECT_EQ(text(c, 5, 1), "Меню-требование на выдачу продуктов питания № 1"); // the store's first of the year
     EXPECT_EQ(text(c, 5, last), "КОДЫ");
     EXPECT_EQ(text(c, 6, 1), "на «15» января 2024 г.");
     EXPECT_EQ(text(c, 6, last), "0504202");
@@ -775,7 +776,7 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
     for (const requisition::Product& p : whole.products)
         if (p.printedQuantity() > 0) issued.append(p);
     EXPECT_EQ(whole.total(), r.total());
-    EXPECT_EQ(text(c, 2, 1), "Требование на отпуск продуктов со склада № ______");
+    EXPECT_EQ(text(c, 2, 1), "Требование на отпуск продуктов со склада № 1");
     EXPECT_EQ(text(c, 8, 7), "Сумма, руб");
     for (int k = 0; k < issued.size(); ++k) {
         const requisition::Product& p = issued[k];
@@ -828,8 +829,106 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
     py.start("/usr/bin/python3", {QStringLiteral(TESTS_DIR "/support/read_xlsx.py"), book});
     ASSERT_TRUE(py.waitForFinished(60000));
     const QJsonObject x = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
-    EXPECT_EQ(value(x, "A2"), "Требование на отпуск продуктов со склада № ______");
+    EXPECT_EQ(value(x, "A2"), "Требование на отпуск продуктов со склада № 1");
     EXPECT_EQ(value(x, "B9"), issued.value(0).name);
+}
+
+// Two eater groups and staff on one variant, the day posted from a store whose prices are not
+// the menu's: each group is charged its own eaters' portions at the store's cost, the staff's
+// share is a row of its own and its products go into the staff's column, the total is the
+// sum of the rows, and the month's statement of that day shows the same cost.
+TEST_F(OfficeTest, EachEaterGroupIsChargedItsShareAndBothFormsShowOneCost)
+{
+    const QDate day(2024, 1, 15);
+    colBludo& first = Menu_Rations().ration(1).bludo();
+    for (int i = 1; i <= first.Count(); ++i) first.Item(i)->prods().Portions = 30;
+    const QString variant = Menu_Variants().names[0];
+    QString why;
+    ASSERT_TRUE(eaters::Save_Day_Groups(day, 1, {{"Дети (7-11 лет)", variant, 20, 0, 0}, {"Дети (12-18 лет)", variant, 8, 2, 95}}, &why))
+        << why.toStdString();
+    const requisition::Requisition r = requisition::Make(day, 1, w->cboReal->currentText(), {1});
+    ASSERT_TRUE(r.failure.isEmpty());
+    // The store received each product at a quarter more than the menu's price.
+    store::Document receipt{"Приход 1", "Приход", "1", day.addDays(-5), 1, {}};
+    QHash<qint32, double> cost; // a unit, as received
+    for (const requisition::Product& p : r.products)
+        if (p.kod > 0 && p.printedQuantity() > 0) {
+            const double qty = p.printedQuantity() + 1, value = docs::Kopecks(qty * p.printedPrice() * 1.25);
+            receipt.lines.append({p.kod, qty, value, {}});
+            cost.insert(p.kod, value / qty);
+        }
+    ASSERT_TRUE(store::Post(receipt).done);
+    const store::Result posted = store::Post(store::Requisition_Issue(r, 1, QString()));
+    ASSERT_TRUE(posted.done) << posted.why.toStdString();
+
+    // By hand: each product's price the kopecks its issue took a unit; a portion of each dish at
+    // those prices; the rows their people's portions, the total the products' printed sums.
+    QList<double> price;
+    double total = 0, menuTotal = 0;
+    for (const requisition::Product& p : r.products) {
+        const double q = p.printedQuantity();
+        price.append(p.kod > 0 && q > 0 ? docs::Kopecks(docs::Kopecks(q * cost.value(p.kod)) / q) : p.printedPrice());
+        total += docs::Kopecks(q * price.last());
+        menuTotal += p.sum();
+    }
+    total = docs::Kopecks(total);
+    ASSERT_GT(std::abs(total - menuTotal), 1); // the store's cost is not the menu's
+    double portion = 0, menuPortion = 0; // the variant's dishes, one portion each
+    for (int i = 0; i < r.dishes.size(); ++i)
+        for (int k = 0; k < r.products.size(); ++k) {
+            portion += r.products[k].perPortion.value(i) * price[k];
+            menuPortion += r.products[k].perPortion.value(i) * r.products[k].printedPrice();
+        }
+    const double younger = 20 * portion, older = 8 * portion, staff = 2 * portion;
+
+    settings::keys::RequisitionForm.save("0");
+    w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0001"));
+    w->Requisition_Document(frmMenu::RequisitionHow::Variant);
+    ASSERT_TRUE(boxes->take().isEmpty());
+    const QJsonObject c = readBack();
+    const auto at = [](int row, int col) { return (docs::columnLetters(col) + QString::number(row)).toStdString(); };
+    const auto text = [&](int row, int col) { return value(c, at(row, col).c_str()); };
+    const auto number = [&](int row, int col) { return c.value(at(row, col).c_str()).toObject().value("value").toDouble(); };
+    EXPECT_EQ(text(5, 1), "Меню-требование на выдачу продуктов питания № 1"); // as posted
+    const int actual = 10, perEater = 14, staffCol = 12, planned = 4;
+    EXPECT_EQ(text(14, 1), "Дети (7-11 лет)");
+    EXPECT_NEAR(number(14, actual), younger, 0.02);
+    EXPECT_NEAR(number(14, perEater), docs::Kopecks(number(14, actual) / 20), 1e-9);
+    EXPECT_NEAR(number(14, planned), docs::Kopecks(menuPortion), 0.011); // no plan given: the menu's cost for one
+    EXPECT_EQ(text(15, 1), "Дети (12-18 лет)");
+    EXPECT_NEAR(number(15, actual), older, 0.02);
+    EXPECT_EQ(number(15, staffCol), 2);
+    EXPECT_NEAR(number(15, planned), 95, 1e-9);
+    EXPECT_EQ(text(16, 1), "Обслуживающий персонал");
+    EXPECT_NEAR(number(16, actual), staff, 0.02);
+    EXPECT_EQ(text(17, 1), "Итого");
+    EXPECT_NEAR(number(17, actual), docs::Kopecks(number(14, actual) + number(15, actual) + number(16, actual)), 1e-9);
+    EXPECT_NEAR(number(17, actual), total, 1e-9);
+    EXPECT_TRUE(text(18, 1).startsWith("Фактическая стоимость — по оценке склада (ФИФО)")) << text(18, 1).toStdString();
+    // The staff's products in their own column, the dishes' columns the children's 28 portions.
+    const int p0 = 19, dishes = int(r.dishes.size()), staffColumn = 4 + 2 * dishes;
+    EXPECT_EQ(text(p0, staffColumn), "Для обслуживающего персонала");
+    EXPECT_EQ(number(p0 + 3, 4), 28);
+    EXPECT_EQ(number(p0 + 3, staffColumn), 2);
+    for (int k = 0; k < r.products.size(); ++k) {
+        const requisition::Product& p = r.products[k];
+        SCOPED_TRACE(p.name.toStdString());
+        double perPerson = 0;
+        for (int i = 0; i < dishes; ++i) perPerson += p.perPortion.value(i);
+        EXPECT_NEAR(number(p0 + 6 + k, staffColumn), std::round(2 * perPerson * 1000) / 1000, 1e-9);
+        EXPECT_NEAR(number(p0 + 6 + k, staffColumn + 1), p.printedQuantity(), 1e-9);
+    }
+
+    // The month's statement of the same posted day: the same cost, and the requisition's number.
+    const store::MonthIssues m = store::Month_Issues(1, 2024, 1);
+    docs::Preview_Month_Statement(m, 2024, 1, w->cboReal->currentText());
+    ASSERT_TRUE(boxes->take().isEmpty());
+    const QJsonObject s = readBack();
+    EXPECT_EQ(value(s, "A11"), "15.01.2024");
+    EXPECT_EQ(value(s, "B11"), "1");
+    const int foot = 11 + int(m.days.size()) + 3;
+    EXPECT_EQ(value(s, at(foot, 1).c_str()), "Всего израсходовано на сумму, руб");
+    EXPECT_NEAR(s.value(at(foot, 3).c_str()).toObject().value("value").toDouble(), total, 1e-9);
 }
 
 // The month's statement of form 0504038 read back from the workbook LibreOffice saved: the
@@ -876,14 +975,16 @@ TEST_F(OfficeTest, TheMonthsStatementIsTheSumOfItsPostedRequisitions)
         EXPECT_EQ(text(9, col), p.unit);
         EXPECT_NEAR(number(11, col), p.printedQuantity(), 1e-9); // the day's row: the requisition's quantity
         EXPECT_NEAR(number(12, col), p.printedQuantity(), 1e-9); // the month's total
-        EXPECT_NEAR(number(14, col), x.value, 1e-9);
-        all += x.value;
+        // Each sum its printed quantity times its printed price.
+        EXPECT_NEAR(number(13, col), docs::Kopecks(x.value / x.qty), 1e-9);
+        EXPECT_NEAR(number(14, col), docs::Kopecks(number(12, col) * number(13, col)), 1e-9);
+        all += number(14, col);
     }
     EXPECT_EQ(k, m.products.size());
     EXPECT_EQ(text(15, 1), "Всего израсходовано на сумму, руб");
     EXPECT_NEAR(number(15, 3), docs::Kopecks(all), 1e-9);
     // Received at the requisition's own prices, the statement's sum is the requisition's.
-    EXPECT_NEAR(m.total(), r.total(), 0.05);
+    EXPECT_NEAR(m.printedTotal(), r.total(), 0.05);
 
     // The balances at the day as a table of their own: each product left with its value.
     const QList<store::Balance> left = store::Balances(1, day);
