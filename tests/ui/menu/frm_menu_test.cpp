@@ -1257,8 +1257,8 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     ASSERT_EQ(told.size(), 2);
     EXPECT_EQ(told[1], crLines({"Прежнее проведение оставлено как было.",
                                 "Требование не проведено: не хватает продуктов: 2",
-                                "«Картофель»: остаток на 15.01.2024 стал бы меньше нуля (-150,000 кг) по документу «Расход от 15.01.2024»",
-                                "«Мясо»: остаток на 15.01.2024 стал бы меньше нуля (-100,000 кг) по документу «Расход от 15.01.2024»",
+                                "«Картофель»: остаток на 15.01.2024 стал бы меньше нуля (-150,000 кг) по документу «Расход № 1 от 15.01.2024»",
+                                "«Мясо»: остаток на 15.01.2024 стал бы меньше нуля (-100,000 кг) по документу «Расход № 1 от 15.01.2024»",
                                 "Да — провести то, что есть на складе (продуктов: 2; недостающее выдаётся потом «Дозаказом»); Нет — сначала принять "
                                 "поставку: откроется окно «Поставка» с недостающими продуктами; Отмена — ничего не проводить."}));
     EXPECT_EQ(store::Balances(1, day).value(0).qty, 95);
@@ -1292,7 +1292,7 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     }
     s->grdBalances->setCurrentCell(0, frmStore::ColName);
     ASSERT_EQ(s->grdMovement->rowCount(), 3);
-    EXPECT_EQ(s->grdMovement->item(2, 1)->text(), "Расход от 15.01.2024");
+    EXPECT_EQ(s->grdMovement->item(2, 1)->text(), "Расход № 1 от 15.01.2024");
     EXPECT_EQ(s->grdMovement->item(2, 2)->text(), "-5,000");
     // From a later start: the balance brought forward, then the day's issue.
     s->dtpFrom->setDate(QDate(2024, 1, 12));
