@@ -204,14 +204,16 @@ inline constexpr Key Op1Name3{ShablonOP1, "Расшифровка3", ""};
 // "Documents\\TK" and "Documents\\TTK": where the technological card (template tk.xlt) and the
 // technical-technological card (ttk.xlt) write; the rest of a card follows its table.
 inline constexpr Key TkOrgCell{Documents_TK, "ЯчейкаОрганизации", "D3"};
-inline constexpr Key TkNumberCell{Documents_TK, "ЯчейкаНомера", "B9"};
+inline constexpr Key TkNumberCell{Documents_TK, "ЯчейкаНомера", ""};
+inline constexpr Key TkTitleCell{Documents_TK, "ЯчейкаЗаголовка", "A9"};
 inline constexpr Key TkDishCell{Documents_TK, "ЯчейкаБлюда", "C11"};
 inline constexpr Key TkRecipeCell{Documents_TK, "ЯчейкаНомераРецептуры", "C12"};
 inline constexpr Key TkCollectionCell{Documents_TK, "ЯчейкаСборника", "C13"};
 inline constexpr Key TkFirstRow{Documents_TK, "СтрокаТаблицы", "15"};
 inline constexpr Key TkSignature{Documents_TK, "Подпись", "Ответственный исполнитель"};
 inline constexpr Key TtkOrgCell{Documents_TTK, "ЯчейкаОрганизации", "D3"};
-inline constexpr Key TtkNumberCell{Documents_TTK, "ЯчейкаНомера", "B9"};
+inline constexpr Key TtkNumberCell{Documents_TTK, "ЯчейкаНомера", ""};
+inline constexpr Key TtkTitleCell{Documents_TTK, "ЯчейкаЗаголовка", "A9"};
 inline constexpr Key TtkDishCell{Documents_TTK, "ЯчейкаБлюда", "C11"};
 inline constexpr Key TtkFirstRow{Documents_TTK, "ПерваяСтрока", "13"};
 inline constexpr Key TtkSignature{Documents_TTK, "Подпись", "Ответственный исполнитель"};

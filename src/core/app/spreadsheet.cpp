@@ -281,6 +281,13 @@ bool RecordingSheet::Cells_Italic(int row, const QString& column, bool on, Failu
     return c;
 }
 
+bool RecordingSheet::Cells_Wrap(int row, const QString& column, bool on, Failure* f)
+{
+    Cell* c = at(row, column, f);
+    if (c) c->wrapped = on;
+    return c;
+}
+
 QString RecordingSheet::Cells_Address(int row, const QString& column, Failure* f)
 {
     const int col = columnNumber(column);

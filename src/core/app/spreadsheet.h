@@ -224,7 +224,7 @@ public:
     struct Cell {
         enum Kind { Empty, Number, Text, Formula } kind = Empty;
         QVariant value;
-        bool bold = false, italic = false, boldSet = false;
+        bool bold = false, italic = false, boldSet = false, wrapped = false;
         QString format;
     };
     // One sheet written; the sheets of one workbook share its book number.
@@ -251,6 +251,7 @@ public:
     bool Cells_Value(int row, const QString& column, const QVariant& value, Failure* f) override;
     bool Cells_Bold(int row, const QString& column, bool on, Failure* f) override;
     bool Cells_Italic(int row, const QString& column, bool on, Failure* f) override;
+    bool Cells_Wrap(int row, const QString& column, bool on, Failure* f) override;
     bool Cells_Format(int row, const QString& column, const QString& format, Failure* f) override;
     QString Cells_Address(int row, const QString& column, Failure* f) override;
     bool Select(const QString& range, Failure* f) override;

@@ -114,9 +114,14 @@ void Prefetch(const QList<int>& codes, Cache* cache)
         for (int i = 0, rows = Rec_Count(); i < rows; ++i) {
             Move_To(i + 1, 1);
             Values v{};
-            for (int n = 0; n < Count; ++n) v[n] = at[n] < 0 ? 0 : Fld(at[n]).toDouble();
+            quint32 empty = 0;
+            for (int n = 0; n < Count; ++n) {
+                v[n] = at[n] < 0 ? 0 : Fld(at[n]).toDouble();
+                if (Optional_Value(Nutrient(n)) && (at[n] < 0 || Fld(at[n]).isNull())) empty |= 1u << n;
+            }
             const int code = Fld(codeAt).toInt();
             cache->values.insert(code, v);
+            if (empty) cache->empty.insert(code, empty);
             if (massAt >= 0 && !Fld(massAt).isNull() && Fld(massAt).toDouble() > 0) cache->unitMass.insert(code, Fld(massAt).toDouble());
         }
     }
@@ -172,21 +177,36 @@ void Add_To(Dish& total, const Dish& dish)
     for (int n = 0; n < Count; ++n) total.values[n] += dish.values[n];
     for (const QString& m : dish.missing)
         if (!total.missing.contains(m)) total.missing.append(m);
+    for (int n = 0; n < Count; ++n)
+        for (const QString& m : dish.lacking[n])
+            if (!total.lacking[n].contains(m)) total.lacking[n].append(m);
 }
 
 namespace {
-void addSemiFinished(const QString& table, const QString& name, double netKg, Values* sum, QStringList* missing, Cache* cache, int depth);
+// A product's grams into the sum; its empty vitamins and minerals named.
+void addProduct(Dish* into, Values* sum, const Values& c, double grams, int code, const QString& name, const Cache& cache)
+{
+    for (int n = 0; n < Count; ++n) (*sum)[n] += c[n] * grams / 100;
+    if (const quint32 empty = cache.empty.value(code))
+        for (int n = 0; n < Count; ++n)
+            if ((empty & (1u << n)) && !into->lacking[n].contains(name)) into->lacking[n].append(name);
+}
+} // namespace
+
+namespace {
+void addSemiFinished(const QString& table, const QString& name, double netKg, Values* sum, Dish* into, Cache* cache, int depth);
 
 // What a recipe's lines hold, each weight times factor; semi-finished lines through their own
 // recipes, products without a composition named.
-void addRecipe(const recipes::Dish& d, double factor, Values* sum, QStringList* missing, Cache* cache, int depth)
+void addRecipe(const recipes::Dish& d, double factor, Values* sum, Dish* into, Cache* cache, int depth)
 {
+    QStringList* missing = &into->missing;
     QList<int> codes;
     for (const recipes::Line& l : d.lines) codes.append(l.code.trimmed().toInt());
     Prefetch(codes, cache);
     for (const recipes::Line& l : d.lines) {
         if (l.semiFinished()) {
-            addSemiFinished(l.subTable, l.fullName, l.net * factor, sum, missing, cache, depth + 1);
+            addSemiFinished(l.subTable, l.fullName, l.net * factor, sum, into, cache, depth + 1);
             continue;
         }
         bool numeric = false;
@@ -202,21 +222,20 @@ void addRecipe(const recipes::Dish& d, double factor, Values* sum, QStringList* 
             if (!missing->contains(said)) missing->append(said);
             continue;
         }
-        const double grams = l.net * factor * *per;
-        for (int n = 0; n < Count; ++n) (*sum)[n] += (*c)[n] * grams / 100;
+        addProduct(into, sum, *c, l.net * factor * *per, code, l.fullName, *cache);
     }
 }
 
 // What netKg of a semi-finished dish holds, from its recipe scaled to that weight.
-void addSemiFinished(const QString& table, const QString& name, double netKg, Values* sum, QStringList* missing, Cache* cache, int depth)
+void addSemiFinished(const QString& table, const QString& name, double netKg, Values* sum, Dish* into, Cache* cache, int depth)
 {
     const std::optional<recipes::Dish> d = depth < 32 ? recipes::Read_Dish(table, name) : std::nullopt;
     const double out = d ? helpers::Sum_Out(d->output) : 0;
     if (!d || out <= 0) {
-        missing->append(name);
+        into->missing.append(name);
         return;
     }
-    addRecipe(*d, netKg * 1000 / out, sum, missing, cache, depth);
+    addRecipe(*d, netKg * 1000 / out, sum, into, cache, depth);
 }
 
 void finish(Dish& d, const Values& sum, const Values& losses)
@@ -231,7 +250,7 @@ Dish Recipe_Nutrition(const recipes::Dish& recipe, const Values& losses)
     Cache cache;
     Dish d;
     Values sum{};
-    addRecipe(recipe, 1, &sum, &d.missing, &cache, 0);
+    addRecipe(recipe, 1, &sum, &d, &cache, 0);
     finish(d, sum, losses);
     return d;
 }
@@ -248,7 +267,7 @@ Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
         const clsProds& line = b->prods();
         // A semi-finished product gives what its own recipe holds.
         if (!line.Oform.isEmpty()) {
-            addSemiFinished(line.Oform, line.FullName, line.Netto, &sum, &d.missing, &known, 0);
+            addSemiFinished(line.Oform, line.FullName, line.Netto, &sum, &d, &known, 0);
             continue;
         }
         bool numeric = false;
@@ -265,8 +284,7 @@ Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
             d.missing.append(line.FullName + QStringLiteral(" (нет массы единицы)"));
             continue;
         }
-        const double grams = line.Netto * *per;
-        for (int n = 0; n < Count; ++n) sum[n] += c[n] * grams / 100;
+        addProduct(&d, &sum, c, line.Netto * *per, code, line.FullName, known);
     }
     finish(d, sum, losses);
     return d;

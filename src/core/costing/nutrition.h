@@ -50,13 +50,20 @@ double Default_Loss(Nutrient n);
 struct Dish {
     Values values{};    // after losses; Energy computed
     QStringList missing; // lines whose product has no composition ("Соль", …)
+    // A vitamin or mineral a product's composition leaves empty: those products, by nutrient.
+    // Its figure then is not known, which is not 0.
+    std::array<QStringList, Count> lacking{};
+    bool known(Nutrient n) const { return lacking[n].isEmpty(); }
 };
+// Vitamins and minerals, whose cells a composition often leaves empty.
+inline bool Optional_Value(Nutrient n) { return n >= A; }
 
 // The lines as costed (net weights in kg, scaled to the output asked for). A cache of
 // compositions by code spares the lookups when many dishes are summed.
 struct Cache {
     QHash<int, std::optional<Values>> values;
     QHash<int, double> unitMass; // "Масса_единицы" where the product has one
+    QHash<int, quint32> empty;   // by code: the vitamins and minerals its composition leaves empty (bit n)
 };
 // Grams in one unit a line is counted in: kg and g as they are; a litre (or ml) by the
 // product's density in kg per litre, 1 unless given; a piece, a dozen, a pack by the

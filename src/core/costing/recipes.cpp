@@ -773,6 +773,46 @@ QString Dish_Text(const QString& table, const QString& dish, const QString& sect
 }
 
 
+namespace {
+// A base's own texts are kept as a dish's are, under no dish.
+const QString BaseItself = QStringLiteral(""); // "", not NULL: it is compared
+const QString CollectionTitle = QStringLiteral("Сборник"), CollectionYear = QStringLiteral("Год_сборника");
+} // namespace
+
+Collection Base_Collection(const QString& table)
+{
+    return {Dish_Text(table, BaseItself, CollectionTitle).trimmed(), Dish_Text(table, BaseItself, CollectionYear).trimmed()};
+}
+
+bool Save_Base_Collection(const QString& table, const Collection& c, QString* why)
+{
+    const QString year = c.year.trimmed();
+    bool numeric = false;
+    const int y = year.toInt(&numeric);
+    if (!year.isEmpty() && (year.size() != 4 || !numeric || y < 1900 || y > 2100)) {
+        if (why) *why = QStringLiteral("год издания — четыре цифры, например 2017");
+        return false;
+    }
+    if (const QString n = limits::Name_Problem(QStringLiteral("название сборника"), c.title.trimmed()); !n.isEmpty()) {
+        if (why) *why = n;
+        return false;
+    }
+    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    EngineError e;
+    if (tx.active() && writeText(catalogue(), table, BaseItself, CollectionTitle, c.title.trimmed(), &e) &&
+        writeText(catalogue(), table, BaseItself, CollectionYear, year, &e) && tx.commit())
+        return true;
+    if (why) *why = failed(tx, e);
+    return false;
+}
+
+QString Collection_Text(const QString& table)
+{
+    const Collection c = Base_Collection(table);
+    if (c.title.isEmpty()) return {};
+    return c.year.isEmpty() ? c.title : c.title + QStringLiteral(", ") + c.year;
+}
+
 bool Save_Dish_Text(const QString& table, const QString& dish, const QString& section, const QString& text, QString* why)
 {
     Transaction tx(QStringLiteral("3"), Transaction::Write);

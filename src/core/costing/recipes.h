@@ -132,6 +132,16 @@ QStringList Dishes_Using(const QString& table, const QString& name);
 // A new dish base: a row of the dish-bases table and a recipe table of its own with every
 // column a recipe table has; the table's name is made free (bl_001, bl_002, …).
 bool Add_Base(const QString& title, QString* table, QString* why);
+// The collection of recipes a base's dishes come from, a property of the base: its title and
+// year, as ТК, ТТК and ОП-1 print them.
+struct Collection {
+    QString title, year;
+};
+Collection Base_Collection(const QString& table);
+// Stored as given (empty: none); a year that is not four digits is refused, with why.
+bool Save_Base_Collection(const QString& table, const Collection& c, QString* why);
+// "Сборник рецептур блюд, 2017"; the title alone without a year; empty without a title.
+QString Collection_Text(const QString& table);
 bool Rename_Base(const QString& table, const QString& title, QString* why);
 struct BaseUse {
     int dishes = 0;

@@ -10,6 +10,7 @@
 #include "core/app/spreadsheet.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -51,7 +52,28 @@ void addLine(TechCard& card, const recipes::Line& l, double factor, int depth, Q
     const double out = helpers::Sum_Out(sub->output);
     if (out <= 0) return problem(QStringLiteral("у полуфабриката «") + l.fullName + QStringLiteral("» не указан выход"));
     chain.append(key);
+    const qsizetype from = card.rows.size();
     for (const recipes::Line& inner : sub->lines) addLine(card, inner, row.net * 1000 / out, depth + 1, chain, masses);
+    // Its own masses, as cards show them: what goes into it, and what it gives.
+    double before = 0;
+    bool weighed = true;
+    for (qsizetype i = from; i < card.rows.size(); ++i) {
+        const TechRow& t = card.rows[i];
+        if (t.depth != depth + 1 || t.kind == TechRow::Mass) continue;
+        if (!t.gramsPerUnit) weighed = false;
+        else before += t.net * *t.gramsPerUnit / 1000;
+    }
+    TechRow mass;
+    mass.kind = TechRow::Mass;
+    mass.depth = depth + 1;
+    if (weighed) {
+        mass.name = QStringLiteral("Масса полуфабриката «") + l.fullName + QStringLiteral("» до тепловой обработки");
+        mass.net = before;
+        card.rows.append(mass);
+    }
+    mass.name = QStringLiteral("Выход полуфабриката «") + l.fullName + QStringLiteral("»");
+    mass.net = row.net;
+    card.rows.append(mass);
 }
 
 using Check = std::function<void(bool)>;
@@ -90,6 +112,10 @@ int writeRecipe(Spreadsheet* app, int row, const TechCard& card, int portions, c
     QList<QVariantList> block;
     for (const TechRow& t : card.rows) {
         QString name = QString(2 * t.depth, QLatin1Char(' ')) + t.name;
+        if (t.kind == TechRow::Mass) {
+            block.append({name, QVariant(), Tenths(t.net * 1000), QVariant(), Grams(t.net * portions)});
+            continue;
+        }
         if (t.kind == TechRow::SemiFinished) name += QStringLiteral(" (полуфабрикат)");
         // In grams through the mass of one unit, as what it gives to eat is counted; each
         // figure rounded once from the exact weight: N portions are never the printed
@@ -109,15 +135,16 @@ int writeRecipe(Spreadsheet* app, int row, const TechCard& card, int portions, c
         check(app->Cells_Format(row, QStringLiteral("3"), QStringLiteral("0.0"), &f));
         check(app->Cells_Format(row, QStringLiteral("4"), QStringLiteral("0.000"), &f));
         check(app->Cells_Format(row, QStringLiteral("5"), QStringLiteral("0.000"), &f));
-        if (card.rows[i].depth > 0)
+        check(app->Cells_Wrap(row, QStringLiteral("1"), true, &f)); // a long name in lines, never cut
+        if (card.rows[i].depth > 0 || card.rows[i].kind == TechRow::Mass)
             for (int c = 1; c <= 5; ++c) check(app->Cells_Italic(row, QString::number(c), true, &f));
         if (card.rows[i].kind == TechRow::SemiFinished) check(app->Cells_Bold(row, QStringLiteral("1"), true, &f));
     }
-    // The output as written ("150/50"), and in kg for the portions.
-    bool plain = false;
-    const double grams = card.output.trimmed().toDouble(&plain);
-    const QVariant shown = plain ? QVariant(grams) : QVariant(QStringLiteral("=\"") + card.output.trimmed() + QLatin1Char('"'));
-    check(app->Cells_Block(row, 1, {{QStringLiteral("Выход"), QVariant(), shown, QVariant(), Grams(card.outputGrams * portions / 1000)}}, &f));
+    // The output as the collection writes it ("150/50", a text), its mass in grams (a number),
+    // and in kg for the portions.
+    check(app->Cells_Plain_Format(row, QStringLiteral("2"), QStringLiteral("@"), &f));
+    check(app->Cells_Block(row, 1, {{QStringLiteral("Выход"), card.output.trimmed(), card.outputGrams, QVariant(), Grams(card.outputGrams * portions / 1000)}}, &f));
+    check(app->Cells_Format(row, QStringLiteral("3"), QStringLiteral("0.0"), &f));
     check(app->Cells_Format(row, QStringLiteral("5"), QStringLiteral("0.000"), &f));
     for (int c = 1; c <= 5; ++c) check(app->Cells_Bold(row, QString::number(c), true, &f));
     const QString from = app->Cells_Address(first, QStringLiteral("1"), &f);
@@ -126,6 +153,7 @@ int writeRecipe(Spreadsheet* app, int row, const TechCard& card, int portions, c
         check(app->Border_Outline(&f));
         app->Border_Rows(&f);
     }
+    check(app->Fit_Rows(first, row, &f));
     return row + 1;
 }
 
@@ -135,6 +163,22 @@ QStringList qualityCaptions()
             QStringLiteral("Запах:")};
 }
 } // namespace
+
+QString Lacking_Said(const nutrition::Dish& d)
+{
+    // A product and the figures it lacks, in the order the products come.
+    QStringList products;
+    QHash<QString, QStringList> of;
+    for (int n = 0; n < nutrition::Count; ++n)
+        for (const QString& p : d.lacking[n]) {
+            if (!of.contains(p)) products.append(p);
+            of[p].append(QString::fromUtf8(nutrition::column(nutrition::Nutrient(n))));
+        }
+    if (products.isEmpty()) return {};
+    QStringList said;
+    for (const QString& p : products) said.append(p + QStringLiteral(" (") + of.value(p).join(QStringLiteral(", ")) + QLatin1Char(')'));
+    return QStringLiteral("Нет данных о витаминах и минералах, их значения не указаны: ") + said.join(QStringLiteral(", "));
+}
 
 QStringList Wrapped(const QString& text, int width)
 {
@@ -170,9 +214,25 @@ std::optional<TechCard> Tech_Card(const QString& table, const QString& dish, QSt
     const QStringList chain{table + QChar(0x1f) + d->name};
     nutrition::Cache masses; // the products' masses of one unit, read once
     for (const recipes::Line& l : d->lines) addLine(card, l, 1, 0, chain, &masses);
+    // The dish's mass before its last step: what its own lines put in, where each is weighed.
+    double before = 0;
+    bool weighed = !card.rows.isEmpty();
+    for (const TechRow& t : card.rows) {
+        if (t.depth != 0) continue;
+        if (!t.gramsPerUnit) weighed = false;
+        else before += t.net * *t.gramsPerUnit / 1000;
+    }
+    if (weighed) {
+        TechRow mass;
+        mass.kind = TechRow::Mass;
+        mass.name = QStringLiteral("Масса полуфабриката блюда до тепловой обработки");
+        mass.net = before;
+        card.rows.append(mass);
+    }
     card.nutrition = nutrition::Recipe_Nutrition(*d, nutrition::Cooking_Losses());
     for (const QString& s : recipes::Text_Sections()) card.texts.insert(s, recipes::Dish_Text(table, d->name, s));
-    card.collection = card.texts.value(QStringLiteral("Сборник"));
+    card.collection = card.texts.value(QStringLiteral("Сборник")).trimmed();
+    if (card.collection.isEmpty()) card.collection = recipes::Collection_Text(table);
     return card;
 }
 
@@ -186,6 +246,7 @@ TechLayout readTechLayout(TechForm form)
     if (form == TechForm::TK) {
         l.orgCell = TkOrgCell.get();
         l.numberCell = TkNumberCell.get();
+        l.titleCell = TkTitleCell.get();
         l.dishCell = TkDishCell.get();
         l.recipeCell = TkRecipeCell.get();
         l.collectionCell = TkCollectionCell.get();
@@ -194,6 +255,7 @@ TechLayout readTechLayout(TechForm form)
     } else {
         l.orgCell = TtkOrgCell.get();
         l.numberCell = TtkNumberCell.get();
+        l.titleCell = TtkTitleCell.get();
         l.dishCell = TtkDishCell.get();
         l.firstRow = row(TtkFirstRow, 13);
         l.signature = TtkSignature.get();
@@ -226,6 +288,14 @@ void writeTechCard(Spreadsheet* app, const TechLayout& l, const TechCard& card, 
     if (tk) header << qMakePair(l.recipeCell, card.number) << qMakePair(l.collectionCell, card.collection);
     for (const auto& [cell, value] : header)
         if (!cell.trimmed().isEmpty() && !value.isEmpty()) check(app->Range_Value(cell, value, &f));
+    // The title whole, with its number, across the card.
+    if (!l.titleCell.trimmed().isEmpty()) {
+        const QString title = tk ? QStringLiteral("ТЕХНОЛОГИЧЕСКАЯ КАРТА №") : QStringLiteral("ТЕХНИКО-ТЕХНОЛОГИЧЕСКАЯ КАРТА №");
+        const bool own = l.numberCell.trimmed().isEmpty() && !card.number.trimmed().isEmpty();
+        check(app->Range_Value(l.titleCell, own ? title + QLatin1Char(' ') + card.number.trimmed() : title, &f));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^([A-Z]+)([0-9]+)$")).match(l.titleCell.trimmed().toUpper());
+        if (m.hasMatch() && m.captured(1) == QLatin1String("A")) check(app->Merge(l.titleCell.trimmed().toUpper() + QStringLiteral(":E") + m.captured(2), &f));
+    }
 
     using nutrition::Nutrient;
     const auto& v = card.nutrition.values;
@@ -242,10 +312,13 @@ void writeTechCard(Spreadsheet* app, const TechLayout& l, const TechCard& card, 
         check(app->Cells_Bold(r, QStringLiteral("1"), true, &f));
         ++r;
         const int half = (nutrition::Count + 1) / 2;
+        // A vitamin or mineral some product has no figure for is not known: its cell stays
+        // empty, never 0, and the products are named.
+        const auto figure = [&](int n) { return card.nutrition.known(Nutrient(n)) ? QVariant(v[n]) : QVariant(); };
         QList<QVariantList> pairs;
         for (int i = 0; i < half; ++i) {
-            QVariantList row{nutrition::caption(Nutrient(i)), v[i]};
-            if (i + half < nutrition::Count) row << nutrition::caption(Nutrient(i + half)) << QVariant() << v[i + half];
+            QVariantList row{nutrition::caption(Nutrient(i)), figure(i)};
+            if (i + half < nutrition::Count) row << nutrition::caption(Nutrient(i + half)) << QVariant() << figure(i + half);
             pairs.append(row);
         }
         check(app->Cells_Block(r, 1, pairs, &f));
@@ -254,8 +327,11 @@ void writeTechCard(Spreadsheet* app, const TechLayout& l, const TechCard& card, 
             check(app->Cells_Format(r + i, QStringLiteral("5"), QStringLiteral("0.00"), &f));
         }
         r += half;
-        if (!missing.isEmpty()) {
-            check(app->Cells_Value(r, QStringLiteral("1"), missing, &f));
+        QStringList notes;
+        if (!missing.isEmpty()) notes.append(missing);
+        if (const QString lacking = Lacking_Said(card.nutrition); !lacking.isEmpty()) notes.append(lacking);
+        for (const QString& note : notes) {
+            check(app->Cells_Value(r, QStringLiteral("1"), note, &f));
             check(app->Cells_Italic(r, QStringLiteral("1"), true, &f));
             ++r;
         }
@@ -264,6 +340,8 @@ void writeTechCard(Spreadsheet* app, const TechLayout& l, const TechCard& card, 
         if (!texts[2].trimmed().isEmpty())
             r = writeSection(app, r + 1, QStringLiteral("Оформление, подача, реализация и хранение:"), texts[2], {}, check);
     } else {
+        if (!card.collection.isEmpty() && r > 1)
+            check(app->Cells_Value(r - 1, QStringLiteral("1"), QStringLiteral("Сборник рецептур: ") + card.collection, &f));
         const QString where = l.organisation.trimmed().isEmpty() ? QStringLiteral("на предприятии")
                                                                  : QStringLiteral("в организации «") + l.organisation.trimmed() + QStringLiteral("»");
         const QString area = card.texts.value(QStringLiteral("Область_применения")).trimmed().isEmpty()

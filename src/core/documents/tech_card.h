@@ -26,7 +26,9 @@ enum class TechForm { TK, TTK };
 // they are, a litre by the product's density, a piece or a dozen by its mass of one); no
 // grams where that mass is not known.
 struct TechRow {
-    enum Kind { Product, SemiFinished } kind = Product;
+    // Mass: a semi-finished product's own masses (of what goes into it, and its output), or the
+    // dish's before its last step: net grams only.
+    enum Kind { Product, SemiFinished, Mass } kind = Product;
     int depth = 0; // 0: a line of the dish; 1 and on: the composition of the semi-finished line above
     QString name;
     double gross = 0, net = 0;
@@ -37,7 +39,7 @@ struct TechRow {
 struct TechCard {
     QString table, dish;
     QString number;       // the card's number: the dish's number in its collection
-    QString collection;   // the text "Сборник"
+    QString collection;   // the text "Сборник", else its base's collection and year
     QString output;       // as written: "150/50"
     double outputGrams = 0;
     QList<TechRow> rows;
@@ -49,12 +51,19 @@ struct TechCard {
 // The card of a stored dish; nothing (with why) when there is no such dish.
 std::optional<TechCard> Tech_Card(const QString& table, const QString& dish, QString* why);
 
+// The products whose vitamins or minerals have no figure, each with those it lacks; empty when
+// every figure is known.
+QString Lacking_Said(const nutrition::Dish& d);
+
 // The lines of a text at most width characters long, broken between words; empty lines kept.
 QStringList Wrapped(const QString& text, int width);
 
 struct TechLayout {
     TechForm form = TechForm::TK;
     QString orgCell, numberCell, dishCell, recipeCell, collectionCell;
+    // The title, its number after "№", over the row: a number in a cell of its own beside it
+    // cut the title short. With numberCell set, the number goes there instead.
+    QString titleCell;
     int firstRow = 15;
     QString signature;
     QString rawText; // ТТК: section 2 when the dish has none of its own

@@ -588,9 +588,27 @@ void frmRecipes::New_Base()
         prompts::message(QStringLiteral("База не создана: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
         return;
     }
+    Ask_Collection(table);
     Load_Bases();
     Select(table, QString());
     recipesChanged();
+}
+
+bool frmRecipes::Ask_Collection(const QString& table)
+{
+    const recipes::Collection was = recipes::Base_Collection(table);
+    const auto title = prompts::input(QStringLiteral("Сборник рецептур, из которого блюда базы (для ТК, ТТК и ОП-1; можно оставить пустым):"), Title, was.title);
+    if (!title) return false;
+    const auto year = title->trimmed().isEmpty() ? std::optional<QString>(QString())
+                                                 : prompts::input(QStringLiteral("Год издания сборника рецептур:"), Title, was.year);
+    if (!year) return false;
+    if (title->trimmed() == was.title && year->trimmed() == was.year) return true;
+    QString why;
+    if (!recipes::Save_Base_Collection(table, {*title, *year}, &why)) {
+        prompts::message(QStringLiteral("Сборник базы не записан: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        return false;
+    }
+    return true;
 }
 
 void frmRecipes::Rename_Base()
@@ -599,12 +617,18 @@ void frmRecipes::Rename_Base()
     const recipes::DishBase b = recipes::Base_Of(table);
     if (b.table.isEmpty()) return;
     const auto title = prompts::input(QStringLiteral("Новое название базы:"), Title, b.title);
-    if (!title || title->trimmed() == b.title) return;
+    if (!title) return;
+    // The base's collection is asked with its name, as when the base was made.
+    if (title->trimmed() == b.title) {
+        Ask_Collection(table);
+        return;
+    }
     QString why;
     if (!recipes::Rename_Base(table, *title, &why)) {
         prompts::message(QStringLiteral("База не переименована: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
         return;
     }
+    Ask_Collection(table);
     Load_Bases();
     Select(table, doc.table() == table ? doc.storedName() : QString());
     recipesChanged();

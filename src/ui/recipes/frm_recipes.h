@@ -53,6 +53,8 @@ public:
     void Delete_Dish();
     void New_Base();
     void Rename_Base();
+    // The base's collection of recipes and its year, asked; false when cancelled or refused (said).
+    bool Ask_Collection(const QString& table);
     void Delete_Base();
     // Recipes from a CSV file or a workbook, and the selected base out to a CSV file.
     void Import_Table();

@@ -97,45 +97,64 @@ TEST_F(TechCardTest, ASemiFinishedLineListsItsOwnCompositionScaledToTheWeightTak
     write(docs::TechForm::TK, kitchen, "Пирог", 50);
     const auto c = cells();
     EXPECT_EQ(text(c["D3"]), "Школа № 5");
-    EXPECT_EQ(text(c["B9"]), "407");
+    EXPECT_EQ(text(c["A9"]), "ТЕХНОЛОГИЧЕСКАЯ КАРТА № 407"); // the title whole, its number in it
+    EXPECT_FALSE(c.contains("B9"));
     EXPECT_EQ(text(c["C11"]), "Пирог");
     EXPECT_EQ(text(c["C12"]), "407");
     EXPECT_EQ(text(c["C13"]), "Сборник рецептур для школ, 2015");
     EXPECT_EQ(text(c["D16"]), "50 порц");
-    // By hand: the filling is 0,1 kg of its 500 g (a fifth), the sauce 0,02 kg of its 1000 g.
+    // By hand: the filling is 0,1 kg of its 500 g (a fifth), the sauce 0,02 kg of its 1000 g;
+    // each semi-finished product's masses after its composition (what goes in, what it gives),
+    // the dish's before its last step after its lines.
     //   name                          1 portion g     50 portions kg
     struct Row {
         const char* name;
         double gross, net;
+        bool mass;
     };
-    const Row rows[] = {{"Мука", 80, 80},
-                        {"Начинка (полуфабрикат)", 100, 100},
-                        {"  Говядина", 70, 60},
-                        {"  Соус (полуфабрикат)", 20, 20},
-                        {"    Масло", 4, 4},
-                        {"    Мука", 2, 2}};
-    for (int i = 0; i < 6; ++i) {
+    const Row rows[] = {{"Мука", 80, 80, false},
+                        {"Начинка (полуфабрикат)", 100, 100, false},
+                        {"  Говядина", 70, 60, false},
+                        {"  Соус (полуфабрикат)", 20, 20, false},
+                        {"    Масло", 4, 4, false},
+                        {"    Мука", 2, 2, false},
+                        {"    Масса полуфабриката «Соус» до тепловой обработки", 0, 6, true},
+                        {"    Выход полуфабриката «Соус»", 0, 20, true},
+                        {"  Масса полуфабриката «Начинка» до тепловой обработки", 0, 80, true},
+                        {"  Выход полуфабриката «Начинка»", 0, 100, true},
+                        {"Масса полуфабриката блюда до тепловой обработки", 0, 180, true}};
+    for (int i = 0; i < 11; ++i) {
         const QString r = QString::number(18 + i);
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(text(c["A" + r]), QString::fromUtf8(rows[i].name));
-        EXPECT_NEAR(num(c["B" + r]), rows[i].gross, 1e-9);
+        if (rows[i].mass) EXPECT_FALSE(c.value("B" + r).value.isValid()); // a mass has no gross
+        else EXPECT_NEAR(num(c["B" + r]), rows[i].gross, 1e-9);
         EXPECT_NEAR(num(c["C" + r]), rows[i].net, 1e-9);
-        EXPECT_NEAR(num(c["D" + r]), rows[i].gross * 50 / 1000, 1e-9);
+        if (!rows[i].mass) EXPECT_NEAR(num(c["D" + r]), rows[i].gross * 50 / 1000, 1e-9);
         EXPECT_NEAR(num(c["E" + r]), rows[i].net * 50 / 1000, 1e-9);
         EXPECT_EQ(c["A" + r].italic, i >= 2); // the composition beneath, not a line of its own
+        EXPECT_TRUE(c["A" + r].wrapped); // a long name in lines, never cut
     }
     EXPECT_EQ(c["B18"].format, "0.0");
     EXPECT_EQ(c["E18"].format, "0.000");
-    EXPECT_EQ(text(c["A24"]), "Выход");
-    EXPECT_EQ(text(c["C24"]), "=\"150/50\"");
-    EXPECT_NEAR(num(c["E24"]), 200 * 50 / 1000.0, 1e-9);
-    EXPECT_EQ(sheet->workbooks.last().outlined, QStringList{"A15:E24"});
+    // The output as the collection writes it, a text, and its mass a number.
+    EXPECT_EQ(text(c["A29"]), "Выход");
+    EXPECT_EQ(c["B29"].value, QVariant(QString("150/50")));
+    EXPECT_EQ(c["C29"].value.toDouble(), 200);
+    EXPECT_NEAR(num(c["E29"]), 200 * 50 / 1000.0, 1e-9);
+    EXPECT_EQ(sheet->workbooks.last().outlined, QStringList{"A15:E29"});
     // A portion eats what its lines hold, the sauce's flour too: proteins 8 + 12 + 0,2 g less 6 %.
     const int chem = rowOf("Химический состав, витамины и микроэлементы на 1 порцию");
-    ASSERT_GT(chem, 24);
+    ASSERT_GT(chem, 29);
     EXPECT_EQ(text(c["A" + QString::number(chem + 1)]), "Белки, г");
     EXPECT_NEAR(num(c["B" + QString::number(chem + 1)]), (8 + 12 + 0.2) * 0.94, 1e-9);
     EXPECT_EQ(text(c["A" + QString::number(chem + 8)]), "Не учтены продукты без состава: Масло");
+    // The compositions give no vitamins or minerals: those figures are not known, not 0.
+    EXPECT_EQ(text(c["A" + QString::number(chem + 5)]), "Витамин A, мг");
+    EXPECT_FALSE(c.value("B" + QString::number(chem + 5)).value.isValid());
+    EXPECT_FALSE(c.value("E" + QString::number(chem + 1)).value.isValid()); // vitamin PP, across
+    EXPECT_EQ(text(c["A" + QString::number(chem + 9)]), "Нет данных о витаминах и минералах, их значения не указаны: "
+                                                         "Мука (A, B1, B2, PP, C, Ca, Mg, P, Fe), Говядина (A, B1, B2, PP, C, Ca, Mg, P, Fe)");
     // No texts of its own yet: lines to fill by hand, the quality's headings.
     const int quality = rowOf("Требования к качеству:");
     ASSERT_GT(quality, chem);
@@ -229,4 +248,33 @@ TEST_F(TechCardTest, ThePortionsFiguresAreTheExactWeightsRoundedOnce)
     EXPECT_DOUBLE_EQ(num(c["B" + b]), 33.3);
     EXPECT_DOUBLE_EQ(num(c["D" + b]), 0.667);
     EXPECT_DOUBLE_EQ(num(c["E" + b]), 0.5);
+}
+
+// The collection is a property of the base: a card of a dish with none of its own prints its
+// base's title and year; the technical card its title with its number whole; a year that is
+// no year is refused and the collection stays as it was.
+TEST_F(TechCardTest, TheBasesCollectionAndYearAreOnItsCardsAndTheTitleIsWhole)
+{
+    pie();
+    QString why;
+    ASSERT_TRUE(Save_Base_Collection(kitchen, {"Сборник технических нормативов", "2017"}, &why)) << why.toStdString();
+    EXPECT_EQ(Collection_Text(kitchen), "Сборник технических нормативов, 2017");
+    for (const char* year : {"17", "2017 г.", "1812"}) {
+        EXPECT_FALSE(Save_Base_Collection(kitchen, {"Другой", year}, &why)) << year;
+        EXPECT_EQ(why, "год издания — четыре цифры, например 2017");
+    }
+    EXPECT_EQ(Base_Collection(kitchen).title, "Сборник технических нормативов");
+    EXPECT_EQ(Collection_Text("bl_001"), ""); // another base has none
+    write(docs::TechForm::TK, kitchen, "Пирог", 10);
+    EXPECT_EQ(text(cells()["C13"]), "Сборник технических нормативов, 2017");
+    write(docs::TechForm::TTK, kitchen, "Пирог", 10);
+    EXPECT_EQ(text(cells()["A9"]), "ТЕХНИКО-ТЕХНОЛОГИЧЕСКАЯ КАРТА № 407");
+    EXPECT_EQ(text(cells()["A12"]), "Сборник рецептур: Сборник технических нормативов, 2017");
+    // The dish's own text, where it has one, is what its card says.
+    ASSERT_TRUE(Save_Dish_Text(kitchen, "Пирог", "Сборник", "Сборник рецептур для школ, 2015", nullptr));
+    write(docs::TechForm::TK, kitchen, "Пирог", 10);
+    EXPECT_EQ(text(cells()["C13"]), "Сборник рецептур для школ, 2015");
+    // Deleting the base takes its collection with it.
+    ASSERT_TRUE(Delete_Base(kitchen, &why)) << why.toStdString();
+    EXPECT_EQ(Collection_Text(kitchen), "");
 }
