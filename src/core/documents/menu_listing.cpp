@@ -136,6 +136,14 @@ void writeMenuListing(Spreadsheet* app, const QString& file, const MenuTemplate&
                 if (known) total(QString::number(col));
                 else if (col == nutrients.first().first) app->Cells_Value(r, QString::number(col), QStringLiteral("нет состава"), &f);
             }
+            // A total over some dishes only would pass for the meal's: said, the dishes named.
+            QStringList left;
+            for (const ListingDish& d : v.dishes)
+                if (d.incomplete && !left.contains(d.name)) left.append(d.name);
+            if (known && !left.isEmpty() && !nutrients.isEmpty()) {
+                app->Cells_Value(r + 1, colName, QStringLiteral("Итого пищевой ценности неполное: не учтены блюда без состава — ") + left.join(QStringLiteral(", ")), &f);
+                app->Cells_Italic(r + 1, colName, true, &f);
+            }
         }
     }
     if (show) app->Visible();

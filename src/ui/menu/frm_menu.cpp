@@ -811,7 +811,9 @@ void frmMenu::Show_Nutrition()
     if (!d.missing.isEmpty()) text += QStringLiteral(" · нет состава: ") + d.missing.join(QStringLiteral(", "));
     lblNutrition->setText(text);
     QStringList all;
-    for (int n = 0; n < Count; ++n) all.append(caption(Nutrient(n)) + QStringLiteral(": ") + v(Nutrient(n)));
+    for (int n = 0; n < Count; ++n)
+        all.append(caption(Nutrient(n)) + QStringLiteral(": ") +
+                   (d.known(Nutrient(n)) ? v(Nutrient(n)) : QStringLiteral("нет данных у продуктов ") + d.lacking[n].join(QStringLiteral(", "))));
     if (!d.missing.isEmpty()) all.append(QStringLiteral("Нет состава: ") + d.missing.join(QStringLiteral(", ")));
     lblNutrition->setToolTip(all.join(QLatin1Char('\n')));
 }

@@ -281,6 +281,27 @@ TEST_F(CardCommandsTest, TheMenuListingGroupsDishesByBase)
     EXPECT_EQ(int(sheet->workbooks.size()), before);
 }
 
+// A total of what the dishes give over some of them only says so and names the others.
+TEST_F(CardCommandsTest, TheListingsTotalOverDishesWithoutCompositionIsMarkedIncomplete)
+{
+    execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\") VALUES (1, 2, 1, 10)"});
+    const int borsch = entry(1, "Борщ", {{"Свёкла", 0.05, 10}}, 20, "", "База А");
+    Menu_Lines().at(borsch).Item(1)->prods().Kod = 1;
+    Menu_Lines().at(borsch).Item(1)->prods().Netto = 0.05;
+    entry(1, "Щи", {{"Капуста", 0.1, 5}}, 0, "", "База А");
+    entry(1, "Котлеты", {{"Говядина", 0.08, 30}}, 0, "", "База А");
+    w->Generate_Tree_Menu();
+    w->dtpDate->setDate(QDate(2024, 1, 5));
+    w->Preview_Menu();
+    ASSERT_EQ(sheet->workbooks.size(), 1);
+    const auto c = cells();
+    EXPECT_EQ(text(c["B14"]), "Итого");
+    EXPECT_EQ(text(c["L14"]), "=SUM(L11:L13)"); // the proteins the borscht gives, the others none known
+    EXPECT_EQ(text(c["K12"]), "нет состава");
+    EXPECT_EQ(text(c["B15"]), "Итого пищевой ценности неполное: не учтены блюда без состава — Щи, Котлеты");
+    EXPECT_TRUE(c["B15"].italic);
+}
+
 TEST_F(CardCommandsTest, WithoutAnOfficeTheUserIsToldWhy)
 {
     docs::setFactory([](QString* why) {

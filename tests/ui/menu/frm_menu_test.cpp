@@ -482,7 +482,8 @@ TEST_F(MenuWindowTest, TheSelectedDishAndVariantShowWhatTheyGiveToEat)
     QApplication::processEvents();
     // Proteins (4 + 27,9) less 6 %, fats (0,2 + 24) less 12 %, carbohydrates 32,6 less 9 %.
     EXPECT_EQ(w->lblNutrition->text(), "Б 29,99 · Ж 21,30 · У 29,67 г · 430,27 ккал");
-    EXPECT_TRUE(w->lblNutrition->toolTip().contains("Витамин C, мг: 8,00"));
+    // The meat has no figure of vitamin C: not known, not 8,00 from the potatoes alone.
+    EXPECT_TRUE(w->lblNutrition->toolTip().contains("Витамин C, мг: нет данных у продуктов Мясо")) << w->lblNutrition->toolTip().toStdString();
     w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0001"));
     QApplication::processEvents();
     EXPECT_EQ(w->lblNutrition->text(), "Б 29,99 · Ж 21,30 · У 29,67 г · 430,27 ккал · нет состава: Капуста свежая");
