@@ -13,6 +13,7 @@ PACKAGES=(
   dpkg-dev desktop-file-utils poppler-utils lintian appstream
   libcups2-dev cups printer-driver-cups-pdf
   postgresql libpq-dev libqt6sql6-psql
+  libcurl4-openssl-dev openssh-server openssh-client
   xvfb xdotool wmctrl matchbox-window-manager dbus-daemon dbus-x11 at-spi2-core python3-pyatspi
 )
 

@@ -266,6 +266,27 @@ class DocumentsTest(CliCase):
                 self.assertNotIn("F%d" % r, cells)
                 self.assertIsInstance(cells["E%d" % r]["value"], (int, float))
 
+    def test_the_school_file_is_published_where_the_preferences_say_and_read_back(self):
+        food, share = os.path.join(self.home, "food"), os.path.join(self.home, "share")
+        os.makedirs(food)
+        meals = "[Documents]\n%s=Обед\n%s=Завтрак\n" % (ini_key("Прием_пищи_Основное меню"), ini_key("Прием_пищи_Диетическое меню"))
+        self.settings(meals)
+        r = self.cli("--yes", "school", "--date", DAY, "--point", "1", "--out", food, "--publish")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("--publish: в настройках не задано, куда публиковать", r.stderr)
+        self.settings(meals + "SchoolPublish=%s\n" % share)
+        r = self.cli("--yes", "school", "--date", DAY, "--point", "1", "--out", food, "--publish")
+        self.assertEqual(r.returncode, 4, r.stderr)  # the share is not mounted: the file is made, not published
+        self.assertIn("Меню не опубликовано: нет папки " + share, r.stderr)
+        self.assertTrue(os.path.exists(os.path.join(food, "2024-01-15-sm.xlsx")))
+        os.makedirs(share)
+        r = self.cli("--yes", "school", "--date", DAY, "--point", "1", "--out", food, "--publish")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        made, published = r.stdout.split()
+        self.assertEqual(published, os.path.join(share, "2024-01-15-sm.xlsx"))
+        self.assertEqual(sha(made), sha(published))
+        self.assertIn("проверено чтением с сайта", r.stderr)
+
     def test_the_next_school_days_file_is_made_the_day_before_and_fridays_for_monday(self):
         food = os.path.join(self.home, "food")
         os.makedirs(food)

@@ -20,6 +20,7 @@
 #include "core/documents/menu_documents.h"
 #include "core/documents/printing.h"
 #include "core/documents/school_menu.h"
+#include "core/documents/publish.h"
 #include "core/app/spreadsheet.h"
 #include "core/menu/menu_store.h"
 #include "core/model/reference_lists.h"
@@ -166,7 +167,7 @@ const QHash<QString, Grammar>& grammars()
     static const QHash<QString, Grammar> g{
         {QStringLiteral("menus"), {{"from", "to", "point"}, {"json"}, 0}},
         {QStringLiteral("cost"), {{"dish", "code", "base", "point", "date", "output"}, {"json", "dry-run"}, 0}},
-        {QStringLiteral("school"), {{"date", "point", "out"}, {}, 0}},
+        {QStringLiteral("school"), {{"date", "point", "out"}, {"publish"}, 0}},
         {QStringLiteral("cards"), {{"date", "point", "variant", "pdf", "xlsx", "print"}, {}, 0}},
         {QStringLiteral("op1"), {{"date", "point", "variant", "pdf", "xlsx", "print"}, {}, 0}},
         {QStringLiteral("listing"), {{"date", "point", "variant", "pdf", "xlsx", "print"}, {}, 0}},
@@ -460,6 +461,9 @@ int school(const Args& a)
     const QString folder = a.value(QStringLiteral("out")).trimmed();
     if (folder.isEmpty()) throw Refused{QStringLiteral("нужен параметр --out (папка меню для сайта школы)")};
     if (!QFileInfo(folder).isDir()) throw Refused{QStringLiteral("нет папки ") + folder};
+    const bool publish = a.has(QStringLiteral("publish"));
+    if (publish && docs::Publish_Target().isEmpty())
+        throw Refused{QStringLiteral("--publish: в настройках не задано, куда публиковать ([Documents] SchoolPublish: папка, https:// или sftp://)")};
     if (!readDay(day, point)) return NothingToDo;
     QList<docs::SchoolMeal> meals = docs::Menu_School_Meals();
     // Its answers are proposals, never the user's: none is kept.
@@ -478,6 +482,14 @@ int school(const Args& a)
     }
     for (const QString& line : docs::School_Left_Out(meals) + menu_store::Code_Doubts()) err(line);
     out(file);
+    if (!publish) return Done;
+    const docs::Published p = docs::Publish_File(file, docs::Publish_Target());
+    if (!p.done) {
+        err(QStringLiteral("Меню не опубликовано: ") + p.why);
+        return NoDocument;
+    }
+    err(QStringLiteral("Опубликовано: ") + p.where + QStringLiteral(" (") + QString::number(p.bytes) + QStringLiteral(" байт, проверено чтением с сайта)"));
+    out(p.where);
     return Done;
 }
 
@@ -716,8 +728,10 @@ QString Help()
         "       [--output ГРАММЫ] [--json] [--dry-run]\n"
         "      калькуляция блюда, как при добавлении в меню; записывается в реестр\n"
         "      калькуляций, кроме --dry-run (реестр не меняется)\n"
-        "  school --date ДАТА --point ТОЧКА --out ПАПКА\n"
-        "      файл ГГГГ-ММ-ДД-sm.xlsx меню дня для сайта школы из сохранённого меню\n"
+        "  school --date ДАТА --point ТОЧКА --out ПАПКА [--publish]\n"
+        "      файл ГГГГ-ММ-ДД-sm.xlsx меню дня для сайта школы из сохранённого меню;\n"
+        "      с --publish он ещё и отправляется на сайт (папка, https:// или sftp:// из\n"
+        "      настроек) и проверяется чтением оттуда\n"
         "  cards | op1 | listing --date ДАТА --point ТОЧКА [--variant ВАРИАНТ]\n"
         "       --pdf ФАЙЛ | --xlsx ФАЙЛ | --print ПРИНТЕР\n"
         "      калькуляционные карточки (в форме из настроек), карточки ОП-1 или меню\n"

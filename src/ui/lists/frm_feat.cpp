@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QFormLayout>
@@ -194,6 +195,23 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     fraMeals->setObjectName(QStringLiteral("fraMeals"));
     new QFormLayout(fraMeals);
     box->addWidget(fraMeals);
+    // Where the school's file is published; the site's login in a file of the user's own.
+    auto* publish = new QFormLayout;
+    txtPublish = new QLineEdit(body);
+    txtPublish->setObjectName(QStringLiteral("txtPublish"));
+    txtPublish->setPlaceholderText(QStringLiteral("папка, https://сайт/food/ или sftp://сайт/food/"));
+    publish->addRow(QStringLiteral("Публиковать меню для сайта школы"), txtPublish);
+    txtNetrc = new QLineEdit(body);
+    txtNetrc->setObjectName(QStringLiteral("txtNetrc"));
+    txtNetrc->setPlaceholderText(QDir::homePath() + QStringLiteral("/.netrc"));
+    publish->addRow(QStringLiteral("Логин и пароль сайта — в файле (.netrc)"), txtNetrc);
+    box->addLayout(publish);
+    connect(txtPublish, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!loading) Reg_Save(Documents, QStringLiteral("SchoolPublish"), t.trimmed());
+    });
+    connect(txtNetrc, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (!loading) Reg_Save(Documents, QStringLiteral("SchoolNetrc"), t.trimmed());
+    });
     box->addStretch();
 
     connect(chkBrutto, &QCheckBox::stateChanged, this, [this](int state) {
@@ -276,6 +294,8 @@ void frmFeat::Form_Load()
     UpDown1->setValue(int(Global_Nac()));
     cSeveral->setCurrentIndex(int(Several_Suppliers()));
     Show_Meals();
+    txtPublish->setText(Reg_Get(Documents, QStringLiteral("SchoolPublish"), QString()));
+    txtNetrc->setText(Reg_Get(Documents, QStringLiteral("SchoolNetrc"), QString()));
     const nutrition::Values losses = nutrition::Cooking_Losses();
     const nutrition::Nutrient shown[] = {nutrition::Proteins, nutrition::Fats, nutrition::Carbs, nutrition::C};
     for (int i = 0; i < txtLoss.size(); ++i) txtLoss[i]->setText(helpers::Num_Text(losses[shown[i]]));

@@ -37,6 +37,7 @@ public:
     QComboBox* cSupplyStore;                      // else the point whose store supplies go to
     QGroupBox* fraMeals;       // the school file's meal of each menu variant
     QList<QComboBox*> cMeals;
+    QLineEdit *txtPublish, *txtNetrc; // where the school's file is published, the site's login
     QList<QLineEdit*> txtLoss; // cooking losses: proteins, fats, carbohydrates, vitamin C
     bool loading = false;
 

@@ -12,6 +12,7 @@
 #include "core/documents/card_sums.h"
 #include "core/documents/menu_listing.h"
 #include "core/documents/menu_documents.h"
+#include "core/documents/publish.h"
 #include "core/store/requisition_document.h"
 #include "core/store/requisition.h"
 #include "core/store/ledger.h"
@@ -272,9 +273,16 @@ void frmMenu::School_Menu()
         prompts::message(QStringLiteral("Меню для сайта не сохранено: ") + why, QStringLiteral("Меню"), prompts::Icon::Warning, prompts::Ok);
         return;
     }
-    // What the file leaves out is said with where it went.
-    const QStringList leftOut = docs::School_Left_Out(meals) + menu_store::Code_Doubts();
-    const QStringList said = QStringList{QStringLiteral("Сохранено: ") + file} + leftOut;
+    // What the file leaves out is said with where it went; published where the preferences say.
+    QStringList leftOut = docs::School_Left_Out(meals) + menu_store::Code_Doubts();
+    QStringList said{QStringLiteral("Сохранено: ") + file};
+    if (const QString target = docs::Publish_Target(); !target.isEmpty()) {
+        const WaitCursor wait;
+        const docs::Published p = docs::Publish_File(file, target);
+        if (p.done) said.append(QStringLiteral("Опубликовано: ") + p.where + QStringLiteral(" (") + QString::number(p.bytes) + QStringLiteral(" байт, проверено чтением)"));
+        else leftOut.prepend(QStringLiteral("Не опубликовано: ") + p.why);
+    }
+    said += leftOut;
     prompts::message(said.join(QChar(13)), QStringLiteral("Меню"), leftOut.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning, prompts::Ok);
     prompts::status(said.first());
 }
