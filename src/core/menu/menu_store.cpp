@@ -392,7 +392,7 @@ void findCodes()
             clsProds& d = b->prods();
             if (!d.ID_Price.trimmed().isEmpty()) continue;
             QStringList codes = codesOf(d.ID_Prod).value(d.FullName);
-            QString where = d.ID_Prod;
+            bool anyBase = false;
             if (codes.isEmpty()) {
                 if (!allRead) {
                     for (const recipes::DishBase& base : recipes::Dish_Bases())
@@ -402,12 +402,12 @@ void findCodes()
                     allRead = true;
                 }
                 codes = everywhere.value(d.FullName);
-                where = QStringLiteral("базах блюд");
+                anyBase = true;
             }
             if (codes.size() == 1) d.ID_Price = codes.first();
             else if (codes.size() > 1) {
                 const QString doubt = QStringLiteral("Номер рецептуры блюда «") + d.FullName + QStringLiteral("» не указан: в ") +
-                                      (where == QLatin1String("базах блюд") ? where : QStringLiteral("базе «") + where + QStringLiteral("»")) +
+                                      (anyBase ? QStringLiteral("базах блюд") : QStringLiteral("базе «") + d.ID_Prod + QStringLiteral("»")) +
                                       QStringLiteral(" есть блюда с этим названием и номерами ") + codes.join(QStringLiteral(", "));
                 if (!codeDoubts.contains(doubt)) codeDoubts.append(doubt);
             }

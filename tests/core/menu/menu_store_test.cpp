@@ -3,6 +3,7 @@
 
 #include "core/app/paths.h"
 #include "core/costing/costing.h"
+#include "core/costing/recipes.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/documents/card_sums.h"
@@ -180,4 +181,39 @@ TEST_F(MenuStoreTest, DaysAreListedInTheOrderOfTimeAndVariantsInTheirOrderSaved)
     const QStringList before = shown();
     EXPECT_TRUE(menu_store::Read_Menu(QDate(2024, 3, 1), 1).isEmpty());
     EXPECT_EQ(shown(), before);
+}
+
+// A day saved before dish numbers were kept reads them back from the dish bases by the dish's
+// name: from its own base, else from the one base that has the name; where two bases hold it
+// with two numbers, none is guessed and the documents are told.
+TEST_F(MenuStoreTest, ADaySavedWithoutDishNumbersGetsThemFromTheBasesByName)
+{
+    const auto numbered = [](const QString& table, const QString& name, const QString& code) {
+        std::optional<recipes::Dish> d = recipes::Read_Dish(table, name);
+        ASSERT_TRUE(d.has_value()) << name.toStdString();
+        d->code = code;
+        ASSERT_EQ(recipes::Save_Dish(table, *d, name).result, recipes::Stored::Done);
+    };
+    numbered("bl_001", "Борщ", "110");
+    numbered("bl_001", "Каша", "302");
+    numbered("bl_002", "Жаркое", "451");
+    // The same borscht in the other base under another number.
+    ASSERT_EQ(recipes::Copy_Dish("bl_001", "Борщ", "bl_002", "Борщ").result, recipes::Stored::Done);
+    numbered("bl_002", "Борщ", "111");
+    compose();
+    for (int v = 1; v <= 2; ++v) ASSERT_TRUE(menu_store::Save_Variant(Day, 1, v));
+    boxes->take();
+    // As an older version saved it: no numbers; the roast's and borscht's base gone from the catalogue's names.
+    execOn(baseFile(paths().NameBase), {"UPDATE \"Menu\" SET \"Code_Dish\" = NULL",
+                                        "UPDATE \"Menu\" SET \"BaseName\" = 'Прежняя база' WHERE \"NameBl\" IN ('Жаркое', 'Борщ')"});
+    Reset_Menu();
+    ASSERT_EQ(menu_store::Read_Menu(Day, 1).size(), 2);
+    QHash<QString, QString> codes;
+    for (int v = 1; v <= 2; ++v)
+        for (const BludoRef& b : dishes(v)) codes.insert(b->prods().FullName, b->prods().ID_Price);
+    EXPECT_EQ(codes.value("Каша"), "302");    // its own base
+    EXPECT_EQ(codes.value("Жаркое"), "451");  // the one base with that name
+    EXPECT_EQ(codes.value("Борщ"), "");       // two bases, two numbers: none guessed
+    EXPECT_EQ(menu_store::Code_Doubts(),
+              QStringList{"Номер рецептуры блюда «Борщ» не указан: в базах блюд есть блюда с этим названием и номерами 110, 111"});
 }
