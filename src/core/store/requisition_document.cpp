@@ -288,7 +288,7 @@ void writeBudget(Spreadsheet* app, const requisition::Requisition& r, const Requ
     // the names and captions in lines within their columns.
     check(app->Page_Break(p0, &f));
     check(app->Page_Setup(true, 1, &f));
-    check(app->Column_Width(1, 55, &f));
+    check(app->Column_Width(1, 66, &f)); // room to spare: a scaled print measures text a little wider
     check(app->Column_Width(2, 16, &f));
     check(app->Column_Width(3, 22, &f));
     for (int c = c0; c < staffCol; ++c) check(app->Column_Width(c, 17, &f));

@@ -9,6 +9,7 @@
 #include "core/data/schema.h"
 #include "core/documents/calc_card.h"
 #include "core/documents/op1_card.h"
+#include "core/costing/recipes.h"
 #include "core/documents/printing.h"
 #include "support/scripted_prompts.h"
 #include "core/model/menu_structures.h"
@@ -253,4 +254,29 @@ TEST_F(Op1Test, TheCardIsDatedByItsNewestCostingAndEachGroupHasItsSignatures)
     EXPECT_EQ(text(c.value("B" + out)), "Выход одного блюда в готовом виде, грамм");
     EXPECT_EQ(c.value("F" + out).kind, Cell::Number);
     EXPECT_EQ(c.value("I" + out).value.toDouble(), 250);
+}
+
+// A semi-finished line names no product: it shows its dish's own number, or nothing, never 0.
+TEST_F(Op1Test, ASemiFinishedLineShowsItsDishsNumber)
+{
+    unit(1, "кг", 1);
+    product(3, "Мука", 0);
+    recipes::Line flour;
+    flour.code = "3";
+    flour.shortName = flour.fullName = "Мука";
+    flour.gross = flour.net = 0.1;
+    const recipes::Outcome o = recipes::Save_Dish("bl_001", {"Соус белый", "1000", "55", {flour}});
+    ASSERT_EQ(o.result, recipes::Stored::Done) << o.why.toStdString();
+    const int id = entry(1, "Котлеты", {{"Говядина", 0.08, 30}, {"Соус белый", 0.03, 2}, {"Соус неизвестный", 0.02, 1}}, 20, "К-12");
+    colBludo& lines = Menu_Lines().at(id);
+    lines.Item(1)->prods().Kod = "3";
+    lines.Item(2)->prods().Kod = "0";
+    lines.Item(2)->prods().Oform = "bl_001";
+    lines.Item(3)->prods().Kod = "0";
+    docs::Preview_Calc(lines, QDate(2024, 1, 15), 20, "К-12");
+    const auto c = cells();
+    EXPECT_EQ(text(c.value("B19")), "Соус белый");
+    EXPECT_EQ(text(c.value("C19")), "55");
+    EXPECT_EQ(text(c.value("B20")), "Соус неизвестный");
+    EXPECT_EQ(text(c.value("C20")), "");
 }

@@ -792,7 +792,15 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
     const QString pdf = tempPath("req.pdf");
     QString why;
     ASSERT_TRUE(docs::Requisition_To_File(r, pdf, &why, docs::RequisitionForm::Budget)) << why.toStdString();
-    const QString all = pdfPages(pdf).join("\n");
+    // The form's two pages: the groups on the first, the products on the second.
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains("Коды категорий"));
+    EXPECT_FALSE(pages[0].contains("Количество порций"));
+    EXPECT_TRUE(pages[1].contains("Количество порций"));
+    EXPECT_TRUE(pages[1].contains("Для"));
+    // Names in lines within their column: a reader finds each, its words spaced as laid out.
+    const QString all = pages.join("\n").replace(QRegularExpression("\\s+"), " ");
     for (const char* t : {"Меню-требование на выдачу продуктов питания", "0504202", "Количество порций", "Дозаказ", "Возврат"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(t))) << t;
     for (const requisition::Product& p : r.products) EXPECT_TRUE(all.contains(p.name.left(12))) << p.name.toStdString();
