@@ -41,14 +41,14 @@ void notRecorded(const QString& name, const EngineError& e)
 
 qint64 Max_Card_Number()
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     return scalar(QStringLiteral("SELECT MAX(") + Q(CardColumn) + QStringLiteral(") AS v FROM ") + Q(Register), {});
 }
 
 QString Save_Dishes_In_Reg(const QString& sNameD)
 {
     // From reading the numbers to storing the row, nobody else writes the register.
-    Transaction lock(QStringLiteral("1"), Transaction::Write);
+    Transaction lock(db::Base::Costing, Transaction::Write);
     if (!lock.active()) {
         notRecorded(sNameD, lock.error());
         return {};
@@ -74,7 +74,7 @@ QString Save_Dishes_In_Reg(const QString& sNameD)
         return {};
     }
     // The register grows for ever: the row is stored without reading it or any other back.
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     EngineError failed;
     const qint64 row = Insert_Row(Register, {NameColumn, QStringLiteral("Дата"), CardColumn, QStringLiteral("Код_Калькуляции"), KeyColumn},
                                   {sNameD, QDateTime::currentDateTime(), card, costing, key}, QStringLiteral("Код"), &failed);

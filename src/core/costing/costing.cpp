@@ -38,7 +38,7 @@ QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString()
 // of a seasonal product, else the gross the recipe gives.
 double seasonalGross(int kod, double gross, double net, int month)
 {
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     Open_Query(QStringLiteral("SELECT l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) + QStringLiteral(" AS v FROM ") + Q(paths().tbProd) +
                    QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?") + engine::orderNatural() + QStringLiteral(" LIMIT 1"),
                {kod});
@@ -90,7 +90,7 @@ double Semi_Finished_Cost(const QString& table, const QString& name, double netK
         if (!numeric) continue;
         double price = 0;
         {
-            const Transaction prices(QStringLiteral("1"), Transaction::Read);
+            const Transaction prices(db::Base::Costing, Transaction::Read);
             price = Prod_Price(0, kod, true, point, true, globalNac, several);
         }
         if (price == 0 && reason && reason->isEmpty())
@@ -106,8 +106,8 @@ QHash<int, QPair<QVariant, QVariant>> Season_Values(const QVariantList& codes, i
 {
     QHash<int, QPair<QVariant, QVariant>> season;
     if (codes.isEmpty()) return season;
-    const Transaction products(QStringLiteral("2"), Transaction::Read); // the products as of one moment
-    Select_DB(QStringLiteral("2"));
+    const Transaction products(db::Base::Products, Transaction::Read); // the products as of one moment
+    Select_DB(db::Base::Products);
     QStringList marks;
     for (int i = 0; i < codes.size(); ++i) marks.append(QStringLiteral("?"));
     Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) +
@@ -233,7 +233,7 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
     const settings::SeveralSuppliers several = settings::Several_Suppliers();
     {
         // Every line's price in a few statements, as of one moment.
-        const Transaction prices(QStringLiteral("1"), Transaction::Read);
+        const Transaction prices(db::Base::Costing, Transaction::Read);
         QList<qint32> kods;
         for (const clsProds& line : lines)
             if (line.Oform.isEmpty()) kods.append(helpers::Code_Number(line.Kod, nullptr));
@@ -300,7 +300,7 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
         return;
     }
     // 1. The header row.
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     Open_Query(QStringLiteral("SELECT l1, l3, l2 FROM ") + table +
                    QStringLiteral(" WHERE l1 = ? AND l2 <> '' AND l13 = ?") + engine::orderNatural(),
                {codedName, Code_Str(QStringLiteral("0"))});
@@ -333,7 +333,7 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
 
     // 4. The product rows.
     const QString pro = Code_Str(QStringLiteral("pro"));
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     Open_Query(QStringLiteral("SELECT l2, l3, l14, l16, l17, l18, l19, l20, l21 FROM ") + table +
                    QStringLiteral(" WHERE l1 = ? AND substr(l15, 1, ?) = ?") + engine::orderNatural(),
                {codedName, pro.size(), pro});

@@ -62,7 +62,7 @@ QString caption(Nutrient n) { return QString::fromUtf8(Captions[n]); }
 
 std::optional<Values> Product_Composition(qint32 code)
 {
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     if (!tbExist(Table)) return std::nullopt;
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(Table) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ? LIMIT 1"),
                {code});
@@ -76,7 +76,7 @@ QString Unit_Mass_Caption() { return QStringLiteral("Масса единицы: 
 
 std::optional<double> Unit_Mass(qint32 code)
 {
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     if (!tbExist(Table)) return std::nullopt;
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(Table) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ? LIMIT 1"), {code});
     const int at = Fld_Index(QString::fromUtf8(UnitMassColumn));
@@ -96,7 +96,7 @@ void Prefetch(const QList<int>& codes, Cache* cache)
             wanted.append(c);
         }
     if (wanted.isEmpty()) return;
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     const bool table = tbExist(Table);
     for (int c : wanted) cache->values.insert(c, std::nullopt); // none unless read below
     if (!table) return;
@@ -453,7 +453,7 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     // The products by code and by their names.
     QHash<int, QString> byCode;
     QHash<QString, int> byName;
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, ") + Q(QStringLiteral("Имя")) + QStringLiteral(" AS n, ") +
                Q(QStringLiteral("Имя2")) + QStringLiteral(" AS n2 FROM ") + Q(paths().tbProd) + engine::orderNatural());
     for (int i = 0, n = Rec_Count(); i < n; ++i) {
@@ -543,7 +543,7 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
         return r.error = faults.join(QChar(13)), r;
     }
 
-    Transaction tx(QStringLiteral("2"), Transaction::Write);
+    Transaction tx(db::Base::Products, Transaction::Write);
     if (!tx.active()) return r.error = failureText(tx.error()), r;
     QSqlDatabase& base = *Layer::global().currentDatabase();
     EngineError e;
@@ -605,7 +605,7 @@ QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); 
 
 bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* why)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     if (!tbExist(MenuTable)) return true; // start-up said why the base has no such table
     // Computed first: the compositions are read from the product base, all at once.
     QList<QVariantList> rows;
@@ -628,7 +628,7 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* w
         row.append(eats.missing.join(QLatin1Char('\n')));
         rows.append(row);
     }
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     EngineError e;
     if (!engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + Q(MenuTable) + MenuWhere, binds(key), &e)) {
         if (why) *why = e.description;
@@ -647,7 +647,7 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* w
 
 void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     if (!tbExist(MenuTable)) return;
     // Only what is read back: a menu of a thousand dishes reads a thousand rows.
     QStringList wanted{QStringLiteral("NameBl"), QStringLiteral("Code_Dish"), QStringLiteral("Нет_Состава")};
@@ -698,7 +698,7 @@ bool Store_Composition_Value(qint32 code, bool unitMass, int nutrient, std::opti
     const QString table = Q(QString::fromUtf8(schema::NutritionTable)),
                   col = Q(unitMass ? QString::fromUtf8(UnitMassColumn) : QString::fromUtf8(column(Nutrient(nutrient))));
     const QString key = Q(QStringLiteral("Код"));
-    Transaction tx(QStringLiteral("2"), Transaction::Write);
+    Transaction tx(db::Base::Products, Transaction::Write);
     EngineError e;
     QSqlDatabase* base = Layer::global().currentDatabase();
     // Another workstation may have stored another value since this one was shown: said,

@@ -17,7 +17,7 @@ using namespace db;
 
 double EdI_Koef(qint32 id)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     int n = 0;
     QVariant k;
     Each_Row(QStringLiteral("SELECT \"Koef\" FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE \"ID\" = ?"), {id}, [&](const engine::Cells& row) {
@@ -31,7 +31,7 @@ double EdI_Koef(qint32 id)
 
 std::optional<double> Unit_Factor(qint32 id)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT \"Koef\" FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE \"ID\" = ?"), {id});
     if (Rec_Count() != 1) return std::nullopt;
     return Fld(QStringLiteral("Koef")).toDouble();
@@ -154,7 +154,7 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
     // The rows are all read before any unit is looked up: that is another query.
     QVector<Supply> rows;
     auto take = [&](const engine::Cells& row) { rows.append(supplyRow(row, withSupplierMarkup)); };
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     if (idSel != 0)
         Each_Row(QStringLiteral("SELECT \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"ID_Sel\" = ? AND \"KodProd\" = ?"),
                  {idSel, kod}, take);
@@ -166,7 +166,7 @@ double Prod_Price(qint32 idSel, qint32 kod, bool withSupplierMarkup, qint32 idRe
     if (n < 1 || (n > 1 && (idSel != 0 || several == settings::SeveralSuppliers::None))) return 0;
     Rules rules;
     if (idReal != 0) {
-        Select_DB(QStringLiteral("1"));
+        Select_DB(db::Base::Costing);
         Each_Row(QStringLiteral("SELECT \"Nac\" FROM ") + table + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ?"), {idReal, kod},
                  [&](const engine::Cells& row) {
                      if (++rules.count == 1) rules.nac = row.value(0);
@@ -191,7 +191,7 @@ QHash<qint32, double> Prod_Prices(const QList<qint32>& kods, bool withSupplierMa
     if (codes.isEmpty()) return prices;
     const QString table = Q(paths().tbProdCalc);
     const QString in = QStringLiteral(" IN (") + marks(codes.size()) + QLatin1Char(')');
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     // Every product's supply rows at once, each product's in the base's order.
     QHash<qint32, QVector<Supply>> rows;
     QSet<qint32> units;
@@ -247,7 +247,7 @@ QHash<qint32, ProductUnit> Prod_Units(const QList<qint32>& kods, settings::Sever
         }
     if (codes.isEmpty()) return out;
     const QString in = QStringLiteral(" IN (") + marks(codes.size()) + QLatin1Char(')');
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     QHash<qint32, QVector<Supply>> rows;
     Each_Row(QStringLiteral("SELECT \"KodProd\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\"") +
                  in + QStringLiteral(" AND \"ID_Sel\" > 0 ORDER BY \"KodProd\", ") + engine::naturalOrder(),
@@ -303,12 +303,12 @@ QString Price_Gap(const QString& kodText, settings::SeveralSuppliers several)
     bool numeric = false;
     const int kod = kodText.trimmed().toInt(&numeric);
     if (!numeric) return QStringLiteral("нет в базе продуктов");
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     Open_Query(QStringLiteral("SELECT 1 FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) +
                    QStringLiteral(" = ? LIMIT 1"),
                {kod});
     if (Rec_Count() < 1) return QStringLiteral("нет в базе продуктов");
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT \"ID_Sel\") AS s FROM ") + Q(paths().tbProdCalc) +
                    QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0"),
                {kod == 0 ? 1 : kod});

@@ -25,7 +25,7 @@ ProductUsage Product_Usage(qint32 code)
     ProductUsage u;
     // Recipes keep the code as coded text, possibly with spaces or zeros in front: every
     // product line is read and its code compared as a number.
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     Open_Query(QStringLiteral("SELECT \"BD_Table\" FROM ") + Q(paths().Table_Bl_Bases) + engine::orderNatural());
     QStringList tables;
     for (int i = 0, n = Rec_Count(); i < n; ++i) {
@@ -35,7 +35,7 @@ ProductUsage Product_Usage(qint32 code)
     const QString pro = recipe::Code_Str(QStringLiteral("pro"));
     for (const QString& t : tables) {
         if (t.isEmpty() || !tbExist(t)) continue;
-        Select_DB(QStringLiteral("3"));
+        Select_DB(db::Base::DishCatalogue);
         Open_Query(QStringLiteral("SELECT DISTINCT l1, l14 FROM ") + Q(t) + QStringLiteral(" WHERE substr(l15, 1, ?) = ?"), {pro.size(), pro});
         QSet<QString> dishes;
         for (int i = 0, n = Rec_Count(); i < n; ++i) {
@@ -46,11 +46,11 @@ ProductUsage Product_Usage(qint32 code)
         }
         u.dishes += int(dishes.size());
     }
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     u.menus = countOf(QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT DISTINCT \"Date\", \"ID_Real\", \"NameMenu\" FROM ") + Q(paths().tbMenu) +
                           QStringLiteral(" WHERE \"KodProd\" = ?) AS m"),
                       {code});
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     u.priceRows = countOf(QStringLiteral("SELECT COUNT(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ?"), {code});
     return u;
 }

@@ -152,7 +152,7 @@ QString Set_Str(const QString& coded)
 int Detect_Code_Offset()
 {
     const Paths& p = paths();
-    db::Select_DB(QStringLiteral("3"));
+    db::Select_DB(db::Base::DishCatalogue);
     db::Open_Query(QStringLiteral("SELECT \"BD_Table\" FROM ") + db::Q(p.Table_Bl_Bases) + db::engine::orderNatural());
     QStringList tables;
     const int bases = db::Rec_Count();
@@ -169,7 +169,7 @@ int Detect_Code_Offset()
     };
     for (const QString& table : tables) {
         if (table.isEmpty() || !db::tbExist(table)) continue;
-        db::Select_DB(QStringLiteral("3"));
+        db::Select_DB(db::Base::DishCatalogue);
         db::Open_Query(QStringLiteral("SELECT l13, l15 FROM ") + db::Q(table));
         QSet<int> header, pro;
         const int rows = db::Rec_Count();
@@ -210,7 +210,7 @@ bool Offset_Reads_Dishes(int offset)
     g_offset = offset;
     const QString zero = Code_Str(QStringLiteral("0")), bld = Code_Str(QStringLiteral("bld"));
     g_offset = kept;
-    db::Select_DB(QStringLiteral("3"));
+    db::Select_DB(db::Base::DishCatalogue);
     db::Open_Query(QStringLiteral("SELECT \"BD_Table\" FROM ") + db::Q(p.Table_Bl_Bases) + db::engine::orderNatural());
     QStringList tables;
     for (int i = 1, n = db::Rec_Count(); i <= n; ++i) {
@@ -219,7 +219,7 @@ bool Offset_Reads_Dishes(int offset)
     }
     for (const QString& table : tables) {
         if (table.isEmpty() || !db::tbExist(table)) continue;
-        db::Select_DB(QStringLiteral("3"));
+        db::Select_DB(db::Base::DishCatalogue);
         db::Open_Query(QStringLiteral("SELECT l1 FROM ") + db::Q(table) + QStringLiteral(" WHERE l13 = ? AND ") +
                            db::engine::containsBound(QStringLiteral("l15")) + QStringLiteral(" LIMIT 1"),
                        {zero, bld});
@@ -283,7 +283,7 @@ qint32 FIndex(const QString& key) { return key.mid(3, 4).toInt(); }
 
 QString Base_Name_By_Table(const QString& table)
 {
-    db::Select_DB(QStringLiteral("3"));
+    db::Select_DB(db::Base::DishCatalogue);
     db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(paths().Table_Bl_Bases) + db::engine::orderNatural());
     const int n = db::Rec_Count();
     if (n < 1) return {};

@@ -30,7 +30,7 @@ const QString Texts = QString::fromUtf8(schema::DishTextsTable);
 
 QSqlDatabase& catalogue()
 {
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     return *Layer::global().currentDatabase();
 }
 
@@ -85,7 +85,7 @@ bool Dish::operator==(const Dish& o) const { return name == o.name && output == 
 QList<DishBase> Dish_Bases()
 {
     QList<DishBase> out;
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     Open_Query(QStringLiteral("SELECT \"BD_Name\", \"BD_Table\" FROM ") + Q(paths().Table_Bl_Bases) + engine::orderNatural());
     for (int i = 1, n = Rec_Count(); i <= n; ++i) {
         Move_To(i, 1);
@@ -112,7 +112,7 @@ QList<ShownLine> Shown_Lines(const QString& table, const QString& name)
 {
     QList<ShownLine> out;
     if (table.isEmpty()) return out;
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     if (!tbExist(table)) return out;
     const QString pro = coded(QStringLiteral("pro"));
     Open_Query(QStringLiteral("SELECT l1, l18, l21 FROM ") + Q(table) + QStringLiteral(" WHERE l1 = ? AND substr(l15, 1, ?) = ?") + engine::orderNatural(),
@@ -129,7 +129,7 @@ QList<Listed> Dish_List(const QString& table)
 {
     QList<Listed> out;
     if (table.isEmpty()) return out;
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     if (!tbExist(table)) return out;
     Open_Query(QStringLiteral("SELECT l1, l2 FROM ") + Q(table) + QStringLiteral(" WHERE ") + engine::containsBound(QStringLiteral("l15")) +
                    QStringLiteral(" ORDER BY l1"),
@@ -146,7 +146,7 @@ QHash<QString, QStringList> Dish_Codes(const QString& table)
 {
     QHash<QString, QStringList> out;
     if (table.isEmpty()) return out;
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     if (!tbExist(table)) return out;
     Open_Query(QStringLiteral("SELECT l1, l3 FROM ") + Q(table) + QStringLiteral(" WHERE ") + engine::containsBound(QStringLiteral("l15")),
                {coded(QStringLiteral("bld"))});
@@ -218,7 +218,7 @@ void takeRow(Dish& d, bool& header, const Text& text)
 
 std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString* why)
 {
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     if (table.isEmpty() || !tbExist(table)) {
         if (why) *why = QStringLiteral("нет таблицы рецептур ") + table;
         return std::nullopt;
@@ -245,7 +245,7 @@ std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString
 QList<Dish> Read_Dishes(const QString& table)
 {
     QList<Dish> out;
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     if (table.isEmpty() || !tbExist(table)) return out;
     // A whole base read once, row after row: not kept as a recordset.
     QString coded;
@@ -325,7 +325,7 @@ bool productExists(const QString& code)
     bool numeric = false;
     const int k = code.trimmed().toInt(&numeric);
     if (!numeric) return false;
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     Open_Query(QStringLiteral("SELECT 1 AS x FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?"), {k});
     return Rec_Count() > 0;
 }
@@ -522,7 +522,7 @@ Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName
     Outcome out;
     Dish d = dish;
     d.name = d.name.trimmed();
-    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    Transaction tx(db::Base::DishCatalogue, Transaction::Write);
     if (!tx.active()) {
         out.why = failed(tx, {});
         return out;
@@ -550,12 +550,12 @@ Outcome Save_Dish(const QString& table, const Dish& dish, const QString& oldName
     // A rename carries the lines that use the dish and its texts with it.
     if (done && !oldName.isEmpty() && oldName != d.name) {
         for (const DishBase& b : Dish_Bases()) {
-            Select_DB(QStringLiteral("3"));
+            Select_DB(db::Base::DishCatalogue);
             if (b.table.isEmpty() || !tbExist(b.table)) continue;
             done = done && engine::exec(db, QStringLiteral("UPDATE ") + Q(b.table) + QStringLiteral(" SET l21 = ?, l20 = ? WHERE l19 = ? AND l21 = ?"),
                                         {coded(d.name), coded(d.name), coded(table), coded(oldName)}, &e);
         }
-        Select_DB(QStringLiteral("3"));
+        Select_DB(db::Base::DishCatalogue);
         if (done && tbExist(Texts))
             done = engine::exec(db, QStringLiteral("UPDATE ") + Q(Texts) + QStringLiteral(" SET \"Блюдо\" = ? WHERE \"Таблица\" = ? AND \"Блюдо\" = ?"),
                                 {d.name, table, oldName}, &e);
@@ -588,7 +588,7 @@ bool makeBase(QSqlDatabase& db, const QString& title, QString* table, EngineErro
     const bool done = !name.isEmpty() && schema::createTable(db, recipeTable, e) &&
                       engine::exec(db, QStringLiteral("INSERT INTO ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" (\"BD_Name\", \"BD_Table\") VALUES (?, ?)"),
                                    {title, name}, e);
-    Layer::global().Select_DB(QStringLiteral("3"));
+    Layer::global().Select_DB(db::Base::DishCatalogue);
     Layer::global().Structure_Changed();
     if (done) *table = name;
     return done;
@@ -600,7 +600,7 @@ Outcome Save_Dishes(const QList<Batched>& dishes) { return Save_Dishes(dishes, {
 Outcome Save_Dishes(const QList<Batched>& given, const QStringList& newBases, QHash<QString, QString>* made)
 {
     Outcome out;
-    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    Transaction tx(db::Base::DishCatalogue, Transaction::Write);
     if (!tx.active()) {
         out.why = failed(tx, {});
         return out;
@@ -652,11 +652,11 @@ Outcome Save_Dishes(const QList<Batched>& given, const QStringList& newBases, QH
 
 bool Delete_Dish(const QString& table, const QString& name, QString* why)
 {
-    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    Transaction tx(db::Base::DishCatalogue, Transaction::Write);
     EngineError e;
     QSqlDatabase& db = catalogue();
     bool done = tx.active() && engine::exec(db, QStringLiteral("DELETE FROM ") + Q(table) + QStringLiteral(" WHERE l1 = ?"), {coded(name)}, &e);
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     if (done && tbExist(Texts))
         done = engine::exec(db, QStringLiteral("DELETE FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ? AND \"Блюдо\" = ?"), {table, name}, &e);
     if (done && tx.commit()) return true;
@@ -684,7 +684,7 @@ QStringList Dishes_Using(const QString& table, const QString& name)
 {
     QStringList out;
     for (const DishBase& b : Dish_Bases()) {
-        Select_DB(QStringLiteral("3"));
+        Select_DB(db::Base::DishCatalogue);
         if (b.table.isEmpty() || !tbExist(b.table)) continue;
         Open_Query(QStringLiteral("SELECT DISTINCT l1 FROM ") + Q(b.table) + QStringLiteral(" WHERE l19 = ? AND l21 = ?"), {coded(table), coded(name)});
         for (int i = 1, n = Rec_Count(); i <= n; ++i) {
@@ -701,7 +701,7 @@ bool Add_Base(const QString& title, QString* table, QString* why)
     if (t.isEmpty()) return *why = QStringLiteral("нет названия базы"), false;
     for (const DishBase& b : Dish_Bases())
         if (b.title.compare(t, Qt::CaseInsensitive) == 0) return *why = QStringLiteral("база «") + t + QStringLiteral("» уже есть"), false;
-    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    Transaction tx(db::Base::DishCatalogue, Transaction::Write);
     EngineError e;
     if (!tx.active()) return *why = failed(tx, e), false;
     QString name;
@@ -716,7 +716,7 @@ bool Rename_Base(const QString& table, const QString& title, QString* why)
     if (t.isEmpty()) return *why = QStringLiteral("нет названия базы"), false;
     for (const DishBase& b : Dish_Bases())
         if (b.table != table && b.title.compare(t, Qt::CaseInsensitive) == 0) return *why = QStringLiteral("база «") + t + QStringLiteral("» уже есть"), false;
-    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    Transaction tx(db::Base::DishCatalogue, Transaction::Write);
     EngineError e;
     const bool done = tx.active() &&
                       engine::exec(catalogue(), QStringLiteral("UPDATE ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" SET \"BD_Name\" = ? WHERE \"BD_Table\" = ?"),
@@ -730,7 +730,7 @@ BaseUse Base_Use(const QString& table)
     BaseUse u;
     u.dishes = int(Dish_List(table).size());
     const DishBase b = Base_Of(table);
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT DISTINCT \"Date\", \"ID_Real\", \"NameMenu\" FROM ") + Q(paths().tbMenu) +
                    QStringLiteral(" WHERE \"BaseName\" = ?) AS m"),
                {b.title});
@@ -740,17 +740,17 @@ BaseUse Base_Use(const QString& table)
 
 bool Delete_Base(const QString& table, QString* why)
 {
-    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    Transaction tx(db::Base::DishCatalogue, Transaction::Write);
     EngineError e;
     QSqlDatabase& db = catalogue();
     bool done = tx.active() &&
                 engine::exec(db, QStringLiteral("DELETE FROM ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" WHERE \"BD_Table\" = ?"), {table}, &e);
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     if (done && tbExist(table)) done = engine::exec(db, QStringLiteral("DROP TABLE ") + Q(table), {}, &e);
     Layer::global().Structure_Changed();
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     if (done && tbExist(Texts)) done = engine::exec(db, QStringLiteral("DELETE FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ?"), {table}, &e);
-    Layer::global().Select_DB(QStringLiteral("3"));
+    Layer::global().Select_DB(db::Base::DishCatalogue);
     if (done && tx.commit()) return true;
     return *why = failed(tx, e), false;
 }
@@ -764,7 +764,7 @@ QStringList Text_Sections()
 
 QString Dish_Text(const QString& table, const QString& dish, const QString& section)
 {
-    Select_DB(QStringLiteral("3"));
+    Select_DB(db::Base::DishCatalogue);
     if (!tbExist(Texts)) return {};
     Open_Query(QStringLiteral("SELECT \"Текст\" FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ? AND \"Блюдо\" = ? AND \"Раздел\" = ?") +
                    engine::orderNatural(),
@@ -797,7 +797,7 @@ bool Save_Base_Collection(const QString& table, const Collection& c, QString* wh
         if (why) *why = n;
         return false;
     }
-    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    Transaction tx(db::Base::DishCatalogue, Transaction::Write);
     EngineError e;
     if (tx.active() && writeText(catalogue(), table, BaseItself, CollectionTitle, c.title.trimmed(), &e) &&
         writeText(catalogue(), table, BaseItself, CollectionYear, year, &e) && tx.commit())
@@ -815,7 +815,7 @@ QString Collection_Text(const QString& table)
 
 bool Save_Dish_Text(const QString& table, const QString& dish, const QString& section, const QString& text, QString* why)
 {
-    Transaction tx(QStringLiteral("3"), Transaction::Write);
+    Transaction tx(db::Base::DishCatalogue, Transaction::Write);
     EngineError e;
     if (tx.active() && writeText(catalogue(), table, dish, section, text, &e) && tx.commit()) return true;
     if (why) *why = failed(tx, e);

@@ -128,7 +128,7 @@ QString Typed_Unit(const QString& lineUnit)
 QList<Unit> All()
 {
     QList<Unit> out;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT \"ID\", \"Pref\", \"Koef\" FROM ") + Q(defaultTable()) + engine::orderNatural(), {}, [&](const engine::Cells& r) {
         Unit u;
         u.id = qint32(r.integer(0));
@@ -171,7 +171,7 @@ std::optional<qint32> Add(const QString& designation, std::optional<double> fact
 {
     if (const QString p = designationProblem(designation, -1); !p.isEmpty()) return *why = p, std::nullopt;
     if (factor && (!std::isfinite(*factor) || *factor <= 0)) return *why = QStringLiteral("множитель должен быть положительным числом"), std::nullopt;
-    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return *why = failureText(tx.error()), std::nullopt;
     QSqlDatabase* base = Layer::global().currentDatabase();
     EngineError e;
@@ -192,7 +192,7 @@ bool Change(const Unit& shown, const Unit& now, QString* why)
 {
     if (const QString p = designationProblem(now.designation, shown.id); !p.isEmpty()) return *why = p, false;
     if (now.factor && (!std::isfinite(*now.factor) || *now.factor <= 0)) return *why = QStringLiteral("множитель должен быть положительным числом"), false;
-    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return *why = failureText(tx.error()), false;
     QSqlDatabase* base = Layer::global().currentDatabase();
     EngineError e;
@@ -218,7 +218,7 @@ bool Change(const Unit& shown, const Unit& now, QString* why)
 int Uses(qint32 id)
 {
     int n = 0;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT count(*) FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"EdI\" = ?"), {id},
              [&](const engine::Cells& r) { n += int(r.integer(0)); });
     const QString history = QString::fromUtf8(schema::PriceHistoryTable);
@@ -231,7 +231,7 @@ int Uses(qint32 id)
 bool Remove(qint32 id, QString* why)
 {
     if (const int n = Uses(id); n > 0) return *why = QStringLiteral("в этой единице есть поставки (строк: ") + QString::number(n) + QLatin1Char(')'), false;
-    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return *why = failureText(tx.error()), false;
     EngineError e;
     if (!engine::exec(*Layer::global().currentDatabase(), QStringLiteral("DELETE FROM ") + Q(defaultTable()) + QStringLiteral(" WHERE \"ID\" = ?"), {id},

@@ -211,7 +211,7 @@ void Layer::Open_DB(const QString& file, const QString& table)
         return;
     }
     if (connectionCount() == 0) {
-        m_entries[0] = {full, QStringLiteral("1")};
+        m_entries[0] = {full, connectionOf(Base::Costing)};
     } else {
         for (const Entry& e : m_entries) {
             if (e.path == full) {

@@ -10,6 +10,7 @@
 // Failures are reported where they occur, with the layer's own boxes titled "Ведорис";
 // an operation that fails has no effect and answers 0, -1, false or nothing.
 
+#include "core/data/bases.h"
 #include "core/data/engine.h"
 
 #include <QString>
@@ -63,6 +64,7 @@ public:
     void Init_DB();
     void Open_DB(const QString& file, const QString& table);
     void Select_DB(const QString& connection);
+    void Select_DB(Base base) { Select_DB(connectionOf(base)); }
     void Open_Query(const QString& sql, const QVariantList& binds = {});
     // A query on the current base whose rows are handed over as they are read, leaving the
     // current recordset as it was: for lookups made many times a costing. False (and said)
@@ -212,6 +214,7 @@ private:
 inline void Init_DB() { Layer::global().Init_DB(); }
 inline void Open_DB(const QString& file, const QString& table) { Layer::global().Open_DB(file, table); }
 inline void Select_DB(const QString& connection) { Layer::global().Select_DB(connection); }
+inline void Select_DB(Base base) { Layer::global().Select_DB(connectionOf(base)); }
 inline void Open_Query(const QString& sql, const QVariantList& binds = {}) { Layer::global().Open_Query(sql, binds); }
 inline bool Each_Row(const QString& sql, const QVariantList& binds, const std::function<void(const engine::Cells&)>& row)
 {

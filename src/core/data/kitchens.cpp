@@ -144,7 +144,7 @@ bool Grant(const QString& role, const QList<qint32>& points, const Bases& bases,
 QString Role()
 {
     if (!db::engine::onServer()) return {};
-    db::Select_DB(QStringLiteral("1"));
+    db::Select_DB(db::Base::Costing);
     QString role;
     db::Each_Row(QStringLiteral("SELECT current_user"), {}, [&](const db::engine::Cells& c) { role = c.text(0); });
     return role;
@@ -154,7 +154,7 @@ QList<qint32> Own_Points()
 {
     QList<qint32> points;
     if (!db::engine::onServer()) return points;
-    db::Select_DB(QStringLiteral("1"));
+    db::Select_DB(db::Base::Costing);
     if (!db::tbExist(Table)) return points;
     db::Each_Row(QStringLiteral("SELECT point FROM ") + db::Q(Table) + QStringLiteral(" WHERE role = current_user ORDER BY point"), {},
                  [&](const db::engine::Cells& c) { points.append(qint32(c.integer(0))); });

@@ -2,6 +2,7 @@
 // One declaration of every table and column of the three bases. Empty bases, the
 // upgrade of older bases and the checks of imported ones all come from here.
 
+#include "core/data/bases.h"
 #include "core/data/engine.h"
 
 #include <QList>
@@ -108,7 +109,7 @@ const Columns& recipe();
 inline constexpr const char* DishTextsTable = "Тексты_Блюд";
 const Columns& dishTexts();
 
-enum class Base { Costing = 1, Products = 2, DishCatalogue = 3 };
+using Base = db::Base;
 
 // The tables of a base under the names in force; the catalogue also holds the recipe tables named.
 QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables = {});

@@ -5,6 +5,7 @@
 // retrying with growing pauses; when the wait ends without the lock nothing is done and
 // the caller is told why.
 
+#include "core/data/bases.h"
 #include "core/data/engine.h"
 
 #include <QString>
@@ -19,6 +20,7 @@ public:
 
     // connection: the layer's connection number ("1" to "3"), which becomes the current one.
     Transaction(const QString& connection, Mode mode);
+    Transaction(Base base, Mode mode) : Transaction(connectionOf(base), mode) {}
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -116,7 +116,7 @@ Op1Card Op1_History(const CardInput& input)
     bool ok = false;
     const int cardNumber = card.cardNumber.toInt(&ok);
     const QString registerTable = QString::fromUtf8(schema::RegisterTable);
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     if (ok && tbExist(registerTable)) {
         Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS r, ") + Q(QStringLiteral("Дата")) + QStringLiteral(" AS d, ") +
                        Q(QStringLiteral("Код_Калькуляции")) + QStringLiteral(" AS c FROM ") + Q(registerTable) + QStringLiteral(" WHERE ") +

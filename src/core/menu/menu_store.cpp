@@ -48,7 +48,7 @@ struct Day {
 
 Day savedDay()
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Day day;
     for (const engine::ColumnInfo& c : Layer::global().Table_Columns(paths().tbMenu))
         if (c.name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) day.dateColumn = engine::isDateType(c.declType);
@@ -73,7 +73,7 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
     // engine's cursor (a menu of years is read often and never edited in place); grouped
     // here into dish bases (in the order they first appear), their entries (likewise) and
     // each entry's lines.
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     QSqlDatabase* base = Layer::global().currentDatabase();
     if (!base) return;
     const QList<engine::ColumnInfo> stored = Layer::global().Table_Columns(paths().tbMenu);
@@ -215,7 +215,7 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
     const QString where = QStringLiteral(" WHERE \"ID_Real\" = ? AND ") + day.condition() + QStringLiteral(" AND \"NameMenu\" = ?");
     const QVariantList key = QVariantList{lngKodReal} + day.binds(datDate) + QVariantList{name};
     auto storedNow = [&] {
-        Select_DB(QStringLiteral("1"));
+        Select_DB(db::Base::Costing);
         Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + tbl + where + QStringLiteral(" LIMIT 1"), key);
         return Rec_Count() > 0;
     };
@@ -239,7 +239,7 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
     // saved menus meanwhile: a variant another copy saved since the question is asked about.
     std::unique_ptr<Transaction> tx;
     for (;;) {
-        tx = std::make_unique<Transaction>(QStringLiteral("1"), Transaction::Write);
+        tx = std::make_unique<Transaction>(db::Base::Costing, Transaction::Write);
         if (!tx->active()) {
             notSaved(failureText(tx->error()));
             return false;
@@ -256,7 +256,7 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
             return false;
         }
     }
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT * FROM ") + tbl + QStringLiteral(" LIMIT 0"));
     const bool withRegister = flExist(QStringLiteral("Реестр_Код")), withPortions = flExist(QStringLiteral("Порции"));
     QStringList columns{"KodProd", "Out", "NameBl", "Kol", "Price", "Brutto", "Netto", "SN", "FN", "BaseName",
@@ -337,7 +337,7 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
 QList<SavedDay> Saved_Days()
 {
     QList<SavedDay> days;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     // Dates are kept as dd.mm.yyyy; listed in the order of time.
     const bool dateColumn = savedDay().dateColumn;
     if (dateColumn)
@@ -361,7 +361,7 @@ QStringList Variant_Names(const QDate& date, qint32 point)
 {
     QStringList names;
     const Day day = savedDay();
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT \"NameMenu\" FROM ") + table() + QStringLiteral(" WHERE ") + day.condition() +
                    QStringLiteral(" AND \"ID_Real\" = ? GROUP BY \"NameMenu\" ORDER BY min(\"ID\")"),
                day.binds(date) + QVariantList{point});
@@ -412,7 +412,7 @@ void findCodes()
                 if (!codeDoubts.contains(doubt)) codeDoubts.append(doubt);
             }
         }
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
 }
 } // namespace
 

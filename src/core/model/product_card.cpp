@@ -27,7 +27,7 @@ QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString()
 
 void Open()
 {
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     if (Layer::global().Current_Sql() != listSql()) Open_Query(listSql());
     if (Rec_Count() > 0) {
         Move_Last();
@@ -37,7 +37,7 @@ void Open()
 
 void Take(const QVariant& shownCode, bool again)
 {
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     if (!again && Layer::global().Current_Sql() == listSql()) {
         Cur_Pos(); // the shared position is that of the last query anywhere: take the products' again
         return;
@@ -67,7 +67,7 @@ void Change(const QList<QPair<QString, QVariant>>& values)
 
 std::optional<qint32> Add(const QString& shortName, const QString& fullName)
 {
-    Transaction tx(QStringLiteral("2"), Transaction::Write);
+    Transaction tx(db::Base::Products, Transaction::Write);
     if (!tx.active()) {
         prompts::message(QStringLiteral("Продукт не сохранён:") + CR + failureText(tx.error()), Title, prompts::Icon::Critical, prompts::Ok);
         return std::nullopt;
@@ -96,7 +96,7 @@ bool Delete_Current(bool withPrices)
 {
     const int p = Cur_Pos(), n = Rec_Count();
     const qint32 code = Fld(QStringLiteral("Код")).toInt();
-    Transaction prices(QStringLiteral("1"), Transaction::Write);
+    Transaction prices(db::Base::Costing, Transaction::Write);
     EngineError e;
     bool done = prices.active();
     if (!done) e = prices.error();
@@ -105,7 +105,7 @@ bool Delete_Current(bool withPrices)
                             {code}, &e);
     std::unique_ptr<Transaction> product;
     if (done) {
-        product = std::make_unique<Transaction>(QStringLiteral("2"), Transaction::Write);
+        product = std::make_unique<Transaction>(db::Base::Products, Transaction::Write);
         done = product->active();
         if (!done) e = product->error();
     }
@@ -136,7 +136,7 @@ bool Delete_Current(bool withPrices)
 QList<PriceRow> Price_Rows(qint32 code)
 {
     const Paths& p = paths();
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT s.l1 AS \"Supplier\", d.\"Kol\", d.\"Price\", d.\"Nac\", d.\"Date\", d.\"ID_Sel\", d.\"ID\", u.\"Pref\", d.\"EdI\" FROM ") +
                    Q(p.tbProdCalc) + QStringLiteral(" d JOIN ") + Q(p.Table_Client) + QStringLiteral(" s ON s.\"ID\" = d.\"ID_Sel\" JOIN ") +
                    Q(p.tbEDI) + QStringLiteral(" u ON u.\"ID\" = d.\"EdI\" WHERE d.\"KodProd\" = ? AND d.\"ID_Sel\" > 0"),
@@ -153,7 +153,7 @@ QList<PriceRow> Price_Rows(qint32 code)
 Stored Store_Price_Row(const PriceRow& shown, const PriceEdit& typed)
 {
     const Paths& p = paths();
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     QVariant unitId = shown.unitId;
     if (typed.unit) {
         Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(p.tbEDI) + QStringLiteral(" WHERE \"Pref\" = ?"), {*typed.unit});
@@ -193,7 +193,7 @@ Stored Store_Price_Row(const PriceRow& shown, const PriceEdit& typed)
 
 QList<MarkupRow> Markup_Rows(qint32 code)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT d.\"ID\", d.\"Price\", r.\"ID\" AS \"PointId\", r.l1, d.\"KodProd\", d.\"ID_Real\", d.\"Nac\" FROM ") + Q(paths().tbProdCalc) +
                    QStringLiteral(" d JOIN ") + Q(paths().tbReal) + QStringLiteral(" r ON d.\"ID_Real\" = r.\"ID\" WHERE d.\"KodProd\" = ? ORDER BY d.\"ID\""),
                {code});
@@ -206,14 +206,14 @@ QList<MarkupRow> Markup_Rows(qint32 code)
 
 int Point_Count()
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal));
     return Rec_Count();
 }
 
 QList<lists::Point> Free_Points(qint32 code)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT \"ID\", l1 FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE \"ID\" NOT IN (SELECT \"ID_Real\" FROM ") +
                    Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Real\" IS NOT NULL)") + engine::orderNatural(),
                {code});
@@ -229,7 +229,7 @@ QList<lists::Point> Free_Points(qint32 code)
 
 std::optional<qint32> Point_Named(const QString& name)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT \"ID\" FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE l1 = ?"), {name});
     if (Rec_Count() < 1) return std::nullopt;
     Move_First();
@@ -238,7 +238,7 @@ std::optional<qint32> Point_Named(const QString& name)
 
 void Store_Markup(qint32 code, qint32 point, const QString& nacText, std::optional<qint32> toPoint, const std::optional<QVariant>& shownNac)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\" = ? ORDER BY \"ID\""),
                {point, code});
     if (Rec_Count() > 0) {

@@ -29,7 +29,7 @@ std::optional<double> ProductLosses::retention(int variant, int month) const
 ProductLosses Product_Losses(qint32 code)
 {
     ProductLosses l;
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?") +
                    engine::orderNatural(),
                {code});
@@ -55,7 +55,7 @@ ProductLosses Product_Losses(qint32 code)
 QList<ProductName> Product_Names()
 {
     QList<ProductName> out;
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, ") + Q(QStringLiteral("Имя")) + QStringLiteral(" AS n, ") +
                Q(QStringLiteral("Имя2")) + QStringLiteral(" AS n2 FROM ") + Q(paths().tbProd) + engine::orderNatural());
     const int k = Fld_Index(QStringLiteral("k")), n = Fld_Index(QStringLiteral("n")), n2 = Fld_Index(QStringLiteral("n2"));
@@ -77,7 +77,7 @@ QHash<qint32, QString> Shown_Names(const QList<qint32>& codes)
         binds.append(k);
         marks.append(QStringLiteral("?"));
     }
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     Each_Row(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(", ") + Q(QStringLiteral("Имя")) + QStringLiteral(", ") +
                  Q(QStringLiteral("Имя2")) + QStringLiteral(" FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) +
                  QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(")") + engine::orderNatural(),

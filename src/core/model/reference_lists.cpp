@@ -16,7 +16,7 @@ namespace {
 // The points in their order, as the recordset every change below moves in.
 void openPoints()
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbReal) + engine::orderNatural());
 }
 
@@ -38,7 +38,7 @@ QList<Point> Points()
 
 bool Rename_Point(const Point& shown, const QString& name)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE \"ID\" = ?"), {shown.id});
     if (Rec_Count() < 1) {
         prompts::message(QStringLiteral("Точку реализации «") + shown.name + QStringLiteral("» удалили на другом рабочем месте; название не записано."),
@@ -54,7 +54,7 @@ bool Rename_Point(const Point& shown, const QString& name)
 
 void Remove_Point(const Point& shown)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().tbReal) + QStringLiteral(" WHERE \"ID\" = ?"), {shown.id});
     if (Rec_Count() < 1) return;
     Move_First();
@@ -63,14 +63,14 @@ void Remove_Point(const Point& shown)
 
 qint32 Add_Point(const QString& name)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     return qint32(Insert_Row(paths().tbReal, {QStringLiteral("l1")}, {name}, QStringLiteral("ID")));
 }
 
 QList<Supplier> Suppliers()
 {
     QList<Supplier> out;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + engine::orderNatural());
     const int n = Rec_Count();
     if (n < 1) return out;
@@ -82,14 +82,14 @@ QList<Supplier> Suppliers()
 
 qint64 Add_Supplier(const QString& name)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     return Insert_Row(paths().Table_Client, {QStringLiteral("l1")}, {name}, QStringLiteral("ID"));
 }
 
 bool Set_Supplier(qint64 id, bool note, const QString& text, const QString& shown, bool* kept)
 {
     if (kept) *kept = false;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT * FROM ") + Q(paths().Table_Client) + QStringLiteral(" WHERE \"ID\" = ?"), {id});
     if (Rec_Count() < 1) return false;
     Move_First();
@@ -110,14 +110,14 @@ bool Set_Supplier(qint64 id, bool note, const QString& text, const QString& show
 
 int Supply_Rows(qint64 id)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT count(*) AS n FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"ID_Sel\" = ?"), {id});
     return Rec_Count() > 0 ? Fld(QStringLiteral("n")).toInt() : 0;
 }
 
 bool Delete_Supplier(qint64 id, QString* why)
 {
-    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    Transaction tx(db::Base::Costing, Transaction::Write);
     EngineError e;
     QSqlDatabase* base = Layer::global().currentDatabase();
     const bool done = tx.active() &&

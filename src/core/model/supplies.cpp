@@ -59,9 +59,9 @@ QString Supply_Line_Problem(const SupplyLine& l)
 }
 
 namespace {
-bool exists(const QString& connection, const QString& table, const QString& key, qint32 value)
+bool exists(db::Base base, const QString& table, const QString& key, qint32 value)
 {
-    Select_DB(connection);
+    Select_DB(base);
     Open_Query(QStringLiteral("SELECT 1 AS x FROM ") + Q(table) + QStringLiteral(" WHERE ") + Q(key) + QStringLiteral(" = ?"), {value});
     return Rec_Count() > 0;
 }
@@ -73,7 +73,7 @@ QList<SupplyFault> Supply_Problems(qint32 supplier, const QList<SupplyLine>& lin
     QList<SupplyFault> faults;
     // What a line names must be in the bases, whoever made the line: a window's list, a file
     // or another program.
-    if (supplier > 0 && !exists(QStringLiteral("1"), p.Table_Client, QStringLiteral("ID"), supplier))
+    if (supplier > 0 && !exists(db::Base::Costing, p.Table_Client, QStringLiteral("ID"), supplier))
         faults.append({-1, QStringLiteral("поставщика с кодом ") + QString::number(supplier) + QStringLiteral(" нет в списке поставщиков")});
     QHash<qint32, bool> products, units;
     for (int i = 0; i < lines.size(); ++i) {
@@ -83,8 +83,8 @@ QList<SupplyFault> Supply_Problems(qint32 supplier, const QList<SupplyLine>& lin
             faults.append({i, why});
             continue;
         }
-        if (!products.contains(l.product)) products.insert(l.product, exists(QStringLiteral("2"), p.tbProd, QStringLiteral("Код"), l.product));
-        if (!units.contains(l.unit)) units.insert(l.unit, exists(QStringLiteral("1"), p.tbEDI, QStringLiteral("ID"), l.unit));
+        if (!products.contains(l.product)) products.insert(l.product, exists(db::Base::Products, p.tbProd, QStringLiteral("Код"), l.product));
+        if (!units.contains(l.unit)) units.insert(l.unit, exists(db::Base::Costing, p.tbEDI, QStringLiteral("ID"), l.unit));
         if (!products.value(l.product)) faults.append({i, QStringLiteral("продукта с кодом ") + QString::number(l.product) + QStringLiteral(" нет в базе продуктов")});
         if (!units.value(l.unit)) faults.append({i, QStringLiteral("единицы измерения с кодом ") + QString::number(l.unit) + QStringLiteral(" нет в списке единиц")});
     }
@@ -113,7 +113,7 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
     }
 
     const Paths& p = paths();
-    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return notStored(failureText(tx.error()));
     QSqlDatabase& base = *Layer::global().currentDatabase();
     EngineError e;
@@ -122,7 +122,7 @@ SupplyOutcome Record_Supply(const QDate& date, qint32 supplier, const QString& n
     double total = 0;
     for (const SupplyLine& l : lines) {
         total += l.quantity * l.price;
-        Select_DB(QStringLiteral("1"));
+        Select_DB(db::Base::Costing);
         Open_Query(QStringLiteral("SELECT \"ID\", \"Kol\", \"Price\", \"Nac\", \"Date\", \"EdI\" FROM ") + Q(p.tbProdCalc) +
                        QStringLiteral(" WHERE \"ID_Sel\" = ? AND \"KodProd\" = ?") + engine::orderNatural(),
                    {supplier, l.product});
@@ -170,7 +170,7 @@ namespace {
 QList<NamedCode> namedCodes(const QString& table, const QString& name)
 {
     QList<NamedCode> out;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Open_Query(QStringLiteral("SELECT \"ID\", ") + Q(name) + QStringLiteral(" FROM ") + Q(table) + engine::orderNatural());
     for (int i = 0, n = Rec_Count(); i < n; ++i) {
         Move_To(i + 1, 1);
@@ -187,7 +187,7 @@ QList<NamedCode> Unit_List() { return namedCodes(paths().tbEDI, QStringLiteral("
 QList<PriceHistoryRow> Price_History(qint32 product, qint32 supplier)
 {
     QList<PriceHistoryRow> rows;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     if (!tbExist(History)) return rows;
     Open_Query(QStringLiteral("SELECT h.\"Price\", h.\"Nac\", h.\"Kol\", h.\"Date\", h.\"Replaced\", u.\"Pref\" FROM ") + Q(History) + QStringLiteral(" h LEFT JOIN ") +
                    Q(paths().tbEDI) + QStringLiteral(" u ON u.\"ID\" = h.\"EdI\" WHERE h.\"KodProd\" = ? AND h.\"ID_Sel\" = ? ORDER BY h.\"ID\" DESC"),
@@ -219,7 +219,7 @@ QList<UnchosenPrice> Unchosen_Prices(const QList<qint32>& products)
         UnchosenPrice u;
         u.product = product;
         QSet<qint32> ids;
-        Select_DB(QStringLiteral("1"));
+        Select_DB(db::Base::Costing);
         Each_Row(QStringLiteral("SELECT \"ID_Sel\" FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\" = ? AND \"ID_Sel\" > 0") +
                      engine::orderNatural(),
                  {product}, [&](const engine::Cells& r) {
@@ -238,7 +238,7 @@ QList<UnchosenPrice> Unchosen_Prices(const QList<qint32>& products)
 bool Keep_Only_Supplier(qint32 product, qint32 supplier, QString* why)
 {
     const Paths& p = paths();
-    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return *why = failureText(tx.error()), false;
     QSqlDatabase& base = *Layer::global().currentDatabase();
     EngineError e;

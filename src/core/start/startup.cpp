@@ -276,7 +276,7 @@ bool Import_Old_Bases()
 void Upgrade_Menu_Table()
 {
     const Paths& p = paths();
-    db::Select_DB(QStringLiteral("1"));
+    db::Select_DB(db::Base::Costing);
     // Its columns are what counts, not its rows (a year of menus is a million of them).
     db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.tbMenu) + QStringLiteral(" LIMIT 0"));
     const schema::Columns added = schema::savedMenuUpgrade();
@@ -306,7 +306,7 @@ void Upgrade_Menu_Table()
         }
         db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(p.tbReal) + QStringLiteral(" LIMIT 0"));
         if (!unkeyed.isEmpty()) {
-            db::Transaction tx(QStringLiteral("1"), db::Transaction::Write);
+            db::Transaction tx(db::Base::Costing, db::Transaction::Write);
             db::EngineError e;
             for (const auto& row : unkeyed)
                 if (tx.active() && !db::engine::exec(*db::Layer::global().currentDatabase(),
@@ -319,7 +319,7 @@ void Upgrade_Menu_Table()
     }
     // Where lookups go: saved menus by day, point and variant; the register by name and
     // card; prices by product.
-    db::Select_DB(QStringLiteral("1"));
+    db::Select_DB(db::Base::Costing);
     db::Add_Index(p.tbMenu, schema::savedMenuKey());
     for (const QStringList& cols : schema::registerIndexes()) db::Add_Index(reg, cols);
     db::Add_Unique_Index(reg, schema::registerUniqueKey());
@@ -550,9 +550,9 @@ QString tablesProblem(const QString& configured, schema::Base base)
 
 // A table the schema declares for a base, made where an older base lacks it; a failure is
 // said and start-up goes on (what needs the table then says so itself).
-void addMissingTable(const QString& connection, schema::Base base, const char* name, const QString& what)
+void addMissingTable(schema::Base base, const char* name, const QString& what)
 {
-    db::Select_DB(connection);
+    db::Select_DB(base);
     const QString table = QString::fromUtf8(name);
     if (db::tbExist(table)) return;
     for (const schema::Table& t : schema::tablesOf(base, paths(), {})) {
@@ -567,9 +567,9 @@ void addMissingTable(const QString& connection, schema::Base base, const char* n
     }
 }
 // The columns of later versions a table of an older base lacks, added to it.
-void addMissingColumns(const QString& connection, schema::Base base, const char* name)
+void addMissingColumns(schema::Base base, const char* name)
 {
-    db::Select_DB(connection);
+    db::Select_DB(base);
     const QString table = QString::fromUtf8(name);
     if (!db::tbExist(table)) return;
     for (const schema::Table& t : schema::tablesOf(base, paths(), {})) {
@@ -612,16 +612,16 @@ void Open_Bases()
     db::Open_DB(p.NameBlBase, p.Table_Bl_Bases);
     Upgrade_Menu_Table();
     // Bases made before supplies were entered here, or before nutrition, lack these tables.
-    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::PriceHistoryTable, QStringLiteral("истории цен"));
-    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::MenuNutritionTable, QStringLiteral("пищевой ценности меню"));
-    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::EatersTable, QStringLiteral("довольствующихся"));
-    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::StoreTable, QStringLiteral("склада"));
-    addMissingTable(QStringLiteral("1"), schema::Base::Costing, schema::StoreJournalTable, QStringLiteral("журнала склада"));
-    addMissingTable(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
-    addMissingColumns(QStringLiteral("2"), schema::Base::Products, schema::NutritionTable);
-    addMissingTable(QStringLiteral("3"), schema::Base::DishCatalogue, schema::DishTextsTable, QStringLiteral("текстов блюд"));
+    addMissingTable(schema::Base::Costing, schema::PriceHistoryTable, QStringLiteral("истории цен"));
+    addMissingTable(schema::Base::Costing, schema::MenuNutritionTable, QStringLiteral("пищевой ценности меню"));
+    addMissingTable(schema::Base::Costing, schema::EatersTable, QStringLiteral("довольствующихся"));
+    addMissingTable(schema::Base::Costing, schema::StoreTable, QStringLiteral("склада"));
+    addMissingTable(schema::Base::Costing, schema::StoreJournalTable, QStringLiteral("журнала склада"));
+    addMissingTable(schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
+    addMissingColumns(schema::Base::Products, schema::NutritionTable);
+    addMissingTable(schema::Base::DishCatalogue, schema::DishTextsTable, QStringLiteral("текстов блюд"));
     // The recipe tables are read by dish name.
-    db::Select_DB(QStringLiteral("3"));
+    db::Select_DB(db::Base::DishCatalogue);
     db::Open_Query(QStringLiteral("SELECT ") + db::Q(QStringLiteral("BD_Table")) + QStringLiteral(" FROM ") + db::Q(p.Table_Bl_Bases));
     QStringList recipes;
     for (int i = 0, n = db::Rec_Count(); i < n; ++i) {
@@ -633,8 +633,8 @@ void Open_Bases()
         if (!table.isEmpty() && db::tbExist(table)) db::Add_Index(table, schema::recipeKey());
     // On the server, tables made since the bases were moved tell other workstations of changes too.
     if (db::engine::onServer())
-        for (const char* n : {"1", "2", "3"}) {
-            db::Select_DB(QString::fromLatin1(n));
+        for (const db::Base base : {db::Base::Costing, db::Base::Products, db::Base::DishCatalogue}) {
+            db::Select_DB(base);
             QString why;
             if (QSqlDatabase* d = db::Layer::global().currentDatabase(); d && !changes::Install(*d, &why))
                 std::fprintf(stderr, "trapezar: %s\n", why.toLocal8Bit().constData());

@@ -48,7 +48,7 @@ QList<DayGroup> Day_Groups(const QDate& date, qint32 point, QString* failed)
     QList<DayGroup> out;
     QString wrong;
     Failures failures;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT \"Группа\", \"Вариант\", \"Количество\", \"Персонал\", \"План\" FROM ") + table() +
                  QStringLiteral(" WHERE \"Date\" = ? AND \"ID_Real\" = ? ORDER BY \"ID\""),
              {dayText(date), point}, [&](const engine::Cells& c) {
@@ -91,7 +91,7 @@ bool Save_Day_Groups(const QDate& date, qint32 point, const QList<DayGroup>& gro
         seen.append(g.group.trimmed());
     }
     Failures failures;
-    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return *why = failureText(tx.error()), false;
     QSqlDatabase* base = Layer::global().currentDatabase();
     EngineError e;

@@ -106,7 +106,7 @@ private:
 double quantityBefore(qint32 store, qint32 kod, const QDate& day, bool inclusive)
 {
     double q = 0;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     QString sql = QStringLiteral("SELECT coalesce(sum(\"Qty\"), 0) FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ?");
     QVariantList binds{store, kod};
     if (day.isValid()) {
@@ -122,7 +122,7 @@ double quantityBefore(qint32 store, qint32 kod, const QDate& day, bool inclusive
 QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {}, const QDate& first = {})
 {
     QList<Move> out;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     QString sql = QStringLiteral("SELECT \"Date\", \"ID\", \"Qty\", \"Value\", \"Kind\", \"Number\", \"Note\", \"Doc\" FROM ") + ledger() +
                   QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ?");
     QVariantList binds{store, kod};
@@ -174,7 +174,7 @@ QStringList balancesSaid(qint32 store, const QList<qint32>& kods)
     const QHash<qint32, QString> names = namesOf(kods);
     QHash<qint32, ProductUnit> units;
     {
-        const Transaction read(QStringLiteral("1"), Transaction::Read);
+        const Transaction read(db::Base::Costing, Transaction::Read);
         units = Prod_Units(kods, settings::Several_Suppliers());
     }
     for (qint32 k : kods) {
@@ -278,7 +278,7 @@ QString Document::name() const
 
 bool Posted(qint32 store, const QString& key)
 {
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     bool found = false;
     Each_Row(QStringLiteral("SELECT 1 FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ? LIMIT 1"), {store, key},
              [&](const engine::Cells&) { found = true; });
@@ -318,7 +318,7 @@ Result post(const Document& d, bool replacing)
     Failures failed;
     // Under the base's write lock: two workstations posting at once are taken one after the other,
     // each checking the balances the other left.
-    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return r.why = failureText(tx.error()), r;
     QSqlDatabase* db = Layer::global().currentDatabase();
     EngineError e;
@@ -326,7 +326,7 @@ Result post(const Document& d, bool replacing)
         // The posting it replaces goes in the same transaction: should the new one be refused,
         // the old one stays as it was. Its products are checked too (a receipt taken out).
         QString before;
-        Select_DB(QStringLiteral("1"));
+        Select_DB(db::Base::Costing);
         Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
                  {d.store, d.key}, [&](const engine::Cells& c) {
                      if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
@@ -391,12 +391,12 @@ Result Unpost(qint32 store, const QString& key)
 {
     Result r;
     Failures failed;
-    Transaction tx(QStringLiteral("1"), Transaction::Write);
+    Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return r.why = failureText(tx.error()), r;
     QList<qint32> kods;
     QString name;
     QDate since;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
              {store, key}, [&](const engine::Cells& c) {
                  if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
@@ -411,7 +411,7 @@ Result Unpost(qint32 store, const QString& key)
     for (qint32 k : kods) {
         QList<Move> without;
         QList<qint64> mine;
-        Select_DB(QStringLiteral("1"));
+        Select_DB(db::Base::Costing);
         Each_Row(QStringLiteral("SELECT \"ID\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ? AND \"KodProd\" = ?"), {store, key, k},
                  [&](const engine::Cells& c) { mine.append(c.integer(0)); });
         for (const Move& m : movesOf(store, k, {}, since))
@@ -492,7 +492,7 @@ QList<Line> earlierLines(QList<QDate>* dates)
         raw.append(r);
         if (!kods.contains(r.kod)) kods.append(r.kod);
     };
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT \"KodProd\", \"Kol\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + Q(paths().tbProdCalc) +
                  QStringLiteral(" WHERE \"ID_Sel\" > 0"),
              {}, take);
@@ -512,7 +512,7 @@ QList<Line> earlierLines(QList<QDate>* dates)
 QDate First_Movement(qint32 store)
 {
     QDate first;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT min(\"Date\") FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ?"), {store}, [&](const engine::Cells& c) {
         if (!c.isNull(0)) first = QDate::fromString(c.text(0), Qt::ISODate);
     });
@@ -624,7 +624,7 @@ QList<Balance> Balances(qint32 store, const QDate& at, std::optional<Method> met
     const Method m = method.value_or(Valuation());
     QHash<qint32, Valuer> valuers;
     QList<qint32> kods;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     // In the order of time, each row to its product's valuation: the rows up to the date are
     // all that is read (the index on store and date), however long the ledger goes on after it.
     Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\" FROM ") + ledger() +
@@ -644,7 +644,7 @@ QList<Balance> Balances(qint32 store, const QDate& at, std::optional<Method> met
     const QHash<qint32, QString> names = namesOf(kods);
     QHash<qint32, ProductUnit> units;
     {
-        const Transaction read(QStringLiteral("1"), Transaction::Read);
+        const Transaction read(db::Base::Costing, Transaction::Read);
         units = Prod_Units(kods, settings::Several_Suppliers());
     }
     QList<Balance> out;
@@ -678,7 +678,7 @@ QList<Entry> Movement(qint32 store, qint32 kod, const QDate& from, const QDate& 
 QList<QPair<QString, QString>> Posted_Documents(qint32 store)
 {
     QList<QPair<QString, QString>> out;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT \"Doc\", \"Kind\", \"Number\", \"Date\", max(\"ID\") AS last FROM ") + ledger() +
                  QStringLiteral(" WHERE \"Store\" = ? GROUP BY \"Doc\", \"Kind\", \"Number\", \"Date\" ORDER BY last DESC"),
              {store}, [&](const engine::Cells& c) {
@@ -692,7 +692,7 @@ QHash<qint32, Issued> Issue_Values(qint32 store, const QString& key, std::option
     QHash<qint32, Issued> out;
     QList<qint32> kods;
     QDate last;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key},
              [&](const engine::Cells& c) {
                  if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
@@ -719,7 +719,7 @@ QString Requisition_Number(qint32 store, const QDate& date, const QString& key)
 {
     QString kept;
     int highest = 0;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     // The numbers run through the year, per store.
     Each_Row(QStringLiteral("SELECT DISTINCT \"Doc\", \"Number\" FROM ") + ledger() +
                  QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ?"),
@@ -756,7 +756,7 @@ MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method
     const QDate first(year, month, 1), last = first.addMonths(1).addDays(-1);
     // The products issued that month, then each one's whole history for its values.
     QList<qint32> kods;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\" FROM ") + ledger() +
                  QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ?"),
              {store, iso(first), iso(last)}, [&](const engine::Cells& c) { kods.append(qint32(c.integer(0))); });
@@ -774,14 +774,14 @@ MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method
     const QHash<qint32, QString> names = namesOf(kods);
     QHash<qint32, ProductUnit> units;
     {
-        const Transaction read(QStringLiteral("1"), Transaction::Read);
+        const Transaction read(db::Base::Costing, Transaction::Read);
         units = Prod_Units(kods, settings::Several_Suppliers());
     }
     // The kinds of the moves: issues and returns count, receipts and counts do not.
     QHash<qint64, QString> kinds;
     for (qint32 k : kods) {
         MonthIssues::Product p{k, names.value(k, QString::number(k)), unitName(k, units), {}, 0, 0};
-        Select_DB(QStringLiteral("1"));
+        Select_DB(db::Base::Costing);
         Each_Row(QStringLiteral("SELECT \"ID\", \"Kind\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ? AND \"Date\" >= ? AND \"Date\" <= ?"),
                  {store, k, iso(first), iso(last)}, [&](const engine::Cells& c) { kinds.insert(c.integer(0), c.text(1)); });
         Valuer v(method.value_or(Valuation()));
@@ -811,7 +811,7 @@ MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method
 QList<Logged> Journal(qint32 store)
 {
     QList<Logged> out;
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT \"At\", \"Who\", \"Doc\", \"Action\", \"Note\" FROM ") + journal() + QStringLiteral(" WHERE \"Store\" = ? ORDER BY \"ID\""),
              {store}, [&](const engine::Cells& c) { out.append({c.text(0), c.text(1), c.text(2), c.text(3), c.text(4)}); });
     return out;

@@ -203,7 +203,7 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
     QHash<qint32, ProductUnit> units;
     QHash<qint32, QString> productNames;
     {
-        const Transaction prices(QStringLiteral("1"), Transaction::Read);
+        const Transaction prices(db::Base::Costing, Transaction::Read);
         if (!uncosted.isEmpty()) perKg = Prod_Prices(uncosted, true, point, true, settings::Global_Nac(), several);
         units = Prod_Units(kods, several);
     }

@@ -258,7 +258,7 @@ TEST_F(RecipesTest, BasesAreAddedRenamedAndDeletedWithWhatUsesThem)
     ASSERT_TRUE(Delete_Base("bl_003", &why)) << why.toStdString();
     EXPECT_EQ(Dish_Bases().size(), 2);
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Menu\"").toInt(), 4); // saved menus stay
-    db::Select_DB("3");
+    db::Select_DB(db::Base::DishCatalogue);
     EXPECT_FALSE(db::tbExist("bl_003"));
     EXPECT_TRUE(boxes->take().isEmpty());
 }

@@ -144,12 +144,12 @@ TEST_F(LayerTest, LastPosIsSharedByAllConnections)
     openPoints();
     Open_DB(paths().dbProd, paths().tbProd); // an empty products table
     EXPECT_EQ(Layer::global().Last_Pos(), -1);
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     // Connection 1 still has its five rows, but the shared position says none.
     EXPECT_EQ(Rec_Count(), 0);
     Move_First();
     EXPECT_EQ(Rec_Count(), 5);
-    Select_DB(QStringLiteral("2"));
+    Select_DB(db::Base::Products);
     EXPECT_EQ(Rec_Count(), 0);
     EXPECT_TRUE(boxes->take().isEmpty());
 }
@@ -274,7 +274,7 @@ TEST_F(LayerTest, OpenDbRefusalsAndBrokenFiles)
         Open_DB(paths().dbProd, paths().tbProd);
         EXPECT_EQ(boxes->takeTexts(),
                   QStringList({"База повреждена: файл не читается как база. Закройте программу и восстановите базу из резервной копии."}));
-        Select_DB(QStringLiteral("2"));
+        Select_DB(db::Base::Products);
         EXPECT_EQ(Rec_Count(), 0);
         Open_Query(QStringLiteral("SELECT 1"));
         EXPECT_EQ(boxes->takeTexts(), QStringList({"Объект недопустим или больше не задан.", "Объект недопустим или больше не задан."}));
@@ -284,7 +284,7 @@ TEST_F(LayerTest, OpenDbRefusalsAndBrokenFiles)
     Open_DB(paths().NameBlBase, QStringLiteral("Нет_Таблицы"));
     EXPECT_EQ(boxes->takeTexts(),
               QStringList({onServer() ? "relation \"Нет_Таблицы\" does not exist" : "Ошибка базы данных (no such table: Нет_Таблицы)."}));
-    Select_DB(QStringLiteral("1"));
+    Select_DB(db::Base::Costing);
     EXPECT_EQ(Rec_Count(), 5);
     EXPECT_TRUE(boxes->take().isEmpty());
 }

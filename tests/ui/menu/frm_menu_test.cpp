@@ -715,7 +715,7 @@ TEST_F(MenuWindowTest, AFullDiskIsSaidOnceInRussianAndNothingIsHalfStored)
     ASSERT_EQ(dishes(1).Count(), 40);
     EXPECT_TRUE(boxes->take().isEmpty());
     // The disk the costing base is on holds no more pages than it has now, as a full disk does.
-    db::Select_DB(QStringLiteral("1"));
+    db::Select_DB(db::Base::Costing);
     QSqlDatabase* base = db::Layer::global().currentDatabase();
     db::EngineError e;
     QSqlQuery pages(*base);

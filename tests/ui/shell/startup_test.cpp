@@ -597,7 +597,7 @@ TEST_F(StartupTest, ADamagedPageOfTheYearsTablesIsFoundAfterTheWindowShowsAndNot
         << said[0].toStdString();
     // Nothing goes into it: a write is refused with the same words, the file stays as it was.
     {
-        db::Transaction tx(QStringLiteral("1"), db::Transaction::Write);
+        db::Transaction tx(db::Base::Costing, db::Transaction::Write);
         EXPECT_FALSE(tx.active());
         EXPECT_EQ(tx.error().description, db::engine::Damaged_Message(costing));
     }
