@@ -94,6 +94,7 @@ protected:
         EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
         return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
     }
+    QString cardsPdf();
     std::unique_ptr<frmMenu> w;
     docs::Factory previous;
 };
@@ -292,17 +293,29 @@ TEST_F(OfficeTest, TheCardsOfAVariantAreOneWorkbookWithASheetPerDish)
     }
 }
 
-TEST_F(OfficeTest, ThePdfOfTheMenusCardsHasAPagePerCard)
+// The menu's cards saved as a PDF through the window's command, into a PDF folder of the
+// test's own: the file it says it saved, or empty (the failure recorded).
+QString OfficeTest::cardsPdf()
 {
     const QString folder = tempPath("pdf");
     QDir().mkpath(folder);
     settings::Reg_Save(settings::Documents, "PdfFolder", folder);
     w->Calc_Document(true, false);
     const auto b = boxes->take();
-    ASSERT_EQ(b.size(), 1);
-    ASSERT_TRUE(b[0].text.startsWith("Сохранено: ")) << b[0].text.toStdString();
+    EXPECT_EQ(b.size(), 1);
+    if (b.size() != 1 || !b[0].text.startsWith("Сохранено: ")) {
+        ADD_FAILURE() << (b.isEmpty() ? std::string("nothing said") : b[0].text.toStdString());
+        return {};
+    }
     const QString file = b[0].text.mid(11);
-    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(QFile::exists(file));
+    return file;
+}
+
+TEST_F(OfficeTest, ThePdfOfTheMenusCardsHasAPagePerCard)
+{
+    const QString file = cardsPdf();
+    ASSERT_FALSE(file.isEmpty());
     expectCardPages(pdfPages(file), w->All_Cards());
     // The PDF is titled by the document's own name, as a reader lists it.
     QProcess info;
@@ -319,15 +332,10 @@ TEST_F(OfficeTest, ThePdfOfTheMenusCardsHasAPagePerCard)
 TEST_F(OfficeTest, TheUnifiedFormsPdfPrintsEveryTotalAndCaptionWhole)
 {
     settings::keys::CardForm.save("1");
-    const QString folder = tempPath("pdf");
-    QDir().mkpath(folder);
-    settings::Reg_Save(settings::Documents, "PdfFolder", folder);
-    w->Calc_Document(true, false);
-    const auto b = boxes->take();
-    ASSERT_EQ(b.size(), 1);
-    ASSERT_TRUE(b[0].text.startsWith("Сохранено: ")) << b[0].text.toStdString();
+    const QString file = cardsPdf();
+    ASSERT_FALSE(file.isEmpty());
     QProcess text;
-    text.start("pdftotext", {b[0].text.mid(11), "-"});
+    text.start("pdftotext", {file, "-"});
     ASSERT_TRUE(text.waitForFinished(60000));
     QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QChar('\f'));
     while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
