@@ -793,8 +793,10 @@ bool frmProdNew::eventFilter(QObject* watched, QEvent* event)
 void frmProdNew::Products_Changed()
 {
     // A name typed and not yet stored, or a cell being edited, is left alone: asked again later.
-    if (m_writing || cmdUpdate->isEnabled() || sgrPrice->Editing() || sgrNac->Editing() || sgrMeh->Editing())
+    if (m_writing || cmdUpdate->isEnabled() || sgrPrice->Editing() || sgrNac->Editing() || sgrMeh->Editing()) {
+        ++m_deferred;
         return QTimer::singleShot(300, this, &frmProdNew::Products_Changed);
+    }
     if (New_Product_Mode()) return;
     product_card::Take(m_shownCode, true);
     Show_Act_Prod();
@@ -803,7 +805,10 @@ void frmProdNew::Products_Changed()
 
 void frmProdNew::Prices_Changed()
 {
-    if (m_writing || sgrPrice->Editing() || sgrNac->Editing()) return QTimer::singleShot(300, this, &frmProdNew::Prices_Changed);
+    if (m_writing || sgrPrice->Editing() || sgrNac->Editing()) {
+        ++m_deferred;
+        return QTimer::singleShot(300, this, &frmProdNew::Prices_Changed);
+    }
     if (!New_Product_Mode() && m_shownCode.isValid()) Show_Price(m_shownCode.toInt());
 }
 

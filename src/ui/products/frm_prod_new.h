@@ -66,6 +66,8 @@ public:
     void Show_Price(qint32 lngKod);
     // Prices stored elsewhere (a supply): the product shown shows them.
     void Prices_Changed();
+    // How many changes made elsewhere waited for the typing here to end (the tests wait for it).
+    int Deferred_Changes() const { return m_deferred; }
     // The products changed elsewhere: the one shown read anew, unless the user is typing.
     void Products_Changed();
     // The cell typed over a supply row stored (col: the grid's column), compared with the row
@@ -128,6 +130,7 @@ private:
     QList<product_card::PriceRow> m_shownPrices; // the supply rows as the price grid shows them
     QHash<QString, QVariant> m_shownNac;         // the markup rules as shown, by their point's name
     bool m_writing = false;                      // a row is being stored (and may ask)
+    int m_deferred = 0;
     bool m_filling = false;
     frmSpisProd* m_spis = nullptr;
 };

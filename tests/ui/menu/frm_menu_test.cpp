@@ -1079,7 +1079,7 @@ TEST_F(MenuWindowTest, PointsAndSavedDaysChangedElsewhereShowWithinASecond)
     add(w, "blu00010001", "mmn0001");
     ASSERT_FALSE(w->cboReal->isEnabled());
     there("DELETE FROM dt103 WHERE \"ID\" = 2");
-    QTest::qWait(1200);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->cboReal->currentData().isValid(), 3000); // seen: the point marked gone
     EXPECT_EQ(w->cboReal->currentText(), "Буфет");
     boxes->take();
     w->cPMenu_Click(1);

@@ -556,8 +556,9 @@ TEST_F(ProductWindowTest, ChangesMadeOnAnotherWorkstationShowWithinASecond)
     w->sgrPrice->RequestEdit(1, 4);
     ASSERT_TRUE(w->txtEditPrice->isVisible());
     w->txtEditPrice->setText("12,5");
+    const int deferred = w->Deferred_Changes();
     ASSERT_TRUE(db::engine::exec(other, "UPDATE dt102 SET \"Price\" = 120 WHERE \"KodProd\" = 1", {}, &e));
-    QTest::qWait(1200);
+    QTRY_VERIFY_WITH_TIMEOUT(w->Deferred_Changes() > deferred, 3000); // seen, and left for after the typing
     EXPECT_TRUE(w->txtEditPrice->isVisible());
     EXPECT_EQ(w->txtEditPrice->text(), "12,5");
     QTest::keyClick(w->txtEditPrice, Qt::Key_Escape);
