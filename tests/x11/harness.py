@@ -69,6 +69,28 @@ def printed(value, quantum):
     return str(decimal.Decimal(value).quantize(decimal.Decimal(quantum), rounding=decimal.ROUND_HALF_UP)).replace(".", ",")
 
 
+def poll(condition, timeout, every=0.1):
+    """Whether condition comes to hold within timeout seconds: the one waiting loop here.
+    It waits for a state, never for a time; a caller that must have the state fails on False."""
+    deadline = time.time() + timeout
+    while True:
+        got = condition()
+        if got:
+            return got
+        if time.time() >= deadline:
+            return got
+        time.sleep(every)
+
+
+def wait_until(condition, timeout=15, what=None):
+    """Waits for a state of the windows and fails once timeout passes: what says what was
+    awaited (a text, or a function giving what was shown instead). Returns what condition gave."""
+    got = poll(condition, timeout)
+    if not got:
+        raise AssertionError(what() if callable(what) else (what or "the state is not reached"))
+    return got
+
+
 class Desktop:
     """An X server with a window manager, for one test case."""
 
@@ -92,11 +114,9 @@ class Desktop:
         # the tests run under.
         if "UTF-8" not in (self.env.get("LC_ALL") or self.env.get("LANG") or "").upper().replace("UTF8", "UTF-8"):
             self.env["LC_ALL"] = "C.UTF-8"
-        deadline = time.time() + 10
-        while subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env, capture_output=True).returncode != 0:
-            if time.time() > deadline:
-                raise RuntimeError("Xvfb did not start")
-            time.sleep(0.05)
+        if not poll(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env,
+                                           capture_output=True).returncode == 0, 10, every=0.05):
+            raise RuntimeError("Xvfb did not start")
         self.wm = subprocess.Popen(["matchbox-window-manager", "-use_titlebar", "no"], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.2)
@@ -166,8 +186,7 @@ class App:
 
     def editor(self, timeout=5):
         """The editor last opened that is still shown (a grid cell's, say)."""
-        deadline = time.time() + timeout
-        while True:
+        def shown():
             self.pump()
             for e in reversed(self.editors):
                 try:
@@ -175,9 +194,8 @@ class App:
                         return e
                 except Exception:
                     pass
-            if time.time() > deadline:
-                raise AssertionError("no editor is shown")
-            time.sleep(0.1)
+            return None
+        return wait_until(shown, timeout, "no editor is shown")
 
     @staticmethod
     def pump(seconds=0.0):
@@ -198,19 +216,18 @@ class App:
     # ---------------------------------------------------------------- reading back
 
     def root(self, timeout=20):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+        def shown():
             if self.process.poll() is not None:
                 raise AssertionError("the program ended with %s: %s" % (self.process.returncode, self.process.stderr.read().decode()))
             for a in pyatspi.Registry.getDesktop(0):
                 try:
                     if a is not None and a.name == "Трапезар" and a.get_process_id() == self.process.pid:
-                        self.accessible = a
                         return a
                 except Exception:
                     pass
-            time.sleep(0.1)
-        raise AssertionError("the program did not show itself")
+            return None
+        self.accessible = wait_until(shown, timeout, "the program did not show itself")
+        return self.accessible
 
     def find_all(self, role=None, name=None, under=None, showing=True):
         found = []
@@ -238,21 +255,11 @@ class App:
         return found
 
     def find(self, role=None, name=None, under=None, timeout=10, showing=True):
-        deadline = time.time() + timeout
-        while True:
-            nodes = self.find_all(role, name, under, showing)
-            if nodes:
-                return nodes[0]
-            if time.time() > deadline:
-                raise AssertionError("nothing shown as %s %r" % (role, name))
-            time.sleep(0.1)
+        return wait_until(lambda: self.find_all(role, name, under, showing), timeout,
+                          "nothing shown as %s %r" % (role, name))[0]
 
     def gone(self, role=None, name=None, timeout=10):
-        deadline = time.time() + timeout
-        while self.find_all(role, name):
-            if time.time() > deadline:
-                raise AssertionError("still shown: %s %r" % (role, name))
-            time.sleep(0.1)
+        wait_until(lambda: not self.find_all(role, name), timeout, "still shown: %s %r" % (role, name))
 
     @staticmethod
     def text(node):
@@ -293,10 +300,7 @@ class App:
                             for c in self.find_all("table cell", under=tree, showing=False))
         for _ in range(tries):
             self.type(word, delay=120)
-            deadline = time.time() + 3
-            while not found() and time.time() < deadline:
-                time.sleep(0.1)
-            if found():
+            if poll(found, 3):
                 return True
             self.key("Escape")
         return False
@@ -308,18 +312,14 @@ class App:
             self.key("ctrl+a")
             # Slower on each try: a busy server drops the remapped key when the next comes too soon.
             self.type(text, delay=80 * (attempt + 1))
-            deadline = time.time() + 2
-            while self.text(box) != text and time.time() < deadline:
-                time.sleep(0.1)
+            poll(lambda: self.text(box) == text, 2)
             # The last remapped key is the one a busy server loses most: what is missing at
             # the end is typed on its own, once, before all of it goes again.
             held = self.text(box) or ""
             if held != text and text.startswith(held) and held:
                 self.key("End")
                 self.type(text[len(held):], delay=200)
-                deadline = time.time() + 2
-                while self.text(box) != text and time.time() < deadline:
-                    time.sleep(0.1)
+                poll(lambda: self.text(box) == text, 2)
             if self.text(box) == text:
                 return
         # A letter lost in the middle (a completer's list opening under the typing takes one):
@@ -329,10 +329,7 @@ class App:
         for i, letter in enumerate(text):
             for _ in range(3):
                 self.type(letter, delay=150)
-                deadline = time.time() + 1.5
-                while self.text(box) != text[: i + 1] and time.time() < deadline:
-                    time.sleep(0.05)
-                if self.text(box) == text[: i + 1]:
+                if poll(lambda: self.text(box) == text[: i + 1], 1.5, every=0.05):
                     break
         if self.text(box) == text:
             return
@@ -387,11 +384,7 @@ class UserTest(unittest.TestCase):
         return app
 
     def wait_until(self, condition, timeout=15, what=None):
-        """Waits for a state of the windows, never for a time: fails once timeout passes."""
-        deadline = time.time() + timeout
-        while not condition():
-            self.assertLess(time.time(), deadline, what() if what else "the state is not reached")
-            time.sleep(0.1)
+        return wait_until(condition, timeout, what)
 
     def season_notice(self, app, *products):
         """In a month for which the demo's product base keeps no value of a seasonal product
@@ -405,11 +398,9 @@ class UserTest(unittest.TestCase):
             self.assertIn("Для продукта: %s" % product, texts)
             self.assertIn("Имеется нулевое значение выхода", texts)
             app.key("Return")
-            deadline = time.time() + 10
-            while any("Имеется нулевое значение выхода" in (app.text(n) or n.name)
-                      for b in app.find_all(("alert", "dialog"), "Трапезар") for n in app.find_all("label", under=b)):
-                self.assertLess(time.time(), deadline, "the box stays")
-                time.sleep(0.1)
+            wait_until(lambda: not any("Имеется нулевое значение выхода" in (app.text(n) or n.name)
+                                       for b in app.find_all(("alert", "dialog"), "Трапезар")
+                                       for n in app.find_all("label", under=b)), 10, "the box stays")
 
 
 def _month_empty(name, bases):

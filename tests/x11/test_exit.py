@@ -27,15 +27,9 @@ class ExitTest(UserTest):
         window = app.find("frame", "Поставка")
         table = app.find("table", under=window)
         app.type("картоф", delay=120)
-        deadline = time.time() + 5
-        while not any(i.name.startswith("Картофель") for i in app.find_all("list item")):
-            self.assertLess(time.time(), deadline)
-            time.sleep(0.1)
+        self.wait_until(lambda: any(i.name.startswith("Картофель") for i in app.find_all("list item")), 5)
         app.key("Down", "Return")
-        deadline = time.time() + 5
-        while not any(c.name.startswith("Картофель") for c in app.find_all("table cell", under=table, showing=False)):
-            self.assertLess(time.time(), deadline)
-            time.sleep(0.1)
+        self.wait_until(lambda: any(c.name.startswith("Картофель") for c in app.find_all("table cell", under=table, showing=False)), 5)
         lock = os.path.join(app.settings, "Трапезар", "trapezar.lock")
         self.assertTrue(os.path.exists(lock))
         costing = os.path.join(app.bases, "DB", "db101.sqlite")

@@ -1,9 +1,8 @@
 """The reference lists and the product window's grids edited as a user edits them."""
-import time
 
 import pyatspi
 
-from harness import UserTest
+from harness import UserTest, poll
 
 BOX = ("alert", "dialog")
 
@@ -25,20 +24,14 @@ class ListsTest(UserTest):
         box = app.find("text", under=window)
         app.type_into(box, "Хлебозавод")
         app.key("Return")
-        deadline = time.time() + 5
-        while "Хлебозавод" not in self.rows(app, grid):
-            self.assertLess(time.time(), deadline, "the named supplier is shown")
-            time.sleep(0.1)
+        self.wait_until(lambda: "Хлебозавод" in self.rows(app, grid), 5, "the named supplier is shown")
         # The menu key on the grid, then Удалить on the row just added: asked, Yes.
         app.key("ctrl+End")
         app.key("Menu")
         app.click(app.find("menu item", "Удалить"))
         app.find(BOX, "Поставщики")
         app.key("Return")
-        deadline = time.time() + 5
-        while "Хлебозавод" in self.rows(app, grid):
-            self.assertLess(time.time(), deadline)
-            time.sleep(0.1)
+        self.wait_until(lambda: "Хлебозавод" not in self.rows(app, grid), 5)
         self.assertEqual(len(self.rows(app, grid)), before)
 
     def test_suppliers_are_added_and_removed_by_key_and_found_by_typing(self):
@@ -51,29 +44,21 @@ class ListsTest(UserTest):
         # Typing a name's letters selects it, whatever their case.
         app.click(grid)
         app.type("ип пет", delay=120)
-        deadline = time.time() + 5
-        while not any(c.name.startswith("ИП Петров") and c.getState().contains(pyatspi.STATE_SELECTED)
-                      for c in app.find_all("table cell", under=grid, showing=False)):
-            self.assertLess(time.time(), deadline, "the typed name is not selected")
-            time.sleep(0.1)
+        self.wait_until(lambda: any(c.name.startswith("ИП Петров") and c.getState().contains(pyatspi.STATE_SELECTED)
+                                    for c in app.find_all("table cell", under=grid, showing=False)),
+                        5, "the typed name is not selected")
         # Insert adds a row whose name is typed in place.
         app.key("Insert")
         box = app.find("text", under=window)
         app.type_into(box, "Пекарня")
         app.key("Return")
-        deadline = time.time() + 5
-        while "Пекарня" not in self.rows(app, grid):
-            self.assertLess(time.time(), deadline, self.rows(app, grid))
-            time.sleep(0.1)
+        self.wait_until(lambda: "Пекарня" in self.rows(app, grid), 5, lambda: self.rows(app, grid))
         # Delete on it: asked, Yes.
         app.key("ctrl+End")
         app.key("Delete")
         app.find(BOX, "Поставщики")
         app.key("Return")
-        deadline = time.time() + 5
-        while "Пекарня" in self.rows(app, grid):
-            self.assertLess(time.time(), deadline)
-            time.sleep(0.1)
+        self.wait_until(lambda: "Пекарня" not in self.rows(app, grid), 5)
         self.assertEqual(len(self.rows(app, grid)), before)
 
     def test_a_supplier_is_typed_from_the_keyboard_alone_and_no_stored_name_changes_unasked(self):
@@ -169,10 +154,7 @@ class ListsTest(UserTest):
         dialog = app.find(BOX, "Меню")
         app.type_into(app.find("text", under=dialog), "Буфет на втором этаже")
         app.key("Return")
-        deadline = time.time() + 5
-        while "Буфет на втором этаже" not in [c.name for c in app.find_all("list item", under=names, showing=False)]:
-            self.assertLess(time.time(), deadline, before)
-            time.sleep(0.1)
+        self.wait_until(lambda: "Буфет на втором этаже" in [c.name for c in app.find_all("list item", under=names, showing=False)], 5, lambda: before)
 
     def test_a_price_is_typed_into_the_price_grid_with_a_point(self):
         app = self.start()
@@ -189,10 +171,7 @@ class ListsTest(UserTest):
         app.key("ctrl+a")
         app.type("31.5")
         app.key("Return")
-        deadline = time.time() + 5
-        while not any(c.name in ("31,5", "31,50") for c in app.find_all("table cell", under=prices)):
-            self.assertLess(time.time(), deadline, [c.name for c in app.find_all("table cell", under=prices)])
-            time.sleep(0.1)
+        self.wait_until(lambda: any(c.name in ("31,5", "31,50") for c in app.find_all("table cell", under=prices)), 5, lambda: [c.name for c in app.find_all("table cell", under=prices)])
 
     def test_a_supply_entered_from_the_price_grid_becomes_the_price_shown(self):
         app = self.start()
@@ -219,13 +198,10 @@ class ListsTest(UserTest):
         app.key("Return")
         app.gone(BOX, "Поставка")
         # The product window shows the supplier's new price.
-        deadline = time.time() + 5
-        while True:
+        def shown():
             cells = [c.name for c in app.find_all("table cell", under=prices, showing=False)]
-            if supplier in cells and "55,50" in cells[cells.index(supplier):cells.index(supplier) + 8]:
-                break
-            self.assertLess(time.time(), deadline, (supplier, cells))
-            time.sleep(0.1)
+            return supplier in cells and "55,50" in cells[cells.index(supplier):cells.index(supplier) + 8]
+        self.wait_until(shown, 5, lambda: (supplier, [c.name for c in app.find_all("table cell", under=prices, showing=False)]))
 
     def test_the_suppliers_sort_by_a_header_click_and_stay_sorted(self):
         app = self.start()
@@ -241,15 +217,11 @@ class ListsTest(UserTest):
         entered = names()
         self.assertGreaterEqual(len(entered), 3)
         app.click(app.find("table column header", "Название", under=table))
-        deadline = time.time() + 5
-        while names() == entered and time.time() < deadline:
-            time.sleep(0.1)
+        poll(lambda: names() != entered, 5)
         ascending = names()
         self.assertEqual(sorted(ascending, key=str.casefold), ascending)
         app.click(app.find("table column header", "Название", under=table))
-        deadline = time.time() + 5
-        while names() == ascending and time.time() < deadline:
-            time.sleep(0.1)
+        poll(lambda: names() != ascending, 5)
         self.assertEqual(names(), list(reversed(ascending)))
         # Closed and opened again: as it was left.
         app.key("ctrl+F4")

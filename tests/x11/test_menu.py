@@ -1,8 +1,7 @@
 """The menu window as a kitchen uses it: compose by keyboard, correct a price, save, clear, load."""
-import time
 
 import harness
-from harness import UserTest
+from harness import UserTest, poll
 
 # A message box shows as an alert, an input box as a dialog.
 BOX = ("alert", "dialog")
@@ -14,17 +13,8 @@ class MenuSteps:
     def dish_nodes(self, app, tree):
         return [n.name for n in app.find_all("table cell", under=tree, showing=False) if n.name.count("[") == 2]
 
-    def wait_until(self, condition, timeout=15):
-        deadline = time.time() + timeout
-        while not condition():
-            self.assertLess(time.time(), deadline, "not in time")
-            time.sleep(0.1)
-
     def wait_dish(self, app, tree, text):
-        deadline = time.time() + 10
-        while text not in self.dish_nodes(app, tree):
-            self.assertLess(time.time(), deadline, self.dish_nodes(app, tree))
-            time.sleep(0.1)
+        self.wait_until(lambda: text in self.dish_nodes(app, tree), 10, lambda: self.dish_nodes(app, tree))
 
     def cell(self, app, tree, start):
         return next(n for n in app.find_all("table cell", under=tree, showing=False) if n.name.startswith(start))
@@ -122,8 +112,8 @@ class MenuTest(MenuSteps, UserTest):
         app.gone(BOX, "Меню")
         # Opened down to where the dish would be: nothing there.
         self.open_first_variant(app, composed)
-        time.sleep(0.5)
-        self.assertEqual(self.dish_nodes(app, composed), [])
+        # An absence is watched for a while: a dish that shows up in that time fails at once.
+        self.assertFalse(poll(lambda: self.dish_nodes(app, composed), 0.5))
 
     def test_closing_with_a_menu_not_saved_asks_first(self):
         app, menu, bases, composed = self.open_menu_at_a_dish()

@@ -1,25 +1,24 @@
 """Numbers typed as a user types them: a decimal point or comma, a click into a box."""
 import configparser
 import os
-import time
 
 import pyatspi
 
-from harness import UserTest
+from harness import UserTest, poll
 
 
 def stored(app, section, key):
     # The settings file as any program reads it: QSettings writes Cyrillic sections escaped.
     path = os.path.join(app.settings, "Трапезар", "settings.ini")
-    for _ in range(50):
+
+    def read():
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
-                text = f.read()
-            for line in text.splitlines():
-                if line.startswith(key + "="):
-                    return line.split("=", 1)[1].strip("\"")
-        time.sleep(0.1)
-    return None
+                for line in f.read().splitlines():
+                    if line.startswith(key + "="):
+                        return line.split("=", 1)[1].strip("\"")
+        return None
+    return poll(read, 5)
 
 
 class NumbersTest(UserTest):

@@ -26,12 +26,6 @@ class PrintTest(UserTest):
         # CUPS's PDF printer writes into the PDF folder of the user's home.
         self.out = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
 
-    def wait_until(self, condition, timeout=15):
-        deadline = time.time() + timeout
-        while not condition():
-            self.assertLess(time.time(), deadline, "not in time")
-            time.sleep(0.1)
-
     def start_on_the_demo_menu(self):
         bases = tempfile.mkdtemp(prefix="trapezar-print-")
         self.addCleanup(shutil.rmtree, bases, True)

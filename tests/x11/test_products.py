@@ -1,7 +1,6 @@
 """The product window as a kitchen starts a new product in it."""
 import os
 import sqlite3
-import time
 
 from harness import UserTest
 
@@ -51,10 +50,7 @@ class ProductsTest(UserTest):
         app.click(value, double=True)
         app.type("10", delay=60)
         app.key("Return")
-        deadline = time.time() + 5
-        while "10" not in [c.name for c in app.find_all("table cell", under=sostav, showing=False)]:
-            self.assertLess(time.time(), deadline)
-            time.sleep(0.1)
+        self.wait_until(lambda: "10" in [c.name for c in app.find_all("table cell", under=sostav, showing=False)], 5)
         # A dish with that product, added to the menu: what it gives to eat is shown, and
         # the products that have no composition are named.
         app.key("F5")
@@ -63,13 +59,9 @@ class ProductsTest(UserTest):
         app.click(app.find("table cell", "Основная база ТП", under=bases))
         self.assertTrue(app.type_search(bases, "пюре", "Пюре картофельное"))
         app.key("Return", "Return")
-        deadline = time.time() + 10
-        while True:
-            labels = [app.text(l) for l in app.find_all("label", under=menu)]
-            shown = [t for t in labels if t.startswith("Б ")]
-            if shown and not shown[0].startswith("Б 0,00"):
-                break
-            self.assertLess(time.time(), deadline, (name, labels))
-            time.sleep(0.2)
+        def nutrition():
+            shown = [t for t in (app.text(l) for l in app.find_all("label", under=menu)) if t.startswith("Б ")]
+            return shown if shown and not shown[0].startswith("Б 0,00") else None
+        shown = self.wait_until(nutrition, 10, lambda: (name, [app.text(l) for l in app.find_all("label", under=menu)]))
         self.assertIn("ккал", shown[0])
         self.assertIn("нет состава:", shown[0])

@@ -3,7 +3,6 @@ import decimal
 import os
 import sqlite3
 import subprocess
-import time
 
 import harness
 from harness import UserTest
@@ -16,12 +15,6 @@ TEMPLATES = os.path.join(HERE, "..", "..", "scripts", "make-templates.sh")
 class RecipeTest(UserTest):
     def cells(self, app, table):
         return [c.name for c in app.find_all("table cell", under=table, showing=False)]
-
-    def wait(self, what, condition, timeout=5):
-        deadline = time.time() + timeout
-        while not condition():
-            self.assertLess(time.time(), deadline, what())
-            time.sleep(0.1)
 
     def box_texts(self, app, box):
         return [app.text(l) or l.name for l in app.find_all("label", under=box)]
@@ -59,17 +52,15 @@ class RecipeTest(UserTest):
         self.assertEqual(self.cells(app, table)[2:4], ["", ""])
         app.click(first, double=True)
         app.type("капуста бел", delay=120)
-        self.wait(lambda: [i.name for i in app.find_all("list item")],
-                  lambda: any(i.name.startswith("Капуста белокочанная") for i in app.find_all("list item")))
+        self.wait_until(lambda: any(i.name.startswith("Капуста белокочанная") for i in app.find_all("list item")), 5, lambda: [i.name for i in app.find_all("list item")])
         app.key("Down", "Return")
-        self.wait(lambda: self.cells(app, table),
-                  lambda: any(c.startswith("Капуста белокочанная") for c in self.cells(app, table)))
+        self.wait_until(lambda: any(c.startswith("Капуста белокочанная") for c in self.cells(app, table)), 5, lambda: self.cells(app, table))
         # The gross typed with a comma: the net follows from the product's losses, less than it.
         app.click(app.find_all("table cell", under=table, showing=False)[2], double=True)
         app.key("ctrl+a")
         app.type("100,5", delay=80)
         app.key("Return")
-        self.wait(lambda: self.cells(app, table), lambda: "100,5" in self.cells(app, table))
+        self.wait_until(lambda: "100,5" in self.cells(app, table), 5, lambda: self.cells(app, table))
         cells = self.cells(app, table)
         net = cells[cells.index("100,5") + 1]
         self.assertTrue(net and 0 < float(net.replace(",", ".")) < 100.5, cells)
@@ -86,18 +77,17 @@ class RecipeTest(UserTest):
         app.type_into(name, "Салат витаминный")
         app.key("Tab")
         app.key("ctrl+s")
-        self.wait(lambda: [c.name for c in app.find_all(None, under=window)],
-                  lambda: any(c.name.startswith("Салат витаминный") and c.getRoleName() != "text"
-                              for c in app.find_all(None, under=window)))
+        self.wait_until(lambda: any(c.name.startswith("Салат витаминный") and c.getRoleName() != "text"
+                              for c in app.find_all(None, under=window)), 5, lambda: [c.name for c in app.find_all(None, under=window)])
         # Its section in the school's daily file, chosen from the file's own values, kept with it.
         school = app.find("combo box", "Раздел в меню для сайта школы", under=window)
         app.click(school)
         app.click(app.find("list item", "закуска"))
-        self.wait(lambda: app.text(school) or school.name, lambda: (app.text(school) or school.name) == "закуска")
+        self.wait_until(lambda: (app.text(school) or school.name) == "закуска", 5, lambda: app.text(school) or school.name)
         app.key("ctrl+s")
         base = sqlite3.connect(os.path.join(app.bases, "DB", "bl_base.sqlite"))
-        self.wait(lambda: "not kept", lambda: base.execute(
-            "SELECT count(*) FROM \"Тексты_Блюд\" WHERE \"Блюдо\" = 'Салат витаминный' AND \"Раздел\" = 'Раздел' AND \"Текст\" = 'закуска'").fetchone()[0] == 1)
+        self.wait_until(lambda: base.execute(
+            "SELECT count(*) FROM \"Тексты_Блюд\" WHERE \"Блюдо\" = 'Салат витаминный' AND \"Раздел\" = 'Раздел' AND \"Текст\" = 'закуска'").fetchone()[0] == 1, 5, lambda: "not kept")
         base.close()
         # Its technological card for 20 portions, saved as a PDF and read back.
         saved = [c for c in app.find_all(None, under=window) if c.name.startswith("Салат витаминный") and c.getRoleName() != "text"][0]
@@ -106,7 +96,7 @@ class RecipeTest(UserTest):
         choice = app.find("dialog", "Технологическая карта")
         combo = app.find("combo box", under=choice)
         app.key("Down")
-        self.wait(lambda: app.text(combo) or combo.name, lambda: (app.text(combo) or combo.name) == "Блюдо «Салат витаминный» в PDF")
+        self.wait_until(lambda: (app.text(combo) or combo.name) == "Блюдо «Салат витаминный» в PDF", 5, lambda: app.text(combo) or combo.name)
         app.key("Return")
         portions = app.find("text", under=app.find("dialog", "Технологическая карта"))
         self.assertEqual(app.text(portions), "100")
@@ -139,10 +129,10 @@ class RecipeTest(UserTest):
         app.key("ctrl+a")
         app.type("120", delay=80)
         app.key("Return")
-        self.wait(lambda: self.cells(app, table), lambda: "120" in self.cells(app, table))
+        self.wait_until(lambda: "120" in self.cells(app, table), 5, lambda: self.cells(app, table))
         # Choosing a base leaves the dish shown; choosing another dish leaves it.
         app.click(app.find(None, "Сборник рецептур блюд", under=window), double=True)
-        self.wait(lambda: "no Борщ", lambda: [c for c in app.find_all(None, under=window) if c.name.startswith("Борщ")])
+        self.wait_until(lambda: [c for c in app.find_all(None, under=window) if c.name.startswith("Борщ")], 5, lambda: "no Борщ")
         app.click([c for c in app.find_all(None, under=window) if c.name.startswith("Борщ")][0])
         box = app.find(BOX, "Рецептуры")
         self.assertTrue(any(app.text(l) == "Сохранить изменения блюда?" or l.name == "Сохранить изменения блюда?"
@@ -157,7 +147,7 @@ class RecipeTest(UserTest):
         app.click(bases)
         app.key("Home", "Down", "Down", "Right")
         dishes = lambda: [c.name for c in app.find_all("table cell", under=bases, showing=False)]
-        self.wait(dishes, lambda: any(name.startswith("Салат витаминный") for name in dishes()))
+        self.wait_until(lambda: any(name.startswith("Салат витаминный") for name in dishes()), 5, dishes)
         # On the menu at its own output, and its calculation card saved as a PDF beside the other.
         app.click([c for c in app.find_all("table cell", under=bases, showing=False) if c.name.startswith("Салат витаминный")][0])
         app.key("Return")
@@ -167,10 +157,10 @@ class RecipeTest(UserTest):
         composed = app.find_all("tree", under=menu)[1]
         on_menu = lambda: [c for c in app.find_all("table cell", under=composed, showing=False) if c.name.startswith("Салат витаминный [")]
         variant = lambda: [c for c in app.find_all("table cell", under=composed) if c.name.startswith("Основное меню  [итого")]
-        self.wait(lambda: "no total", variant)
+        self.wait_until(variant, 5, lambda: "no total")
         app.click(variant()[0])
         app.key("Right", "Down", "Right")
-        self.wait(lambda: [c.name for c in app.find_all("table cell", under=composed, showing=False)], on_menu)
+        self.wait_until(on_menu, 5, lambda: [c.name for c in app.find_all("table cell", under=composed, showing=False)])
         app.click(on_menu()[0])
         app.click(on_menu()[0], button=3)
         app.click(app.find("menu item", "Экспорт калькуляции"))
@@ -211,4 +201,4 @@ class RecipeTest(UserTest):
         # Both dishes in the tree, one under the base the file made.
         self.assertTrue(app.find(None, "Новая база", under=window))
         app.click(app.find(None, "Фирменные блюда", under=window), double=True)
-        self.wait(lambda: "no dish", lambda: [c for c in app.find_all(None, under=window) if c.name.startswith("Картофель отварной")])
+        self.wait_until(lambda: [c for c in app.find_all(None, under=window) if c.name.startswith("Картофель отварной")], 5, lambda: "no dish")

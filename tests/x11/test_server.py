@@ -64,10 +64,10 @@ class ServerTest(UserTest):
         code = self.sql('SELECT "Код" FROM db011.dt010 ORDER BY "_rowid_" OFFSET 1 LIMIT 1')
         self.sql('UPDATE db011.dt010 SET "Имя2" = \'Свёкла «с сервера»\' WHERE "Код" = %s' % code)
         app.click(app.find("push button", ">", under=products))
-        self.wait_for(lambda: "Свёкла «с сервера»" in self.product_names(app, products))
+        self.wait_until(lambda: "Свёкла «с сервера»" in self.product_names(app, products), 15, "not shown in time")
         # And back: the first as it was.
         app.click(app.find("push button", "<", under=products))
-        self.wait_for(lambda: self.product_names(app, products) == first)
+        self.wait_until(lambda: self.product_names(app, products) == first, 15, "not shown in time")
 
     def test_the_product_shown_changed_on_another_workstation_shows_without_asking(self):
         app = self.workstation()
@@ -78,7 +78,7 @@ class ServerTest(UserTest):
         code = self.sql('SELECT "Код" FROM db011.dt010 ORDER BY "_rowid_" LIMIT 1')
         self.sql('UPDATE db011.dt010 SET "Имя2" = \'Картофель «с сервера»\' WHERE "Код" = %s' % code)
         began = time.time()
-        self.wait_for(lambda: "Картофель «с сервера»" in self.product_names(app, products), timeout=5)
+        self.wait_until(lambda: "Картофель «с сервера»" in self.product_names(app, products), 5, "not shown in time")
         self.assertLess(time.time() - began, 2.0)
 
     def test_a_role_that_may_only_read_is_told_once_at_start_and_nothing_is_written(self):
@@ -96,13 +96,3 @@ class ServerTest(UserTest):
         app.key("Return")
         self.assertEqual(app.wait_exit(), 1)
         self.assertEqual(self.sql("SELECT count(*) FROM db101.\"Реестр_Калькуляций\""), before)
-
-    def wait_for(self, check, timeout=15):
-        deadline = time.time() + timeout
-        while True:
-            got = check()
-            if got:
-                return got
-            if time.time() > deadline:
-                self.fail("not shown in time")
-            time.sleep(0.2)

@@ -1,6 +1,5 @@
 """Every window on the usual office screen, 1024 × 768: wholly inside the workspace, and every
 control it has reachable (shown, or scrolled to when it gets the focus)."""
-import time
 
 import pyatspi
 
@@ -107,13 +106,7 @@ class SmallScreenTest(UserTest):
         self.assertEqual(across, [], [extents(b) for b in across])
         value = bars[0].queryValue()
         value.currentValue = value.maximumValue
-        deadline = time.time() + 5
-        while not self.seen(okdp, prefs):
-            self.assertLess(time.time(), deadline, "scrolled, still out of sight")
-            time.sleep(0.1)
+        self.wait_until(lambda: self.seen(okdp, prefs), 5, "scrolled, still out of sight")
         app.click(okdp)
         app.type("1234567")
-        deadline = time.time() + 5
-        while app.text(okdp) != "1234567":
-            self.assertLess(time.time(), deadline, app.text(okdp))
-            time.sleep(0.1)
+        self.wait_until(lambda: app.text(okdp) == "1234567", 5, lambda: app.text(okdp))

@@ -5,7 +5,6 @@ import re
 import sqlite3
 import subprocess
 import tempfile
-import time
 
 import harness
 from harness import DEMO, TOOLS, UserTest

@@ -1,5 +1,4 @@
 """A delivery note typed into the supply window as a storekeeper types it."""
-import time
 
 from harness import UserTest
 
@@ -11,24 +10,15 @@ class SupplyTest(UserTest):
         return [c.name for c in app.find_all("table cell", under=table, showing=False)]
 
     def wait_cells(self, app, table, wanted):
-        deadline = time.time() + 5
-        while not wanted(self.cells(app, table)):
-            self.assertLess(time.time(), deadline, self.cells(app, table))
-            time.sleep(0.1)
+        self.wait_until(lambda: wanted(self.cells(app, table)), 5, lambda: self.cells(app, table))
 
     def offered(self, app, start):
         # The list of matches under the cell, as the bus announced it.
-        deadline = time.time() + 5
-        while not any(i.name.startswith(start) for i in app.find_all("list item")):
-            self.assertLess(time.time(), deadline, [i.name for i in app.find_all("list item")])
-            time.sleep(0.1)
+        self.wait_until(lambda: any(i.name.startswith(start) for i in app.find_all("list item")), 5, lambda: [i.name for i in app.find_all("list item")])
 
     def typed(self, app, text):
         # The product cell's editor is a list's box, named as its text reads.
-        deadline = time.time() + 5
-        while app.editor().name != text:
-            self.assertLess(time.time(), deadline, app.editor().name)
-            time.sleep(0.1)
+        self.wait_until(lambda: app.editor().name == text, 5, lambda: app.editor().name)
 
     def test_products_are_found_as_the_base_matches_them_and_numbers_show_with_a_comma(self):
         app = self.start()

@@ -1,5 +1,4 @@
 """The working windows as a user opens them and right-clicks in them."""
-import time
 
 import pyatspi
 
@@ -51,10 +50,7 @@ class WindowsTest(UserTest):
             # The next click reaches the button: no popup opened to take it.
             shown = app.text(name)
             app.click(app.find("push button", ">", under=products))
-            deadline = time.time() + 5
-            while app.text(name) == shown:
-                self.assertLess(time.time(), deadline, "a popup took the click meant for the button")
-                time.sleep(0.1)
+            self.wait_until(lambda: app.text(name) != shown, 5, "a popup took the click meant for the button")
             self.assertFalse(app.find_all("menu item", "Список"))
             self.assertFalse(app.find_all("menu item", "По-умолчанию"))
         self.assertFalse(seasonal.getState().contains(pyatspi.STATE_CHECKED))
@@ -98,10 +94,7 @@ class WindowsTest(UserTest):
         # letters typed next go to the tree's search, as no popup holds the keyboard.
         app.click(trees[0], button=3)
         app.type("к", delay=120)
-        deadline = time.time() + 5
-        while "к" not in [app.text(l) for l in app.find_all("label", under=menu)]:
-            self.assertLess(time.time(), deadline, "the typing did not reach the tree")
-            time.sleep(0.1)
+        self.wait_until(lambda: "к" in [app.text(l) for l in app.find_all("label", under=menu)], 5, "the typing did not reach the tree")
         self.assertFalse(app.find_all("menu item", "Сохранить"))
 
     def test_the_keys_a_user_expects_do_what_they_say(self):

@@ -69,10 +69,11 @@ TEST_F(NutritionTest, ADishOfThreeProductsWorkedOutByHand)
     const Dish d = Dish_Nutrition(Menu_Lines().at(1));
     // Before losses: proteins 2 + 9,3 + 0,1 = 11,4; fats 0,1 + 8 + 16,5 = 24,6;
     // carbohydrates 16,3 + 0 + 0,16 = 16,46; vitamin C 10; vitamin A 0,118.
-    EXPECT_EQ(r2(d.values[Proteins]), r2(11.4 * 0.94));   // 10,72
-    EXPECT_EQ(r2(d.values[Fats]), r2(24.6 * 0.88));       // 21,65
-    EXPECT_EQ(r2(d.values[Carbs]), r2(16.46 * 0.91));     // 14,98
-    EXPECT_EQ(r2(d.values[Energy]), r2(4 * 10.716 + 9 * 21.648 + 4 * 14.9786)); // 42,864 + 194,832 + 59,914
+    // After the losses (6 %, 12 %, 9 %): 10,716, 21,648 and 14,9786.
+    EXPECT_EQ(r2(d.values[Proteins]), 10.72);
+    EXPECT_EQ(r2(d.values[Fats]), 21.65);
+    EXPECT_EQ(r2(d.values[Carbs]), 14.98);
+    // 4 kcal a gram of proteins and carbohydrates, 9 of fats: 42,864 + 194,832 + 59,9144.
     EXPECT_EQ(r2(d.values[Energy]), 297.61);
     EXPECT_EQ(r2(d.values[C]), 4);                        // 60 % lost
     EXPECT_EQ(r2(d.values[A]), 0.12);                     // no loss set
@@ -98,7 +99,7 @@ TEST_F(NutritionTest, MissingCompositionsAreNamedOutputsScaleAndSeasonsChangeOnl
     // Соль has no composition, Укроп is not in the product base: both named, neither a silent 0.
     EXPECT_EQ(whole.missing, (QStringList{"Соль", "Укроп"}));
     // 100 g potato + 80 g cabbage: proteins (2 + 1,44) less 6 %.
-    EXPECT_EQ(r2(whole.values[Proteins]), r2(3.44 * 0.94));
+    EXPECT_EQ(r2(whole.values[Proteins]), 3.23); // 3,44 less 6 %
     // Half the output: half of everything.
     for (int n = 0; n < Count; ++n) EXPECT_NEAR(smaller.values[n], whole.values[n] / 2, 1e-9) << caption(Nutrient(n)).toStdString();
     // Another month changes the gross weight of the seasonal cabbage, not what is eaten.
@@ -106,7 +107,7 @@ TEST_F(NutritionTest, MissingCompositionsAreNamedOutputsScaleAndSeasonsChangeOnl
     // Losses from the preferences.
     settings::Reg_Save(settings::Calc, "Потери_Белки", "10");
     EXPECT_EQ(Cooking_Losses()[Proteins], 10);
-    EXPECT_EQ(r2(Dish_Nutrition(Menu_Lines().at(1)).values[Proteins]), r2(3.44 * 0.9));
+    EXPECT_EQ(r2(Dish_Nutrition(Menu_Lines().at(1)).values[Proteins]), 3.10); // 3,44 less 10 %
     settings::Reg_Save(settings::Calc, "Потери_Белки", "двести");
     EXPECT_EQ(Cooking_Losses()[Proteins], 6);
 }

@@ -630,7 +630,7 @@ TEST_F(RecipesTest, EachProductIsIssuedInItsOwnUnitAndWeighedOnTheCardByItsMassO
                       in(line("9", "Лимон", 0.5, 0.5), "шт")}});
     cost("bl_001", "Омлет");
     ASSERT_EQ(dishes().Count(), 1);
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     dishes().Item(1)->prods().Portions = 100;
 
     // By hand, per portion: 0,1 л × 80 = 8; 2 шт = 0,2 дес. × 99 = 19,80; 0,0002 кг = 0,2 г × 0,90 = 0,18; 0,5 шт × 12 = 6.
@@ -658,7 +658,7 @@ TEST_F(RecipesTest, EachProductIsIssuedInItsOwnUnitAndWeighedOnTheCardByItsMassO
     store("bl_001", {"Салат", "100", "", {in(line("10", "Яйцо перепелиное", 0.1, 0.1), "дес.")}});
     cost("bl_001", "Салат");
     ASSERT_EQ(dishes().Count(), 2);
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     dishes().Item(2)->prods().Portions = 100;
     const requisition::Requisition quail = requisition::Make(QDate(2025, 1, 15), 1, "Столовая");
     ASSERT_EQ(quail.products.size(), 5);
@@ -711,7 +711,7 @@ TEST_F(RecipesTest, ADishAndItsTextsAreStoredTogetherOrNotAtAll)
     EXPECT_FALSE(Read_Dish("bl_001", "Каша"));
     execOn(catalogue(), {"ALTER TABLE \"Тексты_Прежние\" RENAME TO \"Тексты_Блюд\""});
     db::Layer::global().Structure_Changed();
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 // Names and amounts a kitchen never reaches are refused with the limit named, in the window's
@@ -741,7 +741,7 @@ TEST_F(RecipesTest, AmountsAndNamesBeyondAnyKitchensAreRefusedWithTheLimit)
     store("bl_001", {"Пюре", "150", "", {line("1", "Картофель", 0.2, 0.15)}});
     cost("bl_001", "Пюре");
     dishes().Item(1)->prods().Portions = 10;
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     execOn(baseFile(paths().NameBase), {"INSERT INTO \"Довольствующиеся\" (\"Date\", \"ID_Real\", \"Группа\", \"Вариант\", \"Количество\", \"Персонал\", \"План\") "
                                         "VALUES ('15.01.2025', 1, 'Дети', '', 1000000000000, 0, 100)"});
     QString why;

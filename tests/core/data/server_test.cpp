@@ -313,7 +313,8 @@ TEST_F(ServerTest, AConnectionLostMidWorkIsNamedAndTheWriteIsNotMade)
         Open_Query("SELECT count(*) AS v FROM dt103", {});
         EngineError later;
         Insert_Row("dt103", {"l1"}, {"Кафе"}, "ID", &later);
-        boxes->take();
+        EXPECT_EQ(boxes->takeTexts(), QStringList{"Связь с сервером баз " + engine::server().describe() +
+                                                 " потеряна. Изменение не записано; повторите его, когда сервер будет доступен."});
         EXPECT_FALSE(tx.commit());
         EXPECT_TRUE(tx.error().description.startsWith("Связь с сервером баз " + engine::server().describe() + " потеряна"))
             << tx.error().description.toStdString();

@@ -94,5 +94,5 @@ TEST_F(CardSumsTest, APriceMissingProductsSaysSoBesideTheSalePriceOnBothForms)
     EXPECT_EQ(docs::Incomplete_Price(1), "цена неполная: 1 продукт без цены");
     EXPECT_EQ(docs::Incomplete_Price(5), "цена неполная: 5 продуктов без цены");
     EXPECT_EQ(docs::Incomplete_Price(0), "");
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
 }

@@ -213,7 +213,7 @@ TEST(PrintingTest, WithoutAPrintServiceThereIsNoPrinterToChooseAndNothingIsSent)
     boxes.answer(prompts::No);
     docs::Print_Document("другое", "Меню", [&](const QString&, QString*) { return ++written, true; });
     EXPECT_EQ(written, 1); // No: nothing made
-    boxes.take();
+    EXPECT_EQ(boxes.takeTexts(), QStringList{crLines({"В системе нет ни одного принтера (CUPS): установите принтер в системе или сохраните документ в PDF.", "Сохранить в PDF?"})});
     settings::keys::Names_Asked.save("");
     docs::Excel_Stop();
     docs::setFactory(office);

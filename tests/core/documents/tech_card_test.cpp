@@ -224,7 +224,7 @@ TEST_F(TechCardTest, AWholeBaseIsOneWorkbookASheetADishAndCancelStopsIt)
     execOn(baseFile(paths().NameBlBase), {"UPDATE bl_001 SET l19 = '" + recipe::Code_Str("bl_001") + "', l21 = '" + recipe::Code_Str("Начинка") +
                                               "', l14 = NULL WHERE l1 = '" + recipe::Code_Str("Соус") + "' AND l21 = '" + recipe::Code_Str("Мука") + "'"});
     boxes->cancelAt = 0;
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     EXPECT_EQ(docs::Preview_Tech_Cards({{"bl_001", "Соус"}}, docs::TechForm::TK, 100), 1);
     EXPECT_EQ(boxes->takeTexts(),
               QStringList{crLines({"Составы полуфабрикатов в картах не раскрыты:", "Соус: полуфабрикат «Соус» содержит сам себя"})});

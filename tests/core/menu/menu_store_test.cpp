@@ -202,7 +202,7 @@ TEST_F(MenuStoreTest, ADaySavedWithoutDishNumbersGetsThemFromTheBasesByName)
     numbered("bl_002", "Борщ", "111");
     compose();
     for (int v = 1; v <= 2; ++v) ASSERT_TRUE(menu_store::Save_Variant(Day, 1, v));
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     // As an older version saved it: no numbers; the roast's and borscht's base gone from the catalogue's names.
     execOn(baseFile(paths().NameBase), {"UPDATE \"Menu\" SET \"Code_Dish\" = NULL",
                                         "UPDATE \"Menu\" SET \"BaseName\" = 'Прежняя база' WHERE \"NameBl\" IN ('Жаркое', 'Борщ')"});

@@ -165,7 +165,7 @@ TEST_F(LedgerTest, IssueWorker)
         }
         std::cout << "@" << number.toStdString() << "\n";
     }
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 // Workstations posting issues of one product at once: every one posted is in the ledger, the
@@ -208,7 +208,7 @@ TEST_F(LedgerTest, APostingWhoseJournalCannotBeWrittenIsNotMade)
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM \"Склад\" WHERE \"Doc\" = 'Приход 1'").toInt(), 1);
     execOn(costing, {"ALTER TABLE \"Журнал_Прежний\" RENAME TO \"Журнал_Склада\""});
     db::Layer::global().Structure_Changed();
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 // Documents made at one moment never share a key: unposting one leaves the other.
@@ -222,7 +222,7 @@ TEST_F(LedgerTest, DocumentsMadeAtOneMomentAreTwoDocuments)
     post({b, "Приход", "1", march(1), 1, {{1, 5, 100.0, {}}}});
     ASSERT_TRUE(store::Unpost(1, a).done);
     EXPECT_EQ(at(2, Method::Fifo), (QPair<double, double>{5, 100}));
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 // The store takes what a supply takes, whoever made the document: a product the base lacks,
@@ -249,5 +249,5 @@ TEST_F(LedgerTest, ADocumentIsPostedOnlyAsASupplyWouldBeTaken)
     const store::Result two = store::Post(doc("Приход", "2", 1, {{1, 5, 100.0, {}}, {99, 0, 1.0, {}}}));
     EXPECT_EQ(two.why, crLines({"строка 2: продукта с кодом 99 нет в базе продуктов", "строка 2: количество равно нулю"}));
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Склад\"").toInt(), 0);
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
 }

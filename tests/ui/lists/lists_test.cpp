@@ -275,7 +275,7 @@ TEST_F(ListsTest, MenuVariants)
     w->list->setCurrentRow(1);
     boxes->type(QString("Лечебное меню"));
     emit w->list->itemDoubleClicked(w->list->item(1));
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{"Введите новое название:"});
     EXPECT_EQ(menu->trvMenu->NodeByKey("mmn0002")->text(0), "Лечебное меню");
 }
 

@@ -1081,7 +1081,7 @@ TEST_F(MenuWindowTest, PointsAndSavedDaysChangedElsewhereShowWithinASecond)
     there("DELETE FROM dt103 WHERE \"ID\" = 2");
     QTRY_VERIFY_WITH_TIMEOUT(!w->cboReal->currentData().isValid(), 3000); // seen: the point marked gone
     EXPECT_EQ(w->cboReal->currentText(), "Буфет");
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     w->cPMenu_Click(1);
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Ошибка, точка реализации отсутствует в списке"});
     EXPECT_EQ(scalarOn(paths().NameBase, "SELECT count(*) FROM " + db::Q(paths().tbMenu) + " WHERE \"ID_Real\" <> 2").toInt(), 0);
@@ -1155,7 +1155,7 @@ TEST_F(MenuWindowTest, PortionsTypedOnADishAreShownSummedAndSavedWithTheMenu)
     typeOn(kasha, Qt::Key_4, QString("40"));
 
     w->cPMenu_Click(1);
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Сохранено на 15.01.2024: Основное меню, Диетическое меню", "Нет рецептур: Банкетное меню"})});
     EXPECT_EQ(columnOn(baseFile(paths().NameBase), "SELECT CASE WHEN \"Порции\" IS NULL THEN -1 ELSE \"Порции\" END FROM \"Menu\" ORDER BY \"ID\"")
                   .join(" "),
               "250 250 40 -1 -1 -1");
@@ -1274,7 +1274,9 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     dishes(1).Item(1)->prods().Portions = 20;
     boxes->answer(prompts::Yes);
     w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Требование на 15.01.2024 уже проведено. Отменить его проведение и провести заново по меню, как оно есть?",
+                                             crLines({"Прежнее проведение отменено.", "Требование на 15.01.2024 проведено: продуктов списано со склада — 2.",
+                                                      "«Картофель»: остаток 95,000 кг", "«Мясо»: остаток 96,000 кг"})}));
 
     // The store window at the day: the balances, the movement of the product selected.
     main->findChild<QAction*>("store")->trigger();
@@ -1335,7 +1337,8 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     w->dtpDate->setDate(day.addDays(1));
     dishes(1).Item(1)->prods().Portions = 10;
     w->cPMenu_Click(w->cPMenu->IndexForKey("ReqPost"));
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Требование на 16.01.2024 проведено: продуктов списано со склада — 2.",
+                                                         "«Картофель»: остаток 87,500 кг", "«Мясо»: остаток 94,000 кг"})});
     const store::MonthIssues month = store::Month_Issues(1, 2024, 1, store::Method::Fifo);
     ASSERT_EQ(month.days.size(), 2);
     EXPECT_EQ(month.days[0].date, day);

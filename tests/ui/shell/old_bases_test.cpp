@@ -299,7 +299,7 @@ TEST_F(OldBasesTest, AnOlderVersionsMenusDatedAsDatesOpenAndAreWorkedOn)
     // The older program's day read back: its five dishes of the first variant.
     m->cboMenu->setCurrentIndex(0);
     m->cmdReadMenu->click();
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     EXPECT_EQ(Menu_Rations().ration(1).bludo().Count(), 5);
 
     // A dish added, the day saved under another date, cleared and read again.
@@ -308,7 +308,7 @@ TEST_F(OldBasesTest, AnOlderVersionsMenusDatedAsDatesOpenAndAreWorkedOn)
     m->trvMenu->Select(m->trvMenu->NodeByKey("mmn0001"));
     m->txtOut->setText("200");
     m->cmdAdd->click();
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     ASSERT_EQ(Menu_Rations().ration(1).bludo().Count(), 6);
     m->dtpDate->setDate(QDate(2024, 2, 1));
     m->cPMenu_Click(1);
@@ -324,11 +324,11 @@ TEST_F(OldBasesTest, AnOlderVersionsMenusDatedAsDatesOpenAndAreWorkedOn)
     EXPECT_EQ(dates, (QStringList{"15.01.2024", "01.02.2024"})); // in the order of time
     boxes->answer(prompts::Yes);
     m->cPMenu_Click(5); // Очистить
-    boxes->take();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Активное меню удалится,", "продолжить?"})});
     EXPECT_EQ(Menu_Rations().ration(1).bludo().Count(), 0);
     m->cboMenu->setCurrentIndex(1); // the day is read as the saved days' list names it
     m->cmdReadMenu->click();
-    boxes->take();
+    EXPECT_TRUE(boxes->take().isEmpty());
     ASSERT_EQ(Menu_Rations().ration(1).bludo().Count(), 6);
     QStringList read;
     for (const BludoRef& b : Menu_Rations().ration(1).bludo()) read.append(b->prods().FullName);
