@@ -19,8 +19,8 @@
 #include "core/costing/nutrition.h"
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
-#include "ui/menu/frm_menu.h"
-#include "ui/recipes/frm_recipes.h"
+#include "ui/menu/menu_window.h"
+#include "ui/recipes/recipes_window.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -1071,7 +1071,7 @@ void recipesInAndOut(Bases&)
     for (const recipes::DishBase& b : recipes::Dish_Bases())
         if (b.table == table) ordinal = b.ordinal;
     const double openRecipes = median(3, {}, [&] {
-        frmRecipes w;
+        RecipesWindow w;
         w.Form_Load();
         if (!w.Select(table, {})) qFatal("the base is not in the recipe window");
     });

@@ -3,7 +3,7 @@
 // plain values a rectangle at a time.
 #include "bench_support.h"
 #include "core/app/spreadsheet.h"
-#include "ui/menu/frm_menu.h"
+#include "ui/menu/menu_window.h"
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"

@@ -112,8 +112,8 @@ QHash<int, QPair<QVariant, QVariant>> Season_Values(const QVariantList& codes, i
     for (int i = 0; i < codes.size(); ++i) marks.append(QStringLiteral("?"));
     Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) +
                    QStringLiteral(" AS v FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" IN (") +
-                   marks.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY ") + Q(QStringLiteral("Код")) + QStringLiteral(", ") +
-                   engine::naturalOrder(), // the code's index gives this order without sorting
+                   marks.join(QLatin1Char(',')) + QStringLiteral(")") +
+                   engine::orderNatural(Q(QStringLiteral("Код"))), // the code's index gives this order without sorting
                codes);
     const int k = Fld_Index(QStringLiteral("k")), l72 = Fld_Index(QStringLiteral("l72")), v = Fld_Index(QStringLiteral("v"));
     for (int i = 1, n = Rec_Count(); i <= n; ++i) {

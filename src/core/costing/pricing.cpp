@@ -196,7 +196,7 @@ QHash<qint32, double> Prod_Prices(const QList<qint32>& kods, bool withSupplierMa
     QHash<qint32, QVector<Supply>> rows;
     QSet<qint32> units;
     Each_Row(QStringLiteral("SELECT \"KodProd\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"KodProd\"") + in +
-                 QStringLiteral(" AND \"ID_Sel\" > 0 ORDER BY \"KodProd\", ") + engine::naturalOrder(),
+                 QStringLiteral(" AND \"ID_Sel\" > 0") + engine::orderNatural(QStringLiteral("\"KodProd\"")),
              codes, [&](const engine::Cells& row) {
                  const Supply s = supplyRow(row, withSupplierMarkup, 1);
                  if (s.edi) units.insert(*s.edi);
@@ -250,7 +250,7 @@ QHash<qint32, ProductUnit> Prod_Units(const QList<qint32>& kods, settings::Sever
     Select_DB(db::Base::Costing);
     QHash<qint32, QVector<Supply>> rows;
     Each_Row(QStringLiteral("SELECT \"KodProd\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + Q(paths().tbProdCalc) + QStringLiteral(" WHERE \"KodProd\"") +
-                 in + QStringLiteral(" AND \"ID_Sel\" > 0 ORDER BY \"KodProd\", ") + engine::naturalOrder(),
+                 in + QStringLiteral(" AND \"ID_Sel\" > 0") + engine::orderNatural(QStringLiteral("\"KodProd\"")),
              codes, [&](const engine::Cells& row) { rows[qint32(row.integer(0))].append(supplyRow(row, false, 1)); });
     // The supply whose price the costing takes gives the unit; prices averaged over units
     // that differ are per base unit.

@@ -258,7 +258,7 @@ QList<Dish> Read_Dishes(const QString& table)
     EngineError e;
     const bool read = engine::eachRow(catalogue(),
                                       QStringLiteral("SELECT l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21, l1 FROM ") + Q(table) +
-                                          QStringLiteral(" ORDER BY l1, ") + engine::naturalOrder(),
+                                          engine::orderNatural(QStringLiteral("l1")),
                                       [&](const QStringList& cells) {
                                           // Rows of one dish follow each other; a dish without its header row is not listed.
                                           const QString& l1 = cells[ColCount];

@@ -248,7 +248,7 @@ void Layer::Open_DB(const QString& file, const QString& table)
         report(e);
         return;
     }
-    const QString all = QStringLiteral("SELECT * FROM ") + Q(table) + QStringLiteral(" ORDER BY ") + engine::naturalOrder();
+    const QString all = QStringLiteral("SELECT * FROM ") + Q(table) + engine::orderNatural();
     if (!openRecordset(conn, all, {}, &e) && !(againOnNewSession(e) && openRecordset(conn, all, {}, &e))) {
         report(e);
         return;

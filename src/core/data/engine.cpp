@@ -529,9 +529,11 @@ QString quoteId(const QString& name)
 
 // On the server every table has the hidden column: the key of a table without a counter,
 // a copy of the counter in one with it.
-QString naturalOrder() { return onServer() ? quoteId(QLatin1String(HiddenKey)) : QStringLiteral("rowid"); }
-
-QString orderNatural() { return QStringLiteral(" ORDER BY ") + naturalOrder(); }
+QString orderNatural(const QString& first)
+{
+    const QString key = onServer() ? quoteId(QLatin1String(HiddenKey)) : QStringLiteral("rowid");
+    return QStringLiteral(" ORDER BY ") + (first.isEmpty() ? key : first + QStringLiteral(", ") + key);
+}
 
 QString containsBound(const QString& expr)
 {

@@ -115,10 +115,9 @@ bool registerCollation(QSqlDatabase& db);
 void close(const QString& connectionName);
 
 QString quoteId(const QString& name);
-// The column by which a table's rows come in the order they were stored.
-QString naturalOrder();
-// That order as a clause: " ORDER BY rowid".
-QString orderNatural();
+// The rows in the order they were stored, as a clause: " ORDER BY rowid"; after the
+// columns first when given (" ORDER BY \"KodProd\", rowid"), which keep that order among equals.
+QString orderNatural(const QString& first = QString());
 // A condition that holds where the text of expr contains the value bound next.
 QString containsBound(const QString& expr);
 // A condition that holds where expr equals the value bound next without regard to case,

@@ -19,7 +19,7 @@ namespace {
 const QChar CR(13);
 const QString Title = QString::fromUtf8(texts::MainTitle);
 
-QString listSql() { return QStringLiteral("SELECT * FROM ") + Q(paths().tbProd) + QStringLiteral(" ORDER BY ") + engine::naturalOrder(); }
+QString listSql() { return QStringLiteral("SELECT * FROM ") + Q(paths().tbProd) + engine::orderNatural(); }
 
 QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString(); }
 

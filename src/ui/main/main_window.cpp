@@ -1,18 +1,18 @@
 #include "ui/main/main_window.h"
 #include "core/app/texts.h"
 
-#include "ui/lists/f_real.h"
-#include "ui/lists/frm_feat.h"
-#include "ui/lists/frm_postavshiki.h"
+#include "ui/lists/points_window.h"
+#include "ui/lists/preferences_window.h"
+#include "ui/lists/suppliers_window.h"
 #include "ui/lists/units_window.h"
-#include "ui/lists/frm_rename_menu.h"
-#include "ui/lists/frm_eater_groups.h"
-#include "ui/menu/frm_eaters.h"
-#include "ui/store/frm_store.h"
-#include "ui/menu/frm_menu.h"
-#include "ui/products/frm_prod_new.h"
-#include "ui/recipes/frm_recipes.h"
-#include "ui/supplies/frm_postavka.h"
+#include "ui/lists/menu_variants_window.h"
+#include "ui/lists/eater_groups_window.h"
+#include "ui/menu/eaters_window.h"
+#include "ui/store/store_window.h"
+#include "ui/menu/menu_window.h"
+#include "ui/products/product_card_window.h"
+#include "ui/recipes/recipes_window.h"
+#include "ui/supplies/supply_window.h"
 #include "ui/shell/child_window.h"
 #include "ui/main/guide.h"
 #include "ui/shell/window_events.h"
@@ -63,10 +63,10 @@ mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent)
     WindowEvents& events = WindowEvents::instance();
     connect(&events, &WindowEvents::supplyWanted, this, [this](qint32 product) { supply_Click(product); });
     connect(&events, &WindowEvents::recipesWanted, this, [this](const QString& table, const QString& dish) {
-        if (auto* w = qobject_cast<frmRecipes*>(Show_Child(QStringLiteral("frmRecipes"), [] { return new frmRecipes; }))) w->Select(table, dish);
+        if (auto* w = qobject_cast<RecipesWindow*>(Show_Child(QStringLiteral("frmRecipes"), [] { return new RecipesWindow; }))) w->Select(table, dish);
     });
     connect(&events, &WindowEvents::eatersWanted, this, [this](const QDate& date, qint32 point, const QString& pointName, const QStringList& variants) {
-        if (auto* w = qobject_cast<frmEaters*>(Show_Child(QStringLiteral("frmEaters"), [] { return new frmEaters; })))
+        if (auto* w = qobject_cast<EatersWindow*>(Show_Child(QStringLiteral("frmEaters"), [] { return new EatersWindow; })))
             w->Show_Day(date, point, pointName, variants);
     });
     connect(&events, &WindowEvents::recipesChanged, this, &mdiMain::recipesChanged);
@@ -113,14 +113,14 @@ void mdiMain::Build_Menu()
     hidden(base, "base_client", "&Клиенты");
     hidden(base, "nakl", "&Накладные");
     command(base, "Поставщики", "Постав&щики", Qt::Key_F3, show("frmPostavshiki", [] { return new frmPostavshiki; }));
-    command(base, "recipes", "&Рецептуры", Qt::Key_F7, show("frmRecipes", [] { return new frmRecipes; }));
+    command(base, "recipes", "&Рецептуры", Qt::Key_F7, show("frmRecipes", [] { return new RecipesWindow; }));
     command(base, "units", "&Единицы измерения", 0, show("frmUnits", [] { return new UnitsWindow; }));
     command(base, "nutrition_import", "&Состав продуктов из файла...", 0, [this] { nutrition_Import_Click(); });
 
     QMenu* deistv = menu("deistv", "&Действия");
     command(deistv, "post", "&Поставка", Qt::Key_F4, [this] { supply_Click(); });
     command(deistv, "menu", "&Меню", Qt::Key_F5, [this] { menu_Click(); });
-    command(deistv, "store", "&Склад", Qt::Key_F8, show("frmStore", [] { return new frmStore; }));
+    command(deistv, "store", "&Склад", Qt::Key_F8, show("frmStore", [] { return new StoreWindow; }));
 
     // The day's documents of the menu window, reached from the menu bar too.
     QMenu* docsMenu = menu("documents", "Д&окументы");
@@ -147,7 +147,7 @@ void mdiMain::Build_Menu()
     QMenu* feat = menu("Feat", "&Настройки");
     command(feat, "Feat_Sys", "&Настройки", Qt::Key_F6, show("frmFeat", [] { return new frmFeat; }));
     command(feat, "Rename_Menu", "Варианты меню", 0, show("frmRenameMenu", [] { return new frmRenameMenu; }));
-    command(feat, "eater_groups", "Группы довольствующихся", 0, show("frmEaterGroups", [] { return new frmEaterGroups; }));
+    command(feat, "eater_groups", "Группы довольствующихся", 0, show("frmEaterGroups", [] { return new EaterGroupsWindow; }));
     command(feat, "real", "Точки реализации", 0, show("fReal", [] { return new fReal; }));
 
     // Ctrl+F4 closes the window in front, asking about unsaved work as its close box does
@@ -260,9 +260,9 @@ void mdiMain::base_prod_Click()
     Show_Child(QStringLiteral("frmProdNew"), [] { return new frmProdNew; });
 }
 
-frmPostavka* mdiMain::supply_Click(qint32 product)
+SupplyWindow* mdiMain::supply_Click(qint32 product)
 {
-    auto* w = static_cast<frmPostavka*>(Show_Child(QStringLiteral("frmPostavka"), [] { return new frmPostavka; }));
+    auto* w = static_cast<SupplyWindow*>(Show_Child(QStringLiteral("frmPostavka"), [] { return new SupplyWindow; }));
     if (product) w->Add_Line(product);
     return w;
 }

@@ -10,7 +10,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class ChildWindow;
-class frmPostavka;
+class SupplyWindow;
 
 class mdiMain : public QMainWindow {
     Q_OBJECT
@@ -30,7 +30,7 @@ public slots:
     // Compositions of the products read from a CSV file, with a report of what matched.
     void nutrition_Import_Click();
     // The supply window; with a product, a line of it is added for the user to fill.
-    frmPostavka* supply_Click(qint32 product = 0);
+    SupplyWindow* supply_Click(qint32 product = 0);
     void about_Click();
     void guide_Click();
 

@@ -219,7 +219,7 @@ TEST_F(LayerTest, NaturalOrderSurvivesDeletesInsertsAndUpdates)
     Set_Fld(QStringLiteral("l1"), QStringLiteral("Столовая №2"));
     Update_Rec();
     // Reopened, the rows come in the order they were stored, whatever was changed.
-    Open_Query(QStringLiteral("SELECT * FROM dt103 ORDER BY ") + engine::naturalOrder());
+    Open_Query(QStringLiteral("SELECT * FROM dt103") + engine::orderNatural());
     EXPECT_EQ(column("l1"), QStringList({"Столовая №2", "Кафе «Лето»", "NULL", "Кулинария", "Бар"}));
     EXPECT_EQ(column("ID"), QStringList({"1", "4", "5", "7", "8"}));
     EXPECT_TRUE(boxes->take().isEmpty());

@@ -5,7 +5,7 @@
 
 #include "core/documents/calc_card.h"
 #include "core/app/spreadsheet.h"
-#include "ui/menu/frm_menu.h"
+#include "ui/menu/menu_window.h"
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"

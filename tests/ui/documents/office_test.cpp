@@ -4,7 +4,7 @@
 
 #include "core/app/spreadsheet.h"
 #include "core/costing/costing.h"
-#include "ui/menu/frm_menu.h"
+#include "ui/menu/menu_window.h"
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
 #include "core/app/paths.h"

@@ -8,7 +8,7 @@
 #include "core/app/paths.h"
 #include "core/start/startup.h"
 #include "ui/main/app_start.h"
-#include "ui/menu/frm_menu.h"
+#include "ui/menu/menu_window.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>

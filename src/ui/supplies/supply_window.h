@@ -11,10 +11,10 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-class frmPostavka : public ChildWindow {
+class SupplyWindow : public ChildWindow {
     Q_OBJECT
 public:
-    explicit frmPostavka(QWidget* parent = nullptr);
+    explicit SupplyWindow(QWidget* parent = nullptr);
     void Form_Load() override;
     QWidget* Main_Control() const override;
 

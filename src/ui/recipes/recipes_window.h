@@ -17,10 +17,10 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frmRecipes : public ChildWindow {
+class RecipesWindow : public ChildWindow {
     Q_OBJECT
 public:
-    explicit frmRecipes(QWidget* parent = nullptr);
+    explicit RecipesWindow(QWidget* parent = nullptr);
     void Form_Load() override;
     QWidget* Main_Control() const override;
 

@@ -3,10 +3,10 @@
 
 #include "ui/lists/name_list_window.h"
 
-class frmEaterGroups : public NameListWindow {
+class EaterGroupsWindow : public NameListWindow {
     Q_OBJECT
 public:
-    explicit frmEaterGroups(QWidget* parent = nullptr);
+    explicit EaterGroupsWindow(QWidget* parent = nullptr);
     void Form_Load() override;
 
 protected:

@@ -11,10 +11,10 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
-class frmEaters : public ChildWindow {
+class EatersWindow : public ChildWindow {
     Q_OBJECT
 public:
-    explicit frmEaters(QWidget* parent = nullptr);
+    explicit EatersWindow(QWidget* parent = nullptr);
     void Form_Load() override;
     QWidget* Main_Control() const override;
     // The day and the point whose eaters are shown (read from the base, or a row per group

@@ -1,4 +1,4 @@
-#include "ui/lists/f_real.h"
+#include "ui/lists/points_window.h"
 
 #include "core/app/prompts.h"
 #include "core/model/reference_lists.h"

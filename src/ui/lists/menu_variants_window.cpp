@@ -1,4 +1,4 @@
-#include "ui/lists/frm_rename_menu.h"
+#include "ui/lists/menu_variants_window.h"
 #include "ui/shell/window_events.h"
 
 #include "core/model/menu_structures.h"

@@ -1,4 +1,4 @@
-#include "ui/lists/frm_postavshiki.h"
+#include "ui/lists/suppliers_window.h"
 #include "ui/shell/window_events.h"
 
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "ui/store/frm_store.h"
+#include "ui/store/store_window.h"
 #include "ui/shell/date_box.h"
 
 #include "core/app/helpers.h"
@@ -40,7 +40,7 @@ void fitColumns(QTableWidget* grid, QList<int> columns)
 }
 } // namespace
 
-frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
+StoreWindow::StoreWindow(QWidget* parent) : ChildWindow(Title, true, parent)
 {
     setObjectName(QStringLiteral("frmStore"));
     auto* body = new QWidget(this);
@@ -90,7 +90,7 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     cmdEarlier = new QPushButton(QStringLiteral("Прежние поставки..."), body);
     cmdEarlier->setObjectName(QStringLiteral("cmdEarlier"));
     cmdEarlier->setToolTip(QStringLiteral("Принять на пустой склад поставки, записанные до него"));
-    connect(cmdEarlier, &QPushButton::clicked, this, &frmStore::Receive_Earlier);
+    connect(cmdEarlier, &QPushButton::clicked, this, &StoreWindow::Receive_Earlier);
     cboReport = new QComboBox(body);
     cboReport->setObjectName(QStringLiteral("cboReport"));
     cboReport->addItems({QStringLiteral("Ведомость 0504038 за месяц"), QStringLiteral("Остатки на дату"), QStringLiteral("Движение продукта")});
@@ -103,7 +103,7 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     connect(cmdMonth, &QPushButton::clicked, this, [this] { Month_Statement(MonthHow::Calc); });
     connect(cmdMonthPdf, &QPushButton::clicked, this, [this] { Month_Statement(MonthHow::Pdf); });
     connect(cmdMonthPrint, &QPushButton::clicked, this, [this] { Month_Statement(MonthHow::Print); });
-    connect(cboStore, qOverload<int>(&QComboBox::activated), this, &frmStore::Show_Balances);
+    connect(cboStore, qOverload<int>(&QComboBox::activated), this, &StoreWindow::Show_Balances);
     connect(dtpDate, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         // The movement follows a new month; a start chosen within the month stays.
         if (dtpFrom->date() > d || dtpFrom->date().month() != d.month() || dtpFrom->date().year() != d.year())
@@ -112,18 +112,18 @@ frmStore::frmStore(QWidget* parent) : ChildWindow(Title, true, parent)
     });
     connect(dtpFrom, &QDateEdit::dateChanged, this, [this] { Show_Movement(); });
     connect(grdBalances, &QTableWidget::currentCellChanged, this, [this] { Show_Movement(); });
-    connect(cmdWriteOff, &QPushButton::clicked, this, &frmStore::Write_Off);
-    connect(cmdReturn, &QPushButton::clicked, this, &frmStore::Return_Products);
-    connect(cmdExtra, &QPushButton::clicked, this, &frmStore::Extra_Issue);
-    connect(cmdCount, &QPushButton::clicked, this, &frmStore::Post_Count);
-    connect(cmdUnpost, &QPushButton::clicked, this, &frmStore::Unpost);
+    connect(cmdWriteOff, &QPushButton::clicked, this, &StoreWindow::Write_Off);
+    connect(cmdReturn, &QPushButton::clicked, this, &StoreWindow::Return_Products);
+    connect(cmdExtra, &QPushButton::clicked, this, &StoreWindow::Extra_Issue);
+    connect(cmdCount, &QPushButton::clicked, this, &StoreWindow::Post_Count);
+    connect(cmdUnpost, &QPushButton::clicked, this, &StoreWindow::Unpost);
     // A supply or a requisition posted elsewhere in the program: the balances follow.
-    connect(&WindowEvents::instance(), &WindowEvents::pricesChanged, this, &frmStore::Show_Balances);
-    connect(&WindowEvents::instance(), &WindowEvents::storeChanged, this, &frmStore::Show_Balances);
+    connect(&WindowEvents::instance(), &WindowEvents::pricesChanged, this, &StoreWindow::Show_Balances);
+    connect(&WindowEvents::instance(), &WindowEvents::storeChanged, this, &StoreWindow::Show_Balances);
     Set_Body(body);
 }
 
-void frmStore::Form_Load()
+void StoreWindow::Form_Load()
 {
     Restore_Geometry();
     cboStore->clear();
@@ -136,7 +136,7 @@ void frmStore::Form_Load()
     Show_Balances();
 }
 
-void frmStore::Layout_Controls()
+void StoreWindow::Layout_Controls()
 {
     // The frame's title bar is not the content's.
     const int w = Layout_Width(), h = Layout_Height() - (widget() ? height() - widget()->height() : 0), m = 8, line = cboStore->sizeHint().height();
@@ -168,17 +168,17 @@ void frmStore::Layout_Controls()
     }
 }
 
-qint32 frmStore::store() const { return cboStore->currentData().isValid() ? cboStore->currentData().toInt() : 0; }
+qint32 StoreWindow::store() const { return cboStore->currentData().isValid() ? cboStore->currentData().toInt() : 0; }
 
-qint32 frmStore::selectedProduct() const
+qint32 StoreWindow::selectedProduct() const
 {
     const int r = grdBalances->currentRow();
     return r >= 0 && grdBalances->item(r, ColCode) ? grdBalances->item(r, ColCode)->text().toInt() : 0;
 }
 
-QString frmStore::said(const QString& head, const QStringList& lines) const { return (QStringList{head} + lines).join(QChar(13)); }
+QString StoreWindow::said(const QString& head, const QStringList& lines) const { return (QStringList{head} + lines).join(QChar(13)); }
 
-void frmStore::Show_Balances()
+void StoreWindow::Show_Balances()
 {
     txtPerson->setText(store::Own_Person(store()));
     const qint32 kept = selectedProduct();
@@ -202,7 +202,7 @@ void frmStore::Show_Balances()
     Show_Movement();
 }
 
-void frmStore::Show_Movement()
+void StoreWindow::Show_Movement()
 {
     grdMovement->setRowCount(0);
     const qint32 kod = selectedProduct();
@@ -238,20 +238,20 @@ std::optional<double> askQuantity(const QString& prompt)
 }
 } // namespace
 
-void frmStore::Write_Off()
+void StoreWindow::Write_Off()
 {
     One_Line(QStringLiteral("Списание"), QStringLiteral("Списать «%1», количество:"), -1, QString(), true);
 }
 
-void frmStore::Return_Products() { One_Line(QStringLiteral("Возврат"), QStringLiteral("Вернуть на склад «%1», количество:"), 1, QString(), false); }
+void StoreWindow::Return_Products() { One_Line(QStringLiteral("Возврат"), QStringLiteral("Вернуть на склад «%1», количество:"), 1, QString(), false); }
 
-void frmStore::Extra_Issue()
+void StoreWindow::Extra_Issue()
 {
     // An issue of the day as its requisition is: the month's statement counts it on that day.
     One_Line(QStringLiteral("Расход"), QStringLiteral("Дозаказ «%1», количество:"), -1, QStringLiteral("дозаказ"), false);
 }
 
-void frmStore::One_Line(const QString& kind, const QString& prompt, int sign, const QString& number, bool withReason)
+void StoreWindow::One_Line(const QString& kind, const QString& prompt, int sign, const QString& number, bool withReason)
 {
     const qint32 kod = selectedProduct();
     if (kod <= 0) return void(prompts::message(QStringLiteral("Выберите продукт"), Title, prompts::Icon::Information, prompts::Ok));
@@ -275,7 +275,7 @@ void frmStore::One_Line(const QString& kind, const QString& prompt, int sign, co
     Show_Balances();
 }
 
-void frmStore::Post_Count()
+void StoreWindow::Post_Count()
 {
     QList<QPair<qint32, double>> counted;
     QStringList wrong;
@@ -301,7 +301,7 @@ void frmStore::Post_Count()
     Show_Balances();
 }
 
-void frmStore::Unpost()
+void StoreWindow::Unpost()
 {
     const QList<QPair<QString, QString>> docs = store::Posted_Documents(store());
     if (docs.isEmpty()) return void(prompts::message(QStringLiteral("На этом складе нет проведённых документов."), Title, prompts::Icon::Information, prompts::Ok));
@@ -318,7 +318,7 @@ void frmStore::Unpost()
     Show_Balances();
 }
 
-void frmStore::Month_Statement(MonthHow how)
+void StoreWindow::Month_Statement(MonthHow how)
 {
     const QDate d = dtpDate->date();
     const QString point = cboStore->currentText();
@@ -355,7 +355,7 @@ void frmStore::Month_Statement(MonthHow how)
     else docs::Save_Pdf_Document(name, Title, write);
 }
 
-void frmStore::Receive_Earlier()
+void StoreWindow::Receive_Earlier()
 {
     // What will be taken is said before the question: a store with movements takes only the
     // supplies dated before its first one.
@@ -381,4 +381,4 @@ void frmStore::Receive_Earlier()
     Show_Balances();
 }
 
-QWidget* frmStore::Main_Control() const { return grdBalances; }
+QWidget* StoreWindow::Main_Control() const { return grdBalances; }

@@ -7,10 +7,10 @@
 #include "core/app/settings_store.h"
 #include "core/data/connection_layer.h"
 #include "core/model/supplies.h"
-#include "ui/products/frm_prod_new.h"
+#include "ui/products/product_card_window.h"
 #include "ui/shell/components.h"
 #include "ui/main/main_window.h"
-#include "ui/supplies/frm_postavka.h"
+#include "ui/supplies/supply_window.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -40,7 +40,7 @@ protected:
     }
     QString costing() const { return baseFile(paths().NameBase); }
     // A cell typed as the user types it: the editor opened, the text, Enter.
-    void type(frmPostavka* w, int row, int col, const QString& text)
+    void type(SupplyWindow* w, int row, int col, const QString& text)
     {
         w->tblLines->setCurrentCell(row, col);
         w->tblLines->editItem(w->tblLines->item(row, col));
@@ -72,7 +72,7 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     db::Init_DB();
     openAll(); // the products as start-up reads them
     main->base_prod_Click();
-    frmPostavka* w = main->supply_Click();
+    SupplyWindow* w = main->supply_Click();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "Поставка");
     EXPECT_EQ(w->cboSel->count(), 2);
@@ -85,28 +85,28 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     // Line 1, ready on opening: the product chosen by its text, a point in the price; line 2
     // left empty.
     ASSERT_EQ(w->tblLines->rowCount(), 1);
-    type(w, 0, frmPostavka::ColProduct, "Картофель (1)");
-    type(w, 0, frmPostavka::ColQuantity, "40");
-    type(w, 0, frmPostavka::ColPrice, "32.5");
-    EXPECT_EQ(w->tblLines->item(0, frmPostavka::ColUnit)->text(), "кг"); // the first unit until another is chosen
+    type(w, 0, SupplyWindow::ColProduct, "Картофель (1)");
+    type(w, 0, SupplyWindow::ColQuantity, "40");
+    type(w, 0, SupplyWindow::ColPrice, "32.5");
+    EXPECT_EQ(w->tblLines->item(0, SupplyWindow::ColUnit)->text(), "кг"); // the first unit until another is chosen
     w->cmdAddLine->click();
 
     // A product asked for fills that blank line; its price no number: said, nothing stored.
     // A last line left blank is no line.
     w->Add_Line(2);
     ASSERT_EQ(w->tblLines->rowCount(), 2);
-    EXPECT_EQ(w->tblLines->item(1, frmPostavka::ColProduct)->text(), "Морковь (2)");
-    type(w, 1, frmPostavka::ColQuantity, "10");
-    type(w, 1, frmPostavka::ColPrice, "дёшево");
+    EXPECT_EQ(w->tblLines->item(1, SupplyWindow::ColProduct)->text(), "Морковь (2)");
+    type(w, 1, SupplyWindow::ColQuantity, "10");
+    type(w, 1, SupplyWindow::ColPrice, "дёшево");
     w->cmdAddLine->click();
     w->cmdSave->click();
     EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Строка 2: цена должна быть числом", "Поставка не записана."})});
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102").toInt(), 1);
 
     // Mended, with a markup typed with a comma and a unit chosen: stored.
-    type(w, 1, frmPostavka::ColPrice, "25");
-    type(w, 1, frmPostavka::ColMarkup, "2,5");
-    type(w, 1, frmPostavka::ColUnit, "шт");
+    type(w, 1, SupplyWindow::ColPrice, "25");
+    type(w, 1, SupplyWindow::ColMarkup, "2,5");
+    type(w, 1, SupplyWindow::ColUnit, "шт");
     w->cmdSave->click();
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Поставка от 05.03.2024, Рынок записана: новых цен — 1, обновлено — 1; принята на склад."});
     EXPECT_EQ(w->tblLines->rowCount(), 1); // a blank one for the next note
@@ -158,10 +158,10 @@ TEST_F(SupplyWindowTest, ANoteTypedInBecomesTheSupplyRowsAndThePricesShowAtOnce)
     // "Поставка..." from the price grid: the supply window with a line of this product.
     p->cPPrice_Click(1);
     EXPECT_EQ(w->tblLines->rowCount(), 1);
-    EXPECT_EQ(w->tblLines->item(0, frmPostavka::ColProduct)->text(), "Картофель (1)");
+    EXPECT_EQ(w->tblLines->item(0, SupplyWindow::ColProduct)->text(), "Картофель (1)");
 
     // Closing with a typed line asks; Cancel keeps it, No drops it.
-    type(w, 0, frmPostavka::ColQuantity, "3");
+    type(w, 0, SupplyWindow::ColQuantity, "3");
     boxes->answer(prompts::Cancel);
     EXPECT_FALSE(w->close());
     boxes->answer(prompts::No);
@@ -177,16 +177,16 @@ TEST_F(SupplyWindowTest, ANoteGoesIntoTheStoreChosen)
     settings::Reg_Save(settings::Calc, "SupplyStore", "1");
     db::Init_DB();
     openAll();
-    frmPostavka* w = main->supply_Click();
+    SupplyWindow* w = main->supply_Click();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->cboStore->count(), 2);
     EXPECT_EQ(w->cboStore->currentText(), "Столовая");
     w->cboStore->setCurrentIndex(1);
     w->dtpDate->setDate(QDate(2024, 3, 5));
     w->cboSel->setCurrentIndex(0);
-    type(w, 0, frmPostavka::ColProduct, "Морковь (2)");
-    type(w, 0, frmPostavka::ColQuantity, "12");
-    type(w, 0, frmPostavka::ColPrice, "20");
+    type(w, 0, SupplyWindow::ColProduct, "Морковь (2)");
+    type(w, 0, SupplyWindow::ColQuantity, "12");
+    type(w, 0, SupplyWindow::ColPrice, "20");
     w->cmdSave->click();
     ASSERT_EQ(boxes->take().size(), 1);
     EXPECT_TRUE(store::Balances(1, QDate(2024, 3, 5)).isEmpty());
@@ -203,13 +203,13 @@ TEST_F(SupplyWindowTest, ASecondSupplierOfAProductIsAskedAboutAtOnce)
 {
     db::Init_DB();
     openAll();
-    frmPostavka* w = main->supply_Click();
+    SupplyWindow* w = main->supply_Click();
     ASSERT_NE(w, nullptr);
     w->dtpDate->setDate(QDate(2024, 3, 5));
     w->cboSel->setCurrentIndex(0); // Овощебаза; Рынок supplies Картофель already
-    type(w, 0, frmPostavka::ColProduct, "Картофель (1)");
-    type(w, 0, frmPostavka::ColQuantity, "10");
-    type(w, 0, frmPostavka::ColPrice, "28");
+    type(w, 0, SupplyWindow::ColProduct, "Картофель (1)");
+    type(w, 0, SupplyWindow::ColQuantity, "10");
+    type(w, 0, SupplyWindow::ColPrice, "28");
     const QString ask = "У продукта «Картофель» теперь поставщиков: 2 («Рынок», «Овощебаза»), и калькуляции не сказано, чью цену брать: "
                         "блюда с ним будут стоить 0,00. Какую цену брать?";
     boxes->answer(prompts::Ok);
@@ -227,18 +227,18 @@ TEST_F(SupplyWindowTest, ASecondSupplierOfAProductIsAskedAboutAtOnce)
 
     // Рынок again: asked again; "the latest" becomes the rule, and nothing is asked after it.
     w->cboSel->setCurrentIndex(1);
-    type(w, 0, frmPostavka::ColProduct, "Картофель (1)");
-    type(w, 0, frmPostavka::ColQuantity, "5");
-    type(w, 0, frmPostavka::ColPrice, "31");
+    type(w, 0, SupplyWindow::ColProduct, "Картофель (1)");
+    type(w, 0, SupplyWindow::ColQuantity, "5");
+    type(w, 0, SupplyWindow::ColPrice, "31");
     boxes->answer(prompts::Ok);
     boxes->type(QString("По последней поставке — для всех продуктов нескольких поставщиков"));
     ASSERT_TRUE(w->Save_Supply());
     EXPECT_EQ(boxes->take().size(), 2);
     EXPECT_EQ(settings::Several_Suppliers(), settings::SeveralSuppliers::Latest);
     w->cboSel->setCurrentIndex(0);
-    type(w, 0, frmPostavka::ColProduct, "Картофель (1)");
-    type(w, 0, frmPostavka::ColQuantity, "5");
-    type(w, 0, frmPostavka::ColPrice, "29");
+    type(w, 0, SupplyWindow::ColProduct, "Картофель (1)");
+    type(w, 0, SupplyWindow::ColQuantity, "5");
+    type(w, 0, SupplyWindow::ColPrice, "29");
     boxes->answer(prompts::Ok);
     ASSERT_TRUE(w->Save_Supply());
     EXPECT_EQ(boxes->take().size(), 1);
@@ -252,12 +252,12 @@ TEST_F(SupplyWindowTest, AUnitTurnedRoundIsSaidBeforeTheNoteIsStored)
     unit(3, "г", 0.001);
     db::Init_DB();
     openAll();
-    frmPostavka* w = main->supply_Click();
+    SupplyWindow* w = main->supply_Click();
     ASSERT_NE(w, nullptr);
-    type(w, 0, frmPostavka::ColProduct, "Морковь (2)");
-    type(w, 0, frmPostavka::ColQuantity, "500");
-    type(w, 0, frmPostavka::ColUnit, "г");
-    type(w, 0, frmPostavka::ColPrice, "0,05");
+    type(w, 0, SupplyWindow::ColProduct, "Морковь (2)");
+    type(w, 0, SupplyWindow::ColQuantity, "500");
+    type(w, 0, SupplyWindow::ColUnit, "г");
+    type(w, 0, SupplyWindow::ColPrice, "0,05");
     boxes->answer(prompts::No);
     EXPECT_FALSE(w->Save_Supply());
     EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Проверьте единицы измерения (меню Базы → Единицы измерения):",

@@ -1,6 +1,6 @@
 // The menu window's document commands: they gather the dishes the tree points at and
 // hand them to the card and listing builders.
-#include "ui/menu/frm_menu.h"
+#include "ui/menu/menu_window.h"
 
 #include "core/menu/menu_store.h"
 

@@ -1,4 +1,4 @@
-#include "ui/menu/frm_menu.h"
+#include "ui/menu/menu_window.h"
 #include "ui/shell/date_box.h"
 #include "core/app/limits.h"
 #include "core/store/eaters.h"

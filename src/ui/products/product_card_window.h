@@ -15,7 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class frmSpisProd;
+class ProductList;
 
 class frmProdNew : public ChildWindow {
     Q_OBJECT
@@ -91,7 +91,7 @@ public:
     void Def_Meh_Obr();
     void cPMeh_Click(int itemNumber);
 
-    frmSpisProd* spisProd() const { return m_spis; }
+    ProductList* spisProd() const { return m_spis; }
     // The products recordset of connection 2, current and at the product shown.
     void Products();
 
@@ -132,5 +132,5 @@ private:
     bool m_writing = false;                      // a row is being stored (and may ask)
     int m_deferred = 0;
     bool m_filling = false;
-    frmSpisProd* m_spis = nullptr;
+    ProductList* m_spis = nullptr;
 };

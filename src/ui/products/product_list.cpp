@@ -1,7 +1,7 @@
-#include "ui/products/frm_spis_prod.h"
+#include "ui/products/product_list.h"
 
 #include "core/model/product_card.h"
-#include "ui/products/frm_prod_new.h"
+#include "ui/products/product_card_window.h"
 #include "ui/shell/child_window.h"
 
 #include <QKeyEvent>
@@ -9,7 +9,7 @@
 #include <QListWidget>
 
 
-frmSpisProd::frmSpisProd(frmProdNew* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), m_owner(owner)
+ProductList::ProductList(frmProdNew* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), m_owner(owner)
 {
     setObjectName(QStringLiteral("frmSpisProd"));
     resize(Twips_To_Px(3090, this), Twips_To_Px(1545, this));
@@ -26,7 +26,7 @@ frmSpisProd::frmSpisProd(frmProdNew* owner) : QWidget(owner, Qt::Tool | Qt::Fram
     });
 }
 
-void frmSpisProd::Open_At(const QPoint& global)
+void ProductList::Open_At(const QPoint& global)
 {
     m_closing = false;
     Form_Load();
@@ -36,7 +36,7 @@ void frmSpisProd::Open_At(const QPoint& global)
     cboProd->setFocus();
 }
 
-void frmSpisProd::Form_Load()
+void ProductList::Form_Load()
 {
     m_owner->Products();
     cboProd->clear();
@@ -51,7 +51,7 @@ void frmSpisProd::Form_Load()
     if (n > 0) product_card::First();
 }
 
-void frmSpisProd::Choose(int index)
+void ProductList::Choose(int index)
 {
     if (!m_owner->Leave_New_Product()) {
         m_closing = true;
@@ -67,13 +67,13 @@ void frmSpisProd::Choose(int index)
     close();
 }
 
-void frmSpisProd::leave()
+void ProductList::leave()
 {
     if (m_closing || !isVisible()) return;
     Choose(cboProd->currentRow());
 }
 
-void frmSpisProd::matchFrom(int from, int step)
+void ProductList::matchFrom(int from, int step)
 {
     const QString wanted = Search_Text.toLower();
     for (int i = from; i >= 0 && i < cboProd->count(); i += step) {
@@ -84,7 +84,7 @@ void frmSpisProd::matchFrom(int from, int step)
     }
 }
 
-void frmSpisProd::Search_Key(int key, const QString& text)
+void ProductList::Search_Key(int key, const QString& text)
 {
     if (key == Qt::Key_Backspace) Search_Text.chop(1);
     else if (key == Qt::Key_Delete) Search_Text.clear();
@@ -93,7 +93,7 @@ void frmSpisProd::Search_Key(int key, const QString& text)
     lblBuff->setText(Search_Text);
 }
 
-bool frmSpisProd::eventFilter(QObject* watched, QEvent* event)
+bool ProductList::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != cboProd) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
@@ -136,7 +136,7 @@ bool frmSpisProd::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool frmSpisProd::event(QEvent* e)
+bool ProductList::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowDeactivate) leave();
     return QWidget::event(e);

@@ -1,4 +1,4 @@
-#include "ui/lists/frm_feat.h"
+#include "ui/lists/preferences_window.h"
 
 #include "core/model/reference_lists.h"
 #include "core/store/ledger.h"

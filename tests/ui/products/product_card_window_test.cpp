@@ -3,8 +3,8 @@
 #include "ui/main/app_start.h"
 
 #include "core/data/connection_layer.h"
-#include "ui/products/frm_prod_new.h"
-#include "ui/products/frm_spis_prod.h"
+#include "ui/products/product_card_window.h"
+#include "ui/products/product_list.h"
 #include "ui/main/main_window.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -775,7 +775,7 @@ TEST_F(ProductWindowTest, TheQuickSearchList)
               "3, 'Уксус', NULL, 0, 100", "4, 'Свёкла', 'Свёкла столовая', 0, 80"});
     frmProdNew* w = open();
     w->cmdSpis_Click();
-    frmSpisProd* s = w->spisProd();
+    ProductList* s = w->spisProd();
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->cboProd->count(), 4);
     EXPECT_EQ(s->cboProd->item(2)->text(), "[без имени]");

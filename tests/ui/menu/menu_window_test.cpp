@@ -5,13 +5,13 @@
 #include "core/data/transaction.h"
 #include "core/app/helpers.h"
 #include "core/costing/costing.h"
-#include "ui/menu/frm_menu.h"
+#include "ui/menu/menu_window.h"
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
 #include "ui/main/main_window.h"
 #include "ui/main/app_start.h"
-#include "ui/menu/frm_eaters.h"
-#include "ui/store/frm_store.h"
+#include "ui/menu/eaters_window.h"
+#include "ui/store/store_window.h"
 #include "core/store/ledger.h"
 #include <QAction>
 #include "core/store/eaters.h"
@@ -1181,7 +1181,7 @@ TEST_F(MenuWindowTest, TheDaysEatersAreTypedStoredAndGoIntoTheRequisition)
     dishes(1).Item(1)->prods().Portions = 20;
     dishes(2).Item(1)->prods().Portions = 5;
     w->cPMenu_Click(w->cPMenu->IndexForKey("Eaters"));
-    auto* e = opened<frmEaters>();
+    auto* e = opened<EatersWindow>();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->lblDay->text(), "На 15.01.2024, Столовая №1");
     ASSERT_EQ(e->grid->rowCount(), 3);
@@ -1280,20 +1280,20 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
 
     // The store window at the day: the balances, the movement of the product selected.
     main->findChild<QAction*>("store")->trigger();
-    auto* s = opened<frmStore>();
+    auto* s = opened<StoreWindow>();
     ASSERT_NE(s, nullptr);
     s->dtpDate->setDate(day);
     ASSERT_EQ(s->grdBalances->rowCount(), 2);
-    EXPECT_EQ(s->grdBalances->item(0, frmStore::ColName)->text(), "Картофель");
-    EXPECT_EQ(s->grdBalances->item(0, frmStore::ColQty)->text(), "95,000");
-    EXPECT_EQ(s->grdBalances->item(0, frmStore::ColValue)->text(), "7600,00"); // 95 kg at 80, FIFO
+    EXPECT_EQ(s->grdBalances->item(0, StoreWindow::ColName)->text(), "Картофель");
+    EXPECT_EQ(s->grdBalances->item(0, StoreWindow::ColQty)->text(), "95,000");
+    EXPECT_EQ(s->grdBalances->item(0, StoreWindow::ColValue)->text(), "7600,00"); // 95 kg at 80, FIFO
     // Figures stand right, under one another; every header is read whole.
-    for (int c : {int(frmStore::ColQty), int(frmStore::ColValue)}) {
+    for (int c : {int(StoreWindow::ColQty), int(StoreWindow::ColValue)}) {
         EXPECT_EQ(s->grdBalances->item(0, c)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter)) << c;
         const QString caption = s->grdBalances->horizontalHeaderItem(c)->text();
         EXPECT_GE(s->grdBalances->columnWidth(c), s->grdBalances->horizontalHeader()->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
     }
-    s->grdBalances->setCurrentCell(0, frmStore::ColName);
+    s->grdBalances->setCurrentCell(0, StoreWindow::ColName);
     ASSERT_EQ(s->grdMovement->rowCount(), 3);
     EXPECT_EQ(s->grdMovement->item(2, 1)->text(), "Расход № 1 от 15.01.2024");
     EXPECT_EQ(s->grdMovement->item(2, 2)->text(), "-5,000");
@@ -1324,13 +1324,13 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     ASSERT_EQ(told.size(), 2);
     EXPECT_TRUE(told[1].startsWith("Расход № дозаказ от 15.01.2024 — проведено.")) << told[1].toStdString();
     EXPECT_TRUE(told[1].endsWith("«Картофель»: остаток 93,000 кг"));
-    s->grdBalances->item(0, frmStore::ColCounted)->setText("90");
+    s->grdBalances->item(0, StoreWindow::ColCounted)->setText("90");
     s->cmdCount->click();
     told = boxes->takeTexts();
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].endsWith("«Картофель»: остаток 90,000 кг")) << told[0].toStdString();
-    EXPECT_EQ(s->grdBalances->item(0, frmStore::ColQty)->text(), "90,000");
-    EXPECT_EQ(s->grdBalances->item(1, frmStore::ColQty)->text(), "96,000");
+    EXPECT_EQ(s->grdBalances->item(0, StoreWindow::ColQty)->text(), "90,000");
+    EXPECT_EQ(s->grdBalances->item(1, StoreWindow::ColQty)->text(), "96,000");
 
     // The next day's requisition: the month's statement is the sum of the two posted, each on
     // its day, valued as the store values its issues (FIFO: 80 and 100 a kg, as received).

@@ -15,10 +15,10 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-class frmStore : public ChildWindow {
+class StoreWindow : public ChildWindow {
     Q_OBJECT
 public:
-    explicit frmStore(QWidget* parent = nullptr);
+    explicit StoreWindow(QWidget* parent = nullptr);
     void Form_Load() override;
     QWidget* Main_Control() const override;
     // The balances read again for the store and date chosen.

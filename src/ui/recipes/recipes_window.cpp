@@ -1,4 +1,4 @@
-#include "ui/recipes/frm_recipes.h"
+#include "ui/recipes/recipes_window.h"
 #include "core/costing/recipe_tables.h"
 
 #include "core/app/helpers.h"
@@ -68,7 +68,7 @@ QString dishKey(const QString& table, const QString& name) { return QStringLiter
 
 } // namespace
 
-frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
+RecipesWindow::RecipesWindow(QWidget* parent) : ChildWindow(Title, false, parent)
 {
     setObjectName(QStringLiteral("frmRecipes"));
     m_body = new QWidget(this);
@@ -137,9 +137,9 @@ frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
     box->addWidget(tblLines, 1);
 
     box->addLayout(Line_Buttons(right, QStringLiteral("Со&хранить блюдо"), &cmdAddLine, &cmdDelLine, &cmdSave));
-    connect(cmdAddLine, &QPushButton::clicked, this, &frmRecipes::Add_Line);
-    connect(cmdDelLine, &QPushButton::clicked, this, &frmRecipes::Del_Line);
-    connect(cmdSave, &QPushButton::clicked, this, &frmRecipes::Save_Dish);
+    connect(cmdAddLine, &QPushButton::clicked, this, &RecipesWindow::Add_Line);
+    connect(cmdDelLine, &QPushButton::clicked, this, &RecipesWindow::Del_Line);
+    connect(cmdSave, &QPushButton::clicked, this, &RecipesWindow::Save_Dish);
 
     auto* texts = new QHBoxLayout;
     auto* sectionLabel = new QLabel(QStringLiteral("&Текст карты:"), right);
@@ -180,7 +180,7 @@ frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
     });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { doc.undoStack()->redo(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save_Dish(); });
-    connect(&doc, &RecipeDocument::changed, this, &frmRecipes::refill);
+    connect(&doc, &RecipeDocument::changed, this, &RecipesWindow::refill);
 
     cPRecipes = new PopupMenu(trvRecipes);
     for (const char* c : {"&Новое блюдо...", "&Копировать блюдо...", "&Удалить блюдо", "-", "Новая &база...", "&Переименовать базу...",
@@ -188,11 +188,11 @@ frmRecipes::frmRecipes(QWidget* parent) : ChildWindow(Title, false, parent)
                           "&Технологическая карта (ТК)...", "Технико-технологическая карта (ТТ&К)..."})
         cPRecipes->AddItem(QString::fromUtf8(c));
     cPRecipes->onClick = [this](int i) { cPRecipes_Click(i); };
-    connect(trvRecipes, &QTreeWidget::currentItemChanged, this, &frmRecipes::treeSelected);
+    connect(trvRecipes, &QTreeWidget::currentItemChanged, this, &RecipesWindow::treeSelected);
     connect(trvRecipes, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) { loadDishes(i); });
 }
 
-void frmRecipes::Form_Load()
+void RecipesWindow::Form_Load()
 {
     Restore_Geometry();
     Load_Bases();
@@ -201,7 +201,7 @@ void frmRecipes::Form_Load()
 
 // ------------------------------------------------------------------ the tree
 
-void frmRecipes::Load_Bases()
+void RecipesWindow::Load_Bases()
 {
     m_moving = true;
     trvRecipes->clear();
@@ -214,7 +214,7 @@ void frmRecipes::Load_Bases()
     m_moving = false;
 }
 
-void frmRecipes::loadDishes(QTreeWidgetItem* base)
+void RecipesWindow::loadDishes(QTreeWidgetItem* base)
 {
     if (!base || base->parent() || base->childCount() > 0) return;
     const QString table = base->data(0, TableRole).toString();
@@ -227,20 +227,20 @@ void frmRecipes::loadDishes(QTreeWidgetItem* base)
     base->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
-QTreeWidgetItem* frmRecipes::baseItem(const QString& table) const
+QTreeWidgetItem* RecipesWindow::baseItem(const QString& table) const
 {
     for (int i = 0; i < trvRecipes->topLevelItemCount(); ++i)
         if (trvRecipes->topLevelItem(i)->data(0, TableRole).toString() == table) return trvRecipes->topLevelItem(i);
     return nullptr;
 }
 
-QString frmRecipes::Current_Table() const
+QString RecipesWindow::Current_Table() const
 {
     const QTreeWidgetItem* i = trvRecipes->currentItem();
     return i ? i->data(0, TableRole).toString() : doc.table();
 }
 
-void frmRecipes::treeSelected(QTreeWidgetItem* now, QTreeWidgetItem* before)
+void RecipesWindow::treeSelected(QTreeWidgetItem* now, QTreeWidgetItem* before)
 {
     if (m_moving || !now) return;
     const QString table = now->data(0, TableRole).toString(), name = now->data(0, DishRole).toString();
@@ -267,7 +267,7 @@ void frmRecipes::treeSelected(QTreeWidgetItem* now, QTreeWidgetItem* before)
     doc.load(table, d, texts);
 }
 
-bool frmRecipes::Select(const QString& table, const QString& name)
+bool RecipesWindow::Select(const QString& table, const QString& name)
 {
     QTreeWidgetItem* base = baseItem(table);
     if (!base) return false;
@@ -280,7 +280,7 @@ bool frmRecipes::Select(const QString& table, const QString& name)
     return trvRecipes->currentItem() == target;
 }
 
-void frmRecipes::recipesChanged()
+void RecipesWindow::recipesChanged()
 {
     // The other windows that show dishes read them again.
     emit WindowEvents::instance().recipesChanged();
@@ -288,7 +288,7 @@ void frmRecipes::recipesChanged()
 
 // ------------------------------------------------------------------ the dish shown
 
-void frmRecipes::refill()
+void RecipesWindow::refill()
 {
     m_filling = true;
     const bool open = doc.isOpen();
@@ -340,7 +340,7 @@ void frmRecipes::refill()
     m_filling = false;
 }
 
-QList<QPair<QString, QVariant>> frmRecipes::productChoices() const
+QList<QPair<QString, QVariant>> RecipesWindow::productChoices() const
 {
     QList<QPair<QString, QVariant>> out;
     for (const ProductName& p : Product_Names()) out.append({p.shown() + QStringLiteral(" (") + QString::number(p.code) + QLatin1Char(')'), productKey(QString::number(p.code))});
@@ -351,7 +351,7 @@ QList<QPair<QString, QVariant>> frmRecipes::productChoices() const
     return out;
 }
 
-QList<QPair<QString, QVariant>> frmRecipes::variantChoices(int row) const
+QList<QPair<QString, QVariant>> RecipesWindow::variantChoices(int row) const
 {
     QList<QPair<QString, QVariant>> out{{QStringLiteral("(стандартн.)"), 0}};
     if (row < 0 || row >= doc.lines().size()) return out;
@@ -363,7 +363,7 @@ QList<QPair<QString, QVariant>> frmRecipes::variantChoices(int row) const
     return out;
 }
 
-void frmRecipes::lineEdited(int row, int col)
+void RecipesWindow::lineEdited(int row, int col)
 {
     if (row < 0 || row >= doc.lines().size()) return;
     RecipeDocument::EditLine e = doc.lines()[row];
@@ -449,7 +449,7 @@ void frmRecipes::lineEdited(int row, int col)
     });
 }
 
-void frmRecipes::Add_Line()
+void RecipesWindow::Add_Line()
 {
     if (!doc.isOpen()) return;
     const int r = tblLines->currentRow() >= 0 ? tblLines->currentRow() + 1 : int(doc.lines().size());
@@ -458,7 +458,7 @@ void frmRecipes::Add_Line()
     tblLines->setFocus();
 }
 
-void frmRecipes::Del_Line()
+void RecipesWindow::Del_Line()
 {
     const int r = tblLines->currentRow();
     if (doc.isOpen() && r >= 0) doc.removeLine(r);
@@ -466,7 +466,7 @@ void frmRecipes::Del_Line()
 
 // ------------------------------------------------------------------ storing
 
-bool frmRecipes::Save_Dish()
+bool RecipesWindow::Save_Dish()
 {
     if (!doc.isOpen()) return true;
     // What is typed but not yet taken counts.
@@ -501,7 +501,7 @@ bool frmRecipes::Save_Dish()
     return true;
 }
 
-bool frmRecipes::Leave_Dish()
+bool RecipesWindow::Leave_Dish()
 {
     if (!doc.isOpen() || !doc.isModified()) return true;
     const auto answer = prompts::message(QStringLiteral("Сохранить изменения блюда?"), Title, prompts::Icon::Question, prompts::Yes | prompts::No | prompts::Cancel);
@@ -510,13 +510,13 @@ bool frmRecipes::Leave_Dish()
     return true;
 }
 
-void frmRecipes::closeEvent(QCloseEvent* e)
+void RecipesWindow::closeEvent(QCloseEvent* e)
 {
     if (!Leave_Dish()) return e->ignore();
     ChildWindow::closeEvent(e);
 }
 
-void frmRecipes::New_Dish()
+void RecipesWindow::New_Dish()
 {
     const QString table = Current_Table();
     if (table.isEmpty()) {
@@ -532,7 +532,7 @@ void frmRecipes::New_Dish()
     txtOut->setFocus();
 }
 
-void frmRecipes::Copy_Dish()
+void RecipesWindow::Copy_Dish()
 {
     if (!doc.isOpen() || doc.storedName().isEmpty()) return;
     if (!Leave_Dish()) return;
@@ -558,7 +558,7 @@ void frmRecipes::Copy_Dish()
     recipesChanged();
 }
 
-void frmRecipes::Delete_Dish()
+void RecipesWindow::Delete_Dish()
 {
     if (!doc.isOpen() || doc.storedName().isEmpty()) return;
     const QString table = doc.table(), name = doc.storedName();
@@ -579,7 +579,7 @@ void frmRecipes::Delete_Dish()
     recipesChanged();
 }
 
-void frmRecipes::New_Base()
+void RecipesWindow::New_Base()
 {
     const auto title = prompts::input(QStringLiteral("Название новой базы рецептур:"), Title);
     if (!title || title->trimmed().isEmpty()) return;
@@ -594,7 +594,7 @@ void frmRecipes::New_Base()
     recipesChanged();
 }
 
-bool frmRecipes::Ask_Collection(const QString& table)
+bool RecipesWindow::Ask_Collection(const QString& table)
 {
     const recipes::Collection was = recipes::Base_Collection(table);
     const auto title = prompts::input(QStringLiteral("Сборник рецептур, из которого блюда базы (для ТК, ТТК и ОП-1; можно оставить пустым):"), Title, was.title);
@@ -611,7 +611,7 @@ bool frmRecipes::Ask_Collection(const QString& table)
     return true;
 }
 
-void frmRecipes::Rename_Base()
+void RecipesWindow::Rename_Base()
 {
     const QString table = Current_Table();
     const recipes::DishBase b = recipes::Base_Of(table);
@@ -634,7 +634,7 @@ void frmRecipes::Rename_Base()
     recipesChanged();
 }
 
-void frmRecipes::Delete_Base()
+void RecipesWindow::Delete_Base()
 {
     const QString table = Current_Table();
     const recipes::DishBase b = recipes::Base_Of(table);
@@ -657,7 +657,7 @@ void frmRecipes::Delete_Base()
 
 // ------------------------------------------------------------------ commands
 
-void frmRecipes::popup(bool atTree)
+void RecipesWindow::popup(bool atTree)
 {
     const bool dish = doc.isOpen() && !doc.storedName().isEmpty();
     cPRecipes->SetEnabled(2, dish);
@@ -673,7 +673,7 @@ void frmRecipes::popup(bool atTree)
     else cPRecipes->ShowAtCursor();
 }
 
-void frmRecipes::cPRecipes_Click(int itemNumber)
+void RecipesWindow::cPRecipes_Click(int itemNumber)
 {
     switch (itemNumber) {
     case 1: New_Dish(); break;
@@ -690,7 +690,7 @@ void frmRecipes::cPRecipes_Click(int itemNumber)
     }
 }
 
-bool frmRecipes::eventFilter(QObject* watched, QEvent* event)
+bool RecipesWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == trvRecipes || watched == trvRecipes->viewport()) && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
@@ -710,7 +710,7 @@ bool frmRecipes::eventFilter(QObject* watched, QEvent* event)
     return ChildWindow::eventFilter(watched, event);
 }
 
-void frmRecipes::Import_Table()
+void RecipesWindow::Import_Table()
 {
     if (!Leave_Dish()) return;
     const std::optional<QString> file = prompts::openFile(QStringLiteral("Файл рецептур"), QDir::homePath(),
@@ -745,7 +745,7 @@ void frmRecipes::Import_Table()
     prompts::message(text, Title, prompts::Icon::Information, prompts::Ok);
 }
 
-void frmRecipes::Export_Table()
+void RecipesWindow::Export_Table()
 {
     const recipes::DishBase b = recipes::Base_Of(Current_Table());
     if (b.table.isEmpty()) return;
@@ -760,7 +760,7 @@ void frmRecipes::Export_Table()
     prompts::status(QStringLiteral("База «") + b.title + QStringLiteral("» выгружена в ") + *file);
 }
 
-void frmRecipes::Tech_Card(docs::TechForm form)
+void RecipesWindow::Tech_Card(docs::TechForm form)
 {
     const QString title = form == docs::TechForm::TK ? QStringLiteral("Технологическая карта") : QStringLiteral("Технико-технологическая карта");
     // A card shows the dish as stored: changes not saved are asked about first.
@@ -810,4 +810,4 @@ void frmRecipes::Tech_Card(docs::TechForm form)
     }
 }
 
-QWidget* frmRecipes::Main_Control() const { return trvRecipes; }
+QWidget* RecipesWindow::Main_Control() const { return trvRecipes; }

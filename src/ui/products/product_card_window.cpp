@@ -1,4 +1,4 @@
-#include "ui/products/frm_prod_new.h"
+#include "ui/products/product_card_window.h"
 
 #include <QTimer>
 
@@ -11,7 +11,7 @@
 #include "core/model/supplies.h"
 #include "core/costing/nutrition.h"
 #include "ui/shell/window_events.h"
-#include "ui/products/frm_spis_prod.h"
+#include "ui/products/product_list.h"
 #include "core/costing/pricing.h"
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
@@ -697,7 +697,7 @@ void frmProdNew::chkSez_Click()
 
 void frmProdNew::cmdSpis_Click()
 {
-    if (!m_spis) m_spis = new frmSpisProd(this);
+    if (!m_spis) m_spis = new ProductList(this);
     const int left = Px_To_Twips(cmdSpis->x(), this) + Px_To_Twips(x(), this) + 50;
     const int top = 2 * Px_To_Twips(cmdSpis->height(), this) + Px_To_Twips(y(), this) + Px_To_Twips(cmdSpis->y(), this) + 50;
     m_spis->Open_At(mapToGlobal(QPoint(0, 0)) - pos() + QPoint(Twips_To_Px(left, this), Twips_To_Px(top, this)));

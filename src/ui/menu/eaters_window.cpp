@@ -1,4 +1,4 @@
-#include "ui/menu/frm_eaters.h"
+#include "ui/menu/eaters_window.h"
 
 #include "core/app/helpers.h"
 #include "core/app/prompts.h"
@@ -15,7 +15,7 @@ const QString Title = QStringLiteral("Довольствующиеся");
 enum Column { Group, Variant, Eaters, Staff, Planned };
 } // namespace
 
-frmEaters::frmEaters(QWidget* parent) : ChildWindow(Title, false, parent)
+EatersWindow::EatersWindow(QWidget* parent) : ChildWindow(Title, false, parent)
 {
     setObjectName(QStringLiteral("frmEaters"));
     auto* body = new QWidget(this);
@@ -55,13 +55,13 @@ frmEaters::frmEaters(QWidget* parent) : ChildWindow(Title, false, parent)
     connect(cmdDel, &QPushButton::clicked, this, [this] {
         if (grid->currentRow() >= 0) grid->removeRow(grid->currentRow());
     });
-    connect(cmdSave, &QPushButton::clicked, this, &frmEaters::Save);
+    connect(cmdSave, &QPushButton::clicked, this, &EatersWindow::Save);
     Set_Body(body);
 }
 
-void frmEaters::Form_Load() { Restore_Geometry(); }
+void EatersWindow::Form_Load() { Restore_Geometry(); }
 
-void frmEaters::Layout_Controls()
+void EatersWindow::Layout_Controls()
 {
     // The frame's title bar is not the content's.
     const int w = Layout_Width(), h = Layout_Height() - (widget() ? height() - widget()->height() : 0), m = 8, bh = cmdSave->sizeHint().height();
@@ -75,7 +75,7 @@ void frmEaters::Layout_Controls()
     }
 }
 
-void frmEaters::Add_Row(const QString& group, const QString& variant, int eaters, int staff, double planned)
+void EatersWindow::Add_Row(const QString& group, const QString& variant, int eaters, int staff, double planned)
 {
     const int r = grid->rowCount();
     grid->insertRow(r);
@@ -87,7 +87,7 @@ void frmEaters::Add_Row(const QString& group, const QString& variant, int eaters
     cell(Planned, helpers::Fixed_Text(planned, 2));
 }
 
-void frmEaters::Show_Day(const QDate& date, qint32 point, const QString& pointName, const QStringList& variants)
+void EatersWindow::Show_Day(const QDate& date, qint32 point, const QString& pointName, const QStringList& variants)
 {
     m_date = date;
     m_point = point;
@@ -106,7 +106,7 @@ void frmEaters::Show_Day(const QDate& date, qint32 point, const QString& pointNa
     Layout_Controls();
 }
 
-bool frmEaters::Save()
+bool EatersWindow::Save()
 {
     QList<eaters::DayGroup> rows;
     QStringList wrong;
@@ -153,4 +153,4 @@ bool frmEaters::Save()
     return false;
 }
 
-QWidget* frmEaters::Main_Control() const { return grid; }
+QWidget* EatersWindow::Main_Control() const { return grid; }

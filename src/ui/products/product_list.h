@@ -9,10 +9,10 @@ class QLabel;
 class QListWidget;
 class frmProdNew;
 
-class frmSpisProd : public QWidget {
+class ProductList : public QWidget {
     Q_OBJECT
 public:
-    explicit frmSpisProd(frmProdNew* owner);
+    explicit ProductList(frmProdNew* owner);
 
     // Loads the list and shows the window at a point of the screen.
     void Open_At(const QPoint& global);

@@ -1,4 +1,4 @@
-#include "ui/lists/frm_eater_groups.h"
+#include "ui/lists/eater_groups_window.h"
 
 #include "core/app/prompts.h"
 #include "core/store/eaters.h"
@@ -9,27 +9,27 @@ namespace {
 const QString Title = QStringLiteral("Группы довольствующихся");
 }
 
-frmEaterGroups::frmEaterGroups(QWidget* parent) : NameListWindow(Title, parent)
+EaterGroupsWindow::EaterGroupsWindow(QWidget* parent) : NameListWindow(Title, parent)
 {
     setObjectName(QStringLiteral("frmEaterGroups"));
     list->setObjectName(QStringLiteral("lGroups"));
 }
 
-void frmEaterGroups::Form_Load()
+void EaterGroupsWindow::Form_Load()
 {
     list->clear();
     list->addItems(eaters::Group_Names());
     list->setCurrentRow(0);
 }
 
-void frmEaterGroups::Save_Params()
+void EaterGroupsWindow::Save_Params()
 {
     QStringList names;
     for (int i = 0; i < list->count(); ++i) names.append(list->item(i)->text());
     eaters::Save_Group_Names(names);
 }
 
-void frmEaterGroups::Rename(int row)
+void EaterGroupsWindow::Rename(int row)
 {
     const auto answer = prompts::input(QStringLiteral("Введите новое название:"), Title, list->item(row)->text());
     if (!answer || answer->trimmed().isEmpty()) return;
@@ -37,14 +37,14 @@ void frmEaterGroups::Rename(int row)
     Save_Params();
 }
 
-void frmEaterGroups::Remove(int row)
+void EaterGroupsWindow::Remove(int row)
 {
     if (!prompts::asked(QStringLiteral("Удалить - '") + list->item(row)->text() + QStringLiteral("' ?"), QString())) return;
     delete list->takeItem(row);
     Save_Params();
 }
 
-void frmEaterGroups::Insert()
+void EaterGroupsWindow::Insert()
 {
     const auto answer = prompts::input(QStringLiteral("Введите наименование:"), Title, QStringLiteral("(группа, например «Дети (3-7 лет), диета»)"));
     if (!answer || answer->trimmed().isEmpty()) return;

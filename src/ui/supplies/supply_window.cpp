@@ -1,4 +1,4 @@
-#include "ui/supplies/frm_postavka.h"
+#include "ui/supplies/supply_window.h"
 #include "ui/shell/date_box.h"
 #include "core/store/ledger.h"
 #include "core/model/reference_lists.h"
@@ -58,7 +58,7 @@ QList<QPair<QString, QVariant>> asChoices(const QList<QPair<QString, qint32>>& l
 
 } // namespace
 
-frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
+SupplyWindow::SupplyWindow(QWidget* parent) : ChildWindow(Title, false, parent)
 {
     setObjectName(QStringLiteral("frmPostavka"));
     m_body = new QWidget(this);
@@ -110,11 +110,11 @@ frmPostavka::frmPostavka(QWidget* parent) : ChildWindow(Title, false, parent)
 
     box->addLayout(Line_Buttons(m_body, QStringLiteral("&Записать поставку"), &cmdAddLine, &cmdDelLine, &cmdSave));
     connect(cmdAddLine, &QPushButton::clicked, this, [this] { Add_Line(); });
-    connect(cmdDelLine, &QPushButton::clicked, this, &frmPostavka::Del_Line);
-    connect(cmdSave, &QPushButton::clicked, this, &frmPostavka::Save_Supply);
+    connect(cmdDelLine, &QPushButton::clicked, this, &SupplyWindow::Del_Line);
+    connect(cmdSave, &QPushButton::clicked, this, &SupplyWindow::Save_Supply);
 }
 
-void frmPostavka::Form_Load()
+void SupplyWindow::Form_Load()
 {
     Restore_Geometry();
     Load_Lists();
@@ -122,14 +122,14 @@ void frmPostavka::Form_Load()
     Add_Line();
 }
 
-bool frmPostavka::lineBlank(int r) const
+bool SupplyWindow::lineBlank(int r) const
 {
     for (int c : {ColProduct, ColQuantity, ColPrice, ColMarkup})
         if (tblLines->item(r, c) && !tblLines->item(r, c)->text().trimmed().isEmpty()) return false;
     return true;
 }
 
-void frmPostavka::Load_Lists()
+void SupplyWindow::Load_Lists()
 {
     cboSel->clear();
     for (const NamedCode& s : Supplier_List()) cboSel->addItem(s.name, s.code);
@@ -147,7 +147,7 @@ void frmPostavka::Load_Lists()
         productChoices.append({p.shown() + QStringLiteral(" (") + QString::number(p.code) + QLatin1Char(')'), p.code});
 }
 
-void frmPostavka::Add_Line(qint32 product)
+void SupplyWindow::Add_Line(qint32 product)
 {
     // A product asked for fills the blank line at the end rather than adding one below it.
     int r = tblLines->rowCount();
@@ -168,13 +168,13 @@ void frmPostavka::Add_Line(qint32 product)
     tblLines->setFocus();
 }
 
-void frmPostavka::Del_Line()
+void SupplyWindow::Del_Line()
 {
     const int r = tblLines->currentRow();
     if (r >= 0) tblLines->removeRow(r);
 }
 
-bool frmPostavka::Save_Supply()
+bool SupplyWindow::Save_Supply()
 {
     // Every line read and checked first; every fault is said, each with its line, and nothing is stored.
     QList<SupplyLine> lines;
@@ -277,7 +277,7 @@ bool frmPostavka::Save_Supply()
     return true;
 }
 
-bool frmPostavka::eventFilter(QObject* watched, QEvent* event)
+bool SupplyWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == tblLines && event->type() == QEvent::KeyPress) { // while a cell is edited its editor has the keys
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -298,7 +298,7 @@ bool frmPostavka::eventFilter(QObject* watched, QEvent* event)
     return ChildWindow::eventFilter(watched, event);
 }
 
-void frmPostavka::closeEvent(QCloseEvent* e)
+void SupplyWindow::closeEvent(QCloseEvent* e)
 {
     // Typed lines not stored are asked about, as a menu or a product is.
     bool typed = false;
@@ -311,4 +311,4 @@ void frmPostavka::closeEvent(QCloseEvent* e)
     ChildWindow::closeEvent(e);
 }
 
-QWidget* frmPostavka::Main_Control() const { return tblLines; }
+QWidget* SupplyWindow::Main_Control() const { return tblLines; }
