@@ -5,6 +5,7 @@
 #include "bench_support.h"
 
 #include "core/app/paths.h"
+#include "core/start/open.h"
 #include "core/start/startup.h"
 #include "core/data/page_check.h"
 #include "core/costing/costing.h"
@@ -1317,11 +1318,10 @@ int main(int argc, char** argv)
         // Start-up without its window: the bases checked (the years' tables left to the check
         // that follows on a thread of its own), opened and brought up to date, against the same
         // with no saved menus at all; a year and ten years of them.
+        // The start-up every caller goes through, as the command line takes it.
         auto startUp = [] {
-            startup::Check_Base_Files();
-            startup::Open_Bases();
-            startup::Init_Menu_Names();
-            recipe::Load_Code_Offset();
+            const startup::Opened opened = startup::Open({{QStringLiteral("/DIR:") + paths().Bases_Dir}, paths().Bases_Dir, false, false});
+            if (!opened.done) qFatal("start-up refused the bench's bases: %s", qPrintable(opened.message));
         };
         auto reset = [] {
             db::Init_DB();

@@ -6,9 +6,13 @@
 #include "core/costing/costing.h"
 #include "core/costing/recipe_coding.h"
 #include "core/app/paths.h"
+#include "core/data/engine.h"
+#include "core/app/settings_store.h"
+#include "core/start/open.h"
 #include "core/start/startup.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 void MenuBases::SetUp()
 {
@@ -62,7 +66,21 @@ void MenuBases::openSmallKitchen()
 
 void MenuBases::openAll()
 {
-    startup::Open_Bases();
+    // As the command line opens them: no second-copy question, no demo bases; on a server,
+    // the one in force, named in the settings as a workstation names it.
+    if (db::engine::onServer()) {
+        using namespace settings::keys;
+        const db::engine::Server& s = db::engine::server();
+        ServerHost.save(s.host);
+        ServerPort.save(s.port ? QString::number(s.port) : QString());
+        ServerDatabase.save(s.database);
+        ServerUser.save(s.user);
+        ServerSslMode.save(s.sslmode);
+        ServerConnectTimeout.save(QString::number(s.connectTimeout));
+        ServerStatementTimeout.save(QString::number(s.statementTimeout));
+    }
+    const startup::Opened opened = startup::Open({{QStringLiteral("/DIR:") + paths().Bases_Dir}, QFileInfo(basesDir()).path(), false, false});
+    ASSERT_TRUE(opened.done) << opened.message.toStdString();
 }
 
 void MenuBases::openDemoBases()

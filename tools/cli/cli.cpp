@@ -7,6 +7,7 @@
 #include "core/store/requisition_document.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
+#include "core/start/open.h"
 #include "core/start/startup.h"
 #include "core/app/texts.h"
 #include "core/costing/costing.h"
@@ -695,21 +696,10 @@ int importRecipes(const Args& a, bool yes)
 // working) and without making demo bases where there are none.
 int openBases(const QString& dir, const QString& programDir)
 {
-    startup::Load_Paths(programDir);
-    if (!dir.isEmpty()) startup::Parse_Cmd({dir}, programDir);
-    if (!startup::Connect_Server()) return NoBase;
-    if (!startup::Check_Bases()) {
-        err(QStringLiteral("Нет полного комплекта баз в ") + QDir::toNativeSeparators(paths().Bases_Dir));
-        return NoBase;
-    }
-    if (!startup::Import_Old_Bases() || !startup::Check_Base_Files()) return NoBase;
-    startup::Load_Menu_Template();
-    startup::Open_Bases();
-    startup::Init_Menu_Names();
-    recipe::Load_Code_Offset();
-    recipe::Check_Code_Offset();
-    Reset_Menu();
-    return Done;
+    const startup::Opened opened = startup::Open({dir.isEmpty() ? QStringList() : QStringList{dir}, programDir, false, false});
+    if (opened.done) return Done;
+    if (opened.ended == startup::Ended::NoBases) err(opened.message);
+    return NoBase;
 }
 
 } // namespace

@@ -256,7 +256,9 @@ TEST_F(ServerTest, ARoleThatMayOnlyReadIsToldOnceAndNothingIsHalfWritten)
     engine::Server reader = engine::server();
     reader.user = "reader_" + database;
     engine::useServer(reader);
-    openAll();
+    // Past start-up, which would refuse the role at once (StartUpSaysOnceWhichBaseTheRoleMayNotUse):
+    // what the work itself meets when the rights change under a running program.
+    startup::Open_Bases();
     EXPECT_EQ(boxes->takeTexts(), QStringList()); // reading is allowed
     // Costing a dish records it in the register: refused, one message, nothing stored.
     EXPECT_EQ(Save_Dishes_In_Reg("Борщ"), "");
