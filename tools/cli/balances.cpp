@@ -1,0 +1,37 @@
+// balances: the store's balances at a date: product, code, unit, quantity and value, a line each.
+#include "commands.h"
+#include "common.h"
+
+#include "core/app/helpers.h"
+#include "core/store/ledger.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace cli {
+
+int Balances(const Args& a)
+{
+    const QDate day = a.has(QStringLiteral("date")) ? dateOf(a, QStringLiteral("date")) : QDate::currentDate();
+    const lists::Point point = *pointOf(a, true);
+    const QList<store::Balance> all = store::Balances(store::Store_Of(point.id), day);
+    if (all.isEmpty()) {
+        err(QStringLiteral("На складе на ") + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" ничего нет"));
+        return NothingToDo;
+    }
+    if (a.has(QStringLiteral("json"))) {
+        QJsonArray rows;
+        for (const store::Balance& b : all)
+            rows.append(QJsonObject{{"code", b.kod}, {"product", b.name}, {"unit", b.unit}, {"quantity", b.qty}, {"value", b.value}});
+        out(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+        return Done;
+    }
+    for (const store::Balance& b : all)
+        out(QStringList{b.name, QString::number(b.kod), b.unit, helpers::Fixed_Text(b.qty, 3), helpers::Fixed_Text(b.value, 2)}.join(QLatin1Char('\t')));
+    return Done;
+}
+
+} // namespace cli

@@ -1,0 +1,67 @@
+#include "commands.h"
+
+namespace cli {
+
+namespace {
+const QStringList DocumentOptions{"date", "point", "variant", "pdf", "xlsx", "print"};
+const QString DocumentUsage = QStringLiteral("--date ДАТА --point ТОЧКА [--variant ВАРИАНТ] --pdf ФАЙЛ | --xlsx ФАЙЛ | --print ПРИНТЕР");
+const QString DocumentSummary = QStringLiteral("калькуляционные карточки (в форме из настроек), карточки ОП-1 или меню");
+} // namespace
+
+const QList<Command>& Commands()
+{
+    static const QList<Command> table{
+        {"menus", "--from ДАТА [--to ДАТА] [--point ТОЧКА] [--json]",
+         "сохранённые меню: дата, точка реализации, вариант, число блюд, итого", {"from", "to", "point"}, {"json"}, 0, Menus},
+        {"cost", "--dish НАЗВАНИЕ | --code НОМЕР --base БАЗА --point ТОЧКА [--date ДАТА] [--output ГРАММЫ] [--json] [--dry-run]",
+         "калькуляция блюда, как при добавлении в меню; записывается в реестр\n"
+         "калькуляций, кроме --dry-run (реестр не меняется)",
+         {"dish", "code", "base", "point", "date", "output"}, {"json", "dry-run"}, 0, Cost},
+        {"school", "--date ДАТА --point ТОЧКА --out ПАПКА [--publish]",
+         "файл ГГГГ-ММ-ДД-sm.xlsx меню дня для сайта школы из сохранённого меню;\n"
+         "с --publish он ещё и отправляется на сайт (папка, https:// или sftp:// из\n"
+         "настроек) и проверяется чтением оттуда",
+         {"date", "point", "out"}, {"publish"}, 0, School},
+        {"cards", DocumentUsage, DocumentSummary, DocumentOptions, {}, 0, Document},
+        {"op1", DocumentUsage, DocumentSummary, DocumentOptions, {}, 0, Document},
+        {"listing", DocumentUsage, DocumentSummary, DocumentOptions, {}, 0, Document},
+        {"requisition", "--date ДАТА --point ТОЧКА [--variant ВАРИАНТ] [--form 0504202|store] --pdf ФАЙЛ | --xlsx ФАЙЛ | --print ПРИНТЕР | --csv ФАЙЛ [--post]",
+         "меню-требование по порциям сохранённого меню; --post списывает его со склада",
+         {"date", "point", "variant", "pdf", "xlsx", "print", "csv", "form"}, {"post"}, 0, Document},
+        {"balances", "[--date ДАТА] --point ТОЧКА [--json]", "остатки склада на дату: продукт, код, единица, количество, стоимость",
+         {"date", "point"}, {"json"}, 0, Balances},
+        {"import-compositions", "ФАЙЛ", "состав продуктов из таблицы (CSV, xlsx, ods)", {}, {}, 1, ImportCompositions},
+        {"import-recipes", "ФАЙЛ", "рецептуры из таблицы (CSV, xlsx, ods); уже имеющиеся блюда заменяются только с --yes", {}, {}, 1,
+         ImportRecipes},
+    };
+    return table;
+}
+
+const Command* Find(const QString& name)
+{
+    for (const Command& c : Commands())
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+QList<Synopsis> Synopses()
+{
+    QList<Synopsis> out;
+    QString usage;
+    QStringList names;
+    QString summary;
+    auto flush = [&] {
+        if (!names.isEmpty()) out.append({names.join(QStringLiteral(" | ")) + QLatin1Char(' ') + usage, summary});
+        names.clear();
+    };
+    for (const Command& c : Commands()) {
+        if (!names.isEmpty() && (c.usage != usage || c.summary != summary)) flush();
+        usage = c.usage;
+        summary = c.summary;
+        names.append(c.name);
+    }
+    flush();
+    return out;
+}
+
+} // namespace cli
