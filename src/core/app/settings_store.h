@@ -88,6 +88,13 @@ inline constexpr Key Dir_book{Data, "Dir_book", ""};
 inline constexpr Key Dir_of_Base{Data, "Dir_of_Base", "DB"};
 // "Documents"
 inline constexpr Key Shablon_Folder{Documents, "Shablon_Folder", "Шаблоны"};
+// The printer documents go to when the user chose one (none: the system's default).
+inline constexpr Key Printer{Documents, "Printer", ""};
+// Where the school's daily file is published (a folder, https:// or sftp://), the login file
+// for it (none: ~/.netrc) and the key an sftp:// site takes.
+inline constexpr Key SchoolPublish{Documents, "SchoolPublish", ""};
+inline constexpr Key SchoolNetrc{Documents, "SchoolNetrc", ""};
+inline constexpr Key SchoolSshKey{Documents, "SchoolSshKey", ""};
 // "Bl"
 inline constexpr Key NameBlBase{Bl, "NameBlBase", "bl_base.mdb"};
 inline constexpr Key Table_Bl_Bases{Bl, "Table_Bl_Bases", "Base_ID"};
@@ -178,6 +185,16 @@ inline constexpr Key CardForm{Calc, "CardForm", "0"};
 inline constexpr Key RequisitionForm{Calc, "RequisitionForm", "0"};
 // The materially responsible person the requisitions name (the storekeeper).
 inline constexpr Key StorePerson{User, "MOL", ""};
+// A store's own responsible person: Calc "MOL<store>", the store's number after the name.
+inline constexpr const char* StorePersonOf = "MOL";
+// How the store values its issues: "0" FIFO, "1" the average.
+inline constexpr Key StoreValuation{Calc, "StoreValuation", "0"};
+// "True": one store for every point of sale (store 0).
+inline constexpr Key OneStore{Calc, "OneStore", "False"};
+// The store supplies go into, by its point's code; none: the first point's.
+inline constexpr Key SupplyStore{Calc, "SupplyStore", ""};
+// Who posts, on a workstation of files: the journal's name for the user.
+inline constexpr Key UserName{User, "UserName", ""};
 // "ШаблонОП1", the layout of the unified card (template op1.xlt).
 inline constexpr Key Op1OrgCell{ShablonOP1, "ЯчейкаОрганизации", "B6"};
 inline constexpr Key Op1DepartmentCell{ShablonOP1, "ЯчейкаПодразделения", "B8"};

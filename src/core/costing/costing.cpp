@@ -38,15 +38,10 @@ QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString()
 // of a seasonal product, else the gross the recipe gives.
 double seasonalGross(int kod, double gross, double net, int month)
 {
-    Select_DB(db::Base::Products);
-    Open_Query(QStringLiteral("SELECT l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) + QStringLiteral(" AS v FROM ") + Q(paths().tbProd) +
-                   QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" = ?") + engine::orderNatural() + QStringLiteral(" LIMIT 1"),
-               {kod});
-    if (Rec_Count() < 1) return gross;
-    const QVariant seasonal = Fld(QStringLiteral("l72"));
-    const QVariant value = Fld(QStringLiteral("v"));
-    if (seasonal.isNull() || seasonal.toInt() != 1 || value.isNull() || value.toDouble() == 0) return gross;
-    return net / (value.toDouble() / 100);
+    const auto season = Season_Values({kod}, month);
+    if (!season.contains(kod)) return gross;
+    Seasonal_Gross(season.value(kod).first, season.value(kod).second, net, &gross);
+    return gross;
 }
 
 } // namespace
@@ -125,6 +120,14 @@ QHash<int, QPair<QVariant, QVariant>> Season_Values(const QVariantList& codes, i
 }
 void setCostingMonth(int month) { g_month = month; }
 
+Season Seasonal_Gross(const QVariant& seasonal, const QVariant& retention, double net, double* gross)
+{
+    if (!seasonal.isValid() || seasonal.isNull() || seasonal.toInt() != 1) return Season::AsRecipe;
+    if (retention.isNull() || retention.toDouble() == 0) return Season::NoValue;
+    *gross = net / (retention.toDouble() / 100);
+    return Season::ByMonth;
+}
+
 namespace costing {
 
 namespace {
@@ -190,8 +193,11 @@ Costed Cost_Lines(QList<clsProds>& lines, const QList<LineFacts>& facts, QList<N
     for (int i = 0; i < lines.size(); ++i) {
         clsProds& line = lines[i];
         const LineFacts& f = facts[i];
-        if (!f.inProducts || f.seasonal.isNull() || f.seasonal.toInt() != 1) continue; // the line stays as costed
-        if (f.retention.isNull() || f.retention.toDouble() == 0) {
+        double newBrutto = line.Brutto;
+        if (!f.inProducts) continue;
+        const Season season = Seasonal_Gross(f.seasonal, f.retention, line.Netto, &newBrutto);
+        if (season == Season::AsRecipe) continue; // the line stays as costed
+        if (season == Season::NoValue) {
             notices->append({QStringLiteral("Для продукта: ") + line.FullName + CR + QStringLiteral("Имеется нулевое значение выхода"), true,
                              prompts::Icon::Critical, QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu")});
             continue;
@@ -202,7 +208,6 @@ Costed Cost_Lines(QList<clsProds>& lines, const QList<LineFacts>& facts, QList<N
                              true, prompts::Icon::Critical, QStringLiteral("frmMenu"), QStringLiteral("Add_Bludo_To_Menu")});
             continue;
         }
-        const double newBrutto = line.Netto / (f.retention.toDouble() / 100);
         line.En = line.En / line.Brutto * newBrutto;
         line.Brutto = newBrutto;
     }

@@ -35,6 +35,14 @@ int Costing_Month();
 QHash<int, QPair<QVariant, QVariant>> Season_Values(const QVariantList& codes, int month);
 void setCostingMonth(int month); // 0: the clock again
 
+// The seasonal rule, once (costing, semi-finished products and the requisition): a product
+// kept seasonal (l72 = 1) is weighed in a month at the gross that leaves the line's net at
+// that month's retention, the percent of the gross left as net; any other keeps the
+// recipe's gross. A seasonal product without a value for the month cannot be weighed: the
+// caller says so or keeps the recipe's gross, as its work allows.
+enum class Season { AsRecipe, ByMonth, NoValue };
+Season Seasonal_Gross(const QVariant& seasonal, const QVariant& retention, double net, double* gross);
+
 // The step in the middle of a costing, without the bases: recipe rows scaled to an output,
 // then priced and corrected for the season from what was read for them beforehand.
 namespace costing {

@@ -77,7 +77,7 @@ Supply supplyRow(const engine::Cells& row, bool withSupplierMarkup, int at = 0)
 {
     Supply s;
     s.price = row.isNull(at) ? 0 : row.real(at);
-    if (withSupplierMarkup && !row.isNull(at + 1)) s.price = (100 + row.real(at + 1)) * s.price / 100;
+    if (withSupplierMarkup && !row.isNull(at + 1)) s.price = Marked_Up(s.price, row.real(at + 1));
     s.stored = row.value(at + 3);
     if (!row.isNull(at + 2)) s.edi = qint32(row.integer(at + 2));
     return s;
@@ -132,8 +132,8 @@ double priceFrom(QVector<Supply>& rows, bool oneSupplier, settings::SeveralSuppl
         price = sum / n;
         factor = 1;
     }
-    if (point && point->count == 1 && !point->nac.isNull()) price = (100 + point->nac.toDouble()) * price / 100;
-    return (globalNac + 100) * (withUnitFactor ? factor * price : price) / 100;
+    if (point && point->count == 1 && !point->nac.isNull()) price = Marked_Up(price, point->nac.toDouble());
+    return Marked_Up(withUnitFactor ? factor * price : price, globalNac);
 }
 
 QString marks(qsizetype n)

@@ -11,6 +11,13 @@
 
 #include <optional>
 
+// A markup of markup % on amount: the one way a price is marked up, for a supplier's
+// markup, a point's rule, the global markup, a card's and the store's values alike.
+inline double Marked_Up(double amount, double markup) { return amount * (100 + markup) / 100; }
+// The markup in % that makes sale of base (base > 0): what a price typed in for a point
+// of sale stands for.
+inline double Markup_Of(double sale, double base) { return (sale - base) / base * 100; }
+
 // The price of product kod from its supply row (of supplier idSel, or its only one when
 // idSel is 0), with the supplier's markup, the rule of point of sale idReal and the unit
 // factor as asked, and the global markup. 0 unless exactly one supply row matches.

@@ -269,7 +269,7 @@ void writeCard(Spreadsheet* app, const CardLayout& l, const CardInput& card)
         ++i;
     };
     sum = Kopecks(sum);
-    const double sale = Kopecks(sum / 100 * (dDopNac + 100) / 100);
+    const double sale = Kopecks(Marked_Up(sum / 100, dDopNac));
     totalLine(l.totalCaption, sum);
     if (dDopNac != 0)
         totalLine(l.markupCaption + QStringLiteral(" (") + hashPattern(dDopNac) + QStringLiteral("%):"), Kopecks(sum * dDopNac / 100));

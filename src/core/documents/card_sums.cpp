@@ -1,3 +1,4 @@
+#include "core/costing/pricing.h"
 #include "core/documents/card_sums.h"
 
 #include <cmath>
@@ -47,7 +48,7 @@ PrintedCard Printed_Card(const colBludo& lines, double markup)
         if (p.En == 0) ++c.unpriced;
     }
     c.total = Kopecks(c.total);
-    c.sale = Kopecks(c.total / 100 * (markup + 100) / 100);
+    c.sale = Kopecks(Marked_Up(c.total / 100, markup));
     return c;
 }
 

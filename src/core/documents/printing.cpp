@@ -81,7 +81,7 @@ std::optional<QString> Choose_Printer()
         prompts::message(QStringLiteral("В системе нет ни одного принтера (CUPS)"), title, prompts::Icon::Warning, prompts::Ok);
         return std::nullopt;
     }
-    const QString kept = settings::Reg_Get(settings::Documents, QStringLiteral("Printer"), QString());
+    const QString kept = settings::keys::Printer.get();
     const QString offered = list.names.contains(kept) ? kept : list.defaultName.isEmpty() ? list.names.first() : list.defaultName;
     const std::optional<QString> chosen = prompts::choose(title, QStringLiteral("Принтер"), list.names, offered);
     if (!chosen) return std::nullopt;
@@ -89,7 +89,7 @@ std::optional<QString> Choose_Printer()
         prompts::message(QStringLiteral("Нет принтера «") + *chosen + QStringLiteral("»"), title, prompts::Icon::Warning, prompts::Ok);
         return std::nullopt;
     }
-    settings::Reg_Save(settings::Documents, QStringLiteral("Printer"), *chosen);
+    settings::keys::Printer.save(*chosen);
     return chosen;
 }
 

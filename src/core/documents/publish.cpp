@@ -68,7 +68,7 @@ bool transfer(const QString& url, const QString& netrc, const QByteArray* upload
     curl_easy_setopt(c, CURLOPT_SSH_KNOWNHOSTS, known.constData());
     curl_easy_setopt(c, CURLOPT_SSH_AUTH_TYPES, long(CURLSSH_AUTH_PUBLICKEY | CURLSSH_AUTH_PASSWORD));
     // The user's key where the preferences name one, else ~/.ssh/id_rsa.
-    const QByteArray key = settings::Reg_Get(settings::Documents, QStringLiteral("SchoolSshKey"), QString()).trimmed().toLocal8Bit();
+    const QByteArray key = settings::keys::SchoolSshKey.get().trimmed().toLocal8Bit();
     if (!key.isEmpty()) curl_easy_setopt(c, CURLOPT_SSH_PRIVATE_KEYFILE, key.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http,sftp");
     curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
@@ -116,11 +116,11 @@ bool localHost(const QString& host)
 
 } // namespace
 
-QString Publish_Target() { return settings::Reg_Get(settings::Documents, QStringLiteral("SchoolPublish"), QString()).trimmed(); }
+QString Publish_Target() { return settings::keys::SchoolPublish.get().trimmed(); }
 
 QString Publish_Netrc()
 {
-    const QString kept = settings::Reg_Get(settings::Documents, QStringLiteral("SchoolNetrc"), QString()).trimmed();
+    const QString kept = settings::keys::SchoolNetrc.get().trimmed();
     return kept.isEmpty() ? home() + QStringLiteral("/.netrc") : kept;
 }
 

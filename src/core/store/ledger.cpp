@@ -242,13 +242,17 @@ double lowest(const QList<Move>& moves, double opening)
 
 } // namespace
 
-Method Valuation() { return settings::Reg_Get(settings::Calc, QStringLiteral("StoreValuation"), QStringLiteral("0")).trimmed() == QLatin1String("1") ? Method::Average : Method::Fifo; }
+Method Valuation() { return settings::keys::StoreValuation.get().trimmed() == QLatin1String("1") ? Method::Average : Method::Fifo; }
 
-bool One_Store() { return settings::Reg_Get(settings::Calc, QStringLiteral("OneStore"), QStringLiteral("False")).trimmed() == QLatin1String("True"); }
+bool One_Store() { return settings::keys::OneStore.get().trimmed() == QLatin1String("True"); }
 
 qint32 Store_Of(qint32 point) { return One_Store() ? 0 : point; }
 
-QString Own_Person(qint32 store) { return settings::Reg_Get(settings::Calc, QStringLiteral("MOL") + QString::number(store), QString()).trimmed(); }
+namespace {
+QString personKey(qint32 store) { return QString::fromUtf8(settings::keys::StorePersonOf) + QString::number(store); }
+} // namespace
+
+QString Own_Person(qint32 store) { return settings::Reg_Get(settings::Calc, personKey(store), QString()).trimmed(); }
 
 QString Person_Of(qint32 store)
 {
@@ -258,7 +262,7 @@ QString Person_Of(qint32 store)
 
 void Set_Person(qint32 store, const QString& person)
 {
-    const QString key = QStringLiteral("MOL") + QString::number(store);
+    const QString key = personKey(store);
     if (person.trimmed().isEmpty()) settings::Reg_Del(settings::Calc, key);
     else settings::Reg_Save(settings::Calc, key, person.trimmed());
 }
@@ -266,7 +270,7 @@ void Set_Person(qint32 store, const QString& person)
 QString Who()
 {
     if (engine::onServer()) return engine::server().user.isEmpty() ? qEnvironmentVariable("USER") : engine::server().user;
-    const QString named = settings::Reg_Get(settings::User, QStringLiteral("UserName"), QString()).trimmed();
+    const QString named = settings::keys::UserName.get().trimmed();
     return named.isEmpty() ? qEnvironmentVariable("USER") : named;
 }
 
@@ -437,7 +441,7 @@ qint32 Receiving_Store()
 {
     if (One_Store()) return 0;
     bool ok = false;
-    const qint32 named = settings::Reg_Get(settings::Calc, QStringLiteral("SupplyStore"), QString()).toInt(&ok);
+    const qint32 named = settings::keys::SupplyStore.get().toInt(&ok);
     const QList<lists::Point> points = lists::Points();
     for (const lists::Point& p : points)
         if (ok && p.id == named) return named;
@@ -458,7 +462,7 @@ AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, cons
         for (const SupplyLine& l : lines) {
             const auto own = units.constFind(l.product);
             d.lines.append({l.product, l.quantity / EdI_Koef(l.unit) * (own != units.constEnd() ? own->factor : 1.0),
-                            docs::Kopecks(l.quantity * l.price * (100 + l.markup.value_or(0)) / 100), QString()});
+                            docs::Kopecks(Marked_Up(l.quantity * l.price, l.markup.value_or(0))), QString()});
         }
         EngineError e;
         const bool stored = writeRows(db, d, &e);
@@ -502,7 +506,7 @@ QList<Line> earlierLines(QList<QDate>* dates)
     for (const Raw& r : raw) {
         const auto own = units.constFind(r.kod);
         const double qty = r.qty / (r.edi ? EdI_Koef(*r.edi) : 1.0) * (own != units.constEnd() ? own->factor : 1.0);
-        lines.append({r.kod, std::round(qty * 1000) / 1000, docs::Kopecks(r.qty * r.price * (100 + r.nac) / 100), QString()});
+        lines.append({r.kod, std::round(qty * 1000) / 1000, docs::Kopecks(Marked_Up(r.qty * r.price, r.nac)), QString()});
         dates->append(r.date);
     }
     return lines;

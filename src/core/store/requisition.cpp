@@ -231,9 +231,9 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
         const qint32 portions = r.dishes[di].portions;
         for (Leaf l : perDish[di]) {
             if (!l.costed) {
+                // Without the month's value the recipe's gross is asked for: costing has said so.
                 const QPair<QVariant, QVariant> s = season.value(l.kod);
-                if (s.first.isValid() && !s.first.isNull() && s.first.toInt() == 1 && !s.second.isNull() && s.second.toDouble() != 0)
-                    l.gross = l.net / (s.second.toDouble() / 100);
+                Seasonal_Gross(s.first, s.second, l.net, &l.gross);
                 l.cost = perKg.value(l.kod) * l.gross;
             }
             int found = l.kod != 0 ? atKod.value(l.kod, -1) : atName.value(l.name, -1);

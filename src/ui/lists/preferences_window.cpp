@@ -207,10 +207,10 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
     publish->addRow(QStringLiteral("Логин и пароль сайта — в файле (.netrc)"), txtNetrc);
     box->addLayout(publish);
     connect(txtPublish, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (!loading) Reg_Save(Documents, QStringLiteral("SchoolPublish"), t.trimmed());
+        if (!loading) keys::SchoolPublish.save(t.trimmed());
     });
     connect(txtNetrc, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (!loading) Reg_Save(Documents, QStringLiteral("SchoolNetrc"), t.trimmed());
+        if (!loading) keys::SchoolNetrc.save(t.trimmed());
     });
     box->addStretch();
 
@@ -252,14 +252,14 @@ frmFeat::frmFeat(QWidget* parent) : ChildWindow(QStringLiteral("Настройк
         if (!loading) keys::StorePerson.save(t.trimmed());
     });
     connect(cValuation, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
-        if (!loading && i >= 0) Reg_Save(Calc, QStringLiteral("StoreValuation"), QString::number(i));
+        if (!loading && i >= 0) keys::StoreValuation.save(QString::number(i));
     });
     connect(chkOneStore, &QCheckBox::toggled, this, [this](bool on) {
         cSupplyStore->setEnabled(!on);
-        if (!loading) Reg_Save(Calc, QStringLiteral("OneStore"), on ? QStringLiteral("True") : QStringLiteral("False"));
+        if (!loading) keys::OneStore.save(on ? QStringLiteral("True") : QStringLiteral("False"));
     });
     connect(cSupplyStore, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        if (!loading && i >= 0) Reg_Save(Calc, QStringLiteral("SupplyStore"), cSupplyStore->itemData(i).toString());
+        if (!loading && i >= 0) keys::SupplyStore.save(cSupplyStore->itemData(i).toString());
     });
 }
 
@@ -294,8 +294,8 @@ void frmFeat::Form_Load()
     UpDown1->setValue(int(Global_Nac()));
     cSeveral->setCurrentIndex(int(Several_Suppliers()));
     Show_Meals();
-    txtPublish->setText(Reg_Get(Documents, QStringLiteral("SchoolPublish"), QString()));
-    txtNetrc->setText(Reg_Get(Documents, QStringLiteral("SchoolNetrc"), QString()));
+    txtPublish->setText(keys::SchoolPublish.get());
+    txtNetrc->setText(keys::SchoolNetrc.get());
     const nutrition::Values losses = nutrition::Cooking_Losses();
     const nutrition::Nutrient shown[] = {nutrition::Proteins, nutrition::Fats, nutrition::Carbs, nutrition::C};
     for (int i = 0; i < txtLoss.size(); ++i) txtLoss[i]->setText(helpers::Num_Text(losses[shown[i]]));

@@ -178,7 +178,7 @@ frmProdNew::frmProdNew(QWidget* parent) : ChildWindow(QStringLiteral("Проду
         grid->onCancelEdit = [this, grid] { hideEditors(grid); };
     }
     sgrPrice->onSelectionChange = [this] {
-        if (!m_filling) Show_Nac(lblCodeActProd->text().toInt());
+        if (!m_filling) Show_Nac(shownCode());
     };
     sgrPrice->onRequestEdit = [this](int r, int c, bool& refuse) { priceEdit(r, c, refuse); };
     sgrPrice->onCommitEdit = [this](int r, int c) { priceCommit(r, c); };
@@ -250,7 +250,7 @@ void frmProdNew::pricePopup(bool atGrid)
 
 void frmProdNew::cPPrice_Click(int itemNumber)
 {
-    const qint32 code = lblCodeActProd->text().toInt();
+    const qint32 code = shownCode();
     if (itemNumber == 1) {
         emit WindowEvents::instance().supplyWanted(code);
         return;
@@ -427,6 +427,12 @@ void frmProdNew::contextMenuEvent(QContextMenuEvent* e)
 
 bool frmProdNew::New_Product_Mode() const { return !cmdDel->isEnabled(); }
 
+void frmProdNew::showCode(qint32 code)
+{
+    m_codeShown = code;
+    lblCodeActProd->setText(code ? QString::number(code) : QString());
+}
+
 qint32 frmProdNew::currentCode()
 {
     Products();
@@ -451,7 +457,7 @@ void frmProdNew::Show_Act_Prod()
         prompts::message(QStringLiteral("Продукт не обнаружен"), Title, prompts::Icon::None, prompts::Ok);
         txtFN->clear();
         txtSN->clear();
-        lblCodeActProd->clear();
+        showCode(0);
         return;
     }
     // Another workstation may have changed the product since the list was read: shown as it is now.
@@ -463,7 +469,7 @@ void frmProdNew::Show_Act_Prod()
     chkSez->setChecked(!sez.isNull() && sez.toInt() == 1);
     m_shownCode = product_card::Value(QStringLiteral("Код"));
     Show_Meh();
-    lblCodeActProd->setText(m_shownCode.toString());
+    showCode(m_shownCode.toInt());
     Show_Price(m_shownCode.toInt());
     Show_Sostav(m_shownCode.toInt());
     Products();
@@ -490,7 +496,7 @@ void frmProdNew::Show_Sostav(qint32 code)
 
 void frmProdNew::Sostav_Commit(int row)
 {
-    const qint32 code = lblCodeActProd->text().toInt();
+    const qint32 code = shownCode();
     const QString text = txtEdit3->text().trimmed();
     const bool massRow = row > nutrition::Count; // the mass of one unit, below the nutrients
     double v = 0;
@@ -599,7 +605,7 @@ void frmProdNew::cmdAdd_Click()
     // Nothing of the product shown before stays on the card of the new one.
     txtFN->clear();
     txtSN->clear();
-    lblCodeActProd->clear();
+    showCode(0);
     m_filling = true;
     chkSez->setChecked(false);
     for (Grid* g : {sgrPrice, sgrNac, sgrMeh}) g->ClearRows();
@@ -633,7 +639,7 @@ void frmProdNew::cmdUpdate_Click()
         if (!code) return;
         // The new record becomes the current one.
         m_shownCode = *code;
-        lblCodeActProd->setText(QString::number(*code));
+        showCode(*code);
         Show_Meh();
     } else {
         if (product_card::Place() < 1) return;
@@ -832,7 +838,7 @@ void frmProdNew::Show_Price(qint32 lngKod)
     m_filling = false;
     if (sgrPrice->Rows() > 0) {
         sgrPrice->SetSelected(1, 1);
-        Show_Nac(lblCodeActProd->text().toInt());
+        Show_Nac(shownCode());
     }
 }
 
@@ -886,7 +892,7 @@ void frmProdNew::Rec_Postav(int col)
     case product_card::Stored::Yes:
         // What is stored now is what is shown: the next edit compares with it.
         m_shownPrices = product_card::Price_Rows(m_shownCode.toInt());
-        Show_Nac(lblCodeActProd->text().toInt());
+        Show_Nac(shownCode());
         break;
     case product_card::Stored::Kept: {
         // The row as it is now replaces what was typed.
@@ -910,7 +916,7 @@ double frmProdNew::basePrice()
 {
     const int r = sgrPrice->SelectedRow();
     const qint32 supplier = r >= 1 ? sgrPrice->CellText(r, 6).toInt() : 0;
-    return Prod_Price(supplier, lblCodeActProd->text().toInt(), true, 0, false);
+    return Prod_Price(supplier, shownCode(), true, 0, false);
 }
 
 void frmProdNew::Show_Nac(qint32 lngKod)
@@ -1009,25 +1015,25 @@ void frmProdNew::nacCommit(int row, int col)
     if (!typed(text, &v)) {
         prompts::message(QStringLiteral("Наценка и цена указываются числом: «") + text + QStringLiteral("» не число"), Title,
                          prompts::Icon::Warning, prompts::Ok);
-        return Show_Nac(lblCodeActProd->text().toInt());
+        return Show_Nac(shownCode());
     }
     if (col == 3) {
         const double g = basePrice();
         if (g == 0) {
             prompts::message(QStringLiteral("Нет закупочной цены: наценку по цене продажи определить нельзя"), Title,
                              prompts::Icon::Warning, prompts::Ok);
-            return Show_Nac(lblCodeActProd->text().toInt());
+            return Show_Nac(shownCode());
         }
-        v = (v - g) / g * 100;
+        v = Markup_Of(v, g);
         text = helpers::Num_Text(v);
         if (v < 0 && v >= -100 && !prompts::asked(QStringLiteral("Цена продажи ниже закупочной цены. Сохранить её?"), Title))
-            return Show_Nac(lblCodeActProd->text().toInt());
+            return Show_Nac(shownCode());
     }
     if (v < -100) {
         prompts::message(col == 3 ? QStringLiteral("Цена продажи не может быть меньше нуля: «") + txtEdit->text() + QStringLiteral("»")
                                   : QStringLiteral("Наценка не может быть меньше −100 %: «") + txtEdit->text() + QStringLiteral("»"),
                          Title, prompts::Icon::Warning, prompts::Ok);
-        return Show_Nac(lblCodeActProd->text().toInt());
+        return Show_Nac(shownCode());
     }
     sgrNac->SetCellText(row, col, text);
     const std::optional<qint32> point = product_card::Point_Named(sgrNac->CellText(row, 1));

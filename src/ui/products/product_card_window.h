@@ -127,6 +127,11 @@ private:
 
     QWidget* m_body;
     QVariant m_shownCode; // the product shown, to find it again when another window moved connection 2
+    // The code of the product on the card (0: none, or a new one not stored yet), as the
+    // model gave it when it was shown; the label only displays it.
+    qint32 m_codeShown = 0;
+    qint32 shownCode() const { return m_codeShown; }
+    void showCode(qint32 code);
     QList<product_card::PriceRow> m_shownPrices; // the supply rows as the price grid shows them
     QHash<QString, QVariant> m_shownNac;         // the markup rules as shown, by their point's name
     bool m_writing = false;                      // a row is being stored (and may ask)

@@ -107,7 +107,7 @@ void RecipeDocument::setField(Field f, const QString& value)
 void RecipeDocument::setLine(int row, const EditLine& line)
 {
     if (row < 0 || row >= m_lines.size()) return;
-    if (m_lines[row].line == line.line && m_lines[row].grossProposed == line.grossProposed && m_lines[row].netProposed == line.netProposed) return;
+    if (m_lines[row].line == line.line && m_lines[row].proposed.gross == line.proposed.gross && m_lines[row].proposed.net == line.proposed.net) return;
     QList<EditLine> after = m_lines;
     after[row] = line;
     m_stack.push(new LinesCommand(this, m_lines, after, QStringLiteral("строка ") + QString::number(row + 1)));

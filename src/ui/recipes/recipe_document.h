@@ -3,6 +3,7 @@
 // another workstation's change) and the undo stack of its edits. Every edit is a command that
 // knows how to undo itself; the window shows the document and pushes commands to it.
 
+#include "core/costing/line_weights.h"
 #include "core/costing/recipes.h"
 
 #include <QHash>
@@ -18,8 +19,7 @@ public:
     // proposal follows the other weight until the user types over it).
     struct EditLine {
         recipes::Line line;
-        bool grossProposed = false;
-        bool netProposed = false;
+        recipes::Proposed proposed; // which weight the program proposed
     };
     enum Field { Name, Output, Code };
 

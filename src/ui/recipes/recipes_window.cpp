@@ -319,7 +319,7 @@ void RecipesWindow::refill()
         tblLines->setItem(r, ColVariant, v);
         // A line not filled in yet shows empty weights, not zeros to type over.
         const bool unfilled = !l.semiFinished() && l.code.isEmpty() && l.fullName.isEmpty();
-        for (auto [col, kg, proposed] : {std::tuple{int(ColGross), l.gross, e.grossProposed}, std::tuple{int(ColNet), l.net, e.netProposed}}) {
+        for (auto [col, kg, proposed] : {std::tuple{int(ColGross), l.gross, e.proposed.gross}, std::tuple{int(ColNet), l.net, e.proposed.net}}) {
             auto* w = new QTableWidgetItem(unfilled && kg == 0 ? QString() : typed(kg, l.unit));
             w->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (proposed) w->setToolTip(QStringLiteral("предложено по потерям продукта; введите своё, если нужно"));
@@ -370,19 +370,9 @@ void RecipesWindow::lineEdited(int row, int col)
     recipes::Line& l = e.line;
     const QTableWidgetItem* item = tblLines->item(row, col);
     const QString text = item ? item->text().trimmed() : QString();
-    // The weight the product's losses give for the other: net = gross × retention, seasonal
-    // products by the month chosen, semi-finished ones as they are.
-    auto retention = [&]() -> std::optional<double> {
-        if (l.semiFinished()) return 100.0;
-        if (l.code.isEmpty()) return std::nullopt;
-        return Product_Losses(l.code.trimmed().toInt()).retention(l.variant, cboMonth->currentData().toInt());
-    };
-    auto propose = [&]() {
-        const std::optional<double> r = retention();
-        if (!r || *r <= 0) return;
-        if (e.netProposed && !std::isnan(l.gross)) l.net = l.gross * *r / 100;
-        else if (e.grossProposed && !std::isnan(l.net)) l.gross = l.net * 100 / *r;
-    };
+    // The weight the product's losses give for the other, seasonal products by the month chosen.
+    auto retention = [&] { return recipes::Line_Retention(l, cboMonth->currentData().toInt()); };
+    auto propose = [&] { recipes::Propose_Weight(l, e.proposed, retention()); };
     switch (col) {
     case ColProduct: {
         const QString key = item ? item->data(ChoiceRole).toString() : QString();
@@ -422,23 +412,7 @@ void RecipesWindow::lineEdited(int row, int col)
         bool ok = false;
         const double g = helpers::Typed_Num(text, &ok);
         const double kg = text.isEmpty() ? 0 : (ok ? g / units::Typed_Scale(l.unit) : std::nan(""));
-        const std::optional<double> r = retention();
-        if (col == ColGross) {
-            l.gross = kg;
-            e.grossProposed = false;
-            // The net follows while the user has not typed one of his own.
-            if ((e.netProposed || l.net == 0) && ok && r && *r > 0) {
-                l.net = kg * *r / 100;
-                e.netProposed = true;
-            }
-        } else {
-            l.net = kg;
-            e.netProposed = false;
-            if ((e.grossProposed || l.gross == 0) && ok && r && *r > 0) {
-                l.gross = kg * 100 / *r;
-                e.grossProposed = true;
-            }
-        }
+        recipes::Type_Weight(l, e.proposed, col == ColGross, kg, ok, retention());
         break;
     }
     default: return;

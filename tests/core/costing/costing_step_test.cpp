@@ -1,6 +1,8 @@
 // The middle of a costing without bases: recipe rows scaled, priced and corrected for the
 // season from facts given, every box it asks for in the order met.
 #include "core/costing/costing.h"
+#include "core/costing/line_weights.h"
+#include "core/costing/pricing.h"
 #include "core/model/products.h"
 
 #include <gtest/gtest.h>
@@ -117,4 +119,76 @@ TEST(CostingStep, TheRetentionProposedForALineInEachMonth)
         {"not in the base", ProductLosses{}, 0, 1, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(c.p.retention(c.variant, c.month), c.want) << c.what;
+}
+
+// The seasonal rule, by hand: 0,4 kg net at 80 % left is 0,5 kg gross; at 50 %, 0,8 kg.
+TEST(CostingRules, TheSeasonalGrossOfAMonth)
+{
+    const struct {
+        QVariant seasonal, retention;
+        Season rule;
+        double gross;
+    } cases[] = {
+        {1, 80.0, Season::ByMonth, 0.5},        // a winter month's value
+        {1, 50.0, Season::ByMonth, 0.8},        // a summer month's
+        {1, QVariant(), Season::NoValue, 0.45}, // no value kept for the month: the recipe's gross stays
+        {1, 0.0, Season::NoValue, 0.45},
+        {0, 80.0, Season::AsRecipe, 0.45},      // not seasonal: its month's column means nothing
+        {QVariant(), 80.0, Season::AsRecipe, 0.45},
+    };
+    for (const auto& c : cases) {
+        double gross = 0.45;
+        EXPECT_EQ(Seasonal_Gross(c.seasonal, c.retention, 0.4, &gross), c.rule) << c.retention.toString().toStdString();
+        EXPECT_DOUBLE_EQ(gross, c.gross) << c.retention.toString().toStdString();
+    }
+}
+
+TEST(CostingRules, AMarkupAndThePriceItGives)
+{
+    const struct {
+        double base, markup, sale;
+    } cases[] = {{80, 25, 100}, {40, 0, 40}, {62.5, -20, 50}, {120, 12.5, 135}};
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(Marked_Up(c.base, c.markup), c.sale) << c.base;
+        EXPECT_DOUBLE_EQ(Markup_Of(c.sale, c.base), c.markup) << c.base;
+    }
+}
+
+// A recipe line's weights as typed, at 80 % left: the typed one stands, the other follows
+// while it is a proposal or empty, and stays once typed.
+TEST(CostingRules, TheWeightTypedStandsAndTheOtherIsProposed)
+{
+    using recipes::Line;
+    using recipes::Proposed;
+    Line l;
+    Proposed p;
+    recipes::Type_Weight(l, p, true, 0.5, true, 80.0);
+    EXPECT_DOUBLE_EQ(l.net, 0.4);
+    EXPECT_TRUE(p.net);
+    recipes::Type_Weight(l, p, true, 0.25, true, 80.0); // the proposal follows the new gross
+    EXPECT_DOUBLE_EQ(l.net, 0.2);
+    recipes::Type_Weight(l, p, false, 0.15, true, 80.0); // the net typed: the gross, typed too, stays
+    EXPECT_DOUBLE_EQ(l.gross, 0.25);
+    EXPECT_DOUBLE_EQ(l.net, 0.15);
+    EXPECT_FALSE(p.net);
+    EXPECT_FALSE(p.gross);
+    recipes::Propose_Weight(l, p, 50.0); // another processing: nothing proposed to move
+    EXPECT_DOUBLE_EQ(l.gross, 0.25);
+    EXPECT_DOUBLE_EQ(l.net, 0.15);
+
+    Line fresh;
+    Proposed q;
+    recipes::Type_Weight(fresh, q, false, 0.3, true, 60.0); // the net first: gross 0,5
+    EXPECT_DOUBLE_EQ(fresh.gross, 0.5);
+    EXPECT_TRUE(q.gross);
+    recipes::Propose_Weight(fresh, q, 75.0); // the product changed: 0,3 ÷ 0,75
+    EXPECT_DOUBLE_EQ(fresh.gross, 0.4);
+    recipes::Type_Weight(fresh, q, true, std::nan(""), false, 75.0); // no number: nothing proposed
+    EXPECT_TRUE(std::isnan(fresh.gross));
+    EXPECT_DOUBLE_EQ(fresh.net, 0.3);
+    Line none;
+    Proposed r;
+    recipes::Type_Weight(none, r, true, 0.5, true, std::nullopt); // no retention known
+    EXPECT_DOUBLE_EQ(none.net, 0);
+    EXPECT_FALSE(r.net);
 }

@@ -9,6 +9,7 @@
 #include "core/costing/nutrition.h"
 #include "core/costing/recipe_coding.h"
 #include "core/costing/recipe_tables.h"
+#include "core/costing/line_weights.h"
 #include "core/costing/recipes.h"
 #include "core/menu/menu_store.h"
 #include "core/store/requisition.h"
@@ -751,4 +752,18 @@ TEST_F(RecipesTest, AmountsAndNamesBeyondAnyKitchensAreRefusedWithTheLimit)
     // Stored through the program: refused with the limit.
     EXPECT_FALSE(eaters::Save_Day_Groups(QDate(2025, 1, 16), 1, {{"Дети", "", 2000000, 0, 100}}, &why));
     EXPECT_EQ(why, "строка 1: число довольствующихся больше 1000000 — такого не бывает (настройка MaxPortions раздела [Calc])");
+}
+
+// The retention a line proposes its weights by: the product's own, or for the seasonal
+// cabbage the month's (50 % in January, 80 % in July), and 100 % for a semi-finished dish.
+TEST_F(RecipesTest, ALinesRetentionIsItsProductsInTheMonthNamed)
+{
+    Line cabbage = line("5", "Капуста", 0, 0);
+    EXPECT_EQ(recipes::Line_Retention(cabbage, 1), 50.0);
+    EXPECT_EQ(recipes::Line_Retention(cabbage, 7), 80.0);
+    EXPECT_EQ(recipes::Line_Retention(line("1", "Картофель", 0, 0), 7), 100.0); // "Out" of the base
+    Line semi = line("", "Тесто", 0, 0);
+    semi.subTable = "bl_002";
+    EXPECT_EQ(recipes::Line_Retention(semi, 7), 100.0);
+    EXPECT_EQ(recipes::Line_Retention(line("", "Вода", 0, 0), 7), std::nullopt);
 }
