@@ -480,20 +480,9 @@ bool removeRows(QSqlDatabase& db, const QString& table, const QString& name, con
     return engine::exec(db, QStringLiteral("UPDATE ") + Q(table) + QStringLiteral(" SET l1 = ? WHERE l1 = ?"), {coded(renameTo), coded(name)}, e);
 }
 
-QString insertSql(const QString& table)
-{
-    QStringList quoted, marks;
-    for (const QString& c : recipeColumns()) {
-        quoted.append(Q(c));
-        marks.append(QStringLiteral("?"));
-    }
-    return QStringLiteral("INSERT INTO ") + Q(table) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
 bool insertRows(QSqlDatabase& db, const QString& table, const Dish& d, EngineError* e)
 {
-    return engine::execMany(db, insertSql(table), rowsOf(d), e);
+    return engine::insertRows(db, table, recipeColumns(), rowsOf(d), e);
 }
 
 QString failed(const Transaction& tx, const EngineError& e)
@@ -636,7 +625,7 @@ Outcome Save_Dishes(const QList<Batched>& given, const QStringList& newBases, QH
         rows[b.table].append(rowsOf(d, &memo));
     }
     for (const QString& t : tables) {
-        done = done && engine::execMany(db, insertSql(t), rows.value(t), &e);
+        done = done && engine::insertRows(db, t, recipeColumns(), rows.value(t), &e);
         if (!done) break;
     }
     if (!done || !tx.commit()) {

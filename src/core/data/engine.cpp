@@ -1238,26 +1238,6 @@ private:
 } // namespace
 
 namespace {
-// "INSERT INTO t (a, b) VALUES (?, ?)": the part before the row's values and their number;
-// false for any other statement.
-bool insertOfOneRow(const QString& sql, QString* head, int* marks)
-{
-    const qsizetype at = sql.lastIndexOf(QLatin1String(" VALUES ("), -1, Qt::CaseInsensitive);
-    if (at < 0 || !sql.trimmed().startsWith(QLatin1String("INSERT INTO "), Qt::CaseInsensitive) || !sql.trimmed().endsWith(QLatin1Char(')')))
-        return false;
-    const QString tuple = sql.mid(at + 8).trimmed();
-    int n = 0;
-    for (qsizetype i = 1; i + 1 < tuple.size(); ++i) {
-        const QChar c = tuple[i];
-        if (c == QLatin1Char('?')) ++n;
-        else if (c != QLatin1Char(',') && !c.isSpace()) return false;
-    }
-    if (n == 0) return false;
-    *head = sql.left(at + 8);
-    *marks = n;
-    return true;
-}
-
 // A row's values kept as given, for libpq to send.
 class CollectBinder final : public Binder {
 public:
@@ -1334,9 +1314,14 @@ bool insertBatchedPg(PGconn* pg, const QString& head, int marks, int rows, const
 
 namespace {
 // Rows bound one by one (bind(row, binder)) into a statement prepared once: on SQLite through
-// its own interface, on the server many to a statement where it is an insert. done counts
-// the rows stored.
-bool execRows(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err, int* done)
+// its own interface; on the server, the rows of an insert (insert: its table and columns) many
+// to a statement. done counts the rows stored.
+struct InsertShape {
+    QString head; // "INSERT INTO t (a, b) VALUES "
+    int columns = 0;
+};
+bool execRows(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err, int* done,
+              const InsertShape* insert = nullptr)
 {
     if (done) *done = 0;
     if (rows < 1) return true;
@@ -1362,10 +1347,9 @@ bool execRows(QSqlDatabase& db, const QString& sql, int rows, const std::functio
         }
         return true;
     }
-    QString head;
-    int marks = 0;
     // On the server, an insert's rows go many to a statement: one round trip for hundreds.
-    if (PGconn* pg = serverHandle(db); pg && insertOfOneRow(sql, &head, &marks)) return insertBatchedPg(pg, head, marks, rows, bind, err, done);
+    if (PGconn* pg = serverHandle(db); pg && insert)
+        return insertBatchedPg(pg, insert->head, insert->columns, rows, bind, err, done);
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
         if (err) *err = errorOf(q);
@@ -1387,6 +1371,41 @@ bool execRows(QSqlDatabase& db, const QString& sql, int rows, const std::functio
 bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err)
 {
     return execRows(db, sql, rows, bind, err, nullptr);
+}
+
+namespace {
+// The insert of one row, and its part before the row's values.
+InsertShape insertShape(const QString& table, const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& c : columns) quoted.append(quoteId(c));
+    return {QStringLiteral("INSERT INTO ") + quoteId(table) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES "),
+            int(columns.size())};
+}
+QString oneRow(const InsertShape& s)
+{
+    QStringList marks;
+    for (int i = 0; i < s.columns; ++i) marks.append(QStringLiteral("?"));
+    return s.head + QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+} // namespace
+
+bool insertRows(QSqlDatabase& db, const QString& table, const QStringList& columns, int rows, const std::function<void(int row, Binder& b)>& bind,
+                EngineError* err, int* done)
+{
+    const InsertShape shape = insertShape(table, columns);
+    return execRows(db, oneRow(shape), rows, bind, err, done, &shape);
+}
+
+bool insertRows(QSqlDatabase& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows, EngineError* err, int* done)
+{
+    return insertRows(
+        db, table, columns, int(rows.size()),
+        [&](int r, Binder& b) {
+            const QVariantList& row = rows[r];
+            for (int i = 0; i < row.size(); ++i) b.value(i, row[i]);
+        },
+        err, done);
 }
 
 bool execMany(QSqlDatabase& db, const QString& sql, const QList<QVariantList>& rows, EngineError* err, int* done)

@@ -230,6 +230,14 @@ public:
 };
 // The same as execMany with each row's values bound by bind, straight from where they are kept.
 bool execEach(QSqlDatabase& db, const QString& sql, int rows, const std::function<void(int row, Binder& b)>& bind, EngineError* err);
+// The one writer of many rows: rows into table's columns (names as stored, quoted here), in
+// the caller's transaction; false at the first that fails, done: the rows stored before it.
+// On SQLite one statement prepared once, through its own interface; on the server hundreds
+// of rows to a statement, the statement made from the columns, never read back from text.
+bool insertRows(QSqlDatabase& db, const QString& table, const QStringList& columns, int rows, const std::function<void(int row, Binder& b)>& bind,
+                EngineError* err, int* done = nullptr);
+bool insertRows(QSqlDatabase& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows, EngineError* err,
+                int* done = nullptr);
 
 // The engine's error of a failed query or connection; a session the server ended is known by
 // the connection's state, whatever its message says and in whatever language.

@@ -279,7 +279,7 @@ int Layer::Append_Rows(const QString& table, const QStringList& columns, const Q
     // On a file through SQLite's own interface, one statement for them all; on the server
     // hundreds of rows to a statement.
     int stored = 0;
-    if (!engine::execMany(c->db, insertSql(table, columns), rows, &e, &stored)) {
+    if (!engine::insertRows(c->db, table, columns, rows, &e, &stored)) {
         if (engine::isLost(e)) m_lost = true;
         failed(e);
     }

@@ -282,15 +282,7 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
     // in through one statement prepared once, their values bound from where the menu keeps
     // them (on SQLite through its own interface).
     EngineError failed;
-    QStringList quoted, marks;
-    for (const QString& c : columns) {
-        quoted.append(Q(c));
-        marks.append(QStringLiteral("?"));
-    }
-    bool complete = engine::execEach(*Layer::global().currentDatabase(),
-                                     QStringLiteral("INSERT INTO ") + tbl + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) +
-                                         QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                     int(stored.size()),
+    bool complete = engine::insertRows(*Layer::global().currentDatabase(), paths().tbMenu, columns, int(stored.size()),
                                      [&](int r, engine::Binder& v) {
                                          const clsProds& d = *stored[size_t(r)].dish;
                                          const clsProds& line = *stored[size_t(r)].line;

@@ -97,11 +97,8 @@ bool Save_Day_Groups(const QDate& date, qint32 point, const QList<DayGroup>& gro
     EngineError e;
     if (!engine::exec(*base, QStringLiteral("DELETE FROM ") + table() + QStringLiteral(" WHERE \"Date\" = ? AND \"ID_Real\" = ?"), {dayText(date), point}, &e))
         return *why = e.description, false;
-    const bool stored = engine::execEach(
-        *base,
-        QStringLiteral("INSERT INTO ") + table() +
-            QStringLiteral(" (\"Date\", \"ID_Real\", \"Группа\", \"Вариант\", \"Количество\", \"Персонал\", \"План\") VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        int(groups.size()),
+    const bool stored = engine::insertRows(
+        *base, QString::fromUtf8(schema::EatersTable), {"Date", "ID_Real", "Группа", "Вариант", "Количество", "Персонал", "План"}, int(groups.size()),
         [&](int r, engine::Binder& b) {
             const DayGroup& g = groups[r];
             b.text(0, dayText(date));

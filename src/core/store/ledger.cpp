@@ -188,20 +188,16 @@ QStringList balancesSaid(qint32 store, const QList<qint32>& kods)
 // The journal's row of a posting, in the posting's transaction: no posting without it.
 bool log(QSqlDatabase& db, qint32 store, const QString& document, const QString& action, const QString& note, EngineError* e)
 {
-    return engine::exec(db,
-                        QStringLiteral("INSERT INTO ") + journal() + QStringLiteral(" (\"At\", \"Who\", \"Store\", \"Doc\", \"Action\", \"Note\") VALUES (?, ?, ?, ?, ?, ?)"),
-                        {QDateTime::currentDateTime().toString(Qt::ISODate), Who(), store, document, action, note}, e);
+    return engine::insertRows(db, QString::fromUtf8(schema::StoreJournalTable), {"At", "Who", "Store", "Doc", "Action", "Note"},
+                              {{QDateTime::currentDateTime().toString(Qt::ISODate), Who(), store, document, action, note}}, e);
 }
 
 // A document's lines as the ledger's rows, who and when with them, in the caller's transaction.
 bool writeRows(QSqlDatabase& db, const Document& d, EngineError* e)
 {
     const QString at = QDateTime::currentDateTime().toString(Qt::ISODate), who = Who();
-    return engine::execEach(
-        db,
-        QStringLiteral("INSERT INTO ") + ledger() +
-            QStringLiteral(" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    return engine::insertRows(
+        db, QString::fromUtf8(schema::StoreTable), {"Date", "Store", "Doc", "Kind", "Number", "KodProd", "Qty", "Value", "Note", "Who", "At"},
         int(d.lines.size()),
         [&](int i, engine::Binder& b) {
             const Line& l = d.lines[i];
