@@ -55,6 +55,14 @@
 #include <random>
 #include <vector>
 
+
+// The menu the benchmarks compose and read, as the window or the command line owns one.
+Menu& benchMenu()
+{
+    static Menu menu;
+    return menu;
+}
+
 namespace {
 
 constexpr int Lines = 30;
@@ -652,9 +660,9 @@ std::pair<double, double> costingByTurns(Bases& b, int earlier)
     Menu_Names() = {"Основное меню"};
     int n = 0;
     const std::function<void()> ours = [&] {
-        if (++n % 50 == 0) Reset_Menu();
+        if (++n % 50 == 0) benchMenu().reset();
         double out = 100;
-        Add_Bludo_To_Menu(Dish, "bl_001", out, 1, 1, "");
+        Add_Bludo_To_Menu(benchMenu(), Dish, "bl_001", out, 1, 1, "");
     };
     const std::function<void()> reset = [&] { b.resetRegister(earlier); };
     if (db::engine::onServer()) {
@@ -697,14 +705,14 @@ struct Saved {
 Saved saveVariant(Window& win)
 {
     // The benchmark's prompts answer Yes to replacing.
-    menu_store::Save_Variant(QDate(2000, 1, 1), 1, 1); // there is something to replace
+    menu_store::Save_Variant(benchMenu(), QDate(2000, 1, 1), 1, 1); // there is something to replace
     double save = 0;
-    const std::function<void()> ours = [] { menu_store::Save_Variant(QDate(2000, 1, 1), 1, 1); };
+    const std::function<void()> ours = [] { menu_store::Save_Variant(benchMenu(), QDate(2000, 1, 1), 1, 1); };
     int rows = 0;
-    for (const BludoRef& d : Menu_Rations().ration(1).bludo()) rows += Menu_Lines().at(d->prods().ID.toInt()).Count();
+    for (const BludoRef& d : benchMenu().rations.ration(1).bludo()) rows += benchMenu().lines.at(d->prods().ID.toInt()).Count();
     QList<QVariantList> values;
-    for (const BludoRef& d : Menu_Rations().ration(1).bludo())
-        for (const BludoRef& l : Menu_Lines().at(d->prods().ID.toInt())) {
+    for (const BludoRef& d : benchMenu().rations.ration(1).bludo())
+        for (const BludoRef& l : benchMenu().lines.at(d->prods().ID.toInt())) {
             const clsProds& line = l->prods();
             values.append({line.Kod.toInt(), 250.0, d->prods().FullName, d->prods().SV, line.En, line.Brutto, line.Netto, line.ShortName,
                            line.FullName, line.ID, QStringLiteral("01.01.2000"), 1, d->prods().ID_Price, QStringLiteral("Основное меню"),
@@ -716,9 +724,9 @@ Saved saveVariant(Window& win)
     QList<QList<int>> dishCodes;
     QList<QVariantList> eats;
     const nutrition::Values losses = nutrition::Cooking_Losses();
-    for (const BludoRef& d : Menu_Rations().ration(1).bludo()) {
+    for (const BludoRef& d : benchMenu().rations.ration(1).bludo()) {
         QList<int> codes;
-        const colBludo& lines = Menu_Lines().at(d->prods().ID.toInt());
+        const colBludo& lines = benchMenu().lines.at(d->prods().ID.toInt());
         for (const BludoRef& l : lines) codes.append(l->prods().Kod.toInt());
         dishCodes.append(codes);
         const nutrition::Dish dish = nutrition::Dish_Nutrition(lines, losses);
@@ -893,8 +901,8 @@ void composeDay(Bases& b, Window& win, const char* what)
 // beside a floor that sums the same saved rows per product in one statement.
 void requisitionOfTheDay()
 {
-    for (const BludoRef& b : Menu_Rations().ration(1).bludo()) b->prods().Portions = 250;
-    menu_store::Save_Variant(QDate(2000, 1, 3), 1, 1);
+    for (const BludoRef& b : benchMenu().rations.ration(1).bludo()) b->prods().Portions = 250;
+    menu_store::Save_Variant(benchMenu(), QDate(2000, 1, 3), 1, 1);
     sqlite3* h = nullptr;
     sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -910,7 +918,7 @@ void requisitionOfTheDay()
     if (!st) qFatal("%s", sqlite3_errmsg(h));
     double sink = 0;
     const auto [ours, floor] = byTurns(
-        7, [&] { sink += requisition::Make(QDate(2000, 1, 3), 1, "Столовая", {1}).total(); },
+        7, [&] { sink += requisition::Make(benchMenu(), QDate(2000, 1, 3), 1, "Столовая", {1}).total(); },
         [&] {
             while (sqlite3_step(st) == SQLITE_ROW) sink += sqlite3_column_double(st, 4) + double(sqlite3_column_bytes(st, 1));
             sqlite3_reset(st);
@@ -1213,7 +1221,7 @@ int main(int argc, char** argv)
 
         // Loading a menu of 1,000 dishes against a plain read of its rows.
         win.compose(1000);
-        for (int v = 1; v <= Menu_Variants().count(); ++v) menu_store::Save_Variant(QDate(2000, 1, 2), 1, v);
+        for (int v = 1; v <= benchMenu().variants.count(); ++v) menu_store::Save_Variant(benchMenu(), QDate(2000, 1, 2), 1, v);
         // The floor reads the same rows on SQLite's own interface, each cell into what it is
         // (a text into a string, a number into a number), keeping them in a plain table.
         // Ours and the floor by turns.
@@ -1246,7 +1254,7 @@ int main(int argc, char** argv)
                 }
                 sqlite3_reset(st);
             };
-            const QStringList variants = Menu_Variants().names;
+            const QStringList variants = benchMenu().variants.names;
             const auto t = byTurns(5, ours, [&] {
                 rows.clear();
                 text(q, 1, dayText);
@@ -1264,7 +1272,7 @@ int main(int argc, char** argv)
             sqlite3_close(h);
             return t;
         };
-        const auto [load, plain] = plainRead(QStringLiteral("02.01.2000"), [] { menu_store::Read_Menu(QDate(2000, 1, 2), 1); });
+        const auto [load, plain] = plainRead(QStringLiteral("02.01.2000"), [] { menu_store::Read_Menu(benchMenu(), QDate(2000, 1, 2), 1); });
         row("load a menu of 1,000 dishes", load, plain, "<= 1.5");
 
         // Ten times the menu on another day: 10,000 dishes, each copy its own dishes (its own
@@ -1300,14 +1308,14 @@ int main(int argc, char** argv)
                 if (l.startsWith(field)) return l.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
             return 0LL;
         };
-        Reset_Menu();
+        benchMenu().reset();
         win.w->Clear_Menu(false);
         const qint64 before = kb("VmRSS:");
-        menu_store::Read_Menu(QDate(2000, 1, 3), 1);
+        menu_store::Read_Menu(benchMenu(), QDate(2000, 1, 3), 1);
         int dishes = 0;
-        for (int v = 1; v <= Menu_Variants().count(); ++v) dishes += Menu_Rations().ration(v).bludo().Count();
+        for (int v = 1; v <= benchMenu().variants.count(); ++v) dishes += benchMenu().rations.ration(v).bludo().Count();
         const qint64 after = kb("VmRSS:");
-        const auto [big, bigPlain] = plainRead(QStringLiteral("03.01.2000"), [] { menu_store::Read_Menu(QDate(2000, 1, 3), 1); });
+        const auto [big, bigPlain] = plainRead(QStringLiteral("03.01.2000"), [] { menu_store::Read_Menu(benchMenu(), QDate(2000, 1, 3), 1); });
         row(qPrintable(QString("load a menu of %1 dishes").arg(dishes)), big, bigPlain, "<= 1.5");
         std::printf("  a dish at 1,000: %.3f ms, at %d: %.3f ms; memory of the menu read: %+lld kB (peak of the run %lld kB)\n", load / 1000,
                     dishes, big / dishes, static_cast<long long>(after - before), static_cast<long long>(kb("VmHWM:")));
@@ -1401,8 +1409,8 @@ int main(int argc, char** argv)
             const Saved saved = saveVariant(win);
             row(qPrintable(QString("server: save it, %1 rows, replacing it").arg(saved.rows)), saved.ours, saved.floor, "<= 1.2");
             // Each statement is a round trip at least: over a network they, not the rows, take the time.
-            const qint64 saving = statementsOf(database, [] { menu_store::Save_Variant(QDate(2000, 1, 1), 1, 1); });
-            const qint64 loading = statementsOf(database, [] { menu_store::Read_Menu(QDate(2000, 1, 1), 1); });
+            const qint64 saving = statementsOf(database, [] { menu_store::Save_Variant(benchMenu(), QDate(2000, 1, 1), 1, 1); });
+            const qint64 loading = statementsOf(database, [] { menu_store::Read_Menu(benchMenu(), QDate(2000, 1, 1), 1); });
             std::printf("  %-58s %8lld\n", qPrintable(QString("server statements: save %1 rows").arg(saved.rows)), static_cast<long long>(saving));
             std::printf("  %-58s %8lld\n", "server statements: load that menu", static_cast<long long>(loading));
         }
@@ -1410,7 +1418,7 @@ int main(int argc, char** argv)
             PgCostingFloor f;
             const qint64 ours = statementsOf(database, [] {
                 double out = 100;
-                Add_Bludo_To_Menu(Dish, "bl_001", out, 1, 1, "");
+                Add_Bludo_To_Menu(benchMenu(), Dish, "bl_001", out, 1, 1, "");
             });
             const qint64 floor = statementsOf(database, [&] { f.cost(Dish); });
             std::printf("  %-58s %8lld (floor %lld)\n", "server statements: cost a 30-line dish", static_cast<long long>(ours),
@@ -1461,9 +1469,9 @@ int main(int argc, char** argv)
                     }
                     PQclear(r);
                 };
-                const QStringList variants = Menu_Variants().names;
+                const QStringList variants = benchMenu().variants.names;
                 const auto [load, floor] = byTurns(
-                    5, [] { menu_store::Read_Menu(QDate(2000, 1, 1), 1); },
+                    5, [] { menu_store::Read_Menu(benchMenu(), QDate(2000, 1, 1), 1); },
                     [&] {
                         kept.clear();
                         keep(costing.run(lines, {QStringLiteral("01.01.2000"), 1}));

@@ -21,6 +21,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+
+// The menu the benchmarks compose and read, as the window or the command line owns one.
+Menu& benchMenu()
+{
+    static Menu menu;
+    return menu;
+}
+
 namespace {
 
 double g_ours = 1e300, g_floor = 1e300; // ms
@@ -40,15 +48,15 @@ std::unique_ptr<frmMenu> g_window;
 void makeMenu()
 {
     Menu_Names() = {"Основное меню"};
-    Reset_Menu();
+    benchMenu().reset();
     for (int d = 1; d <= Cards; ++d) {
-        const int id = Menu_Lines().isFresh() ? 1 : Menu_Lines().grow();
-        clsProds& dish = Menu_Rations().ration(1).bludo().Add()->prods();
+        const int id = benchMenu().lines.isFresh() ? 1 : benchMenu().lines.grow();
+        clsProds& dish = benchMenu().rations.ration(1).bludo().Add()->prods();
         dish.FullName = QString("Блюдо %1").arg(d);
         dish.ID = QString::number(id);
         dish.SV = 10;
         for (int l = 1; l <= Lines; ++l) {
-            clsProds& line = Menu_Lines().at(id).Add()->prods();
+            clsProds& line = benchMenu().lines.at(id).Add()->prods();
             line.FullName = QString("Продукт %1").arg(l);
             line.Brutto = 0.01 * l;
             line.En = 0.37 * l;

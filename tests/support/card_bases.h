@@ -49,9 +49,9 @@ protected:
     int entry(int v, const QString& name, const QList<std::tuple<QString, double, double>>& lines, double sv = 0,
               const QString& code = {}, const QString& base = "Сборник рецептур", const QString& out = "250")
     {
-        LinesArray& all = Menu_Lines();
+        LinesArray& all = this->dayMenu().lines;
         const int id = all.isFresh() ? 1 : all.grow();
-        clsProds& d = Menu_Rations().ration(v).bludo().Add()->prods();
+        clsProds& d = this->dayMenu().rations.ration(v).bludo().Add()->prods();
         d.FullName = d.ShortName = name;
         d.ID = QString::number(id);
         d.SV = sv;

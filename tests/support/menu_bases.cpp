@@ -20,7 +20,7 @@ void MenuBases::SetUp()
     recipe::setCodingOffset(0);
     setCostingMonth(0);
     Menu_Names() = {"Основное меню", "Диетическое меню", "Банкетное меню"};
-    Reset_Menu();
+    menu.reset();
 }
 
 void MenuBases::TearDown()
@@ -152,6 +152,6 @@ void MenuBases::product(int kod, const QString& name, int seasonal, const QStrin
 double MenuBases::rawCost(int index)
 {
     double sum = 0;
-    for (const BludoRef& b : Menu_Lines().at(index)) sum += b->prods().En;
+    for (const BludoRef& b : dayMenu().lines.at(index)) sum += b->prods().En;
     return sum;
 }

@@ -29,6 +29,10 @@ protected:
     // A dish: its header and its lines {code, brutto, netto, short name, full name}.
     void dish(const QString& table, const QString& name, const QString& out, const QList<QStringList>& lines);
     void product(int kod, const QString& name, int seasonal, const QString& monthValues = {});
-    colBludo& dishes(int variant = 1) { return Menu_Rations().ration(variant).bludo(); }
+    // The menu a case composes, saves, reads and documents: the case's own here, the menu
+    // window's where one is open (WindowBases).
+    virtual Menu& dayMenu() { return menu; }
+    colBludo& dishes(int variant = 1) { return dayMenu().rations.ration(variant).bludo(); }
     double rawCost(int index);
+    Menu menu;
 };

@@ -25,5 +25,7 @@ protected:
             if (auto* w = qobject_cast<W*>(s)) return w;
         return nullptr;
     }
+    // The menu window's menu where one lives, else the case's own.
+    Menu& dayMenu() override;
     std::unique_ptr<mdiMain> main;
 };

@@ -91,9 +91,9 @@ std::optional<lists::Point> pointOf(const Args& a, bool required)
 
 QString money(double v) { return helpers::Fixed_Text(v, 2); }
 
-bool readDay(const QDate& day, const lists::Point& point)
+bool readDay(Menu& menu, const QDate& day, const lists::Point& point)
 {
-    if (!menu_store::Read_Menu(day, point.id).isEmpty()) return true;
+    if (!menu_store::Read_Menu(menu, day, point.id).isEmpty()) return true;
     err(QStringLiteral("Нет сохранённого меню на ") + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" для «") + point.name +
         QStringLiteral("»"));
     return false;

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+struct Menu;
+
 namespace cli {
 
 extern const QString Title;
@@ -46,8 +48,8 @@ QDate dateOf(const Args& a, const QString& name, bool required = true);
 std::optional<lists::Point> pointOf(const Args& a, bool required);
 QString pointsText(const QList<lists::Point>& points);
 QString money(double v);
-// The saved menu of the day read into the menu in force; false (said) when there is none.
-bool readDay(const QDate& day, const lists::Point& point);
+// The saved menu of the day read into menu; false (said) when there is none.
+bool readDay(Menu& menu, const QDate& day, const lists::Point& point);
 // The office, started without a window; false (said) when it cannot be.
 bool startOffice();
 

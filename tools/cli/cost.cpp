@@ -66,16 +66,16 @@ int Cost(const Args& a)
     const bool dry = a.has(QStringLiteral("dry-run"));
     // Seasonal values are those of the day's month.
     setCostingMonth(day.month());
-    Reset_Menu();
-    Add_Bludo_To_Menu(name, base->table, output, 1, point.id, {}, !dry);
+    Menu menu;
+    Add_Bludo_To_Menu(menu, name, base->table, output, 1, point.id, {}, !dry);
     setCostingMonth(0);
-    const colBludo& entries = Menu_Rations().ration(1).bludo();
+    const colBludo& entries = menu.rations.ration(1).bludo();
     if (entries.Count() == 0) {
         err(QStringLiteral("Блюдо «") + name + QStringLiteral("» не посчитано"));
         return dry ? BadArguments : NoBase;
     }
     const clsProds& dish = entries.Item(1)->prods();
-    const colBludo& lines = Menu_Lines().at(dish.ID.toInt());
+    const colBludo& lines = menu.lines.at(dish.ID.toInt());
     const docs::PrintedCard printed = docs::Printed_Card(lines, dish.SV);
     double raw = 0;
     for (const BludoRef& l : lines) raw += l->prods().En;

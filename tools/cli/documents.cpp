@@ -57,12 +57,13 @@ int Document(const Args& a)
             err(QStringLiteral("Документ не сохранён: ") + why);
             return NoDocument;
         }
-    if (!readDay(day, point)) return NothingToDo;
+    Menu menu;
+    if (!readDay(menu, day, point)) return NothingToDo;
 
     int variant = 0; // all
     if (a.has(QStringLiteral("variant"))) {
         const QString text = a.value(QStringLiteral("variant")).trimmed();
-        const QStringList& names = Menu_Variants().names;
+        const QStringList& names = menu.variants.names;
         for (int i = 0; i < names.size(); ++i)
             if (names[i].compare(text, Qt::CaseInsensitive) == 0) variant = i + 1;
         bool numeric = false;
@@ -83,7 +84,7 @@ int Document(const Args& a)
             else if (f == QLatin1String("store") || f == QStringLiteral("склад")) form = docs::RequisitionForm::Store;
             else throw Refused{QStringLiteral("--form: 0504202 или store, а не ") + f};
         }
-        const requisition::Requisition r = requisition::Make(day, point.id, point.name, variant ? QList<int>{variant} : QList<int>{});
+        const requisition::Requisition r = requisition::Make(menu, day, point.id, point.name, variant ? QList<int>{variant} : QList<int>{});
         if (!r.failure.isEmpty()) {
             err(QStringLiteral("Требование не составлено: ") + r.failure);
             return NoDocument;
@@ -126,12 +127,12 @@ int Document(const Args& a)
         write = [r, form](const QString& file, QString* why) { return docs::Requisition_To_File(r, file, why, form); };
         title = QStringLiteral("требование");
     } else if (what == QLatin1String("listing")) {
-        QList<docs::ListingVariant> variants = docs::Menu_Listing(day, point.name);
+        QList<docs::ListingVariant> variants = docs::Menu_Listing(menu, day, point.name);
         if (variant) variants = {variants.value(variant - 1)};
         write = [variants](const QString& file, QString* why) { return docs::Listing_To_Pdf(variants, file, why); };
         title = QStringLiteral("меню");
     } else {
-        const QList<docs::CardInput> cards = variant ? docs::Variant_Cards(day, variant) : docs::Menu_Cards(day);
+        const QList<docs::CardInput> cards = variant ? docs::Variant_Cards(menu, day, variant) : docs::Menu_Cards(menu, day);
         if (cards.isEmpty()) {
             err(QStringLiteral("В меню нет блюд"));
             return NothingToDo;

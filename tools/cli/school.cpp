@@ -4,6 +4,7 @@
 
 #include "core/documents/menu_documents.h"
 #include "core/documents/publish.h"
+#include "core/model/menu_structures.h"
 #include "core/documents/school_menu.h"
 #include "core/menu/menu_store.h"
 
@@ -25,8 +26,9 @@ int School(const Args& a)
     const bool publish = a.has(QStringLiteral("publish"));
     if (publish && docs::Publish_Target().isEmpty())
         throw Refused{QStringLiteral("--publish: в настройках не задано, куда публиковать ([Documents] SchoolPublish: папка, https:// или sftp://)")};
-    if (!readDay(day, point)) return NothingToDo;
-    QList<docs::SchoolMeal> meals = docs::Menu_School_Meals();
+    Menu menu;
+    if (!readDay(menu, day, point)) return NothingToDo;
+    QList<docs::SchoolMeal> meals = docs::Menu_School_Meals(menu);
     // Its answers are proposals, never the user's: none is kept.
     if (!docs::Resolve_School_Menu(meals, false)) {
         err(QStringLiteral("Файл меню не сделан: не у каждого варианта известен приём пищи и не у каждого блюда раздел"));

@@ -281,7 +281,7 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
 
 } // namespace
 
-void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, double& dblNewOut, qint32 lngNumMenu,
+void Add_Bludo_To_Menu(Menu& menu, const QString& strNameBl, const QString& strNameBase, double& dblNewOut, qint32 lngNumMenu,
                        qint32 lngKodReal, const QString& selectedNodeText, bool record)
 {
     const QString table = Q(strNameBase);
@@ -377,13 +377,13 @@ void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, dou
     const QStringList numbers = recorded.split(QStringLiteral("<Str>"));
 
     // 7. The dish entry on the variant, and its lines.
-    colBludo& entries = Menu_Rations().ration(lngNumMenu).bludo();
+    colBludo& entries = menu.rations.ration(lngNumMenu).bludo();
     clsProds& entry = entries.Add()->prods();
     entry.FullName = strNameBl;
     entry.ShortName = strNameBl;
     entry.out = helpers::Num_Text(dblNewOut);
     entry.ID_Prod = strNameBase;
-    LinesArray& all = Menu_Lines();
+    LinesArray& all = menu.lines;
     const int index = all.isFresh() ? 1 : all.grow();
     entry.ID = QString::number(index);
     if (!l3.isNull()) entry.ID_Price = Set_Str(l3.toString());

@@ -12,12 +12,13 @@
 #include <QStringList>
 #include <QVariant>
 
-// Puts dish strNameBl of the recipe table strNameBase on variant lngNumMenu, costed for
+// Puts dish strNameBl of the recipe table strNameBase on variant lngNumMenu of menu, costed for
 // point of sale lngKodReal. dblNewOut 0 means the recipe's own output and is set to it.
 // selectedNodeText is the dish's text in the dish-base tree ("Борщ     [250/10]"), the
 // last place an output is looked for. Without record the costing is not numbered in the
 // card register (a trial costing: the register stays as it was).
-void Add_Bludo_To_Menu(const QString& strNameBl, const QString& strNameBase, double& dblNewOut, qint32 lngNumMenu,
+struct Menu;
+void Add_Bludo_To_Menu(Menu& menu, const QString& strNameBl, const QString& strNameBase, double& dblNewOut, qint32 lngNumMenu,
                        qint32 lngKodReal, const QString& selectedNodeText, bool record = true);
 
 // The cost of netKg of the semi-finished dish name of recipe table table: its recipe scaled

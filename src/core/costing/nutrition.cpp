@@ -603,7 +603,7 @@ QVariantList binds(const MenuKey& k) { return {k.date, k.point, k.variant}; }
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 } // namespace
 
-bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* why)
+bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray& menuLines, QString* why)
 {
     Select_DB(db::Base::Costing);
     if (!tbExist(MenuTable)) return true; // start-up said why the base has no such table
@@ -613,14 +613,14 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* w
     const Values losses = Cooking_Losses();
     QList<int> codes;
     for (const BludoRef& b : entries) {
-        const colBludo& lines = Menu_Lines().at(b->prods().ID.toInt());
+        const colBludo& lines = menuLines.at(b->prods().ID.toInt());
         if (lines.keptNutrients.size() != size_t(Count)) codes += lineCodes(lines);
     }
     Prefetch(codes, &cache);
     int at = 0;
     for (const BludoRef& b : entries) {
         const clsProds& d = b->prods();
-        const Dish eats = Shown_Nutrition(Menu_Lines().at(d.ID.toInt()), losses, &cache);
+        const Dish eats = Shown_Nutrition(menuLines.at(d.ID.toInt()), losses, &cache);
         QVariantList row;
         row.reserve(7 + Count);
         row << key.date << key.point << key.variant << ++at << text(d.ID_Price) << d.FullName;
@@ -645,7 +645,7 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* w
     return true;
 }
 
-void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
+void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray& menuLines)
 {
     Select_DB(db::Base::Costing);
     if (!tbExist(MenuTable)) return;
@@ -685,7 +685,7 @@ void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries)
         auto it = byDish.find(d.FullName + QChar(0x1f) + text(d.ID_Price));
         if (it == byDish.end() || it->isEmpty()) continue;
         const Kept k = it->takeFirst();
-        colBludo& lines = Menu_Lines().at(d.ID.toInt());
+        colBludo& lines = menuLines.at(d.ID.toInt());
         lines.keptNutrients = k.values;
         lines.keptMissing = k.missing;
     }

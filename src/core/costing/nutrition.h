@@ -5,6 +5,7 @@
 // proteins, fats and carbohydrates after losses at 4, 9 and 4 kcal per gram.
 
 #include "core/app/spreadsheet.h"
+#include "core/model/menu_structures.h"
 #include "core/model/records.h"
 
 #include <QHash>
@@ -88,8 +89,9 @@ struct MenuKey {
     qint32 point = 0;
     QString variant;
 };
-bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, QString* why);
-void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries);
+// entries: a variant's dish entries, lines: the menu's product lines they point into.
+bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray& lines, QString* why);
+void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray& lines);
 
 // Imports compositions from a table: a header row naming the columns (any order; "Код"
 // and/or "Наименование", and any of "Белки", "Жиры", "Углеводы", "Ккал", "A", "B1", "B2",

@@ -57,17 +57,17 @@ Day savedDay()
 
 QString table() { return Q(paths().tbMenu); }
 
-int variantOf(const QString& name)
+int variantOf(const Menu& menu, const QString& name)
 {
-    const MenuVariants& v = Menu_Variants();
+    const MenuVariants& v = menu.variants;
     for (int i = 0; i < v.count(); ++i)
         if (v.names[i].toUpper() == name.toUpper()) return i + 1;
     return -1;
 }
 
-// Reads the variant named into variant v of the menu in force. lineOneTaken: whether the
-// first element of Menu_Lines already holds an entry read before.
-void readVariant(const Day& day, const QDate& date, qint32 point, const QString& name, int v, bool* lineOneTaken)
+// Reads the variant named into variant v of menu. lineOneTaken: whether the first element
+// of its lines already holds an entry read before.
+void readVariant(Menu& menu, const Day& day, const QDate& date, qint32 point, const QString& name, int v, bool* lineOneTaken)
 {
     // The variant's rows in one read, in the order they were saved, straight from the
     // engine's cursor (a menu of years is read often and never edited in place); grouped
@@ -180,11 +180,11 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
     if (!read) return DB_Err(failed.description);
     if (n < 1) return;
 
-    LinesArray& all = Menu_Lines();
+    LinesArray& all = menu.lines;
     for (const Title& t : titles) {
         QList<int> ids;
         for (const Entry& e : t.entries) {
-            clsProds& d = Menu_Rations().ration(v).bludo().Add()->prods();
+            clsProds& d = menu.rations.ration(v).bludo().Add()->prods();
             d.FullName = d.ShortName = e.name;
             d.out = e.outText;
             d.SV = e.kol;
@@ -201,15 +201,15 @@ void readVariant(const Day& day, const QDate& date, qint32 point, const QString&
             for (const std::shared_ptr<clsProds>& l : t.entries[k].lines) lines.Add()->setProds(l);
         }
     }
-    nutrition::Read_Menu_Nutrition({dateText(date), point, name}, Menu_Rations().ration(v).bludo());
+    nutrition::Read_Menu_Nutrition({dateText(date), point, name}, menu.rations.ration(v).bludo(), menu.lines);
 }
 
 } // namespace
 
-bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
+bool Save_Variant(Menu& menu, const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
 {
     const QString date = dateText(datDate);
-    const QString name = Menu_Variants().names.value(lngKodMenu - 1);
+    const QString name = menu.variants.names.value(lngKodMenu - 1);
     const QString tbl = table();
     const Day day = savedDay();
     const QString where = QStringLiteral(" WHERE \"ID_Real\" = ? AND ") + day.condition() + QStringLiteral(" AND \"NameMenu\" = ?");
@@ -271,10 +271,10 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
         double out;
     };
     std::vector<Stored> stored;
-    for (const BludoRef& b : Menu_Rations().ration(lngKodMenu).bludo()) {
+    for (const BludoRef& b : menu.rations.ration(lngKodMenu).bludo()) {
         const clsProds& d = b->prods();
         const double out = helpers::Typed_Num(d.out);
-        for (const BludoRef& l : Menu_Lines().at(d.ID.toInt())) stored.push_back({&d, &l->prods(), out});
+        for (const BludoRef& l : menu.lines.at(d.ID.toInt())) stored.push_back({&d, &l->prods(), out});
     }
     const QVariant storedDay = day.stored(datDate);
     const QString code0 = QStringLiteral(""); // a dish without a code has the empty one
@@ -320,7 +320,7 @@ bool Save_Variant(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
     }
     QString why;
     if (!complete) notSaved(failed.description);
-    else if (!nutrition::Save_Menu_Nutrition({date, lngKodReal, name}, Menu_Rations().ration(lngKodMenu).bludo(), &why)) notSaved(why);
+    else if (!nutrition::Save_Menu_Nutrition({date, lngKodReal, name}, menu.rations.ration(lngKodMenu).bludo(), menu.lines, &why)) notSaved(why);
     else if (!tx->commit()) notSaved(failureText(tx->error()));
     else return true;
     return false;
@@ -368,7 +368,7 @@ namespace {
 QStringList codeDoubts;
 
 // Numbers for the dishes saved without one, each base's dishes read once.
-void findCodes()
+void findCodes(Menu& menu)
 {
     codeDoubts.clear();
     QHash<QString, QHash<QString, QStringList>> byBase; // base title → name → numbers
@@ -379,8 +379,8 @@ void findCodes()
         if (at == byBase.end()) at = byBase.insert(title, recipes::Dish_Codes(recipes::Base_Titled(title).table));
         return *at;
     };
-    for (int v = 1; v <= Menu_Variants().count(); ++v)
-        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+    for (int v = 1; v <= menu.variants.count(); ++v)
+        for (const BludoRef& b : menu.rations.ration(v).bludo()) {
             clsProds& d = b->prods();
             if (!d.ID_Price.trimmed().isEmpty()) continue;
             QStringList codes = codesOf(d.ID_Prod).value(d.FullName);
@@ -410,20 +410,15 @@ void findCodes()
 
 QStringList Code_Doubts() { return codeDoubts; }
 
-QStringList Read_Menu(const QDate& date, qint32 point)
+QStringList Read_Menu(Menu& menu, const QDate& date, qint32 point)
 {
     const QStringList names = Variant_Names(date, point);
     if (names.isEmpty()) return names;
-    MenuVariants& v = Menu_Variants();
-    v.names = names;
-    v.numbers.clear();
-    for (int i = 1; i <= v.names.size(); ++i) v.numbers.append(QString::number(i));
-    Menu_Rations().reset(int(v.names.size()));
-    Menu_Lines().makeFresh();
+    menu.reset(names);
     const Day day = savedDay();
     bool lineOneTaken = false;
-    for (const QString& name : names) readVariant(day, date, point, name, variantOf(name), &lineOneTaken);
-    findCodes();
+    for (const QString& name : names) readVariant(menu, day, date, point, name, variantOf(menu, name), &lineOneTaken);
+    findCodes(menu);
     return names;
 }
 
@@ -432,13 +427,14 @@ QList<Summary> List(const QDate& from, const QDate& to, std::optional<qint32> po
     QList<Summary> out;
     for (const SavedDay& d : Saved_Days()) {
         if (!d.day.isValid() || d.day < from || d.day > to || (point && d.point != *point)) continue;
-        const QStringList names = Read_Menu(d.day, d.point);
+        Menu menu;
+        const QStringList names = Read_Menu(menu, d.day, d.point);
         for (int v = 1; v <= names.size(); ++v) {
             Summary s{d.day, d.point, names[v - 1], 0, 0};
             double sum = 0;
-            for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+            for (const BludoRef& b : menu.rations.ration(v).bludo()) {
                 ++s.dishes;
-                sum += docs::Sale_Price(Menu_Lines().at(b->prods().ID.toInt()), b->prods().SV);
+                sum += docs::Sale_Price(menu.lines.at(b->prods().ID.toInt()), b->prods().SV);
             }
             s.total = docs::Kopecks(sum);
             out.append(s);

@@ -6,12 +6,6 @@ QStringList& Menu_Names()
     return names;
 }
 
-MenuVariants& Menu_Variants()
-{
-    static MenuVariants v;
-    return v;
-}
-
 colRation& MenuArray::ration(int i)
 {
     if (i < 1) i = 1;
@@ -25,12 +19,6 @@ void MenuArray::reset(int count)
 {
     m_rations.clear();
     m_rations.resize(size_t(qMax(count, 0)));
-}
-
-MenuArray& Menu_Rations()
-{
-    static MenuArray a;
-    return a;
 }
 
 ColBludoRef LinesArray::ref(int k)
@@ -71,22 +59,15 @@ void LinesArray::removeAt(int k)
     if (m_lines.empty()) makeFresh();
 }
 
-LinesArray& Menu_Lines()
-{
-    static LinesArray a = [] {
-        LinesArray l;
-        l.makeFresh();
-        return l;
-    }();
-    return a;
-}
+Menu::Menu() { reset(); }
 
-void Reset_Menu()
+void Menu::reset() { reset(Menu_Names()); }
+
+void Menu::reset(const QStringList& names)
 {
-    MenuVariants& v = Menu_Variants();
-    v.names = Menu_Names();
-    v.numbers.clear();
-    for (int i = 1; i <= v.names.size(); ++i) v.numbers.append(QString::number(i));
-    Menu_Rations().reset(int(v.names.size()));
-    Menu_Lines().makeFresh();
+    variants.names = names;
+    variants.numbers.clear();
+    for (int i = 1; i <= names.size(); ++i) variants.numbers.append(QString::number(i));
+    rations.reset(int(names.size()));
+    lines.makeFresh();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The process-wide menu state shared by the menu window and the documents: the variant
-// names, the window's table of variants, the dish entries of every variant and the
-// product lines of every dish entry. Positions are 1-based; an element read before it
-// was made is made empty on the spot.
+// A day's menu as a value: its variants, the dish entries of every variant and the product
+// lines of every dish entry. The menu window, the command line and the tests each own one
+// and pass it to what composes, saves, reads, documents or requisitions it. Positions are
+// 1-based; an element read before it was made is made empty on the spot.
 
 #include "core/model/records.h"
 
@@ -10,7 +10,7 @@
 
 #include <vector>
 
-// The names of the menu variants, in order; the first name is variant 1.
+// The names of the menu variants as the settings keep them, in order; the first is variant 1.
 QStringList& Menu_Names();
 
 // Column v: row 1 the name of variant v, row 2 its number as text.
@@ -19,7 +19,6 @@ struct MenuVariants {
     QStringList numbers;
     int count() const { return int(names.size()); }
 };
-MenuVariants& Menu_Variants();
 
 // The dish entries of each variant, and the product lines of each dish entry.
 class MenuArray {
@@ -32,7 +31,6 @@ public:
 private:
     std::vector<RationRef> m_rations;
 };
-MenuArray& Menu_Rations();
 
 class LinesArray {
 public:
@@ -51,8 +49,19 @@ public:
 private:
     std::vector<ColBludoRef> m_lines;
 };
-LinesArray& Menu_Lines();
-
-// Variants and dish entries as the menu window sets them up when it opens or clears its
-// menu: one variant per name, no dishes, fresh lines.
-void Reset_Menu();
+struct Menu {
+    MenuVariants variants; // the window's table: names and numbers
+    MenuArray rations;     // the dish entries of each variant
+    LinesArray lines;      // the product lines of each dish entry
+    // One variant per name of the settings (Menu_Names), no dishes, fresh lines.
+    Menu();
+    // Its dish entries and lines are shared by reference inside: one menu, never two copies of it.
+    Menu(const Menu&) = delete;
+    Menu& operator=(const Menu&) = delete;
+    Menu(Menu&&) = default;
+    Menu& operator=(Menu&&) = default;
+    // The same as a window sets it up when it opens or clears its menu.
+    void reset();
+    // One variant per name given, no dishes.
+    void reset(const QStringList& names);
+};

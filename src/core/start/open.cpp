@@ -3,7 +3,6 @@
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/costing/recipe_coding.h"
-#include "core/model/menu_structures.h"
 #include "core/start/startup.h"
 
 #include <QDir>
@@ -44,7 +43,6 @@ Opened Open(const Options& options)
     Init_Menu_Names();
     recipe::Load_Code_Offset();
     recipe::Check_Code_Offset();
-    Reset_Menu();
     o.done = true;
     return o;
 }

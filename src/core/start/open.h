@@ -27,7 +27,7 @@ struct Opened {
 
 // Every step in order: the second-copy lock, the bases folder, the server, the first bases,
 // the bases found or carried over from Jet files, each checked, opened, brought up to date,
-// the menu names and the code offset read, an empty menu. Nothing is opened when a step fails.
+// the menu names and the code offset read. Nothing is opened when a step fails.
 Opened Open(const Options& options);
 
 } // namespace startup

@@ -112,7 +112,7 @@ QString unitOf(const QString& recipeUnit)
 
 } // namespace
 
-Requisition Make(const QDate& date, qint32 point, const QString& pointName, const QList<int>& variants)
+Requisition Make(Menu& menu, const QDate& date, qint32 point, const QString& pointName, const QList<int>& variants)
 {
     Requisition r;
     // A read that fails stops nothing here but makes the whole untrue: said once, by the caller.
@@ -120,11 +120,11 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
     r.date = date;
     r.point = point;
     r.pointName = pointName;
-    const MenuVariants& names = Menu_Variants();
+    const MenuVariants& names = menu.variants;
     QList<int> chosen = variants;
     if (chosen.isEmpty())
         for (int v = 1; v <= names.count(); ++v)
-            if (Menu_Rations().ration(v).bludo().Count() > 0) chosen.append(v);
+            if (menu.rations.ration(v).bludo().Count() > 0) chosen.append(v);
 
     // Every dish's products of one portion, the semi-finished ones expanded.
     QList<QList<Leaf>> perDish;
@@ -149,11 +149,11 @@ Requisition Make(const QDate& date, qint32 point, const QString& pointName, cons
     };
     for (int v : chosen) {
         r.variants.append(names.names.value(v - 1));
-        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+        for (const BludoRef& b : menu.rations.ration(v).bludo()) {
             const clsProds& d = b->prods();
             Dish dish{v, names.names.value(v - 1), d.FullName, d.ID_Price, d.out, d.Portions, 0};
             QList<Leaf> leaves;
-            for (const BludoRef& lb : Menu_Lines().at(d.ID.toInt())) {
+            for (const BludoRef& lb : menu.lines.at(d.ID.toInt())) {
                 const clsProds& line = lb->prods();
                 dish.cost += line.En;
                 bool numeric = false;

@@ -1,6 +1,6 @@
 #pragma once
 // The day's requisition: how much of each product the kitchen takes from the store for the
-// portions planned on the menu in force. Every dish's lines as costed (scaled to its output,
+// portions planned on a menu. Every dish's lines as costed (scaled to its output,
 // the month's seasonal values applied), semi-finished products expanded into their products
 // where their recipes are found, times its portions, added up per product in the unit the
 // product is supplied in, at the costing's price.
@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+struct Menu;
 
 namespace requisition {
 
@@ -56,9 +58,9 @@ struct Requisition {
     double forDish(const Product& p, int dish) const;
 };
 
-// The requisition of the menu in force for date and point, of the variants given (1-based;
+// The requisition of menu for date and point, of the variants given (1-based;
 // none: every variant with dishes). A dish with no portions given is listed with none and
 // named in withoutPortions: its products are not counted, never as zero by mistake.
-Requisition Make(const QDate& date, qint32 point, const QString& pointName, const QList<int>& variants = {});
+Requisition Make(Menu& menu, const QDate& date, qint32 point, const QString& pointName, const QList<int>& variants = {});
 
 } // namespace requisition

@@ -189,11 +189,11 @@ void frmMenu::Form_Load()
     Restore_Geometry();
     Tree_Building = false;
     cboMenu->clear();
-    Reset_Menu();
+    m_menu.reset();
     Read_Names = {QString()};
     Load_Menu_Menu();
     Load_Menu_Dates();
-    MenuVariants& v = Menu_Variants();
+    MenuVariants& v = m_menu.variants;
     v.names = Menu_Names();
     ShowSel(cboReal, this);
     Prepare_Tree_Bl();
@@ -266,7 +266,7 @@ void frmMenu::Show_Eaters()
 {
     const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
     if (point < 0) return;
-    emit WindowEvents::instance().eatersWanted(dtpDate->date(), point, cboReal->currentText(), Menu_Variants().names);
+    emit WindowEvents::instance().eatersWanted(dtpDate->date(), point, cboReal->currentText(), m_menu.variants.names);
 }
 
 void frmMenu::Lists_Changed()
@@ -618,14 +618,14 @@ void frmMenu::trvBl_KeyDown(int& key)
 void frmMenu::Prepare_Tree_Menu()
 {
     trvMenu->Clear();
-    const MenuVariants& v = Menu_Variants();
+    const MenuVariants& v = m_menu.variants;
     for (int i = 1; i <= v.count(); ++i) trvMenu->Add(nullptr, Node_Key(recipe::VariantKey, i), v.names[i - 1]);
     if (trvMenu->Count() > 0) trvMenu->Select(trvMenu->NodeAt(1));
 }
 
 double frmMenu::Sum_En(int index) const
 {
-    LinesArray& all = Menu_Lines();
+    LinesArray& all = m_menu.lines;
     if (index < 1 || index > all.size()) return 0;
     double sum = 0;
     for (const BludoRef& b : all.at(index)) sum += b->prods().En;
@@ -648,7 +648,7 @@ bool frmMenu::ShowExpandByKey(const QString& strKey) const
 
 int frmMenu::GetIDMenuGromName(const QString& strNameMenu) const
 {
-    const MenuVariants& v = Menu_Variants();
+    const MenuVariants& v = m_menu.variants;
     for (int i = 0; i < v.count(); ++i)
         if (v.names[i].toUpper() == strNameMenu.toUpper()) return i + 1;
     return -1;
@@ -672,11 +672,11 @@ void frmMenu::Generate_Tree_Menu()
     m_sums.clear(); // summed again as the tree is built
     Tree_Building = true;
     trvMenu->Clear();
-    const MenuVariants& variants = Menu_Variants();
-    LinesArray& all = Menu_Lines();
+    const MenuVariants& variants = m_menu.variants;
+    LinesArray& all = m_menu.lines;
     for (int v = 1; v <= variants.count(); ++v) {
         Node* vn = trvMenu->Add(nullptr, Node_Key(recipe::VariantKey, v), variants.names[v - 1], 24);
-        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+        for (const BludoRef& b : m_menu.rations.ration(v).bludo()) {
             const clsProds& d = b->prods();
             const int id = d.ID.toInt();
             const colBludo& lines = all.at(id);
@@ -708,8 +708,8 @@ Node* frmMenu::sectionNode(Node* variant, const QString& section) const
 double frmMenu::dishPrice(const clsProds& d) const
 {
     const int index = d.ID.toInt();
-    if (index < 1 || index > Menu_Lines().size()) return 0;
-    return docs::Sale_Price(Menu_Lines().at(index), d.SV);
+    if (index < 1 || index > m_menu.lines.size()) return 0;
+    return docs::Sale_Price(m_menu.lines.at(index), d.SV);
 }
 
 QString frmMenu::dishText(const clsProds& d) const
@@ -717,7 +717,7 @@ QString frmMenu::dishText(const clsProds& d) const
     QString text = d.FullName + QStringLiteral(" [") + helpers::Fixed_Text(dishPrice(d), 2) + QStringLiteral("] [") + d.out + QLatin1Char(']');
     // Marked while any line is costed at 0, so the price is not taken for the whole.
     int unpriced = 0;
-    for (const BludoRef& b : Menu_Lines().at(d.ID.toInt())) unpriced += b->prods().En == 0 ? 1 : 0;
+    for (const BludoRef& b : m_menu.lines.at(d.ID.toInt())) unpriced += b->prods().En == 0 ? 1 : 0;
     if (unpriced > 0) text += QStringLiteral("  — без цены: ") + QString::number(unpriced);
     if (d.Portions >= 0) text += QStringLiteral("  — порций: ") + QString::number(d.Portions);
     return text;
@@ -725,7 +725,7 @@ QString frmMenu::dishText(const clsProds& d) const
 
 double frmMenu::Variant_Total(int v) const
 {
-    const colBludo& entries = Menu_Rations().ration(v).bludo();
+    const colBludo& entries = m_menu.rations.ration(v).bludo();
     const auto kept = m_sums.constFind(v);
     if (kept != m_sums.constEnd() && kept->first == entries.Count()) return docs::Kopecks(kept->second);
     double sum = 0;
@@ -738,13 +738,13 @@ void frmMenu::Show_Variant_Total(int v)
 {
     Node* vn = trvMenu->NodeByKey(Node_Key(recipe::VariantKey, v));
     if (!vn) return;
-    const QString name = Menu_Variants().names.value(v - 1);
+    const QString name = m_menu.variants.names.value(v - 1);
     // The total of the prices as shown, so that it is the sum a reader adds up. Portions stand
     // at each dish (different dishes' portions add up to nothing); the variant says how many
     // dishes have none yet and, from the day's eater groups, how many it feeds.
     int without = 0, with = 0;
-    for (const BludoRef& b : Menu_Rations().ration(v).bludo()) (b->prods().Portions < 0 ? without : with) += 1;
-    QString text = Menu_Rations().ration(v).bludo().Count() == 0
+    for (const BludoRef& b : m_menu.rations.ration(v).bludo()) (b->prods().Portions < 0 ? without : with) += 1;
+    QString text = m_menu.rations.ration(v).bludo().Count() == 0
                        ? name
                        : name + QStringLiteral("  [итого ") + helpers::Fixed_Text(Variant_Total(v), 2) + QLatin1Char(']');
     if (with > 0 && without > 0) text += QStringLiteral("  [без порций блюд: ") + QString::number(without) + QLatin1Char(']');
@@ -760,7 +760,7 @@ void frmMenu::Show_Variant_Total(int v)
 
 void frmMenu::Add_Dish_Node(int v)
 {
-    const colBludo& entries = Menu_Rations().ration(v).bludo();
+    const colBludo& entries = m_menu.rations.ration(v).bludo();
     Node* vn = trvMenu->NodeByKey(Node_Key(recipe::VariantKey, v));
     if (!vn || entries.Count() == 0) return Generate_Tree_Menu();
     // Everything of this variant comes before the next one in the order of the tree.
@@ -768,13 +768,13 @@ void frmMenu::Add_Dish_Node(int v)
     Tree_Building = true;
     const clsProds& d = entries.Item(entries.Count())->prods();
     const int id = d.ID.toInt();
-    const colBludo& lines = Menu_Lines().at(id);
+    const colBludo& lines = m_menu.lines.at(id);
     const QString section = lines.Count() > 0 ? lines.Item(1)->prods().ID : QString();
     Node* sn = sectionNode(vn, section);
     if (!sn) sn = trvMenu->Insert(vn, Node_Key(recipe::SectionKey, v, vn->childCount() + 1), section, 28, next);
     const QString key = Node_Key(recipe::DishKey, v, id);
     trvMenu->Insert(sn, key, dishText(d), 23, next);
-    if (id == Menu_Lines().size()) Last_Dish_Node = key;
+    if (id == m_menu.lines.size()) Last_Dish_Node = key;
     Tree_Building = false;
     for (Node* n : {vn, sn}) n->setExpanded(ShowExpandByKey(TreeView::Key(n)));
     // The new dish joins the sum in the order of the entries, as a whole summing adds it.
@@ -791,11 +791,11 @@ void frmMenu::Show_Nutrition()
     const nutrition::Values losses = nutrition::Cooking_Losses();
     bool any = false;
     if (isBl(key)) {
-        d = nutrition::Shown_Nutrition(Menu_Lines().at(Key_Num_End(key)), losses, &cache);
+        d = nutrition::Shown_Nutrition(m_menu.lines.at(Key_Num_End(key)), losses, &cache);
         any = true;
     } else if (recipe::isMMenu(key)) {
-        for (const BludoRef& b : Menu_Rations().ration(recipe::FIndex(key)).bludo()) {
-            nutrition::Add_To(d, nutrition::Shown_Nutrition(Menu_Lines().at(b->prods().ID.toInt()), losses, &cache));
+        for (const BludoRef& b : m_menu.rations.ration(recipe::FIndex(key)).bludo()) {
+            nutrition::Add_To(d, nutrition::Shown_Nutrition(m_menu.lines.at(b->prods().ID.toInt()), losses, &cache));
             any = true;
         }
     }
@@ -827,9 +827,9 @@ void frmMenu::Button()
 void frmMenu::Variants_Changed()
 {
     const QStringList names = Menu_Names();
-    MenuVariants& v = Menu_Variants();
+    MenuVariants& v = m_menu.variants;
     bool empty = true;
-    for (int i = 1; i <= v.count(); ++i) empty = empty && Menu_Rations().ration(i).bludo().Count() == 0;
+    for (int i = 1; i <= v.count(); ++i) empty = empty && m_menu.rations.ration(i).bludo().Count() == 0;
     // Renamed, the dishes stay where they are under the new names; added or removed, a menu
     // with no dish yet takes the new list, one with dishes keeps its own until it is cleared.
     if (names.size() == v.count()) {
@@ -851,7 +851,7 @@ void frmMenu::Clear_Menu(bool ask)
         prompts::message(QStringLiteral("Активное меню удалится,") + CR + QStringLiteral("продолжить?"), QStringLiteral("Разработка меню"),
                          prompts::Icon::Information, prompts::Yes | prompts::No) != prompts::Yes)
         return;
-    Reset_Menu();
+    m_menu.reset();
     Read_Names = {QString()};
     Generate_Tree_Menu();
     if (trvMenu->Count() > 0) trvMenu->Select(trvMenu->NodeAt(1));
@@ -900,12 +900,12 @@ void frmMenu::cmdAdd_Click()
         return;
     }
     const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
-    const int before = Menu_Rations().ration(variant).bludo().Count();
-    Add_Bludo_To_Menu(name, table, out, variant, point, dish->text(0));
+    const int before = m_menu.rations.ration(variant).bludo().Count();
+    Add_Bludo_To_Menu(m_menu, name, table, out, variant, point, dish->text(0));
     // Only the new dish joins the tree: a menu of a thousand dishes is not built a thousand times.
-    if (Menu_Rations().ration(variant).bludo().Count() > before) {
+    if (m_menu.rations.ration(variant).bludo().Count() > before) {
         Add_Dish_Node(variant);
-        const colBludo& now = Menu_Rations().ration(variant).bludo();
+        const colBludo& now = m_menu.rations.ration(variant).bludo();
         prompts::status(QStringLiteral("Добавлено: ") + dishText(now.Item(now.Count())->prods()));
     }
     if (Node* last = trvMenu->NodeByKey(Last_Dish_Node)) trvMenu->Select(last);
@@ -923,7 +923,7 @@ void frmMenu::cmdDel_Click()
     // By its key: the node's text carries the variant's total beside its name.
     const int v = variantNode && recipe::isMMenu(TreeView::Key(variantNode)) ? recipe::FIndex(TreeView::Key(variantNode)) : 0;
     const int k = Key_Num_End(TreeView::Key(sel));
-    colBludo& entries = Menu_Rations().ration(qMax(v, 1)).bludo();
+    colBludo& entries = m_menu.rations.ration(qMax(v, 1)).bludo();
     int found = 0;
     if (v >= 1) {
         for (int i = 1; i <= entries.Count(); ++i) {
@@ -939,7 +939,7 @@ void frmMenu::cmdDel_Click()
         return Button();
     }
     entries.Remove(found);
-    LinesArray& all = Menu_Lines();
+    LinesArray& all = m_menu.lines;
     const int upper = all.size();
     if (k == upper) {
         if (k == 1) all.makeFresh();
@@ -947,8 +947,8 @@ void frmMenu::cmdDel_Click()
     } else {
         // The numbers stay dense across all variants: every later dish moves down by one.
         for (int i = k; i <= upper - 1; ++i) {
-            for (int w = 1; w <= Menu_Rations().size(); ++w)
-                for (const BludoRef& b : Menu_Rations().ration(w).bludo())
+            for (int w = 1; w <= m_menu.rations.size(); ++w)
+                for (const BludoRef& b : m_menu.rations.ration(w).bludo())
                     if (b->prods().ID.toInt() == i + 1) b->prods().ID = QString::number(i);
         }
         all.removeAt(k);
@@ -970,7 +970,7 @@ clsProds* frmMenu::selectedDish() const
     Node* variantNode = sel->parent() ? sel->parent()->parent() : nullptr;
     const QString vkey = TreeView::Key(variantNode);
     const int v = recipe::FIndex(vkey);
-    for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo())
+    for (const BludoRef& b : m_menu.rations.ration(qMax(v, 1)).bludo())
         if (Node_Key(recipe::DishKey, Key_Num_End(vkey), b->prods().ID.toInt()) == TreeView::Key(sel)) return &b->prods();
     return nullptr;
 }
@@ -1036,7 +1036,7 @@ void frmMenu::CorPrice()
         return;
     }
     // The markup that makes the printed price the one typed, to the kopeck.
-    d->SV = docs::Markup_For(Menu_Lines().at(d->ID.toInt()), price);
+    d->SV = docs::Markup_For(m_menu.lines.at(d->ID.toInt()), price);
     const QString key = TreeView::Key(sel);
     Generate_Tree_Menu();
     if (Node* again = trvMenu->NodeByKey(key)) trvMenu->Select(again);
@@ -1048,7 +1048,7 @@ void frmMenu::CorPrice()
 void frmMenu::Save_Menu()
 {
     // Every variant is tried; one message then says what became of each.
-    const MenuVariants& v = Menu_Variants();
+    const MenuVariants& v = m_menu.variants;
     // A point not in the list (removed elsewhere) is said, and nothing is saved for it.
     const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
     if (point < 0) return;
@@ -1078,7 +1078,7 @@ void frmMenu::Save_Menu()
 bool frmMenu::SaveMenuToBase(const QDate& datDate, qint32 lngKodReal, int lngKodMenu)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool stored = menu_store::Save_Variant(datDate, lngKodReal, lngKodMenu);
+    const bool stored = menu_store::Save_Variant(m_menu, datDate, lngKodReal, lngKodMenu);
     QApplication::restoreOverrideCursor();
     return stored;
 }
@@ -1097,7 +1097,7 @@ void frmMenu::cmdReadMenu_Click()
     const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
     const QString date = cboMenu->currentText();
     const QDate d = QDate::fromString(date, QStringLiteral("dd.MM.yyyy"));
-    const QStringList names = menu_store::Read_Menu(d, point);
+    const QStringList names = menu_store::Read_Menu(m_menu, d, point);
     if (names.isEmpty()) return Button();
     Read_Names = names;
     Generate_Tree_Menu();
@@ -1105,7 +1105,7 @@ void frmMenu::cmdReadMenu_Click()
     if (d.isValid()) dtpDate->setDate(d);
     Button();
     m_savedState = composedState();
-    prompts::status(QStringLiteral("Загружено меню на ") + date + QStringLiteral(": ") + Menu_Variants().names.join(QStringLiteral(", ")));
+    prompts::status(QStringLiteral("Загружено меню на ") + date + QStringLiteral(": ") + m_menu.variants.names.join(QStringLiteral(", ")));
 }
 
 QWidget* frmMenu::Main_Control() const { return trvBl; }

@@ -3,6 +3,7 @@
 // and point of sale above, the output to recalculate to below. Handlers keep the names
 // of the algorithms they carry out.
 
+#include "core/model/menu_structures.h"
 #include "ui/shell/child_window.h"
 #include "ui/shell/components.h"
 
@@ -29,6 +30,8 @@ class frmMenu : public ChildWindow {
 public:
     explicit frmMenu(QWidget* parent = nullptr);
     void Form_Load() override;
+    // The day's menu the window composes, saves and documents: its own, passed to the core.
+    Menu& Day_Menu() { return m_menu; }
     QWidget* Main_Control() const override;
 
     QLabel* lblDate;
@@ -140,6 +143,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    mutable Menu m_menu; // its arrays make an element read before it was made
     // The menu as the tree shows it (dishes, prices, outputs), to tell whether it changed
     // since it was last saved, loaded or cleared.
     QString composedState() const;

@@ -42,7 +42,7 @@ struct WaitCursor {
 
 void frmMenu::Preview_Calc(int lngBl, const QDate& datDate, double dDopNac, const QString& sNumRaskl, std::optional<docs::CardForm> form)
 {
-    docs::Preview_Calc(Menu_Lines().at(lngBl), datDate, dDopNac, sNumRaskl, form);
+    docs::Preview_Calc(m_menu.lines.at(lngBl), datDate, dDopNac, sNumRaskl, form);
 }
 
 docs::CardForm frmMenu::Other_Form()
@@ -57,7 +57,7 @@ void frmMenu::Calc_Prev(std::optional<docs::CardForm> form)
     if (recipe::isBl(key)) {
         const WaitCursor wait;
         const int v = helpers::Key_Num_Mid(key), e = helpers::Key_Num_End(key);
-        for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
+        for (const BludoRef& b : m_menu.rations.ration(qMax(v, 1)).bludo()) {
             const clsProds& d = b->prods();
             if (d.ID.toInt() != e) continue;
             if (!docs::Start_Office()) return;
@@ -78,7 +78,7 @@ void frmMenu::Calc_Prev(std::optional<docs::CardForm> form)
 QList<docs::CardInput> frmMenu::All_Cards()
 {
     // Every dish of the menu in the tree's order.
-    return docs::Menu_Cards(dtpDate->date());
+    return docs::Menu_Cards(m_menu, dtpDate->date());
 }
 
 void frmMenu::Calc_Prev_All(std::optional<docs::CardForm> form)
@@ -94,19 +94,19 @@ QList<docs::CardInput> frmMenu::Selected_Cards(QString* named)
     const QString key = TreeView::Key(sel);
     if (recipe::isBl(key)) {
         const int v = helpers::Key_Num_Mid(key), e = helpers::Key_Num_End(key);
-        for (const BludoRef& b : Menu_Rations().ration(qMax(v, 1)).bludo()) {
+        for (const BludoRef& b : m_menu.rations.ration(qMax(v, 1)).bludo()) {
             const clsProds& d = b->prods();
             if (d.ID.toInt() != e) continue;
-            cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
+            cards.append({&m_menu.lines.at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
             *named = d.FullName;
         }
     } else if (recipe::isMMenu(key)) {
         const int v = qMax(int(helpers::Key_Num_Mid(key)), 1);
-        for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+        for (const BludoRef& b : m_menu.rations.ration(v).bludo()) {
             const clsProds& d = b->prods();
-            cards.append({&Menu_Lines().at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
+            cards.append({&m_menu.lines.at(d.ID.toInt()), dtpDate->date(), d.SV, d.ID_Price});
         }
-        *named = Menu_Variants().names.value(v - 1);
+        *named = m_menu.variants.names.value(v - 1);
     }
     return cards;
 }
@@ -161,7 +161,7 @@ void frmMenu::Requisition_Document(RequisitionHow how)
     requisition::Requisition r;
     {
         const WaitCursor wait;
-        r = requisition::Make(dtpDate->date(), point, cboReal->currentText(), variants);
+        r = requisition::Make(m_menu, dtpDate->date(), point, cboReal->currentText(), variants);
     }
     const docs::RequisitionForm preferred = docs::Preferred_Requisition_Form();
     const docs::RequisitionForm other = preferred == docs::RequisitionForm::Budget ? docs::RequisitionForm::Store : docs::RequisitionForm::Budget;
@@ -255,7 +255,7 @@ void frmMenu::Requisition_Document(RequisitionHow how)
     }
 }
 
-QList<docs::SchoolMeal> frmMenu::School_Meals() { return docs::Menu_School_Meals(); }
+QList<docs::SchoolMeal> frmMenu::School_Meals() { return docs::Menu_School_Meals(m_menu); }
 
 void frmMenu::School_Menu()
 {
@@ -287,7 +287,7 @@ void frmMenu::School_Menu()
     prompts::status(said.first());
 }
 
-QList<docs::ListingVariant> frmMenu::Listing_Variants() { return docs::Menu_Listing(dtpDate->date(), cboReal->currentText()); }
+QList<docs::ListingVariant> frmMenu::Listing_Variants() { return docs::Menu_Listing(m_menu, dtpDate->date(), cboReal->currentText()); }
 
 void frmMenu::Preview_Menu()
 {

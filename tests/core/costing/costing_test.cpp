@@ -92,18 +92,18 @@ TEST_F(EngineTest, RecordsAreSharedAndCollectionsCountFromOne)
 
 TEST_F(EngineTest, AFreshMenuHasOneEmptyVariantPerName)
 {
-    EXPECT_EQ(Menu_Variants().count(), 3);
-    EXPECT_EQ(Menu_Variants().names[1], "Диетическое меню");
-    EXPECT_EQ(Menu_Variants().numbers[2], "3");
-    EXPECT_EQ(Menu_Rations().size(), 3);
+    EXPECT_EQ(dayMenu().variants.count(), 3);
+    EXPECT_EQ(dayMenu().variants.names[1], "Диетическое меню");
+    EXPECT_EQ(dayMenu().variants.numbers[2], "3");
+    EXPECT_EQ(dayMenu().rations.size(), 3);
     for (int v = 1; v <= 3; ++v) EXPECT_EQ(dishes(v).Count(), 0);
-    EXPECT_TRUE(Menu_Lines().isFresh());
-    Menu_Lines().at(1).Add();
-    EXPECT_FALSE(Menu_Lines().isFresh());
-    EXPECT_EQ(Menu_Lines().grow(), 2);
-    Menu_Lines().shrink();
-    Menu_Lines().shrink();
-    EXPECT_TRUE(Menu_Lines().isFresh());
+    EXPECT_TRUE(dayMenu().lines.isFresh());
+    dayMenu().lines.at(1).Add();
+    EXPECT_FALSE(dayMenu().lines.isFresh());
+    EXPECT_EQ(dayMenu().lines.grow(), 2);
+    dayMenu().lines.shrink();
+    dayMenu().lines.shrink();
+    EXPECT_TRUE(dayMenu().lines.isFresh());
 }
 
 // ------------------------------------------------------------------ prices
@@ -228,9 +228,9 @@ TEST_F(EngineTest, SeveralSuppliersArePricedAsThePreferenceSaysAndGapsAreNamed)
     dish("bl_001", "Суп", "100", {{"9", "0,1", "0,1", "П9", "Продукт девять"}});
     for (const auto& [stored, want] : std::vector<std::pair<QString, double>>{{"0", 0}, {"1", 27}, {"2", 27.525}, {"x", 0}}) {
         settings::keys::SeveralSuppliers.save(stored);
-        Reset_Menu();
+        dayMenu().reset();
         double out = 0;
-        Add_Bludo_To_Menu("Суп", "bl_001", out, 1, 0, "");
+        Add_Bludo_To_Menu(dayMenu(), "Суп", "bl_001", out, 1, 0, "");
         expectClose(rawCost(1), want, qPrintable("stored " + stored));
         const QStringList told = boxes->takeTexts();
         EXPECT_EQ(told.size(), want == 0 ? 1 : 0) << qPrintable(stored);
@@ -479,16 +479,16 @@ TEST_F(EngineTest, KitchensAtOnceWorker)
     prompts::Prompts* before = prompts::install(&unattended);
     Menu_Names() = {"Основное меню"};
     for (int r = 0; r < rounds; ++r) {
-        Reset_Menu();
+        dayMenu().reset();
         for (const char* dish : {"Борщ", "Щи", "Каша"}) {
             double out = 100 + me; // whose menu a saved row is
             QElapsedTimer t;
             t.start();
-            Add_Bludo_To_Menu(dish, "bl_001", out, 1, point, "");
+            Add_Bludo_To_Menu(dayMenu(), dish, "bl_001", out, 1, point, "");
             std::cout << "@cost " << t.nsecsElapsed() / 1000 << "\n";
         }
         EXPECT_EQ(dishes().Count(), 3);
-        EXPECT_TRUE(menu_store::Save_Variant(QDate(2024, 9, 1).addDays(r), point, 1));
+        EXPECT_TRUE(menu_store::Save_Variant(dayMenu(), QDate(2024, 9, 1).addDays(r), point, 1));
     }
     prompts::install(before);
     EXPECT_EQ(unattended.said, QStringList());
@@ -577,14 +577,14 @@ TEST_F(EngineTest, TheWorkedExampleScalesPricesAndCorrectsTheSeason)
 
     double out = 100;
     setCostingMonth(0); // the clock's month: every month holds 75 here
-    Add_Bludo_To_Menu("Пюре", "bl_001", out, 1, 1, "Пюре     [150/50]");
+    Add_Bludo_To_Menu(dayMenu(), "Пюре", "bl_001", out, 1, 1, "Пюре     [150/50]");
     ASSERT_EQ(dishes().Count(), 1);
     const clsProds& dish = dishes().Item(1)->prods();
     EXPECT_EQ(dish.ID, "1");
     EXPECT_EQ(dish.out, "100");
     EXPECT_EQ(dish.ID_Price, "К-1");
     EXPECT_EQ(dish.ID_Prod, "bl_001");
-    const clsProds& line = Menu_Lines().at(1).Item(1)->prods();
+    const clsProds& line = dayMenu().lines.at(1).Item(1)->prods();
     expectClose(line.Netto, 0.05, "netto");
     expectClose(line.Brutto, 0.05 / 0.75, "seasonal brutto 0.0667");
     expectClose(line.En, 4.8 / 0.06 * (0.05 / 0.75), "cost 5.33");
@@ -598,11 +598,11 @@ TEST_F(EngineTest, TheWorkedExampleScalesPricesAndCorrectsTheSeason)
     // Not seasonal: the scaled weights and 4.8.
     execOn(baseFile(paths().dbProd), {"UPDATE dt010 SET l72 = 0"});
     out = 0;
-    Add_Bludo_To_Menu("Пюре", "bl_001", out, 2, 1, "");
+    Add_Bludo_To_Menu(dayMenu(), "Пюре", "bl_001", out, 2, 1, "");
     EXPECT_EQ(out, 200);
     ASSERT_EQ(dishes(2).Count(), 1);
     EXPECT_EQ(dishes(2).Item(1)->prods().ID, "2");
-    const clsProds& plain = Menu_Lines().at(2).Item(1)->prods();
+    const clsProds& plain = dayMenu().lines.at(2).Item(1)->prods();
     expectClose(plain.Brutto, 0.12, "brutto at the recipe's output");
     expectClose(plain.En, 9.6, "cost at the recipe's output");
     EXPECT_EQ(plain.Num_Norm, "1");
@@ -619,38 +619,38 @@ TEST_F(EngineTest, CostingFailuresSayWhatIsWrongAndLeaveTheMenuAsItWas)
     recipeRow({"Вода", "200", "null", "0", "null", "bld", "null", "null", "null", "null"});
 
     double out = 0;
-    Add_Bludo_To_Menu("Без выхода", "bl_001", out, 1, 1, "");
+    Add_Bludo_To_Menu(dayMenu(), "Без выхода", "bl_001", out, 1, 1, "");
     auto b = boxes->take();
     ASSERT_EQ(b.size(), 1);
     EXPECT_EQ(b[0].text, crLines({"Ошибка в блюде.", "Возможно для данной рецептуры не указан выход"}));
     EXPECT_EQ(b[0].title, "Ведорис");
     EXPECT_EQ(b[0].icon, prompts::Icon::None);
 
-    Add_Bludo_To_Menu("Чай", "bl_001", out, 1, 1, "Чай     [0]");
+    Add_Bludo_To_Menu(dayMenu(), "Чай", "bl_001", out, 1, 1, "Чай     [0]");
     b = boxes->take();
     ASSERT_EQ(b.size(), 1);
     EXPECT_EQ(b[0].text, crLines({"Невозможно определить выход данной рецептуры", "frmMenu", "Add_Bludo_To_Menu", "Код: 0"}));
 
     // The tree's text gives the output the recipe lacks; then there are no product rows.
-    Add_Bludo_To_Menu("Чай", "bl_001", out, 1, 1, "Чай     [200/15]");
+    Add_Bludo_To_Menu(dayMenu(), "Чай", "bl_001", out, 1, 1, "Чай     [200/15]");
     b = boxes->take();
     ASSERT_EQ(b.size(), 1);
     EXPECT_EQ(b[0].text, crLines({"В блюде нет продуктов!", "Добавление невозможно"}));
     EXPECT_EQ(out, 215);
     EXPECT_EQ(dishes().Count(), 0);
-    EXPECT_TRUE(Menu_Lines().isFresh());
+    EXPECT_TRUE(dayMenu().lines.isFresh());
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
 
     // With one dish on the menu, a failed one takes back only its own element.
     recipeRow({"Вода", "null", "null", "", "3", "pro", "0,2", "0,2", "Вода", "Вода питьевая"});
     out = 0;
-    Add_Bludo_To_Menu("Вода", "bl_001", out, 1, 1, "");
+    Add_Bludo_To_Menu(dayMenu(), "Вода", "bl_001", out, 1, 1, "");
     out = 0;
-    Add_Bludo_To_Menu("Чай", "bl_001", out, 1, 1, "Чай     [200]");
+    Add_Bludo_To_Menu(dayMenu(), "Чай", "bl_001", out, 1, 1, "Чай     [200]");
     EXPECT_EQ(boxes->takeTexts(), (QStringList{crLines({"Блюдо «Вода»: без цены, посчитаны по нулю:", "Вода питьевая — нет в базе продуктов"}), crLines({"В блюде нет продуктов!", "Добавление невозможно"})}));
     EXPECT_EQ(dishes().Count(), 1);
-    EXPECT_EQ(Menu_Lines().size(), 1);
-    EXPECT_FALSE(Menu_Lines().isFresh());
+    EXPECT_EQ(dayMenu().lines.size(), 1);
+    EXPECT_FALSE(dayMenu().lines.isFresh());
 }
 
 TEST_F(EngineTest, LineFailuresAreReportedAndTheLinesKept)
@@ -672,7 +672,7 @@ TEST_F(EngineTest, LineFailuresAreReportedAndTheLinesKept)
 
     setCostingMonth(7);
     double out = 0;
-    Add_Bludo_To_Menu("Салат", "bl_001", out, 1, 1, "");
+    Add_Bludo_To_Menu(dayMenu(), "Салат", "bl_001", out, 1, 1, "");
     const QStringList texts = boxes->takeTexts();
     EXPECT_EQ(texts, (QStringList{
                          crLines({"Для компонента:Масло подсолнечное", "закладка по брутто равна нулю, калькуляция невозможна!", "", "", "Код: 0"}),
@@ -686,7 +686,7 @@ TEST_F(EngineTest, LineFailuresAreReportedAndTheLinesKept)
                          // The lines left at 0, in one box once the dish is made.
                          crLines({"Блюдо «Салат»: без цены, посчитаны по нулю:", "Соль — нет в базе продуктов", "Укроп — нет в базе продуктов"}),
                      }));
-    colBludo& lines = Menu_Lines().at(1);
+    colBludo& lines = dayMenu().lines.at(1);
     ASSERT_EQ(lines.Count(), 6); // a marker beginning with "pro" is a product row too
     const struct {
         double brutto, en;
@@ -723,7 +723,7 @@ TEST_F(EngineTest, TheDemoBasesCostAsTheirFiguresSay)
     for (const auto& c : cases) {
         setCostingMonth(c.month);
         double out = c.out;
-        Add_Bludo_To_Menu(QString::fromUtf8(c.dish), c.table, out, 1, 1, "");
+        Add_Bludo_To_Menu(dayMenu(), QString::fromUtf8(c.dish), c.table, out, 1, 1, "");
         ++index;
         EXPECT_NEAR(rawCost(index), c.raw, 1e-9) << c.dish;
     }
@@ -736,15 +736,15 @@ TEST_F(EngineTest, TheDemoBasesCostAsTheirFiguresSay)
                            crLines({"Для компонента:Масло подсолнечное", "закладка по брутто равна нулю, калькуляция невозможна!",
                                     "", "", "Код: 0"}),
                            "Масса брутто приравнена к массе нетто!"}));
-    const clsProds& cabbage = Menu_Lines().at(8).Item(1)->prods();
+    const clsProds& cabbage = dayMenu().lines.at(8).Item(1)->prods();
     EXPECT_NEAR(cabbage.Brutto, 0.1, 1e-12);
     EXPECT_NEAR(cabbage.En, 2.76, 1e-12);
-    EXPECT_EQ(Menu_Lines().at(8).Item(1)->prods().Num_Norm, "8");
+    EXPECT_EQ(dayMenu().lines.at(8).Item(1)->prods().Num_Norm, "8");
 
     // Борщ in July: cabbage has no July value, so its line keeps the recipe's weight.
     setCostingMonth(7);
     double out = 0;
-    Add_Bludo_To_Menu("Борщ", "bl_001", out, 2, 1, "");
+    Add_Bludo_To_Menu(dayMenu(), "Борщ", "bl_001", out, 2, 1, "");
     const auto b = boxes->take();
     ASSERT_EQ(b.size(), 2);
     EXPECT_EQ(b[1].icon, prompts::Icon::Warning);
@@ -752,13 +752,13 @@ TEST_F(EngineTest, TheDemoBasesCostAsTheirFiguresSay)
     EXPECT_EQ(b[0].text.section(QChar(13), 0, 1), "Для продукта: Капуста белокочанная свежая" + QString(QChar(13)) +
                                                        "Имеется нулевое значение выхода");
     bool found = false;
-    for (const BludoRef& l : Menu_Lines().at(9)) {
+    for (const BludoRef& l : dayMenu().lines.at(9)) {
         if (l->prods().Kod.toString() != "4") continue;
         found = true;
         EXPECT_NEAR(l->prods().Brutto, 0.05, 1e-12);
         EXPECT_NEAR(l->prods().En, 1.38, 1e-12);
     }
     EXPECT_TRUE(found);
-    EXPECT_EQ(Menu_Lines().at(9).Item(1)->prods().Num_Norm, "5"); // Борщ's card again
-    EXPECT_EQ(Menu_Lines().at(9).Item(1)->prods().Num_In_Base, 2);
+    EXPECT_EQ(dayMenu().lines.at(9).Item(1)->prods().Num_Norm, "5"); // Борщ's card again
+    EXPECT_EQ(dayMenu().lines.at(9).Item(1)->prods().Num_In_Base, 2);
 }

@@ -65,8 +65,8 @@ TEST_F(NutritionTest, ADishOfThreeProductsWorkedOutByHand)
     dish("bl_001", "Рагу", "200", {{"1", "0,12", "0,1", "Карт.", "Картофель"}, {"2", "0,06", "0,05", "Говяд.", "Говядина"},
                                    {"3", "0,02", "0,02", "Масло", "Масло сливочное"}});
     double out = 0;
-    Add_Bludo_To_Menu("Рагу", "bl_001", out, 1, 0, "");
-    const Dish d = Dish_Nutrition(Menu_Lines().at(1));
+    Add_Bludo_To_Menu(dayMenu(), "Рагу", "bl_001", out, 1, 0, "");
+    const Dish d = Dish_Nutrition(dayMenu().lines.at(1));
     // Before losses: proteins 2 + 9,3 + 0,1 = 11,4; fats 0,1 + 8 + 16,5 = 24,6;
     // carbohydrates 16,3 + 0 + 0,16 = 16,46; vitamin C 10; vitamin A 0,118.
     // After the losses (6 %, 12 %, 9 %): 10,716, 21,648 and 14,9786.
@@ -87,15 +87,15 @@ TEST_F(NutritionTest, MissingCompositionsAreNamedOutputsScaleAndSeasonsChangeOnl
                                   {"5", "0,1", "0,08", "Капуста", "Капуста"}, {"9", "0,01", "0,01", "Укроп", "Укроп"}});
     setCostingMonth(1);
     double own = 0;
-    Add_Bludo_To_Menu("Суп", "bl_001", own, 1, 0, "");
+    Add_Bludo_To_Menu(dayMenu(), "Суп", "bl_001", own, 1, 0, "");
     double half = 125;
-    Add_Bludo_To_Menu("Суп", "bl_001", half, 1, 0, "");
+    Add_Bludo_To_Menu(dayMenu(), "Суп", "bl_001", half, 1, 0, "");
     setCostingMonth(7);
     double july = 0;
-    Add_Bludo_To_Menu("Суп", "bl_001", july, 1, 0, "");
+    Add_Bludo_To_Menu(dayMenu(), "Суп", "bl_001", july, 1, 0, "");
     EXPECT_EQ(boxes->takeTexts(), (QStringList{crLines({"Блюдо «Суп»: без цены, посчитаны по нулю:", "Укроп — нет в базе продуктов"}), crLines({"Блюдо «Суп»: без цены, посчитаны по нулю:", "Укроп — нет в базе продуктов"}), crLines({"Блюдо «Суп»: без цены, посчитаны по нулю:", "Укроп — нет в базе продуктов"})}));
-    const Dish whole = Dish_Nutrition(Menu_Lines().at(1)), smaller = Dish_Nutrition(Menu_Lines().at(2)),
-               summer = Dish_Nutrition(Menu_Lines().at(3));
+    const Dish whole = Dish_Nutrition(dayMenu().lines.at(1)), smaller = Dish_Nutrition(dayMenu().lines.at(2)),
+               summer = Dish_Nutrition(dayMenu().lines.at(3));
     // Соль has no composition, Укроп is not in the product base: both named, neither a silent 0.
     EXPECT_EQ(whole.missing, (QStringList{"Соль", "Укроп"}));
     // 100 g potato + 80 g cabbage: proteins (2 + 1,44) less 6 %.
@@ -107,7 +107,7 @@ TEST_F(NutritionTest, MissingCompositionsAreNamedOutputsScaleAndSeasonsChangeOnl
     // Losses from the preferences.
     settings::Reg_Save(settings::Calc, "Потери_Белки", "10");
     EXPECT_EQ(Cooking_Losses()[Proteins], 10);
-    EXPECT_EQ(r2(Dish_Nutrition(Menu_Lines().at(1)).values[Proteins]), 3.10); // 3,44 less 10 %
+    EXPECT_EQ(r2(Dish_Nutrition(dayMenu().lines.at(1)).values[Proteins]), 3.10); // 3,44 less 10 %
     settings::Reg_Save(settings::Calc, "Потери_Белки", "двести");
     EXPECT_EQ(Cooking_Losses()[Proteins], 6);
 }

@@ -83,9 +83,9 @@ protected:
     const colBludo& cost(const QString& table, const QString& name)
     {
         double out = 0;
-        Add_Bludo_To_Menu(name, table, out, 1, 1, "");
-        const colBludo& entries = Menu_Rations().ration(1).bludo();
-        return Menu_Lines().at(entries.Item(entries.Count())->prods().ID.toInt());
+        Add_Bludo_To_Menu(dayMenu(), name, table, out, 1, 1, "");
+        const colBludo& entries = dayMenu().rations.ration(1).bludo();
+        return dayMenu().lines.at(entries.Item(entries.Count())->prods().ID.toInt());
     }
     static double total(const colBludo& lines)
     {
@@ -144,11 +144,11 @@ TEST_F(RecipesTest, ADishEditedIsCostedByTheNewRecipeAndSavedMenusKeepTheOld)
     ASSERT_EQ(o.result, Stored::Done) << o.why.toStdString();
     EXPECT_NEAR(total(cost("bl_001", "Рагу")), 7.8, 1e-9);
     // The dish costed before keeps what it was costed at.
-    EXPECT_NEAR(total(Menu_Lines().at(dishes().Item(1)->prods().ID.toInt())), 34, 1e-9);
+    EXPECT_NEAR(total(dayMenu().lines.at(dishes().Item(1)->prods().ID.toInt())), 34, 1e-9);
     // Scaled to another output as any dish: 300 g of it, 11,7.
     double out = 300;
-    Add_Bludo_To_Menu("Рагу", "bl_001", out, 1, 1, "");
-    EXPECT_NEAR(total(Menu_Lines().at(dishes().Item(dishes().Count())->prods().ID.toInt())), 11.7, 1e-9);
+    Add_Bludo_To_Menu(dayMenu(), "Рагу", "bl_001", out, 1, 1, "");
+    EXPECT_NEAR(total(dayMenu().lines.at(dishes().Item(dishes().Count())->prods().ID.toInt())), 11.7, 1e-9);
     EXPECT_TRUE(boxes->take().isEmpty());
 }
 
@@ -304,8 +304,8 @@ TEST_F(RecipesTest, SemiFinishedProductsCostThroughTheirRecipesAtAnyDepth)
     EXPECT_EQ(pie.Item(2)->prods().FullName, "Начинка");
     // Twice the pie: the filling scales with it.
     double out = 400;
-    Add_Bludo_To_Menu("Пирог", "bl_002", out, 1, 1, "");
-    EXPECT_NEAR(total(Menu_Lines().at(dishes().Item(dishes().Count())->prods().ID.toInt())), 98.6, 1e-9);
+    Add_Bludo_To_Menu(dayMenu(), "Пирог", "bl_002", out, 1, 1, "");
+    EXPECT_NEAR(total(dayMenu().lines.at(dishes().Item(dishes().Count())->prods().ID.toInt())), 98.6, 1e-9);
     // Butter dearer: every dish that holds it, at any depth, costs the new price at its next costing.
     execOn(baseFile(paths().NameBase), {"UPDATE dt102 SET \"Price\" = 1000 WHERE \"KodProd\" = 4"});
     // Соус 0,2 × 1000 + 5 = 205 a kg; Начинка 210 + 20,5 = 230,5 for 500 g; the pie 4 + 46,1.
@@ -585,18 +585,18 @@ TEST_F(RecipesTest, TheDaysRequisitionAddsUpEachProductOverThePortions)
         }
         EXPECT_EQ(r.total(), 2056.75);
     };
-    check(requisition::Make(QDate(2025, 1, 15), 1, "Столовая"));
+    check(requisition::Make(dayMenu(), QDate(2025, 1, 15), 1, "Столовая"));
     if (HasFatalFailure()) return;
 
     // Read back with the saved menu, where a semi-finished line keeps only its name: the same.
-    ASSERT_TRUE(menu_store::Save_Variant(QDate(2025, 1, 15), 1, 1));
-    Reset_Menu();
-    ASSERT_EQ(menu_store::Read_Menu(QDate(2025, 1, 15), 1).size(), 1);
-    check(requisition::Make(QDate(2025, 1, 15), 1, "Столовая"));
+    ASSERT_TRUE(menu_store::Save_Variant(dayMenu(), QDate(2025, 1, 15), 1, 1));
+    dayMenu().reset();
+    ASSERT_EQ(menu_store::Read_Menu(dayMenu(), QDate(2025, 1, 15), 1).size(), 1);
+    check(requisition::Make(dayMenu(), QDate(2025, 1, 15), 1, "Столовая"));
 
     // A dish with no portions given is named, and counts nothing.
     dishes().Item(1)->prods().Portions = -1;
-    const requisition::Requisition r = requisition::Make(QDate(2025, 1, 15), 1, "Столовая");
+    const requisition::Requisition r = requisition::Make(dayMenu(), QDate(2025, 1, 15), 1, "Столовая");
     EXPECT_EQ(r.withoutPortions, QStringList{"Щи"});
     EXPECT_NEAR(r.products[1].quantity, 0, 1e-12);
     EXPECT_NEAR(r.products[2].quantity, 0, 1e-12);
@@ -640,7 +640,7 @@ TEST_F(RecipesTest, EachProductIsIssuedInItsOwnUnitAndWeighedOnTheCardByItsMassO
         const char* unit;
         double quantity, price, sum;
     } expected[] = {{"Лимон", "шт", 50, 12, 600}, {"Молоко", "л", 10, 80, 800}, {"Перец", "г", 20, 0.9, 18}, {"Яйцо", "дес.", 20, 99, 1980}};
-    const requisition::Requisition r = requisition::Make(QDate(2025, 1, 15), 1, "Столовая");
+    const requisition::Requisition r = requisition::Make(dayMenu(), QDate(2025, 1, 15), 1, "Столовая");
     ASSERT_EQ(r.products.size(), 4);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(expected[i].name);
@@ -661,7 +661,7 @@ TEST_F(RecipesTest, EachProductIsIssuedInItsOwnUnitAndWeighedOnTheCardByItsMassO
     ASSERT_EQ(dishes().Count(), 2);
     EXPECT_TRUE(boxes->take().isEmpty());
     dishes().Item(2)->prods().Portions = 100;
-    const requisition::Requisition quail = requisition::Make(QDate(2025, 1, 15), 1, "Столовая");
+    const requisition::Requisition quail = requisition::Make(dayMenu(), QDate(2025, 1, 15), 1, "Столовая");
     ASSERT_EQ(quail.products.size(), 5);
     EXPECT_EQ(quail.products[4].name, "Яйцо перепелиное");
     EXPECT_EQ(quail.products[4].unit, "дес.");
@@ -746,7 +746,7 @@ TEST_F(RecipesTest, AmountsAndNamesBeyondAnyKitchensAreRefusedWithTheLimit)
     execOn(baseFile(paths().NameBase), {"INSERT INTO \"Довольствующиеся\" (\"Date\", \"ID_Real\", \"Группа\", \"Вариант\", \"Количество\", \"Персонал\", \"План\") "
                                         "VALUES ('15.01.2025', 1, 'Дети', '', 1000000000000, 0, 100)"});
     QString why;
-    EXPECT_FALSE(docs::Requisition_To_File(requisition::Make(QDate(2025, 1, 15), 1, "Столовая"), tempPath("req.xlsx"), &why));
+    EXPECT_FALSE(docs::Requisition_To_File(requisition::Make(dayMenu(), QDate(2025, 1, 15), 1, "Столовая"), tempPath("req.xlsx"), &why));
     EXPECT_TRUE(why.startsWith("у группы «Дети» на 15.01.2025 довольствующихся 1000000000000")) << why.toStdString();
     EXPECT_FALSE(QFile::exists(tempPath("req.xlsx")));
     // Stored through the program: refused with the limit.

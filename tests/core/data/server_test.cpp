@@ -476,13 +476,13 @@ TEST_F(ServerTest, AServerRestartedMidWorkIsReachedAgainOverTls)
     openSmallKitchen();
     ASSERT_EQ(engine::server().sslmode, "require");
     double out = 0;
-    Add_Bludo_To_Menu("Борщ", "bl_001", out, 1, 1, "");
+    Add_Bludo_To_Menu(dayMenu(), "Борщ", "bl_001", out, 1, 1, "");
     ASSERT_EQ(dishes().Count(), 1);
     EXPECT_DOUBLE_EQ(rawCost(1), 40);
     ASSERT_TRUE(own.restart());
     for (const char* dish : {"Щи", "Каша", "Борщ"}) {
         out = 0;
-        Add_Bludo_To_Menu(dish, "bl_001", out, 1, 1, "");
+        Add_Bludo_To_Menu(dayMenu(), dish, "bl_001", out, 1, 1, "");
     }
     EXPECT_EQ(boxes->takeTexts(), QStringList());
     ASSERT_EQ(dishes().Count(), 4);
@@ -519,18 +519,18 @@ TEST_F(ServerTest, ACostingTheServerDoesNotAnswerInTimeIsNotMadeNorRegistered)
     ASSERT_TRUE(engine::exec(other, "BEGIN", {}, &e));
     ASSERT_TRUE(engine::exec(other, "LOCK TABLE dt102 IN ACCESS EXCLUSIVE MODE", {}, &e)) << e.description.toStdString();
     double out = 0;
-    Add_Bludo_To_Menu("Борщ", "bl_001", out, 1, 1, "");
+    Add_Bludo_To_Menu(dayMenu(), "Борщ", "bl_001", out, 1, 1, "");
     EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Блюдо «Борщ» не посчитано и не добавлено в меню: не прочитаны его рецептура, цены или продукты.",
                                                        "Сервер " + hurried.describe() +
                                                            " не ответил за 1 с; изменение не записано (canceling statement due to statement timeout)"})});
     EXPECT_EQ(dishes().Count(), 0);
-    EXPECT_TRUE(Menu_Lines().isFresh());
+    EXPECT_TRUE(dayMenu().lines.isFresh());
     engine::exec(other, "ROLLBACK", {}, &e);
     other.close();
     engine::close("other-workstation");
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Реестр_Калькуляций\"").toInt(), 0);
     out = 0;
-    Add_Bludo_To_Menu("Борщ", "bl_001", out, 1, 1, "");
+    Add_Bludo_To_Menu(dayMenu(), "Борщ", "bl_001", out, 1, 1, "");
     EXPECT_EQ(boxes->takeTexts(), QStringList());
     ASSERT_EQ(dishes().Count(), 1);
     EXPECT_DOUBLE_EQ(rawCost(1), 40);

@@ -49,7 +49,7 @@ TEST_F(CardSumsTest, ALinesSumIsItsPrintedNormTimesItsPrintedPriceOnBothFormsAnd
         total += c.sum;
     }
     const int id = entry(1, "Рагу", lines, 12.5, "К-7");
-    const colBludo& costed = Menu_Lines().at(id);
+    const colBludo& costed = dayMenu().lines.at(id);
     const double sale = docs::Kopecks(docs::Kopecks(total) / 100 * 1.125);
     EXPECT_DOUBLE_EQ(docs::Sale_Price(costed, 12.5), sale);
 
@@ -86,10 +86,10 @@ TEST_F(CardSumsTest, APriceMissingProductsSaysSoBesideTheSalePriceOnBothForms)
 {
     const int id = entry(1, "Борщ", {{"Свёкла", 0.05, 1.5}, {"Соль", 0.002, 0}, {"Перец", 0.0001, 0}});
     ASSERT_TRUE(docs::Excel_Start());
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 0, "", docs::CardForm::Settings);
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 0, "", docs::CardForm::Settings);
     // Without markup the sale price is the row after the total.
     EXPECT_EQ(text(cells().value("A12")), "Продажная цена одного блюда (цена неполная: 2 продукта без цены)");
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 0, "", docs::CardForm::Op1);
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 0, "", docs::CardForm::Op1);
     EXPECT_EQ(text(cells().value("B23")), "Продажная цена одного блюда (цена неполная: 2 продукта без цены)");
     EXPECT_EQ(docs::Incomplete_Price(1), "цена неполная: 1 продукт без цены");
     EXPECT_EQ(docs::Incomplete_Price(5), "цена неполная: 5 продуктов без цены");

@@ -27,7 +27,7 @@ TEST_F(CardTest, TheWorkedLayoutOfACardWithMarkup)
 {
     const int id = borsch();
     ASSERT_TRUE(docs::Excel_Start());
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "К-12");
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "К-12");
     const double sum = 1.5 + 1.2 + 19.5;
     expectCells(cells(), {
                              {"F4", Cell::Text, "Борщ"},
@@ -75,7 +75,7 @@ TEST_F(CardTest, WithoutMarkupEverythingMovesUpARow)
 {
     const int id = borsch(0);
     docs::Excel_Start();
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 3, 5), 0, "");
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 3, 5), 0, "");
     const auto c = cells();
     EXPECT_EQ(text(c["A12"]), "Продажная цена одного блюда");
     EXPECT_NEAR(c["L12"].value.toDouble(), 1.5 + 1.2 + 19.5, 1e-12);
@@ -115,7 +115,7 @@ TEST_F(CardTest, LayoutSettingsChangeWhereAndWhat)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& [key, value] : c.set) key.save(value);
-        docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "");
+        docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "");
         const auto have = cells();
         for (const Want& want : c.check) {
             SCOPED_TRACE(want.at);
@@ -127,7 +127,7 @@ TEST_F(CardTest, LayoutSettingsChangeWhereAndWhat)
         for (const auto& kv : c.set) Reg_Del(kv.first.section, QString::fromUtf8(kv.first.name));
     }
     // Without names the template's own cells stay untouched.
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "");
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "");
     EXPECT_FALSE(cells().contains("D1"));
     EXPECT_FALSE(cells().contains("D2"));
     EXPECT_TRUE(boxes->take().isEmpty());
@@ -143,7 +143,7 @@ TEST_F(CardTest, MarkupCaptionsKeepTheirSeparator)
     const int id = borsch();
     docs::Excel_Start();
     for (const auto& c : cases) {
-        docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), c.markup, "");
+        docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), c.markup, "");
         EXPECT_EQ(text(cells()["A12"]), c.caption) << c.markup;
     }
 }
@@ -154,16 +154,16 @@ TEST_F(CardTest, FailuresAreToldAndTheCardGoesOn)
     docs::Excel_Start();
     // No template: one box and nothing opened.
     QFile::remove(templates() + "/calc.xlt");
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "");
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "");
     auto b = boxes->take();
     ASSERT_EQ(b.size(), 1);
     EXPECT_EQ(b[0].text, crLines({"Нет шаблона калькуляции", "frmMenu", "Preview_Calc", "Код: 0"}));
     EXPECT_EQ(b[0].title, "Трапезар");
     EXPECT_TRUE(sheet->workbooks.isEmpty());
     // A batch without it: one box for all the cards, or the reason the PDF was not made.
-    const QList<docs::CardInput> three{{&Menu_Lines().at(id), QDate(2024, 1, 15), 20, ""},
-                                       {&Menu_Lines().at(id), QDate(2024, 1, 15), 20, ""},
-                                       {&Menu_Lines().at(id), QDate(2024, 1, 15), 20, ""}};
+    const QList<docs::CardInput> three{{&dayMenu().lines.at(id), QDate(2024, 1, 15), 20, ""},
+                                       {&dayMenu().lines.at(id), QDate(2024, 1, 15), 20, ""},
+                                       {&dayMenu().lines.at(id), QDate(2024, 1, 15), 20, ""}};
     EXPECT_EQ(docs::Preview_Cards(three), 0);
     b = boxes->take();
     ASSERT_EQ(b.size(), 1);
@@ -177,8 +177,8 @@ TEST_F(CardTest, FailuresAreToldAndTheCardGoesOn)
     // A layout cell that is no cell, and a line without gross weight: each says so once.
     QFile(templates() + "/calc.xlt").open(QIODevice::WriteOnly);
     settings::keys::sNameCard.save("нигде");
-    Menu_Lines().at(id).Item(2)->prods().Brutto = 0;
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "");
+    dayMenu().lines.at(id).Item(2)->prods().Brutto = 0;
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "");
     b = boxes->take();
     ASSERT_EQ(b.size(), 2);
     EXPECT_EQ(b[0].text, "Возникла ошибка: Неверная ссылка на ячейку: нигде");
@@ -192,9 +192,9 @@ TEST_F(CardTest, FailuresAreToldAndTheCardGoesOn)
 TEST_F(CardTest, ALineCostedAtZeroSaysWhyBesideItsName)
 {
     const int id = entry(1, "Суп", {{"Свёкла", 0.05, 1.5}, {"Укроп", 0.01, 0}, {"Соль", 0, 0}});
-    Menu_Lines().at(id).Item(2)->prods().Kod = QStringLiteral("77"); // no such product
+    dayMenu().lines.at(id).Item(2)->prods().Kod = QStringLiteral("77"); // no such product
     docs::Excel_Start();
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 0, "");
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 0, "");
     const auto c = cells();
     EXPECT_EQ(text(c["B8"]), "Свёкла");
     EXPECT_EQ(text(c["B9"]), "Укроп (нет цены: нет в базе продуктов)");

@@ -65,10 +65,10 @@ protected:
     {
         const int id = entry(1, "Борщ", {{"Свёкла", 0.05, 1.5}, {"Капуста", 0.04, 1.2}, {"Говядина", 0.03, 19.5}}, 20, "К-12");
         int code = 1;
-        for (const BludoRef& b : Menu_Lines().at(id)) b->prods().Kod = QString::number(code++);
+        for (const BludoRef& b : dayMenu().lines.at(id)) b->prods().Kod = QString::number(code++);
         return id;
     }
-    docs::CardInput input(int id) { return {&Menu_Lines().at(id), QDate(2024, 1, 15), 20, "К-12"}; }
+    docs::CardInput input(int id) { return {&dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "К-12"}; }
 };
 
 } // namespace
@@ -77,7 +77,7 @@ TEST_F(Op1Test, OneCostingFillsTheFormsHeaderAndOneGroup)
 {
     costing(3, "2024-01-15", {});
     const int id = borschNow();
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "К-12");
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "К-12");
     ASSERT_EQ(sheet->workbooks.size(), 1);
     EXPECT_TRUE(sheet->workbooks[0].templateFile.endsWith("/op1.xlt"));
     const auto c = cells();
@@ -137,7 +137,7 @@ TEST_F(Op1Test, EarlierCostingsAreGroupsTheNewestLastAndUnchangedPricesOpenNone)
     for (const docs::Op1Product& p : card.products) names.append(p.name);
     EXPECT_EQ(names, (QStringList{"Свёкла", "Капуста", "Говядина", "Морковь"}));
 
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "К-12");
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "К-12");
     const auto c = cells();
     EXPECT_EQ(text(c.value("D15")), "N 1 от «08» января 2024 г.");
     EXPECT_EQ(text(c.value("G15")), "N 3 от «15» января 2024 г.");
@@ -162,7 +162,7 @@ TEST_F(Op1Test, AtMostSixGroupsTheOldestDroppedAndTheSettingsCardStaysTheDefault
         costing(n, qPrintable(QString("2024-01-0%1").arg(n)), {{1, "Свёкла", 0.05, 0.5 + n * 0.1}});
     costing(8, "2024-01-15", {});
     const int id = borschNow();
-    for (const BludoRef& b : Menu_Lines().at(id)) b->prods().Num_In_Base = 8;
+    for (const BludoRef& b : dayMenu().lines.at(id)) b->prods().Num_In_Base = 8;
     const docs::Op1Card card = docs::Op1_History(input(id));
     ASSERT_EQ(card.groups.size(), 6);
     EXPECT_EQ(card.groups.first().costing, 3);
@@ -171,9 +171,9 @@ TEST_F(Op1Test, AtMostSixGroupsTheOldestDroppedAndTheSettingsCardStaysTheDefault
     // The form is a preference: without it the card laid out by the settings is written.
     settings::keys::CardForm.save("0");
     EXPECT_EQ(docs::Preferred_Card_Form(), docs::CardForm::Settings);
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "К-12");
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "К-12");
     EXPECT_TRUE(sheet->workbooks.last().templateFile.endsWith("/calc.xlt"));
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "К-12", docs::CardForm::Op1);
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "К-12", docs::CardForm::Op1);
     EXPECT_TRUE(sheet->workbooks.last().templateFile.endsWith("/op1.xlt"));
 }
 
@@ -229,7 +229,7 @@ TEST_F(Op1Test, TheCardIsDatedByItsNewestCostingAndEachGroupHasItsSignatures)
     costing(3, "2024-02-20", {});
     const int id = borschNow();
     // The menu is of an earlier day than the costing shown now.
-    docs::Preview_Calc(Menu_Lines().at(id), QDate(2024, 1, 15), 20, "К-12");
+    docs::Preview_Calc(dayMenu().lines.at(id), QDate(2024, 1, 15), 20, "К-12");
     const auto c = cells();
     EXPECT_EQ(text(c.value("H13")), "20.02.2024");
     EXPECT_EQ(text(c.value("D15")), "N 1 от «05» января 2024 г.");
@@ -268,7 +268,7 @@ TEST_F(Op1Test, ASemiFinishedLineShowsItsDishsNumber)
     const recipes::Outcome o = recipes::Save_Dish("bl_001", {"Соус белый", "1000", "55", {flour}});
     ASSERT_EQ(o.result, recipes::Stored::Done) << o.why.toStdString();
     const int id = entry(1, "Котлеты", {{"Говядина", 0.08, 30}, {"Соус белый", 0.03, 2}, {"Соус неизвестный", 0.02, 1}}, 20, "К-12");
-    colBludo& lines = Menu_Lines().at(id);
+    colBludo& lines = dayMenu().lines.at(id);
     lines.Item(1)->prods().Kod = "3";
     lines.Item(2)->prods().Kod = "0";
     lines.Item(2)->prods().Oform = "bl_001";

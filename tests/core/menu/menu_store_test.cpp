@@ -23,7 +23,7 @@ protected:
         execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\", \"C\") VALUES "
                                           "(1, 2, 0.1, 16.3, 10), (2, 18.6, 16, 0, NULL)"});
     }
-    void add(const QString& dish, const QString& table, int variant, double out = 0) { Add_Bludo_To_Menu(dish, table, out, variant, 1, {}); }
+    void add(const QString& dish, const QString& table, int variant, double out = 0) { Add_Bludo_To_Menu(dayMenu(), dish, table, out, variant, 1, {}); }
     // The day the window's own tests compose: the same dish twice on variant 1 (the first
     // priced at 44 by hand), a dish of the second base, and one dish on variant 2.
     void compose()
@@ -33,7 +33,7 @@ protected:
         add("Жаркое", "bl_002", 1);
         add("Каша", "bl_001", 2);
         clsProds& first = dishes(1).Item(1)->prods();
-        first.SV = docs::Markup_For(Menu_Lines().at(first.ID.toInt()), 44);
+        first.SV = docs::Markup_For(dayMenu().lines.at(first.ID.toInt()), 44);
     }
     // Every saved row in the order written, as the fixture keeps them; the nutrition rows
     // without their own counter.
@@ -67,15 +67,15 @@ protected:
         return rows;
     }
     int menuRows() { return scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Menu\"").toInt(); }
-    // The menu in force as text: each variant's dishes with output, markup, price and lines.
-    static QStringList shown()
+    // The case's menu as text: each variant's dishes with output, markup, price and lines.
+    QStringList shown()
     {
         QStringList out;
-        for (int v = 1; v <= Menu_Variants().count(); ++v) {
-            out.append(Menu_Variants().names[v - 1]);
-            for (const BludoRef& b : Menu_Rations().ration(v).bludo()) {
+        for (int v = 1; v <= dayMenu().variants.count(); ++v) {
+            out.append(dayMenu().variants.names[v - 1]);
+            for (const BludoRef& b : dayMenu().rations.ration(v).bludo()) {
                 const clsProds& d = b->prods();
-                const colBludo& lines = Menu_Lines().at(d.ID.toInt());
+                const colBludo& lines = dayMenu().lines.at(d.ID.toInt());
                 QString text = QString("  %1 %2 %3 %4").arg(d.FullName, d.out).arg(d.SV).arg(docs::Sale_Price(lines, d.SV));
                 for (const BludoRef& l : lines)
                     text += QString(" | %1 %2 %3 %4 %5/%6/%7")
@@ -103,14 +103,14 @@ TEST_F(MenuStoreTest, TheRowsStoredAreThoseTheProgramStoredAndReadBackAsComposed
     const QStringList composed = shown();
     double totals[2] = {0, 0};
     for (int v = 1; v <= 2; ++v) {
-        for (const BludoRef& b : dishes(v)) totals[v - 1] += docs::Sale_Price(Menu_Lines().at(b->prods().ID.toInt()), b->prods().SV);
-        ASSERT_TRUE(menu_store::Save_Variant(Day, 1, v));
+        for (const BludoRef& b : dishes(v)) totals[v - 1] += docs::Sale_Price(dayMenu().lines.at(b->prods().ID.toInt()), b->prods().SV);
+        ASSERT_TRUE(menu_store::Save_Variant(dayMenu(), Day, 1, v));
     }
     EXPECT_TRUE(boxes->take().isEmpty());
     EXPECT_EQ(storedRows(), fixtureRows());
 
-    Reset_Menu();
-    EXPECT_EQ(menu_store::Read_Menu(Day, 1), (QStringList{"Основное меню", "Диетическое меню"}));
+    dayMenu().reset();
+    EXPECT_EQ(menu_store::Read_Menu(dayMenu(), Day, 1), (QStringList{"Основное меню", "Диетическое меню"}));
     // Only the variants saved come back, each dish with its markup, price, lines and register numbers.
     EXPECT_EQ(shown(), composed.mid(0, 6));
 
@@ -128,12 +128,12 @@ TEST_F(MenuStoreTest, TheRowsStoredAreThoseTheProgramStoredAndReadBackAsComposed
 TEST_F(MenuStoreTest, AStoredVariantIsReplacedOnlyAfterYes)
 {
     compose();
-    ASSERT_TRUE(menu_store::Save_Variant(Day, 1, 1));
+    ASSERT_TRUE(menu_store::Save_Variant(dayMenu(), Day, 1, 1));
     const QStringList first = storedRows();
-    Menu_Rations().ration(1).bludo().Remove(3); // the variant changes: Жаркое leaves it
+    dayMenu().rations.ration(1).bludo().Remove(3); // the variant changes: Жаркое leaves it
 
     boxes->answer(prompts::No);
-    EXPECT_FALSE(menu_store::Save_Variant(Day, 1, 1));
+    EXPECT_FALSE(menu_store::Save_Variant(dayMenu(), Day, 1, 1));
     const auto asked = boxes->take();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].text, crLines({"Основное меню на 15.01.2024", " уже существует в базе.", " Удалить его?"}));
@@ -141,22 +141,22 @@ TEST_F(MenuStoreTest, AStoredVariantIsReplacedOnlyAfterYes)
     EXPECT_EQ(storedRows(), first);
 
     boxes->answer(prompts::Yes);
-    EXPECT_TRUE(menu_store::Save_Variant(Day, 1, 1));
+    EXPECT_TRUE(menu_store::Save_Variant(dayMenu(), Day, 1, 1));
     EXPECT_EQ(boxes->take().size(), 1);
     EXPECT_EQ(menuRows(), 4);
-    Reset_Menu();
-    menu_store::Read_Menu(Day, 1);
+    dayMenu().reset();
+    menu_store::Read_Menu(dayMenu(), Day, 1);
     EXPECT_EQ(dishes(1).Count(), 2);
 }
 
 TEST_F(MenuStoreTest, AFailedSaveKeepsWhatWasStoredAndSaysSo)
 {
     compose();
-    ASSERT_TRUE(menu_store::Save_Variant(Day, 1, 1));
+    ASSERT_TRUE(menu_store::Save_Variant(dayMenu(), Day, 1, 1));
     const QStringList first = storedRows();
     refuse(baseFile(paths().NameBase), "Menu", "INSERT", "NEW.\"NameBl\" = 'Жаркое'", "нет места на диске");
     boxes->answer(prompts::Yes);
-    EXPECT_FALSE(menu_store::Save_Variant(Day, 1, 1));
+    EXPECT_FALSE(menu_store::Save_Variant(dayMenu(), Day, 1, 1));
     const QStringList said = boxes->takeTexts();
     ASSERT_EQ(said.size(), 2);
     EXPECT_TRUE(said[1].startsWith(crLines({"Меню Основное меню на 15.01.2024 не сохранено; в базе осталось прежнее", ""}))) << said[1].toStdString();
@@ -168,10 +168,10 @@ TEST_F(MenuStoreTest, DaysAreListedInTheOrderOfTimeAndVariantsInTheirOrderSaved)
 {
     compose();
     for (const QDate& d : {QDate(2024, 2, 1), QDate(2023, 12, 31), QDate(2024, 1, 15)}) {
-        ASSERT_TRUE(menu_store::Save_Variant(d, 1, 2));
-        ASSERT_TRUE(menu_store::Save_Variant(d, 1, 1));
+        ASSERT_TRUE(menu_store::Save_Variant(dayMenu(), d, 1, 2));
+        ASSERT_TRUE(menu_store::Save_Variant(dayMenu(), d, 1, 1));
     }
-    ASSERT_TRUE(menu_store::Save_Variant(QDate(2024, 1, 15), 2, 1));
+    ASSERT_TRUE(menu_store::Save_Variant(dayMenu(), QDate(2024, 1, 15), 2, 1));
     QStringList days;
     for (const menu_store::SavedDay& d : menu_store::Saved_Days()) days.append(d.text + " " + QString::number(d.point));
     EXPECT_EQ(days, (QStringList{"31.12.2023 1", "15.01.2024 1", "15.01.2024 2", "01.02.2024 1"}));
@@ -179,7 +179,7 @@ TEST_F(MenuStoreTest, DaysAreListedInTheOrderOfTimeAndVariantsInTheirOrderSaved)
 
     // A day with nothing kept reads nothing and leaves the menu in force.
     const QStringList before = shown();
-    EXPECT_TRUE(menu_store::Read_Menu(QDate(2024, 3, 1), 1).isEmpty());
+    EXPECT_TRUE(menu_store::Read_Menu(dayMenu(), QDate(2024, 3, 1), 1).isEmpty());
     EXPECT_EQ(shown(), before);
 }
 
@@ -201,13 +201,13 @@ TEST_F(MenuStoreTest, ADaySavedWithoutDishNumbersGetsThemFromTheBasesByName)
     ASSERT_EQ(recipes::Copy_Dish("bl_001", "Борщ", "bl_002", "Борщ").result, recipes::Stored::Done);
     numbered("bl_002", "Борщ", "111");
     compose();
-    for (int v = 1; v <= 2; ++v) ASSERT_TRUE(menu_store::Save_Variant(Day, 1, v));
+    for (int v = 1; v <= 2; ++v) ASSERT_TRUE(menu_store::Save_Variant(dayMenu(), Day, 1, v));
     EXPECT_TRUE(boxes->take().isEmpty());
     // As an older version saved it: no numbers; the roast's and borscht's base gone from the catalogue's names.
     execOn(baseFile(paths().NameBase), {"UPDATE \"Menu\" SET \"Code_Dish\" = NULL",
                                         "UPDATE \"Menu\" SET \"BaseName\" = 'Прежняя база' WHERE \"NameBl\" IN ('Жаркое', 'Борщ')"});
-    Reset_Menu();
-    ASSERT_EQ(menu_store::Read_Menu(Day, 1).size(), 2);
+    dayMenu().reset();
+    ASSERT_EQ(menu_store::Read_Menu(dayMenu(), Day, 1).size(), 2);
     QHash<QString, QString> codes;
     for (int v = 1; v <= 2; ++v)
         for (const BludoRef& b : dishes(v)) codes.insert(b->prods().FullName, b->prods().ID_Price);

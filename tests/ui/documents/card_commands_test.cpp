@@ -286,8 +286,8 @@ TEST_F(CardCommandsTest, TheListingsTotalOverDishesWithoutCompositionIsMarkedInc
 {
     execOn(baseFile(paths().dbProd), {"INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\") VALUES (1, 2, 1, 10)"});
     const int borsch = entry(1, "Борщ", {{"Свёкла", 0.05, 10}}, 20, "", "База А");
-    Menu_Lines().at(borsch).Item(1)->prods().Kod = 1;
-    Menu_Lines().at(borsch).Item(1)->prods().Netto = 0.05;
+    dayMenu().lines.at(borsch).Item(1)->prods().Kod = 1;
+    dayMenu().lines.at(borsch).Item(1)->prods().Netto = 0.05;
     entry(1, "Щи", {{"Капуста", 0.1, 5}}, 0, "", "База А");
     entry(1, "Котлеты", {{"Говядина", 0.08, 30}}, 0, "", "База А");
     w->Generate_Tree_Menu();

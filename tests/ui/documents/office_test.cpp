@@ -147,7 +147,7 @@ TEST_F(OfficeTest, TheUnifiedFormFromItsOwnTemplate)
     settings::keys::OKPO.save("12345678");
     w->trvMenu->Select(w->trvMenu->NodeByKey("blu00010002")); // Котлеты рубленые, 5 lines
     // Card 7, its second costing, which the register does not hold: dated by the menu.
-    for (const BludoRef& l : Menu_Lines().at(helpers::Key_Num_End("blu00010002"))) {
+    for (const BludoRef& l : dayMenu().lines.at(helpers::Key_Num_End("blu00010002"))) {
         l->prods().Num_Norm = "7";
         l->prods().Num_In_Base = 2;
     }
@@ -163,7 +163,7 @@ TEST_F(OfficeTest, TheUnifiedFormFromItsOwnTemplate)
     EXPECT_EQ(value(c, "B10"), "Котлеты рубленые");
     EXPECT_EQ(value(c, "B7"), "(организация)");
     EXPECT_EQ(value(c, "H13"), "15.01.2024");
-    const clsProds& first = Menu_Lines().at(helpers::Key_Num_End("blu00010002")).Item(1)->prods();
+    const clsProds& first = dayMenu().lines.at(helpers::Key_Num_End("blu00010002")).Item(1)->prods();
     EXPECT_EQ(value(c, "F13"), "7");
     EXPECT_EQ(value(c, "D15"), "N 2 от «15» января 2024 г.");
     EXPECT_EQ(value(c, "B18"), first.FullName);
@@ -173,7 +173,7 @@ TEST_F(OfficeTest, TheUnifiedFormFromItsOwnTemplate)
     EXPECT_EQ(border(c, "A18", "left"), "medium");
     EXPECT_EQ(value(c, "B23"), "Общая стоимость сырьевого набора на 100 блюд");
     double sum = 0;
-    for (const BludoRef& l : Menu_Lines().at(helpers::Key_Num_End("blu00010002"))) sum += l->prods().En * 100;
+    for (const BludoRef& l : dayMenu().lines.at(helpers::Key_Num_End("blu00010002"))) sum += l->prods().En * 100;
     EXPECT_NEAR(c.value("F23").toObject().value("value").toDouble(), sum, 1e-9);
 }
 
@@ -279,11 +279,11 @@ TEST_F(OfficeTest, TheCardsOfAVariantAreOneWorkbookWithASheetPerDish)
     const QJsonObject book = readBack(true);
     QStringList sheets;
     for (const QJsonValue& v : book.value("sheets").toArray()) sheets.append(v.toString());
-    const int dishes = Menu_Rations().ration(1).bludo().Count();
+    const int dishes = dayMenu().rations.ration(1).bludo().Count();
     ASSERT_GE(dishes, 2);
     ASSERT_EQ(sheets.size(), dishes);
     for (int i = 0; i < dishes; ++i) {
-        const clsProds& d = Menu_Rations().ration(1).bludo().Item(i + 1)->prods();
+        const clsProds& d = dayMenu().rations.ration(1).bludo().Item(i + 1)->prods();
         SCOPED_TRACE(sheets[i].toStdString());
         EXPECT_EQ(sheets[i], QString::number(i + 1) + " " + d.FullName);
         const QJsonObject c = book.value("cells").toObject().value(sheets[i]).toObject();
@@ -588,9 +588,9 @@ TEST_F(OfficeTest, TheSchoolsDailyFileKeepsTheTemplatesBlocksOfMeals)
                                       "WHERE \"Имя\" NOT LIKE 'Картофель%'"});
     settings::keys::Name_Org.save("МБОУ СОШ № 7");
     settings::keys::Department.save("2");
-    ASSERT_EQ(Menu_Variants().names.value(0), "Основное меню");
+    ASSERT_EQ(dayMenu().variants.names.value(0), "Основное меню");
     docs::Keep_Meal("Основное меню", "Обед");
-    Menu_Variants().names[1] = "завтрак 2"; // a meal's name, case aside: no question, no setting
+    dayMenu().variants.names[1] = "завтрак 2"; // a meal's name, case aside: no question, no setting
     const QList<docs::SchoolMeal> shown = w->School_Meals();
     QHash<QString, QString> tables;
     for (const recipes::DishBase& b : recipes::Dish_Bases()) tables.insert(b.title, b.table);
@@ -706,12 +706,12 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
     settings::keys::Name_Org.save("МБОУ СОШ № 7");
     settings::keys::StorePerson.save("Иванова А. А.");
     settings::keys::Department.save("Пищеблок");
-    colBludo& first = Menu_Rations().ration(1).bludo();
+    colBludo& first = dayMenu().rations.ration(1).bludo();
     ASSERT_GE(first.Count(), 4);
     const int portions[] = {250, 1, 0};
     for (int i = 1; i <= first.Count(); ++i) first.Item(i)->prods().Portions = i <= 3 ? portions[i - 1] : -1;
     w->trvMenu->Select(w->trvMenu->NodeByKey("mmn0001"));
-    const requisition::Requisition r = requisition::Make(QDate(2024, 1, 15), 1, w->cboReal->currentText(), {1});
+    const requisition::Requisition r = requisition::Make(dayMenu(), QDate(2024, 1, 15), 1, w->cboReal->currentText(), {1});
     ASSERT_TRUE(r.failure.isEmpty());
     ASSERT_FALSE(r.products.isEmpty());
     ASSERT_GT(r.total(), 0);
@@ -737,7 +737,7 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
     EXPECT_EQ(text(c, 9, 3), "Иванова А. А.");
     EXPECT_EQ(text(c, 12, 1), "Коды категорий довольствующихся (группы)");
     EXPECT_EQ(text(c, 12, 10), "Фактическая стоимость, руб");
-    EXPECT_EQ(text(c, 14, 1), Menu_Variants().names[0]);
+    EXPECT_EQ(text(c, 14, 1), dayMenu().variants.names[0]);
     EXPECT_EQ(number(c, 14, 10), r.total()); // one variant: its cost is the whole
     EXPECT_EQ(text(c, 15, 1), "Итого");
     EXPECT_EQ(number(c, 15, 10), r.total());
@@ -778,7 +778,7 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
     w->Requisition_Document(frmMenu::RequisitionHow::OtherForm);
     ASSERT_TRUE(boxes->take().isEmpty());
     c = readBack();
-    const requisition::Requisition whole = requisition::Make(QDate(2024, 1, 15), 1, w->cboReal->currentText());
+    const requisition::Requisition whole = requisition::Make(dayMenu(), QDate(2024, 1, 15), 1, w->cboReal->currentText());
     ASSERT_GT(whole.products.size(), r.products.size());
     QList<requisition::Product> issued;
     for (const requisition::Product& p : whole.products)
@@ -856,13 +856,13 @@ TEST_F(OfficeTest, TheDaysRequisitionInBothFormsAndTheStorekeepersTable)
 TEST_F(OfficeTest, EachEaterGroupIsChargedItsShareAndBothFormsShowOneCost)
 {
     const QDate day(2024, 1, 15);
-    colBludo& first = Menu_Rations().ration(1).bludo();
+    colBludo& first = dayMenu().rations.ration(1).bludo();
     for (int i = 1; i <= first.Count(); ++i) first.Item(i)->prods().Portions = 30;
-    const QString variant = Menu_Variants().names[0];
+    const QString variant = dayMenu().variants.names[0];
     QString why;
     ASSERT_TRUE(eaters::Save_Day_Groups(day, 1, {{"Дети (7-11 лет)", variant, 20, 0, 0}, {"Дети (12-18 лет)", variant, 8, 2, 95}}, &why))
         << why.toStdString();
-    const requisition::Requisition r = requisition::Make(day, 1, w->cboReal->currentText(), {1});
+    const requisition::Requisition r = requisition::Make(dayMenu(), day, 1, w->cboReal->currentText(), {1});
     ASSERT_TRUE(r.failure.isEmpty());
     // The store received each product at a quarter more than the menu's price.
     store::Document receipt{"Приход 1", "Приход", "1", day.addDays(-5), 1, {}};
@@ -952,10 +952,10 @@ TEST_F(OfficeTest, EachEaterGroupIsChargedItsShareAndBothFormsShowOneCost)
 TEST_F(OfficeTest, TheMonthsStatementIsTheSumOfItsPostedRequisitions)
 {
     settings::keys::Name_Org.save("МБОУ СОШ № 7");
-    colBludo& first = Menu_Rations().ration(1).bludo();
+    colBludo& first = dayMenu().rations.ration(1).bludo();
     for (int i = 1; i <= first.Count(); ++i) first.Item(i)->prods().Portions = 30;
     const QDate day(2024, 1, 15);
-    const requisition::Requisition r = requisition::Make(day, 1, w->cboReal->currentText(), {1});
+    const requisition::Requisition r = requisition::Make(dayMenu(), day, 1, w->cboReal->currentText(), {1});
     // The store holds what the day takes and a little more, received on the 10th.
     store::Document receipt{"Приход 1", "Приход", "1", day.addDays(-5), 1, {}};
     for (const requisition::Product& p : r.products)

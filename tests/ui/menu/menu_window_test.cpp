@@ -218,7 +218,7 @@ TEST_F(MenuWindowTest, AddingDishesBuildsSectionsAndLocksThePointOfSale)
     EXPECT_EQ(b[2].text, b[1].text);
     EXPECT_EQ(b[3].text, "Выход для пересчета должен быть числом: двести");
     EXPECT_EQ(b[4].text, "Выход не может быть меньше нуля: -150");
-    EXPECT_EQ(Menu_Lines().size(), 3);
+    EXPECT_EQ(dayMenu().lines.size(), 3);
 }
 
 TEST_F(MenuWindowTest, RemovingRenumbersAcrossVariants)
@@ -232,16 +232,16 @@ TEST_F(MenuWindowTest, RemovingRenumbersAcrossVariants)
     // The highest one: only the last element goes.
     w->trvMenu->Select(w->trvMenu->NodeByKey("blu00020004"));
     w->cmdDel->click();
-    EXPECT_EQ(Menu_Lines().size(), 3);
+    EXPECT_EQ(dayMenu().lines.size(), 3);
     EXPECT_EQ(w->trvMenu->NodeByKey("blu00020004"), nullptr);
 
     // One in the middle: every later dish moves down, in whichever variant it is.
     w->trvMenu->Select(w->trvMenu->NodeByKey("blu00020002"));
     w->cmdDel->click();
-    EXPECT_EQ(Menu_Lines().size(), 2);
+    EXPECT_EQ(dayMenu().lines.size(), 2);
     EXPECT_EQ(dishes(1).Item(2)->prods().ID, "2");
     EXPECT_EQ(dishes(1).Item(2)->prods().FullName, "Щи");
-    EXPECT_EQ(Menu_Lines().at(2).Item(1)->prods().NameND, "Щи");
+    EXPECT_EQ(dayMenu().lines.at(2).Item(1)->prods().NameND, "Щи");
     ASSERT_NE(w->trvMenu->NodeByKey("blu00010002"), nullptr);
     EXPECT_EQ(w->trvMenu->NodeByKey("blu00010002")->text(0), "Щи [5,00] [250]");
     EXPECT_EQ(dishes(2).Count(), 0);
@@ -254,7 +254,7 @@ TEST_F(MenuWindowTest, RemovingRenumbersAcrossVariants)
         w->trvMenu->Select(w->trvMenu->NodeByKey(k));
         w->cmdDel->click();
     }
-    EXPECT_TRUE(Menu_Lines().isFresh());
+    EXPECT_TRUE(dayMenu().lines.isFresh());
     EXPECT_TRUE(w->cboReal->isEnabled());
     add(w, "blu00010002", "mmn0003");
     EXPECT_EQ(dishes(3).Item(1)->prods().ID, "1");
@@ -351,13 +351,13 @@ TEST_F(MenuWindowTest, SavedMenusComeBackAsTheyWere)
     expected.removeAll("mmn0003 Банкетное меню");
     EXPECT_EQ(menuTexts(w), expected);
     EXPECT_EQ(dishes(1).Count(), 3);
-    EXPECT_EQ(Menu_Lines().at(1).Count(), 2);
-    EXPECT_EQ(Menu_Lines().at(2).Count(), 2);
+    EXPECT_EQ(dayMenu().lines.at(1).Count(), 2);
+    EXPECT_EQ(dayMenu().lines.at(2).Count(), 2);
     EXPECT_EQ(dishes(1).Item(1)->prods().SV, sv);
     EXPECT_NEAR(sv, 10, 1e-9);
     EXPECT_EQ(w->dtpDate->date(), QDate(2024, 1, 15));
-    EXPECT_EQ(Menu_Lines().at(2).Item(1)->prods().ID_MB, 2); // the register rows stay with their lines
-    EXPECT_EQ(Menu_Lines().at(2).Item(1)->prods().Num_In_Base, 2);
+    EXPECT_EQ(dayMenu().lines.at(2).Item(1)->prods().ID_MB, 2); // the register rows stay with their lines
+    EXPECT_EQ(dayMenu().lines.at(2).Item(1)->prods().Num_In_Base, 2);
 
     // Saved again: asked once per variant; No keeps the stored rows, Yes replaces them.
     boxes->answer(prompts::No);
@@ -680,7 +680,7 @@ TEST_F(DemoMenuTest, AUserComposesAMenuByKeyboard)
     // The saved menu of the demo bases loads with its two variants.
     w->cboMenu->setCurrentIndex(0);
     w->cmdReadMenu->click();
-    EXPECT_EQ(Menu_Variants().names, (QStringList{"Основное меню", "Диетическое меню"}));
+    EXPECT_EQ(dayMenu().variants.names, (QStringList{"Основное меню", "Диетическое меню"}));
     EXPECT_EQ(dishes(1).Count(), 5);
     EXPECT_EQ(w->trvMenu->NodeByKey("blu00010002")->text(0), "Котлеты рубленые [57,23] [100]");
     EXPECT_EQ(w->trvMenu->NodeByKey("smn00010002")->text(0), "Фирменные блюда");
@@ -1208,12 +1208,12 @@ TEST_F(MenuWindowTest, TheDaysEatersAreTypedStoredAndGoIntoTheRequisition)
     EXPECT_TRUE(eaters::Day_Groups(QDate(2024, 1, 15), 2).isEmpty()); // another point's day has none
 
     // Shown again as stored.
-    e->Show_Day(QDate(2024, 1, 15), 1, "Столовая №1", Menu_Variants().names);
+    e->Show_Day(QDate(2024, 1, 15), 1, "Столовая №1", dayMenu().variants.names);
     ASSERT_EQ(e->grid->rowCount(), 2);
     EXPECT_EQ(e->grid->item(1, 4)->text(), "120,25");
 
     // The requisition's groups: each costs its variant, one eater the cost over the count.
-    const requisition::Requisition r = requisition::Make(QDate(2024, 1, 15), 1, "Столовая №1");
+    const requisition::Requisition r = requisition::Make(dayMenu(), QDate(2024, 1, 15), 1, "Столовая №1");
     const docs::RequisitionHeader h = docs::Requisition_Header(r);
     ASSERT_EQ(h.eaters.size(), 2);
     // Борщ 40 × 20 = 800 for the children, Щи 5 × 5 = 25 for the staff.
@@ -1306,7 +1306,7 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     // The store's own materially responsible person, named on its requisitions.
     s->txtPerson->setText("Петрова И. И.");
     emit s->txtPerson->editingFinished();
-    EXPECT_EQ(docs::Requisition_Header(requisition::Make(day, 1, "Столовая №1")).person, "Петрова И. И.");
+    EXPECT_EQ(docs::Requisition_Header(requisition::Make(dayMenu(), day, 1, "Столовая №1")).person, "Петрова И. И.");
     EXPECT_EQ(store::Person_Of(2), settings::keys::StorePerson.get());
 
     // A write-off with its reason; then a count that finds 90 kg of potatoes.

@@ -300,7 +300,7 @@ TEST_F(OldBasesTest, AnOlderVersionsMenusDatedAsDatesOpenAndAreWorkedOn)
     m->cboMenu->setCurrentIndex(0);
     m->cmdReadMenu->click();
     EXPECT_TRUE(boxes->take().isEmpty());
-    EXPECT_EQ(Menu_Rations().ration(1).bludo().Count(), 5);
+    EXPECT_EQ(m->Day_Menu().rations.ration(1).bludo().Count(), 5);
 
     // A dish added, the day saved under another date, cleared and read again.
     m->trvBl->Select(m->trvBl->NodeByKey("bbl00010001"));
@@ -309,7 +309,7 @@ TEST_F(OldBasesTest, AnOlderVersionsMenusDatedAsDatesOpenAndAreWorkedOn)
     m->txtOut->setText("200");
     m->cmdAdd->click();
     EXPECT_TRUE(boxes->take().isEmpty());
-    ASSERT_EQ(Menu_Rations().ration(1).bludo().Count(), 6);
+    ASSERT_EQ(m->Day_Menu().rations.ration(1).bludo().Count(), 6);
     m->dtpDate->setDate(QDate(2024, 2, 1));
     m->cPMenu_Click(1);
     const QStringList saved = boxes->takeTexts();
@@ -325,13 +325,13 @@ TEST_F(OldBasesTest, AnOlderVersionsMenusDatedAsDatesOpenAndAreWorkedOn)
     boxes->answer(prompts::Yes);
     m->cPMenu_Click(5); // Очистить
     EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Активное меню удалится,", "продолжить?"})});
-    EXPECT_EQ(Menu_Rations().ration(1).bludo().Count(), 0);
+    EXPECT_EQ(m->Day_Menu().rations.ration(1).bludo().Count(), 0);
     m->cboMenu->setCurrentIndex(1); // the day is read as the saved days' list names it
     m->cmdReadMenu->click();
     EXPECT_TRUE(boxes->take().isEmpty());
-    ASSERT_EQ(Menu_Rations().ration(1).bludo().Count(), 6);
+    ASSERT_EQ(m->Day_Menu().rations.ration(1).bludo().Count(), 6);
     QStringList read;
-    for (const BludoRef& b : Menu_Rations().ration(1).bludo()) read.append(b->prods().FullName);
+    for (const BludoRef& b : m->Day_Menu().rations.ration(1).bludo()) read.append(b->prods().FullName);
     EXPECT_TRUE(read.contains("Каша гречневая рассыпчатая")) << read.join(", ").toStdString();
     w.reset();
     db::Init_DB();
