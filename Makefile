@@ -37,6 +37,7 @@ BENCH_SERVER := $(CURDIR)/$(BUILD_DIR)/bench-server
 bench: build
 	@sh bench/import_bench.sh
 	@sh bench/startup_bench.sh
+	@sh bench/cli_bench.sh
 	@sh tests/support/pg_server.sh start $(BENCH_SERVER) >/dev/null
 	@if [ -x $(BUILD_DIR)/bin/costing_bench ]; then TRAPEZAR_BENCH_SERVER=$(BENCH_SERVER) $(BUILD_DIR)/bin/costing_bench; fi
 	@if [ -x $(BUILD_DIR)/bin/office_bench ]; then $(BUILD_DIR)/bin/office_bench; fi

@@ -2,6 +2,7 @@
 // then the start-up sequence.
 #include "core/start/startup.h"
 #include "core/data/connection_layer.h"
+#include "core/data/page_check.h"
 #include "core/app/spreadsheet.h"
 #include "ui/main/app_start.h"
 #include "ui/main/ending.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
     docs::Excel_Stop();
     // Everything that holds a base or the second-copy lock lets it go while Qt still runs.
     db::Init_DB();
+    // Ended as it should: the bases found whole and closed are not read whole at the next start.
+    db::engine::Stamp_Checked_Bases();
     startup::Release_Copy_Lock();
     return rc;
 }

@@ -2,6 +2,7 @@
 #include "cli.h"
 
 #include "core/data/connection_layer.h"
+#include "core/data/page_check.h"
 #include "core/app/spreadsheet.h"
 
 #include <QCoreApplication>
@@ -28,5 +29,6 @@ int main(int argc, char** argv)
     const int rc = cli::Run(app.arguments().mid(1), here);
     docs::Excel_Stop();
     db::Init_DB();
+    db::engine::Stamp_Checked_Bases();
     return rc;
 }

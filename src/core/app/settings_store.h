@@ -86,6 +86,9 @@ namespace keys {
 // "Data"; the default of "Dir_book" depends on the program's folder (see startup).
 inline constexpr Key Dir_book{Data, "Dir_book", ""};
 inline constexpr Key Dir_of_Base{Data, "Dir_of_Base", "DB"};
+// Days after which a base file closed cleanly and untouched since is read whole again at
+// start all the same (0: at every start).
+inline constexpr Key WholeCheckDays{Data, "WholeCheckDays", "7"};
 // "Documents"
 inline constexpr Key Shablon_Folder{Documents, "Shablon_Folder", "Шаблоны"};
 // The printer documents go to when the user chose one (none: the system's default).

@@ -1,6 +1,7 @@
 #include "core/data/page_check.h"
 
 #include "core/app/prompts.h"
+#include "core/app/settings_store.h"
 #include "core/app/texts.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QDate>
+#include <QCryptographicHash>
+#include <QSettings>
 #include <QSqlDatabase>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <optional>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace db::engine {
 
@@ -23,7 +27,9 @@ namespace {
 struct Found {
     bool damaged = false;
     QString detail;
-    QString said; // what the user is told, where the pages read whole but what they hold cannot be
+    QString said;      // what the user is told, where the pages read whole but what they hold cannot be
+    bool whole = true; // the pages were read in this run (false: the stamp stood for them)
+    QDate wholeOn;     // when they last were read whole
 };
 
 struct Check {
@@ -39,6 +45,44 @@ QHash<QString, Check>& checks()
 }
 
 QString keyOf(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// ---- the stamps of files closed cleanly
+
+QString stampsFile() { return QFileInfo(settings::settingsFile()).absolutePath() + QStringLiteral("/checked-bases.ini"); }
+QString stampKey(const QString& key) { return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex()); }
+
+// What tells a file from itself after any write, a copy over it or a restore.
+QString identityOf(const QString& key)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(key).constData(), &st) != 0) return {};
+    return QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
+        .arg(qulonglong(st.st_dev))
+        .arg(qulonglong(st.st_ino))
+        .arg(qlonglong(st.st_size))
+        .arg(qlonglong(st.st_ctim.tv_sec))
+        .arg(qlonglong(st.st_ctim.tv_nsec))
+        .arg(qlonglong(st.st_mtim.tv_sec))
+        .arg(qlonglong(st.st_mtim.tv_nsec));
+}
+
+// A journal beside the file: a write not ended, or another program's connection.
+bool journalBeside(const QString& key)
+{
+    return QFileInfo::exists(key + QStringLiteral("-wal")) || QFileInfo::exists(key + QStringLiteral("-journal"));
+}
+
+// The day of the last whole read when the stamp still stands for the file as it is.
+std::optional<QDate> stampedWhole(const QString& key)
+{
+    QSettings stamps(stampsFile(), QSettings::IniFormat);
+    const QStringList kept = stamps.value(stampKey(key)).toStringList(); // path, identity, day
+    if (kept.size() != 3 || kept[0] != key || kept[1] != identityOf(key) || journalBeside(key)) return std::nullopt;
+    const QDate day = QDate::fromString(kept[2], Qt::ISODate);
+    const int days = int(settings::keys::WholeCheckDays.number());
+    if (!day.isValid() || days <= 0 || day.daysTo(QDate::currentDate()) >= days || day > QDate::currentDate()) return std::nullopt;
+    return day;
+}
 
 // The first row's first column of a query, or nothing.
 std::optional<QString> firstOf(sqlite3* h, const char* sql)
@@ -104,7 +148,23 @@ void Check_Later(const QString& path)
     if (onServer() || !QFileInfo(path).isFile()) return;
     const QString key = keyOf(path);
     if (checks().contains(key)) return;
-    checks().insert(key, {std::async(std::launch::async, wholeCheck, QFile::encodeName(key)).share(), false});
+    if (const std::optional<QDate> day = stampedWhole(key)) {
+        std::promise<Found> stood;
+        Found f;
+        f.whole = false;
+        f.wholeOn = *day;
+        stood.set_value(f);
+        checks().insert(key, {stood.get_future().share(), false});
+        return;
+    }
+    checks().insert(key, {std::async(std::launch::async,
+                                     [file = QFile::encodeName(key)] {
+                                         Found f = wholeCheck(file);
+                                         f.wholeOn = QDate::currentDate();
+                                         return f;
+                                     })
+                              .share(),
+                          false});
 }
 
 LaterOutcome Later_Outcome(const QString& path)
@@ -159,6 +219,27 @@ bool Writable(const QSqlDatabase& db, EngineError* e)
     if (!f.damaged) return true;
     if (e) *e = {SQLITE_CORRUPT, Damaged_Message(it.key()), QString(), f.detail};
     return false;
+}
+
+bool Read_Whole(const QString& path)
+{
+    const auto it = checks().constFind(keyOf(path));
+    return it != checks().constEnd() && (!ready(*it) || it->result.get().whole);
+}
+
+void Stamp_Checked_Bases()
+{
+    QSettings stamps(stampsFile(), QSettings::IniFormat);
+    for (auto it = checks().cbegin(); it != checks().cend(); ++it) {
+        it->result.wait();
+        const Found f = it->result.get();
+        // Damaged, or still held by a writer: the next start reads it whole.
+        if (f.damaged || journalBeside(it.key())) {
+            stamps.remove(stampKey(it.key()));
+            continue;
+        }
+        stamps.setValue(stampKey(it.key()), QStringList{it.key(), identityOf(it.key()), f.wholeOn.toString(Qt::ISODate)});
+    }
 }
 
 void Forget_Later_Checks()

@@ -5,6 +5,13 @@
 // meanwhile. Nothing is written to a file before its check has ended: a write waits for it
 // (with progress) and is refused with the damaged base's message when it found damage.
 // Files only: a server checks its own pages.
+//
+// A file whose whole check found it whole and which was then closed cleanly (Stamp_Checked_Bases
+// at the program's end, no journal left beside it) is not read whole at the next start while
+// nothing has touched it since: its identity (device, inode, size, change and modification
+// times) is kept in a stamp beside the settings. An unclean end, another program's write, a
+// copy put back from a backup change it, and the file is read whole again; so is one whose
+// last whole read is older than [Data] WholeCheckDays days.
 
 #include "core/data/engine.h"
 
@@ -35,5 +42,10 @@ QString Damaged_Message(const QString& path);
 bool Writable(const QSqlDatabase& db, EngineError* e);
 // Forgets every check (a test's next case; bases closed).
 void Forget_Later_Checks();
+// At a clean end, the bases closed: each file checked and found whole (or unchanged since
+// it last was) is stamped as it is now.
+void Stamp_Checked_Bases();
+// Whether this run reads the file whole (false: its stamp said it is as a whole read left it).
+bool Read_Whole(const QString& path);
 
 } // namespace db::engine

@@ -422,10 +422,32 @@ QStringList Read_Menu(Menu& menu, const QDate& date, qint32 point)
     return names;
 }
 
+namespace {
+// The points with a menu kept on each day from from to to: a look-up of the key a day, so
+// that a week is read as quickly from ten years of menus as from one.
+QList<SavedDay> daysBetween(const QDate& from, const QDate& to, std::optional<qint32> point)
+{
+    QList<SavedDay> days;
+    const Day day = savedDay();
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        Select_DB(db::Base::Costing);
+        Open_Query(QStringLiteral("SELECT \"ID_Real\" FROM ") + table() + QStringLiteral(" WHERE ") + day.condition() +
+                       (point ? QStringLiteral(" AND \"ID_Real\" = ?") : QString()) + QStringLiteral(" GROUP BY \"ID_Real\" ORDER BY \"ID_Real\""),
+                   day.binds(d) + (point ? QVariantList{*point} : QVariantList{}));
+        const int n = Rec_Count();
+        if (n > 0) Move_First();
+        for (int i = 0; i < n; ++i, Move_Next()) days.append({d, dateText(d), Fld(QStringLiteral("ID_Real")).toInt()});
+    }
+    return days;
+}
+} // namespace
+
 QList<Summary> List(const QDate& from, const QDate& to, std::optional<qint32> point)
 {
     QList<Summary> out;
-    for (const SavedDay& d : Saved_Days()) {
+    // A period of up to a year a day at a time; a longer one from the list of every day kept.
+    const bool byDay = from.isValid() && to.isValid() && from.daysTo(to) <= 366;
+    for (const SavedDay& d : byDay ? daysBetween(from, to, point) : Saved_Days()) {
         if (!d.day.isValid() || d.day < from || d.day > to || (point && d.point != *point)) continue;
         Menu menu;
         const QStringList names = Read_Menu(menu, d.day, d.point);
