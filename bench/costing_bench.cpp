@@ -21,6 +21,8 @@
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
 #include "ui/menu/menu_window.h"
+
+#include <QApplication>
 #include "ui/recipes/recipes_window.h"
 
 #include <QComboBox>
@@ -56,9 +58,12 @@
 #include <vector>
 
 
-// The menu the benchmarks compose and read, as the window or the command line owns one.
+// The menu the benchmarks compose and read: the menu window's where one is open (it
+// composes), else one of the benchmark's own, as the command line owns one.
 Menu& benchMenu()
 {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* m = qobject_cast<frmMenu*>(w)) return m->Day_Menu();
     static Menu menu;
     return menu;
 }
@@ -977,6 +982,104 @@ void storeBalances()
     if (sink < 0) std::printf("%f\n", sink);
 }
 
+// Posting a day's issue of 1,000 products into a ledger of a year (365,000 rows: a receipt
+// and an issue of each product every other day) and of ten years (3,650,000), then undoing
+// it: what a posting reads must not grow with the ledger's age. The floor does the same on
+// sqlite3 done well: for each product the last month's close and its month's rows, the row
+// inserted, the close kept; all in one transaction, prepared once.
+void postingAtAnyAge(std::vector<std::pair<QString, double>>& growth)
+{
+    constexpr int Products = 1000;
+    double first = 0;
+    for (const int years : {1, 10}) {
+        Bases b(Products);
+        const int days = 365 * years;
+        fill(file(paths().NameBase),
+             "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
+             "VALUES (?, 1, ?, ?, '', ?, ?, ?, '', 'бенчмарк', '2015-01-01T00:00:00')",
+             days * Products, [&](sqlite3_stmt* s, int i) {
+                 const int j = i / Products, k = 1 + i % Products;
+                 text(s, 1, QDate(2015, 1, 1).addDays(j).toString(Qt::ISODate));
+                 text(s, 2, QString("Док %1").arg(j));
+                 text(s, 3, j % 2 ? "Расход" : "Приход");
+                 sqlite3_bind_int(s, 4, k);
+                 sqlite3_bind_double(s, 5, j % 2 ? -8 : 10);
+                 if (j % 2) sqlite3_bind_null(s, 6);
+                 else sqlite3_bind_double(s, 6, 100);
+             });
+        startup::Open_Bases();
+        store::Keep_Closes(); // the ledger was filled from outside: its closes made once
+        const QDate day = QDate(2015, 1, 1).addDays(days);
+        store::Document issue{"Расход бенчмарка", "Расход", "1", day, 1, {}};
+        for (int k = 1; k <= Products; ++k) issue.lines.append({k, -1, std::nullopt, {}});
+        const auto ours = [&] {
+            if (!store::Post(issue).done) qFatal("the bench's issue was not posted");
+            if (!store::Unpost(1, issue.key).done) qFatal("the bench's issue was not undone");
+        };
+        sqlite3* h = nullptr;
+        sqlite3_open(QFile::encodeName(file(paths().NameBase)).constData(), &h);
+        sqlite3_busy_timeout(h, 10000);
+        sqlite3_stmt *close = nullptr, *month = nullptr, *insert = nullptr, *keep = nullptr, *drop = nullptr, *back = nullptr;
+        sqlite3_prepare_v2(h, "SELECT \"Qty\" FROM \"Остатки_Склада\" WHERE \"Store\" = 1 AND \"KodProd\" = ? AND \"Month\" < ? ORDER BY \"Month\" DESC LIMIT 1", -1, &close, nullptr);
+        sqlite3_prepare_v2(h, "SELECT coalesce(sum(\"Qty\"), 0) FROM \"Склад\" WHERE \"Store\" = 1 AND \"KodProd\" = ? AND \"Date\" >= ?", -1, &month, nullptr);
+        sqlite3_prepare_v2(h, "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\") VALUES (?, 1, 'Пол', 'Расход', '1', ?, -1)", -1, &insert, nullptr);
+        sqlite3_prepare_v2(h, "INSERT INTO \"Остатки_Склада\" (\"Store\", \"KodProd\", \"Month\", \"Qty\") VALUES (1, ?, ?, ?)", -1, &keep, nullptr);
+        sqlite3_prepare_v2(h, "DELETE FROM \"Остатки_Склада\" WHERE \"Store\" = 1 AND \"KodProd\" = ? AND \"Month\" >= ?", -1, &drop, nullptr);
+        sqlite3_prepare_v2(h, "DELETE FROM \"Склад\" WHERE \"Store\" = 1 AND \"Doc\" = 'Пол'", -1, &back, nullptr);
+        const QByteArray m = day.toString("yyyy-MM").toUtf8(), from = QDate(day.year(), day.month(), 1).toString(Qt::ISODate).toUtf8(),
+                         iso = day.toString(Qt::ISODate).toUtf8();
+        double sink = 0;
+        // One pass: each product's balance checked, its row written, its close kept; then undone the same way.
+        auto pass = [&](bool undo) {
+            sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (undo) {
+                sqlite3_step(back);
+                sqlite3_reset(back);
+            }
+            for (int k = 1; k <= Products; ++k) {
+                sqlite3_bind_int(close, 1, k);
+                sqlite3_bind_text(close, 2, m.constData(), -1, SQLITE_STATIC);
+                double q = sqlite3_step(close) == SQLITE_ROW ? sqlite3_column_double(close, 0) : 0;
+                sqlite3_reset(close);
+                sqlite3_bind_int(month, 1, k);
+                sqlite3_bind_text(month, 2, from.constData(), -1, SQLITE_STATIC);
+                if (sqlite3_step(month) == SQLITE_ROW) q += sqlite3_column_double(month, 0);
+                sqlite3_reset(month);
+                if (!undo) {
+                    if (q - 1 < 0) qFatal("the floor's store is short");
+                    sqlite3_bind_text(insert, 1, iso.constData(), -1, SQLITE_STATIC);
+                    sqlite3_bind_int(insert, 2, k);
+                    sqlite3_step(insert);
+                    sqlite3_reset(insert);
+                    q -= 1;
+                }
+                sqlite3_bind_int(drop, 1, k);
+                sqlite3_bind_text(drop, 2, m.constData(), -1, SQLITE_STATIC);
+                sqlite3_step(drop);
+                sqlite3_reset(drop);
+                sqlite3_bind_int(keep, 1, k);
+                sqlite3_bind_text(keep, 2, m.constData(), -1, SQLITE_STATIC);
+                sqlite3_bind_double(keep, 3, q);
+                sqlite3_step(keep);
+                sqlite3_reset(keep);
+                sink += q;
+            }
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        };
+        const auto [o, f] = byTurns(5, ours, [&] {
+            pass(false);
+            pass(true);
+        });
+        for (sqlite3_stmt* st : {close, month, insert, keep, drop, back}) sqlite3_finalize(st);
+        sqlite3_close(h);
+        row(qPrintable(QString("post and undo a day's issue, 1,000 lines, %1 of ledger").arg(years == 1 ? "a year" : "ten years")), o, f, "<= 1.5");
+        growth.push_back({QString("posting at %1 of ledger").arg(years == 1 ? "a year" : "ten years"), o});
+        if (years == 1) first = o;
+        else std::printf("  posting, a year to ten years of ledger: x%.2f\n", o / first);
+        if (sink < 0) std::printf("%f\n", sink);
+    }
+}
+
 // A base of 1,000 dishes of 30 lines read from a CSV file into an empty base, and written
 // out again; the floor writes the same coded rows in one transaction, prepared once, and
 // reads them back into the same file layout.
@@ -1164,6 +1267,7 @@ int main(int argc, char** argv)
             requisitionOfTheDay();
         }
         storeBalances();
+        postingAtAnyAge(growth);
         return 0;
     }
 
@@ -1175,6 +1279,7 @@ int main(int argc, char** argv)
     }
     if (filesToo) journals();
     if (filesToo) storeBalances();
+    if (filesToo) postingAtAnyAge(growth);
     if (filesToo) {
         Bases b(1000);
         recipesInAndOut(b);

@@ -651,8 +651,16 @@ bool begin(QSqlDatabase& db, Lock lock, int waitMs, EngineError* err)
 {
     // Nothing is written to a file whose pages are still being checked, or were found damaged.
     if (lock == Lock::Write && !Writable(db, err)) return false;
-    if (db.driverName() == QLatin1String("QSQLITE"))
-        return run(db, lock == Lock::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), err);
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        if (!run(db, lock == Lock::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), err)) return false;
+        // Sums kept beside the ledger that another program's change left behind: made anew
+        // under this write's lock, before it reads them.
+        if (lock == Lock::Write && !Closes_Made(db, err)) {
+            run(db, QStringLiteral("ROLLBACK"), nullptr);
+            return false;
+        }
+        return true;
+    }
     // A read sees one snapshot. A write takes the base's lock, held to its end, so that
     // writers of one base follow one another as they do on a file: what a write reads (the
     // register's last number, whether a menu is saved) stays true until it commits.

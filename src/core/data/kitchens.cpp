@@ -27,6 +27,7 @@ QList<PointTable> pointTables()
             {QString::fromUtf8(schema::EatersTable), QStringLiteral("ID_Real"), false},
             {QString::fromUtf8(schema::StoreTable), QStringLiteral("Store"), false},
             {QString::fromUtf8(schema::StoreJournalTable), QStringLiteral("Store"), false},
+            {QString::fromUtf8(schema::StoreClosesTable), QStringLiteral("Store"), false},
             {p.tbProdCalc, QStringLiteral("ID_Real"), true},
             {p.tbReal, QStringLiteral("ID"), true}};
 }

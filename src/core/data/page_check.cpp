@@ -2,6 +2,7 @@
 
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
+#include "core/data/schema.h"
 #include "core/app/texts.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 
 #include <chrono>
 #include <future>
@@ -30,11 +32,13 @@ struct Found {
     QString said;      // what the user is told, where the pages read whole but what they hold cannot be
     bool whole = true; // the pages were read in this run (false: the stamp stood for them)
     QDate wholeOn;     // when they last were read whole
+    bool closesStale = false; // the store's month closes disagree with its ledger
 };
 
 struct Check {
     std::shared_future<Found> result;
     bool told = false;
+    bool closesMade = false; // made anew from the ledger before the first write
 };
 
 // Touched from the program's own thread only; the checks themselves run on theirs.
@@ -135,6 +139,11 @@ Found wholeCheck(const QByteArray& file)
     sqlite3_finalize(st);
     if (!f.damaged) f.said = ledgerProblem(h);
     if (!f.said.isEmpty()) f.damaged = true;
+    // The closes are the ledger's sums kept: where they disagree (another program changed the
+    // ledger), the ledger holds and they are made anew before anything is written.
+    if (!f.damaged && firstOf(h, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Остатки_Склада'") &&
+        firstOf(h, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Склад'"))
+        f.closesStale = firstOf(h, schema::Store_Closes_Disagree().toUtf8().constData()).has_value();
     sqlite3_close(h);
     return f;
 }
@@ -216,9 +225,11 @@ bool Writable(const QSqlDatabase& db, EngineError* e)
         while (it->result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) shown->cancelled();
     }
     const Found f = it->result.get();
-    if (!f.damaged) return true;
-    if (e) *e = {SQLITE_CORRUPT, Damaged_Message(it.key()), QString(), f.detail};
-    return false;
+    if (f.damaged) {
+        if (e) *e = {SQLITE_CORRUPT, Damaged_Message(it.key()), QString(), f.detail};
+        return false;
+    }
+    return true;
 }
 
 bool Read_Whole(const QString& path)
@@ -227,14 +238,40 @@ bool Read_Whole(const QString& path)
     return it != checks().constEnd() && (!ready(*it) || it->result.get().whole);
 }
 
+bool Closes_Made(const QSqlDatabase& db, EngineError* e)
+{
+    if (checks().isEmpty() || db.driverName() != QLatin1String("QSQLITE")) return true;
+    const auto it = checks().find(keyOf(db.databaseName()));
+    if (it == checks().end() || !ready(*it) || !it->result.get().closesStale || it->closesMade) return true;
+    sqlite3* h = nullptr;
+    if (const QVariant v = db.driver()->handle(); v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) h = *static_cast<sqlite3* const*>(v.constData());
+    if (!h) return true;
+    // Committed on their own, whatever becomes of the write they came before; the write then
+    // takes the lock again.
+    QStringList steps = schema::Store_Closes_From_Ledger();
+    steps << QStringLiteral("COMMIT");
+    for (const QString& sql : steps)
+        if (const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+            if (e) *e = {rc, QStringLiteral("Остатки склада по месяцам не пересчитаны: ") + QString::fromUtf8(sqlite3_errmsg(h)), QString(), QString()};
+            return false;
+        }
+    it->closesMade = true;
+    if (const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        if (e) *e = {rc, QString::fromUtf8(sqlite3_errmsg(h)), QString(), QString()};
+        return false;
+    }
+    return true;
+}
+
 void Stamp_Checked_Bases()
 {
     QSettings stamps(stampsFile(), QSettings::IniFormat);
     for (auto it = checks().cbegin(); it != checks().cend(); ++it) {
         it->result.wait();
         const Found f = it->result.get();
-        // Damaged, or still held by a writer: the next start reads it whole.
-        if (f.damaged || journalBeside(it.key())) {
+        // Damaged, its closes found apart from its ledger, or still held by a writer: the
+        // next start reads it whole.
+        if (f.damaged || f.closesStale || journalBeside(it.key())) {
             stamps.remove(stampKey(it.key()));
             continue;
         }

@@ -40,6 +40,9 @@ QString Damaged_Message(const QString& path);
 // True when db may be written: its file's check has ended and found it whole (waited for
 // while it runs); false with the damaged base's message in e.
 bool Writable(const QSqlDatabase& db, EngineError* e);
+// In a write begun on db (under its lock): the store's month closes made anew from the
+// ledger when the check found them apart from it, once a run. False with why in e.
+bool Closes_Made(const QSqlDatabase& db, EngineError* e);
 // Forgets every check (a test's next case; bases closed).
 void Forget_Later_Checks();
 // At a clean end, the bases closed: each file checked and found whole (or unchanged since

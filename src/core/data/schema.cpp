@@ -278,6 +278,12 @@ const Columns& storeLedger()
     return c;
 }
 
+const Columns& storeCloses()
+{
+    static const Columns c{{"ID", Type::Counter}, {"Store", Type::Long}, {"KodProd", Type::Long}, {"Month", Type::Text, 7}, {"Qty", Type::Double}};
+    return c;
+}
+
 const Columns& storeJournal()
 {
     static const Columns c{{"ID", Type::Counter},     {"At", Type::Text, 25},     {"Who", Type::Text, 100}, {"Store", Type::Long},
@@ -347,7 +353,8 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
               {{QStringLiteral("Store"), QStringLiteral("KodProd"), QStringLiteral("Date")},
                {QStringLiteral("Store"), QStringLiteral("Date")},
                {QStringLiteral("Store"), QStringLiteral("Doc")}}},
-             {QString::fromUtf8(StoreJournalTable), storeJournal(), {}, {{QStringLiteral("Store")}}}};
+             {QString::fromUtf8(StoreJournalTable), storeJournal(), {}, {{QStringLiteral("Store")}}},
+             {QString::fromUtf8(StoreClosesTable), storeCloses(), {}, {{QStringLiteral("Store"), QStringLiteral("KodProd"), QStringLiteral("Month")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});
@@ -435,9 +442,30 @@ QString fitProblem(const Columns& declared, const QList<StoredColumn>& stored)
     return {};
 }
 
+namespace {
+// Each product's balance at the end of each month it moved in, summed from the ledger.
+QString ledgerCloses()
+{
+    return QStringLiteral("SELECT \"Store\", \"KodProd\", m, sum(q) OVER (PARTITION BY \"Store\", \"KodProd\" ORDER BY m) AS c FROM (SELECT \"Store\", "
+                          "\"KodProd\", substr(\"Date\", 1, 7) AS m, sum(\"Qty\") AS q FROM \"Склад\" GROUP BY \"Store\", \"KodProd\", substr(\"Date\", 1, 7)) x");
+}
+} // namespace
+QStringList Store_Closes_From_Ledger()
+{
+    return {QStringLiteral("DELETE FROM \"Остатки_Склада\""), QStringLiteral("INSERT INTO \"Остатки_Склада\" (\"Store\", \"KodProd\", \"Month\", \"Qty\") ") + ledgerCloses()};
+}
+
+QString Store_Closes_Disagree()
+{
+    const QString kept = QStringLiteral("SELECT \"Store\", \"KodProd\", \"Month\", round(\"Qty\", 6) FROM \"Остатки_Склада\"");
+    const QString made = QStringLiteral("SELECT \"Store\", \"KodProd\", m, round(c, 6) FROM (") + ledgerCloses() + QStringLiteral(") y");
+    return QStringLiteral("SELECT 1 FROM (") + kept + QStringLiteral(" EXCEPT ") + made + QStringLiteral(") a UNION ALL SELECT 1 FROM (") + made +
+           QStringLiteral(" EXCEPT ") + kept + QStringLiteral(") b LIMIT 1");
+}
+
 bool madeByTheProgram(const QString& table)
 {
-    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable, StoreTable, StoreJournalTable})
+    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable, StoreTable, StoreJournalTable, StoreClosesTable})
         if (table == QString::fromUtf8(own)) return true;
     return false;
 }

@@ -100,6 +100,14 @@ inline constexpr const char* EatersTable = "Довольствующиеся";
 // The store's ledger (a row per product of each posted document) and its journal.
 inline constexpr const char* StoreTable = "Склад";
 inline constexpr const char* StoreJournalTable = "Журнал_Склада";
+// Each product's balance in a store at the end of each month it moved in (yyyy-mm), kept in
+// the posting's transaction so that a posting reads a month of the ledger, not its years;
+// made anew from the ledger, which stays the truth, whenever they disagree.
+inline constexpr const char* StoreClosesTable = "Остатки_Склада";
+// The statements that make every month close anew from the ledger, on either engine.
+QStringList Store_Closes_From_Ledger();
+// A query that gives a row where the closes kept and the ledger disagree (none: they agree).
+QString Store_Closes_Disagree();
 const Columns& menuNutrition();
 // Dish-base catalogue (connection 3): the list of bases and the columns of every recipe table.
 const Columns& dishBases();

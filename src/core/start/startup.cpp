@@ -17,6 +17,7 @@
 #include "core/data/transaction.h"
 #include "core/costing/recipe_coding.h"
 #include "core/model/menu_structures.h"
+#include "core/store/ledger.h"
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/app/settings_store.h"
@@ -617,6 +618,9 @@ void Open_Bases()
     addMissingTable(schema::Base::Costing, schema::EatersTable, QStringLiteral("довольствующихся"));
     addMissingTable(schema::Base::Costing, schema::StoreTable, QStringLiteral("склада"));
     addMissingTable(schema::Base::Costing, schema::StoreJournalTable, QStringLiteral("журнала склада"));
+    addMissingTable(schema::Base::Costing, schema::StoreClosesTable, QStringLiteral("остатков склада по месяцам"));
+    // A base of a version before them, or whose ledger another program changed: made from the ledger.
+    store::Keep_Closes();
     addMissingTable(schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
     addMissingColumns(schema::Base::Products, schema::NutritionTable);
     addMissingTable(schema::Base::DishCatalogue, schema::DishTextsTable, QStringLiteral("текстов блюд"));

@@ -4,6 +4,8 @@
 #include <QUuid>
 
 #include "core/app/helpers.h"
+#include "core/app/prompts.h"
+#include "core/app/texts.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/costing/pricing.h"
@@ -19,6 +21,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 #include <cmath>
 #include <deque>
@@ -33,6 +36,8 @@ constexpr double Tiny = 1e-9; // below this a quantity is none: sums of thousand
 
 QString ledger() { return Q(QString::fromUtf8(schema::StoreTable)); }
 QString journal() { return Q(QString::fromUtf8(schema::StoreJournalTable)); }
+QString closes() { return Q(QString::fromUtf8(schema::StoreClosesTable)); }
+QString monthOf(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM")); }
 QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
 QString shown(double v) { return QString::number(std::round(v * 1000) / 1000, 'f', 3).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
@@ -102,19 +107,57 @@ private:
     double m_qty = 0, m_value = 0, m_last = 0;
 };
 
-// A product's quantity in a store before a date (on it too when inclusive; all when invalid).
-double quantityBefore(qint32 store, qint32 kod, const QDate& day, bool inclusive)
+// A product's balance at the end of the last month it moved in before month (all when empty).
+double closeBefore(qint32 store, qint32 kod, const QString& month)
 {
     double q = 0;
     Select_DB(db::Base::Costing);
-    QString sql = QStringLiteral("SELECT coalesce(sum(\"Qty\"), 0) FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ?");
-    QVariantList binds{store, kod};
-    if (day.isValid()) {
-        sql += inclusive ? QStringLiteral(" AND \"Date\" <= ?") : QStringLiteral(" AND \"Date\" < ?");
-        binds.append(iso(day));
-    }
-    Each_Row(sql, binds, [&](const engine::Cells& c) { q = c.real(0); });
+    Each_Row(QStringLiteral("SELECT \"Qty\" FROM ") + closes() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ?") +
+                 (month.isEmpty() ? QString() : QStringLiteral(" AND \"Month\" < ?")) + QStringLiteral(" ORDER BY \"Month\" DESC LIMIT 1"),
+             month.isEmpty() ? QVariantList{store, kod} : QVariantList{store, kod, month}, [&](const engine::Cells& c) { q = c.real(0); });
     return q;
+}
+
+// A product's quantity in a store before a date (on it too when inclusive; all when invalid):
+// the close of the month before and the moves of the date's month, however old the ledger.
+double quantityBefore(qint32 store, qint32 kod, const QDate& day, bool inclusive)
+{
+    if (!day.isValid()) return closeBefore(store, kod, QString());
+    double q = closeBefore(store, kod, monthOf(day));
+    Select_DB(db::Base::Costing);
+    Each_Row(QStringLiteral("SELECT coalesce(sum(\"Qty\"), 0) FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ? AND \"Date\" >= ? AND \"Date\" ") +
+                 (inclusive ? QStringLiteral("<= ?") : QStringLiteral("< ?")),
+             {store, kod, iso(QDate(day.year(), day.month(), 1)), iso(day)}, [&](const engine::Cells& c) { q += c.real(0); });
+    return q;
+}
+
+// The closes of kod in store from month on made anew from the ledger, in the caller's
+// transaction: a posting of today reads today's month.
+bool refreshCloses(QSqlDatabase& db, qint32 store, qint32 kod, const QDate& from, EngineError* e)
+{
+    const QString month = monthOf(from);
+    double balance = closeBefore(store, kod, month);
+    QList<QPair<QString, double>> moved;
+    Select_DB(db::Base::Costing);
+    Each_Row(QStringLiteral("SELECT substr(\"Date\", 1, 7) AS m, sum(\"Qty\") FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ? AND \"Date\" >= ? GROUP BY m ORDER BY m"),
+             {store, kod, month + QStringLiteral("-01")}, [&](const engine::Cells& c) { moved.append({c.text(0), c.real(1)}); });
+    if (!engine::exec(db, QStringLiteral("DELETE FROM ") + closes() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ? AND \"Month\" >= ?"),
+                      {store, kod, month}, e))
+        return false;
+    QList<QVariantList> rows;
+    for (const auto& [m, q] : moved) {
+        balance += q;
+        rows.append({store, kod, m, balance});
+    }
+    return engine::insertRows(db, QString::fromUtf8(schema::StoreClosesTable), {"Store", "KodProd", "Month", "Qty"}, rows, e);
+}
+
+bool refreshCloses(QSqlDatabase& db, qint32 store, const QList<qint32>& kods, const QDate& from, EngineError* e)
+{
+    for (qint32 k : kods)
+        if (!refreshCloses(db, store, k, from, e)) return false;
+    return true;
 }
 
 // A product's moves in a store from first (all when invalid) up to and on last (all when
@@ -238,6 +281,23 @@ double lowest(const QList<Move>& moves, double opening)
 
 } // namespace
 
+void Keep_Closes()
+{
+    Select_DB(db::Base::Costing);
+    if (!tbExist(QString::fromUtf8(schema::StoreClosesTable)) || !tbExist(QString::fromUtf8(schema::StoreTable))) return;
+    bool any = false, kept = false;
+    Each_Row(QStringLiteral("SELECT 1 FROM ") + ledger() + QStringLiteral(" LIMIT 1"), {}, [&](const engine::Cells&) { any = true; });
+    Each_Row(QStringLiteral("SELECT 1 FROM ") + closes() + QStringLiteral(" LIMIT 1"), {}, [&](const engine::Cells&) { kept = true; });
+    if (!any || kept) return;
+    Transaction tx(db::Base::Costing, Transaction::Write);
+    EngineError e;
+    bool made = tx.active();
+    for (const QString& sql : schema::Store_Closes_From_Ledger()) made = made && engine::exec(*Layer::global().currentDatabase(), sql, {}, &e);
+    if (!made || !tx.commit())
+        prompts::report(QStringLiteral("Не сделаны остатки склада по месяцам: ") + (e.isError() ? e.description : failureText(tx.error())),
+                        QString::fromUtf8(texts::MainTitle), prompts::Icon::Warning);
+}
+
 Method Valuation() { return settings::keys::StoreValuation.get().trimmed() == QLatin1String("1") ? Method::Average : Method::Fifo; }
 
 bool One_Store() { return settings::keys::OneStore.get().trimmed() == QLatin1String("True"); }
@@ -322,6 +382,7 @@ Result post(const Document& d, bool replacing)
     if (!tx.active()) return r.why = failureText(tx.error()), r;
     QSqlDatabase* db = Layer::global().currentDatabase();
     EngineError e;
+    QDate since = d.date; // the first month whose closes change
     if (replacing) {
         // The posting it replaces goes in the same transaction: should the new one be refused,
         // the old one stays as it was. Its products are checked too (a receipt taken out).
@@ -330,7 +391,9 @@ Result post(const Document& d, bool replacing)
         Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
                  {d.store, d.key}, [&](const engine::Cells& c) {
                      if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
-                     before = Document{d.key, c.text(1), c.text(2), QDate::fromString(c.text(3), Qt::ISODate), d.store, {}}.name();
+                     const QDate was = QDate::fromString(c.text(3), Qt::ISODate);
+                     before = Document{d.key, c.text(1), c.text(2), was, d.store, {}}.name();
+                     if (was.isValid() && was < since) since = was;
                  });
         if (!before.isEmpty() &&
             (!engine::exec(*db, QStringLiteral("DELETE FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {d.store, d.key}, &e) ||
@@ -374,7 +437,8 @@ Result post(const Document& d, bool replacing)
                                                       shortSaid.join(QChar(13))),
                r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
-    const bool stored = writeRows(*db, d, &e) && log(*db, d.store, d.key, QStringLiteral("проведён"), d.name(), &e);
+    const bool stored = writeRows(*db, d, &e) && refreshCloses(*db, d.store, kods, since, &e) &&
+                        log(*db, d.store, d.key, QStringLiteral("проведён"), d.name(), &e);
     if (!stored) return r.why = failureText(e), r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
     if (!tx.commit()) return r.why = failureText(tx.error()), r;
@@ -408,12 +472,14 @@ Result Unpost(qint32 store, const QString& key)
     if (kods.isEmpty()) return r.why = QStringLiteral("документ не проведён"), r;
     const QHash<qint32, QString> names = namesOf(kods);
     const QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
+    // The document's rows in one read by its key: a product's years are never walked for them.
+    QHash<qint32, QSet<qint64>> rowsOf;
+    Select_DB(db::Base::Costing);
+    Each_Row(QStringLiteral("SELECT \"ID\", \"KodProd\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key},
+             [&](const engine::Cells& c) { rowsOf[qint32(c.integer(1))].insert(c.integer(0)); });
     for (qint32 k : kods) {
         QList<Move> without;
-        QList<qint64> mine;
-        Select_DB(db::Base::Costing);
-        Each_Row(QStringLiteral("SELECT \"ID\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ? AND \"KodProd\" = ?"), {store, key, k},
-                 [&](const engine::Cells& c) { mine.append(c.integer(0)); });
+        const QSet<qint64> mine = rowsOf.value(k);
         for (const Move& m : movesOf(store, k, {}, since))
             if (!mine.contains(m.id)) without.append(m);
         if (const auto s = firstShort(without, quantityBefore(store, k, since, false)))
@@ -424,7 +490,7 @@ Result Unpost(qint32 store, const QString& key)
     QSqlDatabase* db = Layer::global().currentDatabase();
     EngineError e;
     if (!engine::exec(*db, QStringLiteral("DELETE FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key}, &e) ||
-        !log(*db, store, key, QStringLiteral("проведение отменено"), name, &e))
+        !refreshCloses(*db, store, kods, since, &e) || !log(*db, store, key, QStringLiteral("проведение отменено"), name, &e))
         return r.why = failureText(e), r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
     if (!tx.commit()) return r.why = failureText(tx.error()), r;
@@ -461,7 +527,7 @@ AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, cons
                             docs::Kopecks(Marked_Up(l.quantity * l.price, l.markup.value_or(0))), QString()});
         }
         EngineError e;
-        const bool stored = writeRows(db, d, &e);
+        const bool stored = writeRows(db, d, &e) && refreshCloses(db, store, kods, date, &e);
         if (!stored) return *why = e.description, false;
         if (!log(db, store, key, QStringLiteral("проведён"), d.name(), &e)) return *why = failureText(e), false;
         return true;

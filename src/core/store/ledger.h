@@ -34,6 +34,9 @@ enum class Method { Fifo, Average };
 Method Valuation();
 // "Calc"/"OneStore": "True" when all points of sale share one store (store 0).
 bool One_Store();
+// The month closes made from the ledger where a base has none yet (a base of an earlier
+// version); said once when they cannot be.
+void Keep_Closes();
 // The store a point of sale issues from.
 qint32 Store_Of(qint32 point);
 // The materially responsible person of a store: its own ("Calc"/"MOL<store>"), else the one of

@@ -7,6 +7,7 @@
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
 #include "core/data/connection_layer.h"
+#include "core/data/page_check.h"
 #include "core/store/ledger.h"
 
 #include <iostream>
@@ -250,4 +251,54 @@ TEST_F(LedgerTest, ADocumentIsPostedOnlyAsASupplyWouldBeTaken)
     EXPECT_EQ(two.why, crLines({"строка 2: продукта с кодом 99 нет в базе продуктов", "строка 2: количество равно нулю"}));
     EXPECT_EQ(scalarOn(baseFile(paths().NameBase), "SELECT count(*) FROM \"Склад\"").toInt(), 0);
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+// The month closes a posting reads instead of the ledger's years, by hand across three
+// months: 100 kg received in January, 30 issued in February, 20 received in March; then a
+// receipt of 10 backdated into January and the February issue unposted. Every posting's
+// check sees the ledger's own sums, and the closes stay the ledger's.
+TEST_F(LedgerTest, MonthClosesFollowEveryPostingBackdatedOrUndone)
+{
+    auto posted = [&](const QString& kind, const QString& n, const QDate& day, double qty) {
+        const store::Result r = store::Post({kind + " " + n, kind, n, day, 1, {{1, qty, qty > 0 ? std::optional<double>(qty * 20) : std::nullopt, {}}}});
+        return r;
+    };
+    auto closes = [&] {
+        return columnOn(baseFile(paths().NameBase), "SELECT \"Month\" || '=' || CAST(round(\"Qty\") AS INTEGER) FROM \"Остатки_Склада\" WHERE \"KodProd\" = 1 ORDER BY \"Month\"")
+            .join(" ");
+    };
+    ASSERT_TRUE(posted("Приход", "1", QDate(2024, 1, 10), 100).done);
+    ASSERT_TRUE(posted("Расход", "2", QDate(2024, 2, 10), -30).done);
+    ASSERT_TRUE(posted("Приход", "3", QDate(2024, 3, 10), 20).done);
+    EXPECT_EQ(closes(), "2024-01=100 2024-02=70 2024-03=90");
+    // An issue in February of more than February holds (70) is refused, though March holds 90.
+    const store::Result over = posted("Расход", "4", QDate(2024, 2, 20), -80);
+    EXPECT_FALSE(over.done);
+    EXPECT_TRUE(over.why.startsWith("«Картофель»: остаток на 20.02.2024 стал бы меньше нуля (-10,000 кг)")) << over.why.toStdString();
+    ASSERT_TRUE(posted("Приход", "5", QDate(2024, 1, 20), 10).done); // backdated: every later close moves
+    EXPECT_EQ(closes(), "2024-01=110 2024-02=80 2024-03=100");
+    ASSERT_TRUE(posted("Расход", "4", QDate(2024, 2, 20), -80).done); // now it fits, to the kilogram
+    ASSERT_TRUE(store::Unpost(1, "Расход 2").done);
+    EXPECT_EQ(closes(), "2024-01=110 2024-02=30 2024-03=50");
+    const store::Result said = posted("Расход", "6", QDate(2024, 3, 25), -50);
+    ASSERT_TRUE(said.done) << said.why.toStdString();
+    EXPECT_EQ(said.said, QStringList{"«Картофель»: остаток 0,000 кг"});
+    EXPECT_EQ(closes(), "2024-01=110 2024-02=30 2024-03=0");
+}
+
+// A ledger changed by another program (a receipt deleted by hand): the closes no longer agree,
+// and the next write makes them anew from the ledger before it checks anything against them.
+TEST_F(LedgerTest, ClosesApartFromALedgerChangedElsewhereAreMadeAnewBeforeTheNextPosting)
+{
+    if (onServer()) GTEST_SKIP() << "a server's ledger is changed by the program only";
+    post(doc("Приход", "1", 1, {{1, 100, 2000.0, {}}}));
+    post(doc("Приход", "2", 2, {{1, 50, 1500.0, {}}}));
+    db::engine::Forget_Later_Checks();
+    execOn(baseFile(paths().NameBase), {"DELETE FROM \"Склад\" WHERE \"Doc\" = 'Приход 2'"});
+    // The program's check of the file (as at its next start) finds the closes apart.
+    db::engine::Check_Later(baseFile(paths().NameBase));
+    const store::Result r = store::Post(doc("Расход", "3", 10, {{1, -120, std::nullopt, {}}}));
+    EXPECT_FALSE(r.done); // 150 by the stale closes, 100 by the ledger
+    EXPECT_TRUE(r.why.startsWith("«Картофель»: остаток на 10.03.2024 стал бы меньше нуля (-20,000 кг)")) << r.why.toStdString();
+    EXPECT_EQ(columnOn(baseFile(paths().NameBase), "SELECT printf('%.3f', \"Qty\") FROM \"Остатки_Склада\" WHERE \"KodProd\" = 1"), QStringList{"100.000"});
 }
