@@ -992,6 +992,7 @@ void postingAtAnyAge(std::vector<std::pair<QString, double>>& growth)
     constexpr int Products = 1000;
     double first = 0;
     for (const int years : {1, 10}) {
+        if (qEnvironmentVariableIntValue("TRAPEZAR_BENCH_YEARS") && years != qEnvironmentVariableIntValue("TRAPEZAR_BENCH_YEARS")) continue;
         Bases b(Products);
         const int days = 365 * years;
         fill(file(paths().NameBase),
@@ -1013,8 +1014,12 @@ void postingAtAnyAge(std::vector<std::pair<QString, double>>& growth)
         store::Document issue{"Расход бенчмарка", "Расход", "1", day, 1, {}};
         for (int k = 1; k <= Products; ++k) issue.lines.append({k, -1, std::nullopt, {}});
         const auto ours = [&] {
+            QElapsedTimer t;
+            t.start();
             if (!store::Post(issue).done) qFatal("the bench's issue was not posted");
+            const qint64 a = t.nsecsElapsed();
             if (!store::Unpost(1, issue.key).done) qFatal("the bench's issue was not undone");
+            if (qEnvironmentVariableIsSet("TRAPEZAR_BENCH_DETAIL")) std::printf("  post %.1f ms, undo %.1f ms\n", a / 1e6, (t.nsecsElapsed() - a) / 1e6);
         };
         sqlite3* h = nullptr;
         sqlite3_open(QFile::encodeName(file(paths().NameBase)).constData(), &h);
@@ -1258,6 +1263,11 @@ int main(int argc, char** argv)
     std::vector<std::pair<QString, double>> growth;
     // TRAPEZAR_BENCH_ONLY=server: the server's rows alone, for a quick look at them.
     const bool filesToo = qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") != QLatin1String("server");
+    // TRAPEZAR_BENCH_ONLY=posting: the posting at one and ten years alone.
+    if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("posting")) {
+        postingAtAnyAge(growth);
+        return 0;
+    }
     // TRAPEZAR_BENCH_ONLY=store: the requisition and the store's balances alone.
     if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("store")) {
         {

@@ -388,7 +388,7 @@ Result post(const Document& d, bool replacing)
         // the old one stays as it was. Its products are checked too (a receipt taken out).
         QString before;
         Select_DB(db::Base::Costing);
-        Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
+        Each_Row(QStringLiteral("SELECT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
                  {d.store, d.key}, [&](const engine::Cells& c) {
                      if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
                      const QDate was = QDate::fromString(c.text(3), Qt::ISODate);
@@ -461,7 +461,7 @@ Result Unpost(qint32 store, const QString& key)
     QString name;
     QDate since;
     Select_DB(db::Base::Costing);
-    Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
              {store, key}, [&](const engine::Cells& c) {
                  if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
                  const QDate d = QDate::fromString(c.text(3), Qt::ISODate);
@@ -759,7 +759,7 @@ QHash<qint32, Issued> Issue_Values(qint32 store, const QString& key, std::option
     QList<qint32> kods;
     QDate last;
     Select_DB(db::Base::Costing);
-    Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key},
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key},
              [&](const engine::Cells& c) {
                  if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
                  const QDate d = QDate::fromString(c.text(1), Qt::ISODate);
