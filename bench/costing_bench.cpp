@@ -936,7 +936,7 @@ void requisitionOfTheDay()
 
 // The store's balances of 5,000 products valued by average cost, over a year of movements
 // (a receipt and an issue of each product every few days, a million ledger rows), beside a
-// floor that sums the same rows per product in one statement; at the year's end and in its
+// floor that reads the same rows in the same index order and adds them up per product; at the year's end and in its
 // middle (half the rows read), the ledger the same.
 void storeBalances()
 {
@@ -960,8 +960,10 @@ void storeBalances()
     sqlite3* h = nullptr;
     sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, "SELECT \"KodProd\", sum(\"Qty\"), sum(\"Value\") FROM \"Склад\" WHERE \"Store\" = 1 AND \"Date\" <= ? GROUP BY \"KodProd\"", -1,
-                       &st, nullptr);
+    // The rows up to the date in the order of the (store, date) index the program reads, each
+    // added to its product as it comes: no sort, no grouping.
+    sqlite3_prepare_v2(h, "SELECT \"KodProd\", \"Qty\", \"Value\" FROM \"Склад\" WHERE \"Store\" = 1 AND \"Date\" <= ?", -1, &st, nullptr);
+    std::vector<double> qty(5001), value(5001);
     double sink = 0;
     for (const QDate at : {QDate(2025, 12, 31), QDate(2025, 6, 30), QDate(2025, 1, 31)}) {
         const QByteArray day = at.toString(Qt::ISODate).toUtf8();
@@ -969,8 +971,16 @@ void storeBalances()
             3, [&] { sink += store::Balances(1, at, store::Method::Average).size(); },
             [&] {
                 sqlite3_bind_text(st, 1, day.constData(), -1, SQLITE_TRANSIENT);
-                while (sqlite3_step(st) == SQLITE_ROW) sink += sqlite3_column_double(st, 1);
+                std::fill(qty.begin(), qty.end(), 0.0);
+                std::fill(value.begin(), value.end(), 0.0);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    const int k = sqlite3_column_int(st, 0);
+                    if (k < 0 || k > 5000) continue;
+                    qty[size_t(k)] += sqlite3_column_double(st, 1);
+                    value[size_t(k)] += sqlite3_column_double(st, 2);
+                }
                 sqlite3_reset(st);
+                sink += qty[1] + value[1];
             });
         row(qPrintable(at.month() == 12  ? QString("store balances, 5,000 products, a year, 1,000,000 rows")
                        : at.month() == 6 ? QString("the same at mid-year (half the rows read)")
