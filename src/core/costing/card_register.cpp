@@ -10,6 +10,7 @@
 #include <QDateTime>
 
 #include <cstdio>
+#include <optional>
 
 using namespace db;
 
@@ -20,12 +21,16 @@ const QString NameColumn = QStringLiteral("Имя_Карты");
 const QString CardColumn = QStringLiteral("Код_Карты");
 const QString KeyColumn = QString::fromUtf8(schema::RegisterKey);
 
+// The first row's first cell of a query, 0 where it has none or it is null.
 qint64 scalar(const QString& sql, const QVariantList& binds)
 {
-    Open_Query(sql, binds);
-    if (Rec_Count() < 1) return 0;
-    const QVariant v = Fld(QStringLiteral("v"));
-    return v.isNull() || !v.isValid() ? 0 : v.toLongLong();
+    qint64 v = 0;
+    bool first = true;
+    Each_Row(sql, binds, [&](const engine::Cells& row) {
+        if (first && !row.isNull(0)) v = row.value(0).toLongLong();
+        first = false;
+    });
+    return v;
 }
 
 void notRecorded(const QString& name, const EngineError& e)
@@ -45,8 +50,53 @@ qint64 Max_Card_Number()
     return scalar(QStringLiteral("SELECT MAX(") + Q(CardColumn) + QStringLiteral(") AS v FROM ") + Q(Register), {});
 }
 
+namespace {
+// Whether the server's base has the register's own function, as found at a count of openings.
+struct InOne {
+    quint64 opened = 0;
+    bool absent = false;
+};
+
+// The register's row in one round trip where the server can: empty when it cannot (the
+// caller takes its own path), "failed" set when it tried and the server refused.
+std::optional<engine::Registered> inOneTrip(const QString& name, const QString& key, bool* failed)
+{
+    *failed = false;
+    if (!engine::onServer()) return std::nullopt;
+    static InOne known;
+    Layer& layer = Layer::global();
+    if (known.absent && known.opened == layer.Opened_Count()) return std::nullopt;
+    layer.Select_DB(db::Base::Costing);
+    QSqlDatabase* d = layer.currentDatabase();
+    if (!d || !d->isOpen()) return std::nullopt;
+    engine::Registered r;
+    EngineError e;
+    bool absent = false;
+    if (engine::registerInOne(*d, name, QDateTime::currentDateTime(), key, Transaction::writeWait(), &r, &absent, &e)) return r;
+    if (absent || engine::isLost(e)) {
+        // No function (an older base, a role that may not create it), or a session to renew:
+        // the statements one by one, which the layer reconnects and reports.
+        if (absent && e.isError()) known = {layer.Opened_Count(), true};
+        if (engine::isLost(e) && !layer.Reconnect()) {
+            notRecorded(name, e);
+            *failed = true;
+        }
+        return std::nullopt;
+    }
+    notRecorded(name, e);
+    *failed = true;
+    return std::nullopt;
+}
+} // namespace
+
 QString Save_Dishes_In_Reg(const QString& sNameD)
 {
+    {
+        bool failed = false;
+        if (const std::optional<engine::Registered> r = inOneTrip(sNameD, schema::foldedName(sNameD), &failed))
+            return QString::number(r->card) + QStringLiteral("<Str>") + QString::number(r->costing) + QStringLiteral("<Str>") + QString::number(r->row);
+        if (failed) return {};
+    }
     // From reading the numbers to storing the row, nobody else writes the register.
     Transaction lock(db::Base::Costing, Transaction::Write);
     if (!lock.active()) {

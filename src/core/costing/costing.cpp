@@ -32,8 +32,6 @@ const QString Title = QString::fromUtf8(texts::MainTitle);
 
 void plainBox(const QString& text) { prompts::message(text, Title, prompts::Icon::None, prompts::Ok); }
 
-QString field(const char* name) { return Fld(QString::fromUtf8(name)).toString(); }
-
 // The gross weight of a line of product kod whose net is net in month: the month's retention
 // of a seasonal product, else the gross the recipe gives.
 double seasonalGross(int kod, double gross, double net, int month)
@@ -101,21 +99,19 @@ QHash<int, QPair<QVariant, QVariant>> Season_Values(const QVariantList& codes, i
 {
     QHash<int, QPair<QVariant, QVariant>> season;
     if (codes.isEmpty()) return season;
-    const Transaction products(db::Base::Products, Transaction::Read); // the products as of one moment
-    Select_DB(db::Base::Products);
     QStringList marks;
     for (int i = 0; i < codes.size(); ++i) marks.append(QStringLiteral("?"));
-    Open_Query(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(" AS k, l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) +
-                   QStringLiteral(" AS v FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" IN (") +
-                   marks.join(QLatin1Char(',')) + QStringLiteral(")") +
-                   engine::orderNatural(Q(QStringLiteral("Код"))), // the code's index gives this order without sorting
-               codes);
-    const int k = Fld_Index(QStringLiteral("k")), l72 = Fld_Index(QStringLiteral("l72")), v = Fld_Index(QStringLiteral("v"));
-    for (int i = 1, n = Rec_Count(); i <= n; ++i) {
-        Move_To(i, 1);
-        const int code = Fld(k).toInt();
-        if (!season.contains(code)) season.insert(code, {Fld(l72), Fld(v)});
-    }
+    Select_DB(db::Base::Products); // one statement: the products as of one moment
+    Each_Row(QStringLiteral("SELECT ") + Q(QStringLiteral("Код")) + QStringLiteral(", l72, ") + Q(QStringLiteral("Потери") + QString::number(month)) +
+                 QStringLiteral(" FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE ") + Q(QStringLiteral("Код")) + QStringLiteral(" IN (") +
+                 marks.join(QLatin1Char(',')) + QStringLiteral(")") +
+                 engine::orderNatural(Q(QStringLiteral("Код"))), // the code's index gives this order without sorting
+             codes, [&](const engine::Cells& row) {
+                 const int code = int(row.integer(0));
+                 if (season.contains(code)) return;
+                 // A null as the base keeps it: no value, not a zero.
+                 season.insert(code, {row.isNull(1) ? QVariant() : row.value(1), row.isNull(2) ? QVariant() : row.value(2)});
+             });
     return season;
 }
 void setCostingMonth(int month) { g_month = month; }
@@ -237,8 +233,7 @@ QList<costing::LineFacts> readFacts(const QList<clsProds>& lines, const QString&
     const double globalNac = settings::Global_Nac();
     const settings::SeveralSuppliers several = settings::Several_Suppliers();
     {
-        // Every line's price in a few statements, as of one moment.
-        const Transaction prices(db::Base::Costing, Transaction::Read);
+        // Every line's price in one statement: one moment, one round trip.
         QList<qint32> kods;
         for (const clsProds& line : lines)
             if (line.Oform.isEmpty()) kods.append(helpers::Code_Number(line.Kod, nullptr));
@@ -304,19 +299,32 @@ void Add_Bludo_To_Menu(Menu& menu, const QString& strNameBl, const QString& strN
                          Title, prompts::Icon::Warning, prompts::Ok);
         return;
     }
-    // 1. The header row.
+    // 1. The header row and the product rows, in one read: over a network each read is a
+    // round trip. The engine itself says which row is which.
+    const QString pro = Code_Str(QStringLiteral("pro"));
     Select_DB(db::Base::DishCatalogue);
-    Open_Query(QStringLiteral("SELECT l1, l3, l2 FROM ") + table +
-                   QStringLiteral(" WHERE l1 = ? AND l2 <> '' AND l13 = ?") + engine::orderNatural(),
-               {codedName, Code_Str(QStringLiteral("0"))});
+    bool headerFound = false;
+    QVariant l3;
+    QString l2;
+    QList<costing::RecipeRow> recipeRows;
+    Each_Row(QStringLiteral("SELECT CASE WHEN l2 <> '' AND l13 = ? THEN 1 ELSE 0 END AS head, CASE WHEN substr(l15, 1, ?) = ? THEN 1 ELSE 0 END AS line, "
+                            "l2, l3, l14, l16, l17, l18, l19, l20, l21 FROM ") +
+                 table + QStringLiteral(" WHERE l1 = ? AND ((l2 <> '' AND l13 = ?) OR substr(l15, 1, ?) = ?)") + engine::orderNatural(),
+             {Code_Str(QStringLiteral("0")), pro.size(), pro, codedName, Code_Str(QStringLiteral("0")), pro.size(), pro},
+             [&](const engine::Cells& row) {
+                 const auto cell = [&](int c) { return Set_Str(row.text(c)); }; // text columns
+                 if (row.integer(0) == 1 && !headerFound) {
+                     headerFound = true;
+                     l2 = row.text(2);
+                     if (!row.isNull(3)) l3 = row.value(3);
+                 }
+                 if (row.integer(1) == 1) recipeRows.append({cell(4), cell(10), cell(6), cell(7), cell(9), cell(8), cell(5)});
+             });
     if (stopped()) return;
-    if (Rec_Count() < 1) {
+    if (!headerFound) {
         plainBox(QStringLiteral("Ошибка в блюде.") + CR + QStringLiteral("Возможно для данной рецептуры не указан выход"));
         return;
     }
-    Move_First();
-    const QVariant l3 = Fld(QStringLiteral("l3"));
-    const QString l2 = field("l2");
 
     // 2. The recipe's output, else the one the tree shows.
     double recipeOut = helpers::Sum_Out(Set_Str(l2));
@@ -337,24 +345,9 @@ void Add_Bludo_To_Menu(Menu& menu, const QString& strNameBl, const QString& strN
     if (dblNewOut == 0) dblNewOut = recipeOut;
 
     // 4. The product rows.
-    const QString pro = Code_Str(QStringLiteral("pro"));
-    Select_DB(db::Base::DishCatalogue);
-    Open_Query(QStringLiteral("SELECT l2, l3, l14, l16, l17, l18, l19, l20, l21 FROM ") + table +
-                   QStringLiteral(" WHERE l1 = ? AND substr(l15, 1, ?) = ?") + engine::orderNatural(),
-               {codedName, pro.size(), pro});
-    if (stopped()) return;
-    const int rows = Rec_Count();
-    if (rows < 1) {
+    if (recipeRows.isEmpty()) {
         plainBox(QStringLiteral("В блюде нет продуктов!") + CR + QStringLiteral("Добавление невозможно"));
         return;
-    }
-    QList<costing::RecipeRow> recipeRows;
-    recipeRows.reserve(rows);
-    Move_First();
-    for (int i = 0; i < rows; ++i) {
-        recipeRows.append({Set_Str(field("l14")), Set_Str(field("l21")), Set_Str(field("l17")), Set_Str(field("l18")), Set_Str(field("l20")),
-                           Set_Str(field("l19")), Set_Str(field("l16"))});
-        Move_Next();
     }
 
     // 5. The lines scaled to the output asked for, then priced and corrected for the season.

@@ -190,42 +190,33 @@ QHash<qint32, double> Prod_Prices(const QList<qint32>& kods, bool withSupplierMa
     }
     if (codes.isEmpty()) return prices;
     const QString table = Q(paths().tbProdCalc);
-    const QString in = QStringLiteral(" IN (") + marks(codes.size()) + QLatin1Char(')');
-    Select_DB(db::Base::Costing);
-    // Every product's supply rows at once, each product's in the base's order.
-    QHash<qint32, QVector<Supply>> rows;
-    QSet<qint32> units;
-    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Price\", \"Nac\", \"EdI\", \"Date\" FROM ") + table + QStringLiteral(" WHERE \"KodProd\"") + in +
-                 QStringLiteral(" AND \"ID_Sel\" > 0") + engine::orderNatural(QStringLiteral("\"KodProd\"")),
-             codes, [&](const engine::Cells& row) {
-                 const Supply s = supplyRow(row, withSupplierMarkup, 1);
-                 if (s.edi) units.insert(*s.edi);
-                 rows[qint32(row.integer(0))].append(s);
-             });
-    QHash<qint32, Rules> rules;
-    if (idReal != 0)
-        Each_Row(QStringLiteral("SELECT \"KodProd\", \"Nac\" FROM ") + table + QStringLiteral(" WHERE \"ID_Real\" = ? AND \"KodProd\"") + in,
-                 QVariantList{idReal} + codes, [&](const engine::Cells& row) {
-                     Rules& r = rules[qint32(row.integer(0))];
-                     if (++r.count == 1) r.nac = row.value(1);
-                 });
-    // The units' factors, as EdI_Koef gives each.
-    QHash<qint32, QPair<int, QVariant>> factors;
-    if (!units.isEmpty()) {
-        QVariantList ids;
-        for (qint32 u : units) ids.append(u);
-        Each_Row(QStringLiteral("SELECT \"ID\", \"Koef\" FROM ") + Q(paths().tbEDI) + QStringLiteral(" WHERE \"ID\" IN (") + marks(ids.size()) +
-                     QLatin1Char(')'),
-                 ids, [&](const engine::Cells& row) {
-                     QPair<int, QVariant>& f = factors[qint32(row.integer(0))];
-                     if (++f.first == 1) f.second = row.value(1);
-                 });
+    // Every product's supply rows in the base's order, each with its unit's factor and the
+    // product's rule at the point beside it (where there is exactly one, as a price takes
+    // them): one statement, one snapshot, one round trip on the server, no sort on files.
+    const QString one = QStringLiteral("(SELECT CASE WHEN count(*) = 1 THEN max(");
+    QString sql = QStringLiteral("SELECT d.\"KodProd\", d.\"Price\", d.\"Nac\", d.\"EdI\", d.\"Date\", ") + one + QStringLiteral("u.\"Koef\") END FROM ") +
+                  Q(paths().tbEDI) + QStringLiteral(" u WHERE u.\"ID\" = d.\"EdI\")");
+    QVariantList binds;
+    if (idReal != 0) {
+        sql += QStringLiteral(", ") + one + QStringLiteral("r.\"Nac\") END FROM ") + table +
+               QStringLiteral(" r WHERE r.\"ID_Real\" = ? AND r.\"KodProd\" = d.\"KodProd\")");
+        binds.append(idReal);
     }
-    const auto factorOf = [&](qint32 id) {
-        const QPair<int, QVariant> f = factors.value(id);
-        if (f.first != 1 || f.second.isNull() || !f.second.isValid()) return 1.0;
-        return f.second.toDouble();
-    };
+    sql += QStringLiteral(" FROM ") + table + QStringLiteral(" d WHERE d.\"KodProd\" IN (") + marks(codes.size()) +
+           QStringLiteral(") AND d.\"ID_Sel\" > 0 ORDER BY d.\"KodProd\", d.") + engine::naturalKey();
+    binds += codes;
+    QHash<qint32, QVector<Supply>> rows;
+    QHash<qint32, Rules> rules;
+    Select_DB(db::Base::Costing);
+    Each_Row(sql, binds, [&](const engine::Cells& row) {
+        const qint32 k = qint32(row.integer(0));
+        Supply s = supplyRow(row, withSupplierMarkup, 1);
+        if (!row.isNull(5)) s.factor = row.real(5);
+        s.edi.reset(); // its factor is here already
+        rows[k].append(s);
+        if (idReal != 0 && !row.isNull(6)) rules[k] = {1, row.real(6)};
+    });
+    const auto factorOf = [](qint32) { return 1.0; };
     for (const QVariant& c : codes) {
         const qint32 kod = c.toInt();
         QVector<Supply> own = rows.value(kod);

@@ -281,18 +281,43 @@ bool isBB(const QString& key) { return key.startsWith(QLatin1String("bbl")); }
 
 qint32 FIndex(const QString& key) { return key.mid(3, 4).toInt(); }
 
+namespace {
+// The dish bases' titles by table, as read at a count of the layer's openings.
+struct BaseNames {
+    quint64 opened = 0;
+    bool read = false;
+    QHash<QString, QString> byTable;
+};
+BaseNames& baseNames()
+{
+    static BaseNames names;
+    return names;
+}
+} // namespace
+
+void Forget_Base_Names() { baseNames().read = false; }
+
 QString Base_Name_By_Table(const QString& table)
 {
-    db::Select_DB(db::Base::DishCatalogue);
-    db::Open_Query(QStringLiteral("SELECT * FROM ") + db::Q(paths().Table_Bl_Bases) + db::engine::orderNatural());
-    const int n = db::Rec_Count();
-    if (n < 1) return {};
-    db::Move_First();
-    for (int i = 1; i <= n; ++i) {
-        if (db::Fld(QStringLiteral("BD_Table")).toString() == table) return db::Fld(QStringLiteral("BD_Name")).toString();
-        db::Move_Next();
+    // Read once a session (every costing asks it): a base is added, renamed or dropped
+    // through the recipes, which forget what is kept, and a change on another workstation
+    // is told by the server.
+    BaseNames& names = baseNames();
+    const quint64 opened = db::Layer::global().Opened_Count();
+    if (!names.read || names.opened != opened) {
+        QHash<QString, QString> found;
+        db::Select_DB(db::Base::DishCatalogue);
+        const bool ok = db::Each_Row(QStringLiteral("SELECT \"BD_Table\", \"BD_Name\" FROM ") + db::Q(paths().Table_Bl_Bases) + db::engine::orderNatural(), {},
+                                     [&](const db::engine::Cells& row) {
+                                         const QString t = row.value(0).toString();
+                                         if (!found.contains(t)) found.insert(t, row.value(1).toString());
+                                     });
+        if (!ok) return {}; // said by the layer; read again next time
+        names.byTable = found;
+        names.opened = opened;
+        names.read = true;
     }
-    return {};
+    return names.byTable.value(table);
 }
 
 } // namespace recipe

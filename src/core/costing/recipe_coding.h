@@ -62,5 +62,7 @@ qint32 FIndex(const QString& key);
 
 // The title of the dish base whose recipe table is table, or "" (connection 3).
 QString Base_Name_By_Table(const QString& table);
+// Forgets the dish bases' titles read for the session: a base was added, renamed or dropped.
+void Forget_Base_Names();
 
 } // namespace recipe

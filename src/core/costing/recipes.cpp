@@ -579,6 +579,7 @@ bool makeBase(QSqlDatabase& db, const QString& title, QString* table, EngineErro
                                    {title, name}, e);
     Layer::global().Select_DB(db::Base::DishCatalogue);
     Layer::global().Structure_Changed();
+    recipe::Forget_Base_Names();
     if (done) *table = name;
     return done;
 }
@@ -710,6 +711,7 @@ bool Rename_Base(const QString& table, const QString& title, QString* why)
     const bool done = tx.active() &&
                       engine::exec(catalogue(), QStringLiteral("UPDATE ") + Q(paths().Table_Bl_Bases) + QStringLiteral(" SET \"BD_Name\" = ? WHERE \"BD_Table\" = ?"),
                                    {t, table}, &e);
+    recipe::Forget_Base_Names();
     if (done && tx.commit()) return true;
     return *why = failed(tx, e), false;
 }
@@ -737,6 +739,7 @@ bool Delete_Base(const QString& table, QString* why)
     Select_DB(db::Base::DishCatalogue);
     if (done && tbExist(table)) done = engine::exec(db, QStringLiteral("DROP TABLE ") + Q(table), {}, &e);
     Layer::global().Structure_Changed();
+    recipe::Forget_Base_Names();
     Select_DB(db::Base::DishCatalogue);
     if (done && tbExist(Texts)) done = engine::exec(db, QStringLiteral("DELETE FROM ") + Q(Texts) + QStringLiteral(" WHERE \"Таблица\" = ?"), {table}, &e);
     Layer::global().Select_DB(db::Base::DishCatalogue);

@@ -100,6 +100,7 @@ void Layer::report(const EngineError& e)
 
 bool Layer::Reconnect()
 {
+    ++m_openedCount;
     m_lost = false;
     bool all = true;
     for (auto& s : m_slots) {
@@ -126,6 +127,7 @@ void Layer::reportNoCurrent()
 
 void Layer::Init_DB()
 {
+    ++m_openedCount;
     for (auto& s : m_slots) {
         if (!s) continue;
         const QString name = s->name;
@@ -204,6 +206,7 @@ bool Layer::tableInUse(const QString& table) const
 
 void Layer::Open_DB(const QString& file, const QString& table)
 {
+    ++m_openedCount;
     const QString full = engine::baseFileFor(paths().baseFile(file));
     // On the server the base is a schema, which opening it looks for.
     if (!engine::onServer() && !QFileInfo(full).isFile()) {
@@ -482,6 +485,7 @@ bool Layer::eachRow(Connection& c, const QString& sql, const QVariantList& binds
         *e = closedError(c);
         return false;
     }
+    *e = {}; // a try again after a lost session starts clean
     std::shared_ptr<engine::KeptQuery> kept = c.kept.value(sql);
     if (!kept && (kept = engine::KeptQuery::prepare(c.db, sql, e))) {
         if (c.kept.size() > 256) c.kept.clear(); // few distinct texts; this bounds the odd one

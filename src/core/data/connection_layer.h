@@ -63,6 +63,9 @@ public:
 
     void Init_DB();
     void Open_DB(const QString& file, const QString& table);
+    // Grows whenever a base is opened or closed: what a caller keeps of a base's contents
+    // for the session is kept with the count it was read at.
+    quint64 Opened_Count() const { return m_openedCount; }
     void Select_DB(const QString& connection);
     void Select_DB(Base base) { Select_DB(connectionOf(base)); }
     void Open_Query(const QString& sql, const QVariantList& binds = {});
@@ -151,6 +154,7 @@ public:
     struct Connection;
 
 private:
+    quint64 m_openedCount = 0;
     Connection* current(bool reportMissing = true);
     // The current connection's recordset; a missing one is reported ("object invalid").
     Recordset* currentRecordset();

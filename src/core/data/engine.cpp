@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include "core/data/page_check.h"
+#include "core/data/schema.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -529,9 +530,11 @@ QString quoteId(const QString& name)
 
 // On the server every table has the hidden column: the key of a table without a counter,
 // a copy of the counter in one with it.
+QString naturalKey() { return onServer() ? quoteId(QLatin1String(HiddenKey)) : QStringLiteral("rowid"); }
+
 QString orderNatural(const QString& first)
 {
-    const QString key = onServer() ? quoteId(QLatin1String(HiddenKey)) : QStringLiteral("rowid");
+    const QString key = naturalKey();
     return QStringLiteral(" ORDER BY ") + (first.isEmpty() ? key : first + QStringLiteral(", ") + key);
 }
 
@@ -1507,6 +1510,66 @@ EngineError errorOf(const QSqlError& e, bool lost)
         }
     }
     return r;
+}
+
+} // namespace db::engine
+
+namespace db::engine {
+
+namespace {
+const char* RegisterFunction = "trapezar_register_1";
+} // namespace
+
+bool installRegister(QSqlDatabase& db, EngineError* err)
+{
+    if (db.driverName() == QLatin1String("QSQLITE")) return true;
+    const QString reg = quoteId(QString::fromUtf8(schema::RegisterTable));
+    // The statements the workstation's own path runs, in its order, after the lock it takes.
+    const QString body = QStringLiteral(
+                             "DECLARE last bigint; c bigint; r bigint; BEGIN "
+                             "PERFORM set_config('lock_timeout', p_wait::text, true); "
+                             "PERFORM pg_advisory_xact_lock(hashtext(current_schema())); "
+                             "SELECT max(\"Код_Калькуляции\") INTO last FROM %1 WHERE \"Ключ_Имени\" = p_key; "
+                             "last := coalesce(last, 0); "
+                             "IF last > 0 THEN SELECT \"Код_Карты\" INTO c FROM %1 WHERE \"Ключ_Имени\" = p_key ORDER BY %2 DESC LIMIT 1; "
+                             "ELSE SELECT max(\"Код_Карты\") + 1 INTO c FROM %1; END IF; "
+                             "c := coalesce(c, CASE WHEN last > 0 THEN 0 ELSE 1 END); "
+                             "INSERT INTO %1 (\"Имя_Карты\", \"Дата\", \"Код_Карты\", \"Код_Калькуляции\", \"Ключ_Имени\") "
+                             "VALUES (p_name, p_at, c, last + 1, p_key) RETURNING \"Код\" INTO r; "
+                             "RETURN QUERY SELECT r, c, last + 1; END")
+                             .arg(reg, quoteId(QLatin1String(HiddenKey)));
+    QString escaped = body;
+    escaped.replace(QLatin1Char('\''), QLatin1String("''"));
+    // Made once, by a role that may create in the schema; the others use it or go without.
+    const QString sql = QStringLiteral("DO $$ BEGIN "
+                                       "IF NOT EXISTS (SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                       "WHERE n.nspname = current_schema() AND p.proname = '%1') AND has_schema_privilege(current_schema(), 'CREATE') "
+                                       "AND to_regclass(format('%I.%I', current_schema(), '%2')) IS NOT NULL THEN "
+                                       "EXECUTE format('CREATE FUNCTION %I.%1(p_name text, p_at timestamp, p_key text, p_wait integer) "
+                                       "RETURNS TABLE (row_id bigint, card bigint, costing bigint) LANGUAGE plpgsql AS $f$ %3 $f$', current_schema()); "
+                                       "END IF; END $$")
+                            .arg(QLatin1String(RegisterFunction), QString::fromUtf8(schema::RegisterTable), escaped);
+    return run(db, sql, err);
+}
+
+bool registerInOne(QSqlDatabase& db, const QString& name, const QDateTime& at, const QString& key, int waitMs, Registered* out, bool* absent,
+                   EngineError* err)
+{
+    *absent = false;
+    PGconn* pg = serverHandle(db);
+    if (!pg) return *absent = true, false;
+    if (PQtransactionStatus(pg) != PQTRANS_IDLE) return *absent = true, false; // inside a caller's transaction
+    bool got = false;
+    const bool ok = eachRecord(db, QStringLiteral("SELECT row_id, card, costing FROM ") + QLatin1String(RegisterFunction) + QStringLiteral("(?, ?, ?, ?)"),
+                               {name, at, key, qMax(1, waitMs)}, [&](const Cells& row) {
+                                   out->row = row.integer(0);
+                                   out->card = row.integer(1);
+                                   out->costing = row.integer(2);
+                                   got = true;
+                               },
+                               err);
+    if (!ok && err->state == QLatin1String("42883")) *absent = true;
+    return ok && got;
 }
 
 } // namespace db::engine

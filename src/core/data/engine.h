@@ -118,6 +118,8 @@ QString quoteId(const QString& name);
 // The rows in the order they were stored, as a clause: " ORDER BY rowid"; after the
 // columns first when given (" ORDER BY \"KodProd\", rowid"), which keep that order among equals.
 QString orderNatural(const QString& first = QString());
+// The column that orderNatural orders by, for a query that orders by it itself.
+QString naturalKey();
 // A condition that holds where the text of expr contains the value bound next.
 QString containsBound(const QString& expr);
 // A condition that holds where expr equals the value bound next without regard to case,
@@ -245,6 +247,18 @@ EngineError errorOf(const class QSqlQuery& q);
 EngineError errorOf(const QSqlDatabase& db);
 // The same where only the error is at hand; lost: the session is known to be gone.
 EngineError errorOf(const class QSqlError& e, bool lost = false);
+
+// The card register's next numbers taken and its row stored in one statement, under the
+// base's write lock, on the server: a costing's one round trip to the register. The function
+// it calls is put in the base's schema by installRegister where the role may create it.
+struct Registered {
+    qint64 row = 0, card = 0, costing = 0;
+};
+bool installRegister(QSqlDatabase& db, EngineError* err);
+// Answers false with nothing done where the base has no such function (absent set) or a
+// transaction is open on db (the caller's own path then), else the engine's answer.
+bool registerInOne(QSqlDatabase& db, const QString& name, const QDateTime& at, const QString& key, int waitMs, Registered* out, bool* absent,
+                   EngineError* err);
 
 } // namespace engine
 } // namespace db

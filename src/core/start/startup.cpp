@@ -642,6 +642,10 @@ void Open_Bases()
             QString why;
             if (QSqlDatabase* d = db::Layer::global().currentDatabase(); d && !changes::Install(*d, &why))
                 std::fprintf(stderr, "trapezar: %s\n", why.toLocal8Bit().constData());
+            // The register's function: a costing's one round trip to it.
+            db::EngineError e;
+            if (QSqlDatabase* d = db::Layer::global().currentDatabase(); base == db::Base::Costing && d && !db::engine::installRegister(*d, &e))
+                std::fprintf(stderr, "trapezar: %s\n", e.description.toLocal8Bit().constData());
         }
 }
 

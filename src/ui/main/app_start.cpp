@@ -3,6 +3,7 @@
 
 #include <QTimer>
 #include "core/data/changes.h"
+#include "core/costing/recipe_coding.h"
 #include "ui/shell/window_events.h"
 
 #include "core/app/paths.h"
@@ -47,7 +48,10 @@ void Show_Changes_Elsewhere(QObject* owner)
         case changes::What::Prices: emit events.pricesChanged(); break;
         case changes::What::Lists: emit events.listsChanged(); break;
         case changes::What::Menus: emit events.menusChanged(); break;
-        case changes::What::Recipes: emit events.recipesChanged(); break;
+        case changes::What::Recipes:
+            recipe::Forget_Base_Names(); // a base renamed on another workstation
+            emit events.recipesChanged();
+            break;
         }
     });
 }

@@ -383,6 +383,16 @@ TEST_F(EngineTest, TheRegisterNumbersCardsAndCostings)
     // (The row's own counter is the engine's: the server's sequence kept the refused insert's.)
     EXPECT_TRUE(Save_Dishes_In_Reg("Борщ").startsWith("1<Str>4<Str>"));
     EXPECT_TRUE(boxes->take().isEmpty());
+
+    if (!db::engine::onServer()) return;
+    // On the server the numbers are taken and the row stored by the base's own function, in
+    // one round trip; a base without it (a role that may not create it) numbers as ever.
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM pg_proc WHERE proname = 'trapezar_register_1'").toInt(), 1);
+    execOn(costing, {"DROP FUNCTION trapezar_register_1"});
+    EXPECT_TRUE(Save_Dishes_In_Reg("борщ").startsWith("1<Str>5<Str>"));
+    EXPECT_TRUE(Save_Dishes_In_Reg("Щи").startsWith("3<Str>1<Str>"));
+    EXPECT_TRUE(Save_Dishes_In_Reg("Щи").startsWith("3<Str>2<Str>"));
+    EXPECT_TRUE(boxes->take().isEmpty());
 }
 
 // Run by RegisterRace below in processes of their own: each round costs the names every

@@ -246,10 +246,12 @@ TEST_F(RecipesTest, BasesAreAddedRenamedAndDeletedWithWhatUsesThem)
 
     store("bl_003", {"Котлета", "100", "", {line("2", "Говядина", 0.1, 0.08)}});
     store("bl_003", {"Пюре", "150", "", {line("1", "Картофель", 0.2, 0.15)}});
+    // Each line of a costed dish names its base by the title it has at the time.
+    EXPECT_EQ(cost("bl_003", "Пюре").Item(1)->prods().ID, "Блюда кухни");
     ASSERT_TRUE(Rename_Base("bl_003", "Свои блюда", &why)) << why.toStdString();
     EXPECT_EQ(Base_Of("bl_003").title, "Свои блюда");
     // Costed and saved as any dish: a saved menu names the base by its title.
-    cost("bl_003", "Котлета");
+    EXPECT_EQ(cost("bl_003", "Котлета").Item(1)->prods().ID, "Свои блюда");
     execOn(baseFile(paths().NameBase), {"INSERT INTO \"Menu\" (\"KodProd\", \"Date\", \"ID_Real\", \"NameMenu\", \"BaseName\") VALUES "
                                         "(2, '15.01.2024', 1, 'Обед', 'Свои блюда'), (2, '15.01.2024', 1, 'Обед', 'Свои блюда'),"
                                         " (2, '16.01.2024', 1, 'Обед', 'Свои блюда'), (1, '16.01.2024', 1, 'Обед', 'Сборник')"});
