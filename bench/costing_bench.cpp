@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <atomic>
@@ -453,22 +454,19 @@ public:
         const Paths& p = paths();
         for (const QString& base : {p.NameBase, p.dbProd, p.NameBlBase}) m_s.push_back(std::make_unique<PgSession>(db::engine::schemaFor(base)));
         const QString natural = db::engine::orderNatural();
-        m_header = m_s[2]->prepare("SELECT l1, l3, l2 FROM bl_001 WHERE l1 = ? AND l2 <> '' AND l13 = ?" + natural);
-        m_rows = m_s[2]->prepare("SELECT l2, l3, l14, l16, l17, l18, l20, l21 FROM bl_001 WHERE l1 = ? AND substr(l15, 1, ?::int) = ?" + natural);
-        m_base = m_s[2]->prepare("SELECT \"BD_Name\" FROM \"Base_ID\" WHERE \"BD_Table\" = ?");
+        // The header and the product rows in one statement, each row said which it is.
+        m_recipe = m_s[2]->prepare("SELECT l2 <> '' AND l13 = $2, substr(l15, 1, $3::int) = $4, l2, l14, l17 FROM bl_001 WHERE l1 = $1 "
+                                   "AND ((l2 <> '' AND l13 = $2) OR substr(l15, 1, $3::int) = $4)" + natural);
         // Every line's supply, unit factor and point rule in one statement.
         m_prices = m_s[0]->prepare("SELECT d.\"KodProd\", d.\"Price\", d.\"Nac\", u.\"Koef\", (SELECT r.\"Nac\" FROM dt102 r WHERE r.\"ID_Real\" = ? "
                                    "AND r.\"KodProd\" = d.\"KodProd\" LIMIT 1) FROM dt102 d LEFT JOIN dt105 u ON u.\"ID\" = d.\"EdI\" "
                                    "WHERE d.\"KodProd\" = ANY(?::int[]) AND d.\"ID_Sel\" > 0");
-        // The lines' products in one statement, as ours reads them on the server.
-        m_season = m_s[1]->prepare("SELECT \"Код\", l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ANY(?::int[])" + natural);
-        m_count = m_s[0]->prepare("SELECT MAX(\"Код_Калькуляции\") FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?");
-        m_last = m_s[0]->prepare("SELECT \"Код_Карты\" FROM \"Реестр_Калькуляций\" WHERE \"Ключ_Имени\" = ?" + natural + " DESC LIMIT 1");
-        m_max = m_s[0]->prepare("SELECT MAX(\"Код_Карты\") FROM \"Реестр_Калькуляций\"");
-        m_insert = m_s[0]->prepare("INSERT INTO \"Реестр_Калькуляций\" (\"Имя_Карты\", \"Дата\", \"Код_Карты\", \"Код_Калькуляции\", \"Ключ_Имени\") "
-                                   "VALUES (?, ?::timestamp, ?, ?, ?) RETURNING \"Код\"");
+        m_season = m_s[1]->prepare("SELECT \"Код\", l72, \"Потери1\" FROM dt010 WHERE \"Код\" = ANY(?::int[])");
+        // The register's numbers and row in one statement under the base's write lock.
+        m_register = m_s[0]->prepare("SELECT row_id, card, costing FROM trapezar_register_1(?, ?::timestamp, ?, 30000)");
     }
 
+    // Four statements, each its own snapshot and round trip; the dish base's title is known.
     double cost(const QString& dish)
     {
         using recipe::Code_Str;
@@ -476,23 +474,18 @@ public:
         auto text = [](PGresult* r, int row, int c) { return QString::fromUtf8(PQgetvalue(r, row, c)); };
         auto number = [](PGresult* r, int row, int c) { return std::strtod(PQgetvalue(r, row, c), nullptr); };
         const QString coded = Code_Str(dish), pro = Code_Str("pro");
-        PgSession& recipes = *m_s[2];
-        recipes.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-        PGresult* r = recipes.run(m_header, {coded, Code_Str("0")});
-        const double out = PQntuples(r) > 0 ? Set_Str(text(r, 0, 2)).section('/', 0, 0).toDouble() + 50 : 0;
-        PQclear(r);
-        r = recipes.run(m_rows, {coded, int(pro.size()), pro});
+        PGresult* r = m_s[2]->run(m_recipe, {coded, Code_Str("0"), int(pro.size()), pro});
+        double out = 0;
         std::vector<std::pair<int, double>> lines;
-        for (int i = 0; i < PQntuples(r); ++i) lines.push_back({Set_Str(text(r, i, 2)).toInt(), Set_Str(text(r, i, 4)).replace(',', '.').toDouble()});
+        for (int i = 0; i < PQntuples(r); ++i) {
+            if (out == 0 && *PQgetvalue(r, i, 0) == 't') out = Set_Str(text(r, i, 2)).section('/', 0, 0).toDouble() + 50;
+            if (*PQgetvalue(r, i, 1) == 't') lines.push_back({Set_Str(text(r, i, 3)).toInt(), Set_Str(text(r, i, 4)).replace(',', '.').toDouble()});
+        }
         PQclear(r);
-        PQclear(recipes.run(m_base, {QStringLiteral("bl_001")}));
-        recipes.exec("COMMIT");
-        double sum = 0;
-        PgSession& costing = *m_s[0];
-        costing.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
         QStringList kods;
         for (const auto& line : lines) kods.append(QString::number(line.first));
-        r = costing.run(m_prices, {1, "{" + kods.join(',') + "}"});
+        const QString array = "{" + kods.join(',') + "}";
+        r = m_s[0]->run(m_prices, {1, array});
         QHash<int, double> perKg;
         for (int i = 0; i < PQntuples(r); ++i) {
             double price = number(r, i, 1) * (100 + number(r, i, 2)) / 100;
@@ -501,36 +494,16 @@ public:
             perKg.insert(std::atoi(PQgetvalue(r, i, 0)), price * k);
         }
         PQclear(r);
+        double sum = 0;
         for (const auto& [kod, brutto] : lines) sum += perKg.value(kod) * brutto * 100 / out;
-        costing.exec("COMMIT");
-        PgSession& products = *m_s[1];
-        products.exec("BEGIN ISOLATION LEVEL REPEATABLE READ");
-        QStringList codes;
-        for (const auto& line : lines) codes.append(QString::number(line.first));
-        PQclear(products.run(m_season, {"{" + codes.join(',') + "}"}));
-        products.exec("COMMIT");
-        costing.beginWrite();
-        const QString key = dish.toCaseFolded();
-        r = costing.run(m_count, {key});
-        const qint64 rows = PQntuples(r) > 0 ? std::atoll(PQgetvalue(r, 0, 0)) : 0;
-        PQclear(r);
-        qint64 card = 0;
-        if (rows > 0) {
-            r = costing.run(m_last, {key});
-            card = PQntuples(r) > 0 ? std::atoll(PQgetvalue(r, 0, 0)) : 0;
-        } else {
-            r = costing.run(m_max, {});
-            card = (PQntuples(r) > 0 ? std::atoll(PQgetvalue(r, 0, 0)) : 0) + 1;
-        }
-        PQclear(r);
-        PQclear(costing.run(m_insert, {dish, QStringLiteral("2026-12-22 10:00:00"), card, rows + 1, key}));
-        costing.exec("COMMIT");
+        PQclear(m_s[1]->run(m_season, {array}));
+        PQclear(m_s[0]->run(m_register, {dish, QStringLiteral("2026-12-22 10:00:00"), dish.toCaseFolded()}));
         return sum;
     }
 
 private:
     std::vector<std::unique_ptr<PgSession>> m_s;
-    QByteArray m_header, m_rows, m_base, m_prices, m_season, m_count, m_last, m_max, m_insert;
+    QByteArray m_recipe, m_prices, m_season, m_register;
 };
 
 // The same costing on SQLite's own interface: every statement prepared once, one read
@@ -997,6 +970,80 @@ void storeBalances()
 // it: what a posting reads must not grow with the ledger's age. The floor does the same on
 // sqlite3 done well: for each product the last month's close and its month's rows, the row
 // inserted, the close kept; all in one transaction, prepared once.
+// The month's accumulating statement (0504038) of one store of fifty, each store with 300
+// products received on each month's first and issued every day of a year: the store's own
+// history of the issued products is read to value them (by average cost). The floor reads the
+// same rows in one statement in the (store, product, date) index's order and values them as
+// they come.
+void monthStatement()
+{
+    constexpr int Stores = 50, Products = 300, Days = 365;
+    Bases b(Products);
+    const QDate start(2025, 1, 1);
+    const int perStore = Products * (Days + 12);
+    fill(file(paths().NameBase),
+         "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
+         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '', 'бенчмарк', '2025-01-01T00:00:00')",
+         Stores * perStore, [&](sqlite3_stmt* s, int i) {
+             const int store = 1 + i / perStore, j = i % perStore, k = 1 + j % Products, n = j / Products;
+             // The first twelve rounds are the months' receipts, the rest a day's issues each.
+             const bool receipt = n < 12;
+             const QDate day = receipt ? start.addMonths(n) : start.addDays(n - 12);
+             text(s, 1, day.toString(Qt::ISODate));
+             sqlite3_bind_int(s, 2, store);
+             text(s, 3, receipt ? QString("Приход %1").arg(n) : QString("Требование %1").arg(day.dayOfYear()));
+             text(s, 4, receipt ? "Приход" : "Расход");
+             text(s, 5, receipt ? QString() : QString::number(day.dayOfYear()));
+             sqlite3_bind_int(s, 6, k);
+             sqlite3_bind_double(s, 7, receipt ? 40 : -1);
+             if (receipt) sqlite3_bind_double(s, 8, 40.0 * (50 + k % 90 + n));
+             else sqlite3_bind_null(s, 8);
+         });
+    startup::Open_Bases();
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT \"KodProd\", \"Date\", \"Qty\", \"Value\", \"Kind\" FROM \"Склад\" WHERE \"Store\" = ? AND \"Date\" <= ? "
+                          "AND \"KodProd\" IN (SELECT \"KodProd\" FROM \"Склад\" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ?) "
+                          "ORDER BY \"KodProd\", \"Date\", \"ID\"",
+                       -1, &st, nullptr);
+    double sink = 0;
+    const int store = Stores / 2;
+    const QByteArray first = "2025-12-01", last = "2025-12-31";
+    const auto [ours, floor] = byTurns(
+        3, [&] { sink += store::Month_Issues(store, 2025, 12, store::Method::Average).total(); },
+        [&] {
+            sqlite3_bind_int(st, 1, store);
+            sqlite3_bind_text(st, 2, last.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_int(st, 3, store);
+            sqlite3_bind_text(st, 4, first.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 5, last.constData(), -1, SQLITE_STATIC);
+            int kod = -1;
+            double qty = 0, value = 0, issued = 0, total = 0;
+            std::vector<double> byDay(31);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const int k = sqlite3_column_int(st, 0);
+                if (k != kod) total += issued, kod = k, qty = value = issued = 0;
+                const double q = sqlite3_column_double(st, 2);
+                const char* day = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                const double moved = q > 0 ? sqlite3_column_double(st, 3) : q * (qty != 0 ? value / qty : 0);
+                qty += q;
+                value += moved;
+                if (q < 0 && std::strncmp(day, first.constData(), 8) == 0) {
+                    byDay[size_t(std::atoi(day + 8) - 1)] -= q;
+                    issued -= moved;
+                }
+            }
+            total += issued;
+            sqlite3_reset(st);
+            sink += total + byDay[0];
+        });
+    row("0504038 for a month: 1 store of 50, 300 products, a year of 5.7 M rows", ours, floor, "<= 2");
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    if (sink < 0) std::printf("%f\n", sink);
+}
+
 void postingAtAnyAge(std::vector<std::pair<QString, double>>& growth)
 {
     constexpr int Products = 1000;
@@ -1170,27 +1217,76 @@ void recipesInAndOut(Bases&)
         QString why;
         if (!recipes::Export_Base(table, out, &why)) qFatal("%s", qPrintable(why));
     });
-    const double exportFloor = median(3, {}, [&] {
+    // The floor writes the same file from the same rows: a dish's rows in one read in the
+    // base's order, its header's output and number on each of its product lines, the twelve
+    // columns, grams with a decimal comma.
+    const auto exportFloor = median(3, {}, [&] {
+        using recipe::Set_Str;
         sqlite3* d = nullptr;
         sqlite3_open(catalogue.toUtf8().constData(), &d);
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(d, "SELECT l1, l2, l3, l14, l17, l18, l21 FROM floor_recipes ORDER BY l1", -1, &s, nullptr);
-        QByteArray text;
+        sqlite3_prepare_v2(d, QString("SELECT l1, l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21 FROM %1 ORDER BY l1, rowid").arg(table).toUtf8().constData(), -1,
+                           &s, nullptr);
+        const auto cell = [&](int c) {
+            const void* t = sqlite3_column_text16(s, c);
+            return Set_Str(t ? QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(s, c) / 2) : QString());
+        };
+        QHash<QString, QString> made; // a base repeats a few weights: each formatted once
+        const auto grams = [&](const QString& typed) {
+            auto it = made.constFind(typed);
+            if (it != made.cend()) return *it;
+            QString t = QString::number(QString(typed).replace(',', '.').toDouble() * 1000, 'f', 6);
+            while (t.contains('.') && (t.endsWith('0') || t.endsWith('.'))) t.chop(1);
+            return *made.insert(typed, t.replace('.', ','));
+        };
+        QString text = recipes::Table_Columns().join(';') + "\r\n";
+        text.reserve(1 << 22);
+        QString dish, output, code;
         while (sqlite3_step(s) == SQLITE_ROW) {
-            for (int c = 0; c < 7; ++c) {
-                const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                text += recipe::Set_Str(QString::fromUtf8(v ? v : "")).toUtf8() + ';';
+            const QString name = cell(0), kind = cell(5);
+            if (name != dish) dish = name, output.clear(), code.clear();
+            if (kind == "bld") {
+                output = cell(1);
+                code = cell(2);
+                continue;
             }
-            text += "\r\n";
+            if (!kind.startsWith("pro")) continue;
+            const QString full = cell(11);
+            const QString shortName = cell(10);
+            text += u"Импорт;";
+            text += dish;
+            text += ';';
+            text += code;
+            text += ';';
+            text += output;
+            text += ';';
+            text += cell(4).trimmed();
+            text += ';';
+            text += full.isEmpty() ? shortName : full;
+            text += ';';
+            text += grams(cell(7));
+            text += ';';
+            text += grams(cell(8));
+            text += u";;;";
+            text += shortName;
+            text += ';';
+            text += cell(6);
+            text += u"\r\n";
         }
         sqlite3_finalize(s);
         sqlite3_close(d);
         // Written whole or not at all, as ours is: a temporary file synced and renamed.
         QSaveFile f(out + ".floor");
         f.open(QIODevice::WriteOnly);
-        f.write(text);
+        f.write(text.toUtf8());
         f.commit();
     });
+    {
+        QFile a(out), b(out + ".floor");
+        a.open(QIODevice::ReadOnly);
+        b.open(QIODevice::ReadOnly);
+        if (a.readAll() != b.readAll()) qFatal("the export floor's file is not the program's");
+    }
     row("export the same base to CSV", exportOurs, exportFloor, "<= 2");
 
     // Opening the recipe window at that base against opening the menu window's dish tree there.
@@ -1278,6 +1374,29 @@ int main(int argc, char** argv)
         postingAtAnyAge(growth);
         return 0;
     }
+    // TRAPEZAR_BENCH_ONLY=costing: a costing at the sizes below, on the files alone.
+    // (costing1: the first size alone, for a profiler.)
+    if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY").startsWith(QLatin1String("costing"))) {
+        std::vector<std::pair<int, int>> sizes{{1000, 0}, {1000, 1000000}, {100000, 0}};
+        if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("costing1")) sizes.resize(1);
+        for (const auto& [products, earlier] : sizes) {
+            Bases b(products, earlier);
+            const auto [ours, floor] = costingByTurns(b, earlier);
+            row(qPrintable(QString("cost a 30-line dish, %1 products, %2 earlier costings").arg(products).arg(earlier)), ours, floor, "<= 1.5");
+        }
+        return 0;
+    }
+    // TRAPEZAR_BENCH_ONLY=month: the month's accumulating statement alone.
+    if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("month")) {
+        monthStatement();
+        return 0;
+    }
+    // TRAPEZAR_BENCH_ONLY=recipes: the recipes' import and export alone.
+    if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("recipes")) {
+        Bases b(1000);
+        recipesInAndOut(b);
+        return 0;
+    }
     // TRAPEZAR_BENCH_ONLY=store: the requisition and the store's balances alone.
     if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("store")) {
         {
@@ -1299,6 +1418,7 @@ int main(int argc, char** argv)
     }
     if (filesToo) journals();
     if (filesToo) storeBalances();
+    if (filesToo) monthStatement();
     if (filesToo) postingAtAnyAge(growth);
     if (filesToo) {
         Bases b(1000);

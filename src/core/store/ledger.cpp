@@ -50,6 +50,7 @@ struct Move {
     QString document;
     QString note;
     QString key; // the posted document's
+    QString kind;
 };
 
 // The valuation of one product's moves, in the order of date then entry: after each move,
@@ -160,6 +161,21 @@ bool refreshCloses(QSqlDatabase& db, qint32 store, const QList<qint32>& kods, co
     return true;
 }
 
+// A move from a row of Date, ID, Qty, Value, Kind, Number, Note, Doc.
+Move moveOf(const engine::Cells& c, qint32 store)
+{
+    Move m;
+    m.date = QDate::fromString(c.text(0), Qt::ISODate);
+    m.id = c.integer(1);
+    m.qty = c.real(2);
+    if (!c.isNull(3)) m.value = c.real(3);
+    m.kind = c.text(4);
+    m.document = Document{{}, m.kind, c.text(5), m.date, store, {}}.name();
+    m.note = c.text(6);
+    m.key = c.text(7);
+    return m;
+}
+
 // A product's moves in a store from first (all when invalid) up to and on last (all when
 // invalid), in order.
 QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {}, const QDate& first = {})
@@ -177,17 +193,45 @@ QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {}, const QDat
         sql += QStringLiteral(" AND \"Date\" >= ?");
         binds.append(iso(first));
     }
-    Each_Row(sql + QStringLiteral(" ORDER BY \"Date\", \"ID\""), binds, [&](const engine::Cells& c) {
-        Move m;
-        m.date = QDate::fromString(c.text(0), Qt::ISODate);
-        m.id = c.integer(1);
-        m.qty = c.real(2);
-        if (!c.isNull(3)) m.value = c.real(3);
-        m.document = Document{{}, c.text(4), c.text(5), m.date, store, {}}.name();
-        m.note = c.text(6);
-        m.key = c.text(7);
-        out.append(m);
-    });
+    Each_Row(sql + QStringLiteral(" ORDER BY \"Date\", \"ID\""), binds, [&](const engine::Cells& c) { out.append(moveOf(c, store)); });
+    return out;
+}
+
+// The moves up to and on last of each product a store issued from first to last, in one
+// read: each product's in order, with the day of the month of those on or after first (0
+// for the earlier ones) and their kind where it is an issue or a return.
+struct MonthMove {
+    Move move;
+    int day = 0;
+};
+QHash<qint32, QList<MonthMove>> movesOfIssued(qint32 store, const QDate& first, const QDate& last)
+{
+    static const QString issue = QStringLiteral("Расход"), back = QStringLiteral("Возврат");
+    QHash<qint32, QList<MonthMove>> out;
+    qint32 kod = 0;
+    QList<MonthMove>* list = nullptr;
+    Select_DB(db::Base::Costing);
+    // A year of a store's moves is many rows: what the statement needs is worked out by the
+    // engine, no text is read.
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\", CASE WHEN \"Date\" >= ? THEN CAST(substr(\"Date\", 9, 2) AS INTEGER) ELSE 0 END, "
+                            "CASE \"Kind\" WHEN 'Расход' THEN 1 WHEN 'Возврат' THEN 2 ELSE 0 END FROM ") +
+                 ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Date\" <= ? AND \"KodProd\" IN (SELECT \"KodProd\" FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ?) ORDER BY \"KodProd\", \"Date\", \"ID\""),
+             {iso(first), store, iso(last), store, iso(first), iso(last)}, [&](const engine::Cells& c) {
+                 MonthMove m;
+                 m.move.qty = c.real(1);
+                 if (!c.isNull(2)) m.move.value = c.real(2);
+                 m.day = int(c.integer(3));
+                 const qint64 kind = c.integer(4);
+                 if (kind == 1) m.move.kind = issue;
+                 else if (kind == 2) m.move.kind = back;
+                 const qint32 k = qint32(c.integer(0));
+                 if (k != kod || !list) {
+                     kod = k;
+                     list = &out[k];
+                 }
+                 list->append(std::move(m));
+             });
     return out;
 }
 
@@ -820,7 +864,9 @@ MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method
     MonthIssues out;
     out.store = store;
     const QDate first(year, month, 1), last = first.addMonths(1).addDays(-1);
-    // The products issued that month, then each one's whole history for its values.
+    // The products issued that month, then each one's whole history for its values, all as
+    // of one moment.
+    const Transaction read(db::Base::Costing, Transaction::Read);
     QList<qint32> kods;
     Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\" FROM ") + ledger() +
@@ -839,26 +885,22 @@ MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method
              });
     const QHash<qint32, QString> names = namesOf(kods);
     QHash<qint32, ProductUnit> units;
-    {
-        const Transaction read(db::Base::Costing, Transaction::Read);
-        units = Prod_Units(kods, settings::Several_Suppliers());
-    }
-    // The kinds of the moves: issues and returns count, receipts and counts do not.
-    QHash<qint64, QString> kinds;
+    units = Prod_Units(kods, settings::Several_Suppliers());
+    const QHash<qint32, QList<MonthMove>> moves = movesOfIssued(store, first, last);
+    QHash<int, int> placeOfDay; // a day of the month → its place in days
+    for (auto d = dayAt.cbegin(); d != dayAt.cend(); ++d) placeOfDay.insert(d.key().day(), d.value());
+    // Issues and returns count, receipts and counts do not.
     for (qint32 k : kods) {
         MonthIssues::Product p{k, names.value(k, QString::number(k)), unitName(k, units), {}, 0, 0};
-        Select_DB(db::Base::Costing);
-        Each_Row(QStringLiteral("SELECT \"ID\", \"Kind\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ? AND \"Date\" >= ? AND \"Date\" <= ?"),
-                 {store, k, iso(first), iso(last)}, [&](const engine::Cells& c) { kinds.insert(c.integer(0), c.text(1)); });
         Valuer v(method.value_or(Valuation()));
-        for (const Move& m : movesOf(store, k, last)) {
+        for (const MonthMove& mm : moves.value(k)) {
+            const Move& m = mm.move;
             const double moved = v.apply(m);
-            if (m.date < first) continue;
-            const QString kind = kinds.value(m.id);
-            if (kind != QStringLiteral("Расход") && kind != QStringLiteral("Возврат")) continue;
+            if (mm.day == 0 || m.kind.isEmpty()) continue; // before the month; neither an issue nor a return
             // A return on a day with no requisition of the month belongs to none of its rows.
-            if (!dayAt.contains(m.date)) continue;
-            p.byDay[dayAt.value(m.date)] -= m.qty;
+            const auto at = placeOfDay.constFind(mm.day);
+            if (at == placeOfDay.cend()) continue;
+            p.byDay[*at] -= m.qty;
             p.qty -= m.qty;
             p.value -= moved;
         }
