@@ -1176,7 +1176,9 @@ void recipesInAndOut(Bases&)
     const double floor = median(3, [&] {
         sqlite3* d = nullptr;
         sqlite3_open(catalogue.toUtf8().constData(), &d);
-        sqlite3_exec(d, "DROP TABLE IF EXISTS floor_recipes; CREATE TABLE floor_recipes AS SELECT * FROM bl_001 WHERE 0", nullptr, nullptr, nullptr);
+        sqlite3_exec(d, "DROP TABLE IF EXISTS floor_recipes; CREATE TABLE floor_recipes AS SELECT * FROM bl_001 WHERE 0; "
+                        "CREATE INDEX floor_recipes_l1 ON floor_recipes (l1)",
+                     nullptr, nullptr, nullptr);
         sqlite3_close(d);
     }, [&] {
         sqlite3* d = nullptr;
@@ -1185,28 +1187,38 @@ void recipesInAndOut(Bases&)
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(d, "INSERT INTO floor_recipes (l1, l2, l3, l13, l14, l15, l16, l17, l18, l20, l21) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &s, nullptr);
         const QString bld = Code_Str("bld"), pro = Code_Str("pro"), zero = Code_Str("0"), kg = Code_Str("кг");
-        for (int dish = 0; dish < Dishes; ++dish)
-            for (int l = -1; l < Lines; ++l) {
-                const QString name = Code_Str(QString("Блюдо импорта %1").arg(dish, 4, 10, QChar('0')));
+        // The file read and split as it comes: a dish's header row before its first line.
+        QFile f(in);
+        f.open(QIODevice::ReadOnly);
+        const QStringList rows = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QString dish;
+        const auto grams = [](const QString& g) { return Code_Str(QString::number(g.toDouble() / 1000)); };
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            const QStringList cells = rows[r].split(';');
+            const QString name = Code_Str(cells[1]);
+            if (cells[1] != dish) {
+                dish = cells[1];
                 for (int c = 1; c <= 11; ++c) sqlite3_bind_null(s, c);
                 text(s, 1, name);
-                if (l < 0) {
-                    text(s, 2, Code_Str("250/50"));
-                    text(s, 3, Code_Str(QString::number(dish)));
-                    text(s, 4, zero);
-                    text(s, 6, bld);
-                } else {
-                    text(s, 5, Code_Str(QString::number(1 + (dish * Lines + l) % 1000)));
-                    text(s, 6, pro);
-                    text(s, 7, kg);
-                    text(s, 8, Code_Str("0.12"));
-                    text(s, 9, Code_Str("0.1"));
-                    text(s, 10, Code_Str("Продукт"));
-                    text(s, 11, Code_Str("Продукт номер"));
-                }
+                text(s, 2, Code_Str(cells[3]));
+                text(s, 3, Code_Str(cells[2]));
+                text(s, 4, zero);
+                text(s, 6, bld);
                 sqlite3_step(s);
                 sqlite3_reset(s);
             }
+            for (int c = 1; c <= 11; ++c) sqlite3_bind_null(s, c);
+            text(s, 1, name);
+            text(s, 5, Code_Str(cells[4]));
+            text(s, 6, pro);
+            text(s, 7, kg);
+            text(s, 8, grams(cells[6]));
+            text(s, 9, grams(cells[7]));
+            text(s, 10, Code_Str("Продукт"));
+            text(s, 11, Code_Str("Продукт номер"));
+            sqlite3_step(s);
+            sqlite3_reset(s);
+        }
         sqlite3_finalize(s);
         sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(d);

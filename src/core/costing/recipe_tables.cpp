@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 
@@ -210,8 +211,9 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
             l.shortName = at[CShort] >= 0 && !cell(CShort).isEmpty() ? cell(CShort) : byCode.value(c).shortName;
             l.fullName = byCode.value(c).shown();
         }
-        // Counted in the unit the file says; else as the product is bought.
-        if (!l.semiFinished()) l.unit = at[CUnit] >= 0 && !cell(CUnit).isEmpty() ? cell(CUnit) : units::Recipe_Unit_Of(l.code.toInt());
+        // Counted in the unit the file says; else as the product is bought (looked up below,
+        // for all the file's products at once).
+        if (!l.semiFinished() && at[CUnit] >= 0) l.unit = cell(CUnit);
         for (auto [col, target] : {std::pair{CGross, &l.gross}, std::pair{CNet, &l.net}}) {
             bool ok = false;
             const double g = helpers::Typed_Num(cell(col), &ok);
@@ -226,6 +228,20 @@ TableImport Import_Recipes(const QList<QStringList>& table, const QList<docs::Ce
         p.dish.lines.append(l);
     }
 
+    {
+        QList<qint32> unitless;
+        QSet<qint32> seen;
+        for (const Pending& p : dishes)
+            for (const Line& l : p.dish.lines)
+                if (!l.semiFinished() && l.unit.isEmpty() && !seen.contains(l.code.toInt())) {
+                    seen.insert(l.code.toInt());
+                    unitless.append(l.code.toInt());
+                }
+        const QHash<qint32, QString> bought = units::Recipe_Units_Of(unitless);
+        for (Pending& p : dishes)
+            for (Line& l : p.dish.lines)
+                if (!l.semiFinished() && l.unit.isEmpty()) l.unit = bought.value(l.code.toInt());
+    }
     // Each dish as the recipe window would check it; the ones there already asked about once.
     for (const Pending& p : dishes) known.pending.insert(tableOf(p.base) + QChar(0x1f) + p.dish.name, p.dish);
     // A line without weights as the older program kept it reads back as it was: the costing says what it is.

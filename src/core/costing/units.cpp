@@ -244,13 +244,24 @@ bool Remove(qint32 id, QString* why)
 } // namespace units
 
 namespace units {
-QString Recipe_Unit_Of(qint32 product)
+QString Recipe_Unit_Of(qint32 product) { return Recipe_Units_Of({product}).value(product); }
+
+QHash<qint32, QString> Recipe_Units_Of(const QList<qint32>& products)
 {
-    const QHash<qint32, ProductUnit> own = Prod_Units({product}, settings::Several_Suppliers());
-    const auto u = own.constFind(product);
-    if (u == own.constEnd() || u->name.trimmed().isEmpty()) return QStringLiteral("кг");
-    if (u->factor == 1) return u->name.trimmed();
-    const Meaning m = Meaning_Of(u->name);
-    return m.base.isEmpty() ? u->name.trimmed() : m.base;
+    // A few thousand at a time: an engine takes so many values in a statement, no more.
+    QHash<qint32, ProductUnit> own;
+    const settings::SeveralSuppliers several = settings::Several_Suppliers();
+    for (qsizetype from = 0; from < products.size(); from += 5000) own.insert(Prod_Units(products.mid(from, 5000), several));
+    QHash<qint32, QString> out;
+    for (const qint32 product : products) {
+        const auto u = own.constFind(product);
+        if (u == own.constEnd() || u->name.trimmed().isEmpty()) out.insert(product, QStringLiteral("кг"));
+        else if (u->factor == 1) out.insert(product, u->name.trimmed());
+        else {
+            const Meaning m = Meaning_Of(u->name);
+            out.insert(product, m.base.isEmpty() ? u->name.trimmed() : m.base);
+        }
+    }
+    return out;
 }
 } // namespace units

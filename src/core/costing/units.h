@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 // The units of measure: what each designation means, the factor a price per it takes to
 // become a price per its base unit (1000 for the gram, whose base is the kilogram), a factor
 // that looks inverted, and the units table read and changed for the window that edits it.
@@ -70,5 +71,7 @@ bool Remove(qint32 id, QString* why);
 // for one by the dozen), that unit itself where its factor is 1; "кг" for a product never
 // supplied.
 QString Recipe_Unit_Of(qint32 product);
+// The same of many products in one read of their supplies.
+QHash<qint32, QString> Recipe_Units_Of(const QList<qint32>& products);
 
 } // namespace units
