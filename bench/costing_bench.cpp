@@ -23,6 +23,7 @@
 #include "ui/menu/menu_window.h"
 
 #include <QApplication>
+#include <QCollator>
 #include "ui/recipes/recipes_window.h"
 
 #include <QComboBox>
@@ -881,27 +882,59 @@ void requisitionOfTheDay()
 {
     for (const BludoRef& b : benchMenu().rations.ration(1).bludo()) b->prods().Portions = 250;
     menu_store::Save_Variant(benchMenu(), QDate(2000, 1, 3), 1, 1);
-    sqlite3* h = nullptr;
+    // The floor sums the same menu in memory, reads the products' names and their supplies'
+    // units in one statement each, and sorts the products by name.
+    sqlite3 *h = nullptr, *products = nullptr;
     sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    // The same answer in one statement: each product's name and supply unit with its sums.
-    sqlite3_exec(h, ("ATTACH DATABASE '" + QFile::encodeName(file(paths().dbProd)) + "' AS p").constData(), nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(h,
-                       "SELECT m.KodProd, n.\"Имя2\", u.Pref, sum(m.Brutto * coalesce(u.Koef, 1)) * 250, sum(m.Price) * 250 FROM Menu m "
-                       "LEFT JOIN p.dt010 n ON n.\"Код\" = m.KodProd "
-                       "LEFT JOIN dt102 s ON s.KodProd = m.KodProd AND s.ID_Sel > 0 AND s.ID = (SELECT max(ID) FROM dt102 WHERE KodProd = m.KodProd AND ID_Sel > 0) "
-                       "LEFT JOIN dt105 u ON u.ID = s.EdI "
-                       "WHERE m.Date = '03.01.2000' AND m.ID_Real = 1 GROUP BY m.KodProd ORDER BY n.\"Имя2\"",
-                       -1, &st, nullptr);
-    if (!st) qFatal("%s", sqlite3_errmsg(h));
+    sqlite3_open_v2(QFile::encodeName(file(paths().dbProd)).constData(), &products, SQLITE_OPEN_READONLY, nullptr);
     double sink = 0;
+    QCollator byName(QLocale(QLocale::Russian, QLocale::Russia));
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
     const auto [ours, floor] = byTurns(
         7, [&] { sink += requisition::Make(benchMenu(), QDate(2000, 1, 3), 1, "Столовая", {1}).total(); },
         [&] {
-            while (sqlite3_step(st) == SQLITE_ROW) sink += sqlite3_column_double(st, 4) + double(sqlite3_column_bytes(st, 1));
-            sqlite3_reset(st);
+            struct Sum {
+                double kg = 0, money = 0, factor = 1;
+                QString name, unit;
+            };
+            QHash<int, Sum> sums;
+            QList<int> order;
+            for (const BludoRef& d : benchMenu().rations.ration(1).bludo()) {
+                const double portions = d->prods().Portions;
+                for (const BludoRef& l : benchMenu().lines.at(d->prods().ID.toInt())) {
+                    const int kod = l->prods().Kod.toInt();
+                    auto it = sums.find(kod);
+                    if (it == sums.end()) {
+                        it = sums.insert(kod, {});
+                        order.append(kod);
+                    }
+                    it->kg += l->prods().Brutto * portions;
+                    it->money += l->prods().En * portions;
+                }
+            }
+            QByteArray in;
+            for (int k : order) in += (in.isEmpty() ? "" : ",") + QByteArray::number(k);
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(products, "SELECT \"Код\", \"Имя2\" FROM dt010 WHERE \"Код\" IN (" + in + ")", -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const void* t = sqlite3_column_text16(st, 1);
+                sums[sqlite3_column_int(st, 0)].name = QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(st, 1) / 2);
+            }
+            sqlite3_finalize(st);
+            sqlite3_prepare_v2(h, "SELECT d.KodProd, u.Pref, u.Koef FROM dt102 d LEFT JOIN dt105 u ON u.ID = d.EdI WHERE d.KodProd IN (" + in +
+                                      ") AND d.ID_Sel > 0 ORDER BY d.KodProd, d.rowid",
+                               -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                Sum& sum = sums[sqlite3_column_int(st, 0)];
+                const void* t = sqlite3_column_text16(st, 1);
+                sum.unit = t ? QString(static_cast<const QChar*>(t), sqlite3_column_bytes16(st, 1) / 2) : QString();
+                sum.factor = sqlite3_column_type(st, 2) == SQLITE_NULL ? 1 : sqlite3_column_double(st, 2);
+            }
+            sqlite3_finalize(st);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return byName.compare(sums[a].name, sums[b].name) < 0; });
+            for (int k : order) sink += sums[k].money + sums[k].kg / sums[k].factor;
         });
-    sqlite3_finalize(st);
+    sqlite3_close(products);
     sqlite3_close(h);
     row("the day's requisition, 200 dishes x 250 portions", ours, floor, "<= 2");
     if (sink < 0) std::printf("%f\n", sink);
