@@ -132,33 +132,103 @@ double quantityBefore(qint32 store, qint32 kod, const QDate& day, bool inclusive
     return q;
 }
 
-// The closes of kod in store from month on made anew from the ledger, in the caller's
-// transaction: a posting of today reads today's month.
-bool refreshCloses(QSqlDatabase& db, qint32 store, qint32 kod, const QDate& from, EngineError* e)
+Move moveOf(const engine::Cells& c, qint32 store);
+
+// Kods a couple of thousand at a time: an engine takes so many values in a statement.
+template <class F>
+void inChunks(const QList<qint32>& kods, F f)
 {
-    const QString month = monthOf(from);
-    double balance = closeBefore(store, kod, month);
-    QList<QPair<QString, double>> moved;
-    Select_DB(db::Base::Costing);
-    Each_Row(QStringLiteral("SELECT substr(\"Date\", 1, 7) AS m, sum(\"Qty\") FROM ") + ledger() +
-                 QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ? AND \"Date\" >= ? GROUP BY m ORDER BY m"),
-             {store, kod, month + QStringLiteral("-01")}, [&](const engine::Cells& c) { moved.append({c.text(0), c.real(1)}); });
-    if (!engine::exec(db, QStringLiteral("DELETE FROM ") + closes() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ? AND \"Month\" >= ?"),
-                      {store, kod, month}, e))
-        return false;
-    QList<QVariantList> rows;
-    for (const auto& [m, q] : moved) {
-        balance += q;
-        rows.append({store, kod, m, balance});
+    for (qsizetype from = 0; from < kods.size(); from += 2000) {
+        const QList<qint32> part = kods.mid(from, 2000);
+        QVariantList binds;
+        QStringList marks;
+        for (qint32 k : part) {
+            binds.append(k);
+            marks.append(QStringLiteral("?"));
+        }
+        f(binds, QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
     }
-    return engine::insertRows(db, QString::fromUtf8(schema::StoreClosesTable), {"Store", "KodProd", "Month", "Qty"}, rows, e);
 }
 
+// closeBefore of many products in one read a couple of thousand: each product's latest close
+// found through the index, whatever the ledger's age.
+QHash<qint32, double> closesBefore(qint32 store, const QList<qint32>& kods, const QString& month)
+{
+    QHash<qint32, double> out;
+    for (qsizetype from = 0; from < kods.size(); from += 2000) {
+        const QList<qint32> part = kods.mid(from, 2000);
+        QVariantList binds{store};
+        if (!month.isEmpty()) binds.append(month);
+        QStringList rows;
+        for (qint32 k : part) {
+            binds.append(k);
+            rows.append(rows.isEmpty() ? QStringLiteral("(CAST(? AS INTEGER))") : QStringLiteral("(?)"));
+        }
+        Select_DB(db::Base::Costing);
+        Each_Row(QStringLiteral("SELECT k.column1, (SELECT c.\"Qty\" FROM ") + closes() +
+                     QStringLiteral(" c WHERE c.\"Store\" = ? AND c.\"KodProd\" = k.column1") + (month.isEmpty() ? QString() : QStringLiteral(" AND c.\"Month\" < ?")) +
+                     QStringLiteral(" ORDER BY c.\"Month\" DESC LIMIT 1) FROM (VALUES ") + rows.join(QLatin1Char(',')) + QStringLiteral(") AS k"),
+                 binds, [&](const engine::Cells& c) {
+                     if (!c.isNull(1)) out.insert(qint32(c.integer(0)), c.real(1));
+                 });
+    }
+    return out;
+}
+
+// quantityBefore of many products, in two reads a couple of thousand.
+QHash<qint32, double> quantitiesBefore(qint32 store, const QList<qint32>& kods, const QDate& day, bool inclusive)
+{
+    QHash<qint32, double> q = closesBefore(store, kods, day.isValid() ? monthOf(day) : QString());
+    if (!day.isValid()) return q;
+    inChunks(kods, [&](const QVariantList& codes, const QString& in) {
+        Select_DB(db::Base::Costing);
+        Each_Row(QStringLiteral("SELECT \"KodProd\", sum(\"Qty\") FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\"") + in +
+                     QStringLiteral(" AND \"Date\" >= ? AND \"Date\" ") + (inclusive ? QStringLiteral("<= ?") : QStringLiteral("< ?")) +
+                     QStringLiteral(" GROUP BY \"KodProd\""),
+                 QVariantList{store} + codes + QVariantList{iso(QDate(day.year(), day.month(), 1)), iso(day)},
+                 [&](const engine::Cells& c) { q[qint32(c.integer(0))] += c.real(1); });
+    });
+    return q;
+}
+
+// movesOf from first on of many products, in one read a couple of thousand: each one's in order.
+QHash<qint32, QList<Move>> movesFrom(qint32 store, const QList<qint32>& kods, const QDate& first)
+{
+    QHash<qint32, QList<Move>> out;
+    inChunks(kods, [&](const QVariantList& codes, const QString& in) {
+        Select_DB(db::Base::Costing);
+        Each_Row(QStringLiteral("SELECT \"Date\", \"ID\", \"Qty\", \"Value\", \"Kind\", \"Number\", \"Note\", \"Doc\", \"KodProd\" FROM ") + ledger() +
+                     QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\"") + in + QStringLiteral(" AND \"Date\" >= ? ORDER BY \"KodProd\", \"Date\", \"ID\""),
+                 QVariantList{store} + codes + QVariantList{iso(first)},
+                 [&](const engine::Cells& c) { out[qint32(c.integer(8))].append(moveOf(c, store)); });
+    });
+    return out;
+}
+
+// The closes of kods in store from from's month on made anew from the ledger, in the caller's
+// transaction: a posting of today reads today's month. A statement of each kind a couple of
+// thousand products.
 bool refreshCloses(QSqlDatabase& db, qint32 store, const QList<qint32>& kods, const QDate& from, EngineError* e)
 {
-    for (qint32 k : kods)
-        if (!refreshCloses(db, store, k, from, e)) return false;
-    return true;
+    const QString month = monthOf(from);
+    QHash<qint32, double> balance = closesBefore(store, kods, month);
+    bool ok = true;
+    QList<QVariantList> rows;
+    inChunks(kods, [&](const QVariantList& codes, const QString& in) {
+        if (!ok) return;
+        Select_DB(db::Base::Costing);
+        Each_Row(QStringLiteral("SELECT \"KodProd\", substr(\"Date\", 1, 7) AS m, sum(\"Qty\") FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\"") +
+                     in + QStringLiteral(" AND \"Date\" >= ? GROUP BY \"KodProd\", m ORDER BY \"KodProd\", m"),
+                 QVariantList{store} + codes + QVariantList{month + QStringLiteral("-01")}, [&](const engine::Cells& c) {
+                     const qint32 k = qint32(c.integer(0));
+                     double& b = balance[k];
+                     b += c.real(2);
+                     rows.append({store, k, c.text(1), b});
+                 });
+        ok = engine::exec(db, QStringLiteral("DELETE FROM ") + closes() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\"") + in + QStringLiteral(" AND \"Month\" >= ?"),
+                          QVariantList{store} + codes + QVariantList{month}, e);
+    });
+    return ok && engine::insertRows(db, QString::fromUtf8(schema::StoreClosesTable), {"Store", "KodProd", "Month", "Qty"}, rows, e);
 }
 
 // A move from a row of Date, ID, Qty, Value, Kind, Number, Note, Doc.
@@ -264,8 +334,9 @@ QStringList balancesSaid(qint32 store, const QList<qint32>& kods)
         const Transaction read(db::Base::Costing, Transaction::Read);
         units = Prod_Units(kods, settings::Several_Suppliers());
     }
+    const QHash<qint32, double> now = quantitiesBefore(store, kods, {}, true);
     for (qint32 k : kods) {
-        const double q = quantityBefore(store, k, {}, true);
+        const double q = now.value(k);
         said.append(QStringLiteral("«") + names.value(k, QString::number(k)) + QStringLiteral("»: остаток ") + shown(q) + QLatin1Char(' ') +
                     unitName(k, units));
     }
@@ -450,11 +521,13 @@ Result post(const Document& d, bool replacing)
     QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
     const QHash<qint32, QString> allNames = replacing ? namesOf(kods) : names;
     QStringList shortSaid;
+    // What the store held before the day, then every move from it on: years of a ledger
+    // are one sum, not a walk; all the products in a few reads.
+    const QHash<qint32, double> openings = quantitiesBefore(d.store, kods, d.date, false);
+    QHash<qint32, QList<Move>> later = movesFrom(d.store, kods, d.date);
     for (qint32 k : kods) {
-        // What the store held before the day, then every move from it on: years of a ledger
-        // are one sum, not a walk.
-        const double opening = quantityBefore(d.store, k, d.date, false);
-        QList<Move> moves = movesOf(d.store, k, {}, d.date);
+        const double opening = openings.value(k);
+        QList<Move> moves = later.take(k);
         double mine = 0;
         for (const Line& l : d.lines)
             if (l.kod == k) {
@@ -521,12 +594,14 @@ Result Unpost(qint32 store, const QString& key)
     Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT \"ID\", \"KodProd\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key},
              [&](const engine::Cells& c) { rowsOf[qint32(c.integer(1))].insert(c.integer(0)); });
+    const QHash<qint32, double> openings = quantitiesBefore(store, kods, since, false);
+    const QHash<qint32, QList<Move>> later = movesFrom(store, kods, since);
     for (qint32 k : kods) {
         QList<Move> without;
         const QSet<qint64> mine = rowsOf.value(k);
-        for (const Move& m : movesOf(store, k, {}, since))
+        for (const Move& m : later.value(k))
             if (!mine.contains(m.id)) without.append(m);
-        if (const auto s = firstShort(without, quantityBefore(store, k, since, false)))
+        if (const auto s = firstShort(without, openings.value(k)))
             return r.why = shortOf(names.value(k, QString::number(k)), s->first, s->second, unitName(k, units),
                                    QStringLiteral(" без документа «") + name + QStringLiteral("»")),
                    r;
