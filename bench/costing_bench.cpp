@@ -28,6 +28,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1080,7 +1081,7 @@ void monthStatement()
 void postingAtAnyAge(std::vector<std::pair<QString, double>>& growth)
 {
     constexpr int Products = 1000;
-    double first = 0;
+    double firstPost = 0, firstUndo = 0;
     for (const int years : {1, 10}) {
         if (qEnvironmentVariableIntValue("TRAPEZAR_BENCH_YEARS") && years != qEnvironmentVariableIntValue("TRAPEZAR_BENCH_YEARS")) continue;
         Bases b(Products);
@@ -1103,29 +1104,34 @@ void postingAtAnyAge(std::vector<std::pair<QString, double>>& growth)
         const QDate day = QDate(2015, 1, 1).addDays(days);
         store::Document issue{"Расход бенчмарка", "Расход", "1", day, 1, {}};
         for (int k = 1; k <= Products; ++k) issue.lines.append({k, -1, std::nullopt, {}});
-        const auto ours = [&] {
-            QElapsedTimer t;
-            t.start();
-            if (!store::Post(issue).done) qFatal("the bench's issue was not posted");
-            const qint64 a = t.nsecsElapsed();
-            if (!store::Unpost(1, issue.key).done) qFatal("the bench's issue was not undone");
-            if (qEnvironmentVariableIsSet("TRAPEZAR_BENCH_DETAIL")) std::printf("  post %.1f ms, undo %.1f ms\n", a / 1e6, (t.nsecsElapsed() - a) / 1e6);
-        };
         sqlite3* h = nullptr;
         sqlite3_open(QFile::encodeName(file(paths().NameBase)).constData(), &h);
         sqlite3_busy_timeout(h, 10000);
-        sqlite3_stmt *close = nullptr, *month = nullptr, *insert = nullptr, *keep = nullptr, *drop = nullptr, *back = nullptr;
+        sqlite3_stmt *close = nullptr, *month = nullptr, *insert = nullptr, *keep = nullptr, *drop = nullptr, *back = nullptr, *log = nullptr;
         sqlite3_prepare_v2(h, "SELECT \"Qty\" FROM \"Остатки_Склада\" WHERE \"Store\" = 1 AND \"KodProd\" = ? AND \"Month\" < ? ORDER BY \"Month\" DESC LIMIT 1", -1, &close, nullptr);
-        sqlite3_prepare_v2(h, "SELECT coalesce(sum(\"Qty\"), 0) FROM \"Склад\" WHERE \"Store\" = 1 AND \"KodProd\" = ? AND \"Date\" >= ?", -1, &month, nullptr);
-        sqlite3_prepare_v2(h, "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\") VALUES (?, 1, 'Пол', 'Расход', '1', ?, -1)", -1, &insert, nullptr);
+        sqlite3_prepare_v2(h, "SELECT coalesce(sum(\"Qty\"), 0) FROM \"Склад\" WHERE \"Store\" = 1 AND \"KodProd\" = ? AND \"Date\" >= ? AND \"Date\" < ?", -1,
+                           &month, nullptr);
+        // The moves from the day on, walked as ours walks them: none would leave the store short.
+        sqlite3_stmt* later = nullptr;
+        sqlite3_prepare_v2(h, "SELECT \"Qty\" FROM \"Склад\" WHERE \"Store\" = 1 AND \"KodProd\" = ? AND \"Date\" >= ? ORDER BY \"Date\", \"ID\"", -1, &later,
+                           nullptr);
+        // The same rows as the program's: who and when with each.
+        sqlite3_prepare_v2(h,
+                           "INSERT INTO \"Склад\" (\"Date\", \"Store\", \"Doc\", \"Kind\", \"Number\", \"KodProd\", \"Qty\", \"Value\", \"Note\", \"Who\", \"At\") "
+                           "VALUES (?, 1, 'Пол', 'Расход', '1', ?, -1, NULL, '', ?, ?)",
+                           -1, &insert, nullptr);
         sqlite3_prepare_v2(h, "INSERT INTO \"Остатки_Склада\" (\"Store\", \"KodProd\", \"Month\", \"Qty\") VALUES (1, ?, ?, ?)", -1, &keep, nullptr);
         sqlite3_prepare_v2(h, "DELETE FROM \"Остатки_Склада\" WHERE \"Store\" = 1 AND \"KodProd\" = ? AND \"Month\" >= ?", -1, &drop, nullptr);
         sqlite3_prepare_v2(h, "DELETE FROM \"Склад\" WHERE \"Store\" = 1 AND \"Doc\" = 'Пол'", -1, &back, nullptr);
+        sqlite3_prepare_v2(h, "INSERT INTO \"Журнал_Склада\" (\"At\", \"Who\", \"Store\", \"Doc\", \"Action\", \"Note\") VALUES (?, ?, 1, 'Пол', ?, '')", -1, &log,
+                           nullptr);
         const QByteArray m = day.toString("yyyy-MM").toUtf8(), from = QDate(day.year(), day.month(), 1).toString(Qt::ISODate).toUtf8(),
-                         iso = day.toString(Qt::ISODate).toUtf8();
+                         iso = day.toString(Qt::ISODate).toUtf8(), who = store::Who().toUtf8();
         double sink = 0;
-        // One pass: each product's balance checked, its row written, its close kept; then undone the same way.
+        // One pass: each product's balance checked, its row written, its close kept, the journal's
+        // row; or the rows taken out first and the closes kept the same way.
         auto pass = [&](bool undo) {
+            const QByteArray at = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8();
             sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             if (undo) {
                 sqlite3_step(back);
@@ -1138,12 +1144,23 @@ void postingAtAnyAge(std::vector<std::pair<QString, double>>& growth)
                 sqlite3_reset(close);
                 sqlite3_bind_int(month, 1, k);
                 sqlite3_bind_text(month, 2, from.constData(), -1, SQLITE_STATIC);
+                sqlite3_bind_text(month, 3, iso.constData(), -1, SQLITE_STATIC);
                 if (sqlite3_step(month) == SQLITE_ROW) q += sqlite3_column_double(month, 0);
                 sqlite3_reset(month);
+                double least = q - (undo ? 0 : 1);
+                sqlite3_bind_int(later, 1, k);
+                sqlite3_bind_text(later, 2, iso.constData(), -1, SQLITE_STATIC);
+                while (sqlite3_step(later) == SQLITE_ROW) {
+                    q += sqlite3_column_double(later, 0);
+                    least = std::min(least, q - (undo ? 0 : 1));
+                }
+                sqlite3_reset(later);
+                if (least < 0) qFatal("the floor's store is short");
                 if (!undo) {
-                    if (q - 1 < 0) qFatal("the floor's store is short");
                     sqlite3_bind_text(insert, 1, iso.constData(), -1, SQLITE_STATIC);
                     sqlite3_bind_int(insert, 2, k);
+                    sqlite3_bind_text(insert, 3, who.constData(), -1, SQLITE_STATIC);
+                    sqlite3_bind_text(insert, 4, at.constData(), -1, SQLITE_STATIC);
                     sqlite3_step(insert);
                     sqlite3_reset(insert);
                     q -= 1;
@@ -1159,18 +1176,48 @@ void postingAtAnyAge(std::vector<std::pair<QString, double>>& growth)
                 sqlite3_reset(keep);
                 sink += q;
             }
+            sqlite3_bind_text(log, 1, at.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(log, 2, who.constData(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(log, 3, undo ? "проведение отменено" : "проведён", -1, SQLITE_TRANSIENT);
+            sqlite3_step(log);
+            sqlite3_reset(log);
             sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
         };
-        const auto [o, f] = byTurns(5, ours, [&] {
-            pass(false);
-            pass(true);
-        });
-        for (sqlite3_stmt* st : {close, month, insert, keep, drop, back}) sqlite3_finalize(st);
+        // Posting and unposting each timed, ours and the floor's by turns.
+        std::vector<qint64> post, undo, floorPost, floorUndo;
+        const auto timed = [](std::vector<qint64>& into, const std::function<void()>& work) {
+            QElapsedTimer t;
+            t.start();
+            work();
+            into.push_back(t.nsecsElapsed());
+        };
+        for (int run = 0; run < 7; ++run) {
+            timed(post, [&] {
+                if (!store::Post(issue).done) qFatal("the bench's issue was not posted");
+            });
+            timed(floorPost, [&] { pass(false); });
+            timed(undo, [&] {
+                if (!store::Unpost(1, issue.key).done) qFatal("the bench's issue was not undone");
+            });
+            timed(floorUndo, [&] { pass(true); });
+        }
+        for (sqlite3_stmt* st : {close, month, later, insert, keep, drop, back, log}) sqlite3_finalize(st);
         sqlite3_close(h);
-        row(qPrintable(QString("post and undo a day's issue, 1,000 lines, %1 of ledger").arg(years == 1 ? "a year" : "ten years")), o, f, "<= 1.5");
-        growth.push_back({QString("posting at %1 of ledger").arg(years == 1 ? "a year" : "ten years"), o});
-        if (years == 1) first = o;
-        else std::printf("  posting, a year to ten years of ledger: x%.2f\n", o / first);
+        const auto mid = [](std::vector<qint64> v) {
+            std::sort(v.begin(), v.end());
+            return ms(v[v.size() / 2]);
+        };
+        const char* age = years == 1 ? "a year" : "ten years";
+        row(qPrintable(QString("post a day's issue, 1,000 lines, %1 of ledger").arg(age)), mid(post), mid(floorPost), "<= 1.5");
+        row(qPrintable(QString("undo its posting, %1 of ledger").arg(age)), mid(undo), mid(floorUndo), "<= 1.5");
+        growth.push_back({QString("posting at %1 of ledger").arg(age), mid(post)});
+        growth.push_back({QString("unposting at %1 of ledger").arg(age), mid(undo)});
+        if (years == 1) {
+            firstPost = mid(post);
+            firstUndo = mid(undo);
+        } else {
+            std::printf("  a year to ten years of ledger: posting x%.2f, unposting x%.2f\n", mid(post) / firstPost, mid(undo) / firstUndo);
+        }
         if (sink < 0) std::printf("%f\n", sink);
     }
 }

@@ -175,6 +175,45 @@ QHash<qint32, double> closesBefore(qint32 store, const QList<qint32>& kods, cons
     return out;
 }
 
+// What a store held of each product before a day: the close of the month before, with the
+// day's month up to the day; and which products moved in that month before the day.
+struct Openings {
+    QHash<qint32, double> qty;
+    QSet<qint32> monthMoved;
+};
+Openings openingsOf(qint32 store, const QList<qint32>& kods, const QDate& day)
+{
+    Openings o;
+    const QString month = monthOf(day);
+    for (qsizetype from = 0; from < kods.size(); from += 2000) {
+        const QList<qint32> part = kods.mid(from, 2000);
+        QVariantList binds{store, month, store, iso(QDate(day.year(), day.month(), 1)), iso(day)};
+        QStringList rows;
+        for (qint32 k : part) {
+            binds.append(k);
+            rows.append(rows.isEmpty() ? QStringLiteral("(CAST(? AS INTEGER))") : QStringLiteral("(?)"));
+        }
+        // Each product's latest close and its month's moves before the day, both by the index.
+        Select_DB(db::Base::Costing);
+        Each_Row(QStringLiteral("SELECT k.column1, (SELECT c.\"Qty\" FROM ") + closes() +
+                     QStringLiteral(" c WHERE c.\"Store\" = ? AND c.\"KodProd\" = k.column1 AND c.\"Month\" < ? ORDER BY c.\"Month\" DESC LIMIT 1), "
+                                    "(SELECT sum(l.\"Qty\") FROM ") +
+                     ledger() +
+                     QStringLiteral(" l WHERE l.\"Store\" = ? AND l.\"KodProd\" = k.column1 AND l.\"Date\" >= ? AND l.\"Date\" < ?) FROM (VALUES ") +
+                     rows.join(QLatin1Char(',')) + QStringLiteral(") AS k"),
+                 binds, [&](const engine::Cells& c) {
+                     const qint32 k = qint32(c.integer(0));
+                     double q = c.isNull(1) ? 0 : c.real(1);
+                     if (!c.isNull(2)) {
+                         q += c.real(2);
+                         o.monthMoved.insert(k);
+                     }
+                     if (!c.isNull(1) || !c.isNull(2)) o.qty.insert(k, q);
+                 });
+    }
+    return o;
+}
+
 // quantityBefore of many products, in two reads a couple of thousand.
 QHash<qint32, double> quantitiesBefore(qint32 store, const QList<qint32>& kods, const QDate& day, bool inclusive)
 {
@@ -205,6 +244,18 @@ QHash<qint32, QList<Move>> movesFrom(qint32 store, const QList<qint32>& kods, co
     return out;
 }
 
+// The closes of kods in store from month on replaced by rows, in the caller's transaction.
+bool replaceCloses(QSqlDatabase& db, qint32 store, const QList<qint32>& kods, const QString& month, const QList<QVariantList>& rows, EngineError* e)
+{
+    bool ok = true;
+    inChunks(kods, [&](const QVariantList& codes, const QString& in) {
+        ok = ok && engine::exec(db, QStringLiteral("DELETE FROM ") + closes() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\"") + in +
+                                        QStringLiteral(" AND \"Month\" >= ?"),
+                                QVariantList{store} + codes + QVariantList{month}, e);
+    });
+    return ok && engine::insertRows(db, QString::fromUtf8(schema::StoreClosesTable), {"Store", "KodProd", "Month", "Qty"}, rows, e);
+}
+
 // The closes of kods in store from from's month on made anew from the ledger, in the caller's
 // transaction: a posting of today reads today's month. A statement of each kind a couple of
 // thousand products.
@@ -225,10 +276,34 @@ bool refreshCloses(QSqlDatabase& db, qint32 store, const QList<qint32>& kods, co
                      b += c.real(2);
                      rows.append({store, k, c.text(1), b});
                  });
-        ok = engine::exec(db, QStringLiteral("DELETE FROM ") + closes() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\"") + in + QStringLiteral(" AND \"Month\" >= ?"),
-                          QVariantList{store} + codes + QVariantList{month}, e);
     });
-    return ok && engine::insertRows(db, QString::fromUtf8(schema::StoreClosesTable), {"Store", "KodProd", "Month", "Qty"}, rows, e);
+    return replaceCloses(db, store, kods, month, rows, e);
+}
+
+// The closes refreshCloses would make from the ledger, made from what a posting has read: the
+// openings of day and each product's moves from the day on, in date order (the document's own
+// among them). after gets each product's balance once all its moves are in.
+QList<QVariantList> closesFrom(qint32 store, const QList<qint32>& kods, const QDate& day, const Openings& o, const QHash<qint32, QList<Move>>& moves,
+                               QHash<qint32, double>* after)
+{
+    QList<QVariantList> rows;
+    const QString first = monthOf(day);
+    for (qint32 k : kods) {
+        double balance = o.qty.value(k);
+        QString month = first;
+        bool moved = o.monthMoved.contains(k);
+        for (const Move& m : moves.value(k)) {
+            if (const QString its = monthOf(m.date); its != month) {
+                if (moved) rows.append({store, k, month, balance});
+                month = its;
+            }
+            balance += m.qty;
+            moved = true;
+        }
+        if (moved) rows.append({store, k, month, balance});
+        after->insert(k, balance);
+    }
+    return rows;
 }
 
 // A move from a row of Date, ID, Qty, Value, Kind, Number, Note, Doc.
@@ -325,22 +400,26 @@ QString unitName(qint32 kod, const QHash<qint32, ProductUnit>& units)
 }
 
 // The balances of kods after a change, as the result says them.
-QStringList balancesSaid(qint32 store, const QList<qint32>& kods)
+QStringList balancesSaid(const QList<qint32>& kods, const QHash<qint32, QString>& names, const QHash<qint32, ProductUnit>& units,
+                         const QHash<qint32, double>& now)
 {
     QStringList said;
-    const QHash<qint32, QString> names = namesOf(kods);
-    QHash<qint32, ProductUnit> units;
-    {
-        const Transaction read(db::Base::Costing, Transaction::Read);
-        units = Prod_Units(kods, settings::Several_Suppliers());
-    }
-    const QHash<qint32, double> now = quantitiesBefore(store, kods, {}, true);
     for (qint32 k : kods) {
         const double q = now.value(k);
         said.append(QStringLiteral("«") + names.value(k, QString::number(k)) + QStringLiteral("»: остаток ") + shown(q) + QLatin1Char(' ') +
                     unitName(k, units));
     }
     return said;
+}
+
+QStringList balancesSaid(qint32 store, const QList<qint32>& kods)
+{
+    QHash<qint32, ProductUnit> units;
+    {
+        const Transaction read(db::Base::Costing, Transaction::Read);
+        units = Prod_Units(kods, settings::Several_Suppliers());
+    }
+    return balancesSaid(kods, namesOf(kods), units, quantitiesBefore(store, kods, {}, true));
 }
 
 // The journal's row of a posting, in the posting's transaction: no posting without it.
@@ -484,8 +563,14 @@ Result post(const Document& d, bool replacing)
     Result r;
     if (!d.date.isValid()) return r.why = QStringLiteral("у документа нет даты"), r;
     QList<qint32> kods;
-    for (const Line& l : d.lines)
-        if (l.kod > 0 && !kods.contains(l.kod)) kods.append(l.kod);
+    QHash<qint32, QList<qsizetype>> linesOf; // each product's lines, in the document's order
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        const qint32 k = d.lines[i].kod;
+        if (k <= 0) continue;
+        QList<qsizetype>& its = linesOf[k];
+        if (its.isEmpty()) kods.append(k);
+        its.append(i);
+    }
     if (d.lines.isEmpty()) return r.why = QStringLiteral("в документе нет строк"), r;
     const QHash<qint32, QString> names = namesOf(kods);
     // The rules a supply's lines keep, whoever made the document: every fault named.
@@ -505,7 +590,10 @@ Result post(const Document& d, bool replacing)
         Select_DB(db::Base::Costing);
         Each_Row(QStringLiteral("SELECT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
                  {d.store, d.key}, [&](const engine::Cells& c) {
-                     if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
+                     if (!linesOf.contains(qint32(c.integer(0)))) {
+                         kods.append(qint32(c.integer(0)));
+                         linesOf.insert(qint32(c.integer(0)), {});
+                     }
                      const QDate was = QDate::fromString(c.text(3), Qt::ISODate);
                      before = Document{d.key, c.text(1), c.text(2), was, d.store, {}}.name();
                      if (was.isValid() && was < since) since = was;
@@ -523,17 +611,18 @@ Result post(const Document& d, bool replacing)
     QStringList shortSaid;
     // What the store held before the day, then every move from it on: years of a ledger
     // are one sum, not a walk; all the products in a few reads.
-    const QHash<qint32, double> openings = quantitiesBefore(d.store, kods, d.date, false);
+    const QString named = d.name();
+    const Openings openings = openingsOf(d.store, kods, d.date);
     QHash<qint32, QList<Move>> later = movesFrom(d.store, kods, d.date);
     for (qint32 k : kods) {
-        const double opening = openings.value(k);
-        QList<Move> moves = later.take(k);
+        const double opening = openings.qty.value(k);
+        QList<Move>& moves = later[k];
         double mine = 0;
-        for (const Line& l : d.lines)
-            if (l.kod == k) {
-                moves.append({d.date, std::numeric_limits<qint64>::max(), l.qty, l.value, d.name(), l.note});
-                mine += l.qty;
-            }
+        for (const qsizetype i : linesOf.value(k)) {
+            const Line& l = d.lines[i];
+            moves.append({d.date, std::numeric_limits<qint64>::max(), l.qty, l.value, named, l.note});
+            mine += l.qty;
+        }
         std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.date < b.date; });
         // Every product short is named, with what the store could give of it.
         if (const auto s = firstShort(moves, opening)) {
@@ -554,13 +643,18 @@ Result post(const Document& d, bool replacing)
                                                       shortSaid.join(QChar(13))),
                r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
-    const bool stored = writeRows(*db, d, &e) && refreshCloses(*db, d.store, kods, since, &e) &&
+    // A new posting's closes follow from what was read; one replacing another dated earlier
+    // is made anew from the ledger.
+    QHash<qint32, double> after;
+    const bool stored = writeRows(*db, d, &e) &&
+                        (since == d.date ? replaceCloses(*db, d.store, kods, monthOf(since), closesFrom(d.store, kods, d.date, openings, later, &after), &e)
+                                         : refreshCloses(*db, d.store, kods, since, &e)) &&
                         log(*db, d.store, d.key, QStringLiteral("проведён"), d.name(), &e);
     if (!stored) return r.why = failureText(e), r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
     if (!tx.commit()) return r.why = failureText(tx.error()), r;
     r.done = true;
-    r.said = balancesSaid(d.store, kods);
+    r.said = since == d.date ? balancesSaid(kods, allNames, units, after) : balancesSaid(d.store, kods);
     return r;
 }
 } // namespace
@@ -575,46 +669,49 @@ Result Unpost(qint32 store, const QString& key)
     Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return r.why = failureText(tx.error()), r;
     QList<qint32> kods;
+    QSet<qint32> seen;
     QString name;
     QDate since;
     Select_DB(db::Base::Costing);
     Each_Row(QStringLiteral("SELECT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
              {store, key}, [&](const engine::Cells& c) {
-                 if (!kods.contains(qint32(c.integer(0)))) kods.append(qint32(c.integer(0)));
+                 const qint32 k = qint32(c.integer(0));
+                 if (!seen.contains(k)) {
+                     seen.insert(k);
+                     kods.append(k);
+                 }
                  const QDate d = QDate::fromString(c.text(3), Qt::ISODate);
-                 name = Document{key, c.text(1), c.text(2), d, store, {}}.name();
-                 if (!since.isValid() || d < since) since = d;
+                 if (!since.isValid() || d < since) {
+                     since = d;
+                     name = Document{key, c.text(1), c.text(2), d, store, {}}.name();
+                 }
              });
     if (failed.any()) return r.why = failureText(failed.first()), r;
     if (kods.isEmpty()) return r.why = QStringLiteral("документ не проведён"), r;
     const QHash<qint32, QString> names = namesOf(kods);
     const QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
-    // The document's rows in one read by its key: a product's years are never walked for them.
-    QHash<qint32, QSet<qint64>> rowsOf;
-    Select_DB(db::Base::Costing);
-    Each_Row(QStringLiteral("SELECT \"ID\", \"KodProd\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key},
-             [&](const engine::Cells& c) { rowsOf[qint32(c.integer(1))].insert(c.integer(0)); });
-    const QHash<qint32, double> openings = quantitiesBefore(store, kods, since, false);
-    const QHash<qint32, QList<Move>> later = movesFrom(store, kods, since);
+    // The document's rows go first, in the transaction: what is left of each product is then
+    // read as it is. A refusal below rolls the removal back.
+    QSqlDatabase* db = Layer::global().currentDatabase();
+    EngineError e;
+    if (!engine::exec(*db, QStringLiteral("DELETE FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key}, &e))
+        return r.why = failureText(e), r;
+    const Openings openings = openingsOf(store, kods, since);
+    const QHash<qint32, QList<Move>> left = movesFrom(store, kods, since);
     for (qint32 k : kods) {
-        QList<Move> without;
-        const QSet<qint64> mine = rowsOf.value(k);
-        for (const Move& m : later.value(k))
-            if (!mine.contains(m.id)) without.append(m);
-        if (const auto s = firstShort(without, openings.value(k)))
+        if (const auto s = firstShort(left.value(k), openings.qty.value(k)))
             return r.why = shortOf(names.value(k, QString::number(k)), s->first, s->second, unitName(k, units),
                                    QStringLiteral(" без документа «") + name + QStringLiteral("»")),
                    r;
     }
-    QSqlDatabase* db = Layer::global().currentDatabase();
-    EngineError e;
-    if (!engine::exec(*db, QStringLiteral("DELETE FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {store, key}, &e) ||
-        !refreshCloses(*db, store, kods, since, &e) || !log(*db, store, key, QStringLiteral("проведение отменено"), name, &e))
+    QHash<qint32, double> after;
+    if (!replaceCloses(*db, store, kods, monthOf(since), closesFrom(store, kods, since, openings, left, &after), &e) ||
+        !log(*db, store, key, QStringLiteral("проведение отменено"), name, &e))
         return r.why = failureText(e), r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
     if (!tx.commit()) return r.why = failureText(tx.error()), r;
     r.done = true;
-    r.said = balancesSaid(store, kods);
+    r.said = balancesSaid(kods, names, units, after);
     return r;
 }
 

@@ -126,6 +126,8 @@ TEST_F(LedgerTest, NothingGoesBelowZeroAndUnpostingSaysWhatRemains)
     store::Result r = store::Unpost(1, "Приход 2");
     EXPECT_FALSE(r.done);
     EXPECT_EQ(r.why, "«Картофель»: остаток на 10.03.2024 стал бы меньше нуля (-20,000 кг) по документу «Расход № 3 от 10.03.2024» без документа «Приход № 2 от 05.03.2024»");
+    EXPECT_TRUE(store::Posted(1, "Приход 2")); // refused: its rows and balances as they were
+    EXPECT_EQ(at(31, Method::Fifo), qMakePair(40.0, 1200.0));
     r = store::Unpost(1, "Возврат 4");
     ASSERT_TRUE(r.done) << r.why.toStdString();
     EXPECT_EQ(r.said, QStringList{"«Картофель»: остаток 30,000 кг"});
@@ -284,6 +286,14 @@ TEST_F(LedgerTest, MonthClosesFollowEveryPostingBackdatedOrUndone)
     ASSERT_TRUE(said.done) << said.why.toStdString();
     EXPECT_EQ(said.said, QStringList{"«Картофель»: остаток 0,000 кг"});
     EXPECT_EQ(closes(), "2024-01=110 2024-02=30 2024-03=0");
+    // A month left with no rows keeps no close; one with rows before the undone day keeps its own.
+    ASSERT_TRUE(store::Unpost(1, "Расход 4").done);
+    EXPECT_EQ(closes(), "2024-01=110 2024-03=80");
+    ASSERT_TRUE(posted("Расход", "7", QDate(2024, 2, 5), -10).done);
+    ASSERT_TRUE(posted("Приход", "8", QDate(2024, 2, 25), 5).done);
+    EXPECT_EQ(closes(), "2024-01=110 2024-02=105 2024-03=75");
+    ASSERT_TRUE(store::Unpost(1, "Приход 8").done);
+    EXPECT_EQ(closes(), "2024-01=110 2024-02=100 2024-03=70");
 }
 
 // A ledger changed by another program (a receipt deleted by hand): the closes no longer agree,
