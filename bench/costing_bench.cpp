@@ -378,6 +378,14 @@ qint64 statementsOf(const QString& database, const std::function<void()>& work)
         return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
     };
     const qint64 before = count();
+    if (qEnvironmentVariableIsSet("TRAPEZAR_BENCH_STATEMENTS")) {
+        QSqlQuery(QSqlDatabase::database("bench-count")).exec("SELECT pg_stat_statements_reset()");
+        work();
+        QSqlQuery q(QSqlDatabase::database("bench-count"));
+        q.exec("SELECT calls, left(query, 150) FROM pg_stat_statements WHERE dbid = (SELECT oid FROM pg_database WHERE datname = '" + database + "')");
+        while (q.next()) std::printf("    %lld  %s\n", q.value(0).toLongLong(), qPrintable(q.value(1).toString().simplified()));
+        return count();
+    }
     work();
     return count() - before;
 }
@@ -1785,8 +1793,12 @@ int main(int argc, char** argv)
                 // The floor reads the same rows on libpq, every cell into a value kept.
                 PgSession costing(db::engine::schemaFor(paths().NameBase));
                 const QByteArray lines = costing.prepare("SELECT * FROM \"Menu\" WHERE \"Date\" = ? AND \"ID_Real\" = ? ORDER BY \"ID\"");
-                const QByteArray eats = costing.prepare(QString("SELECT * FROM \"%1\" WHERE \"Date\" = ? AND \"ID_Real\" = ? AND \"NameMenu\" = ?")
-                                                            .arg(schema::MenuNutritionTable));
+                const QByteArray eats =
+                    costing.prepare(QString("SELECT * FROM \"%1\" WHERE \"Date\" = ? AND \"ID_Real\" = ?").arg(schema::MenuNutritionTable));
+                // The dishes saved without their number are found in their base by name, as ours finds them.
+                PgSession recipes(db::engine::schemaFor(paths().NameBlBase));
+                const QByteArray codes = recipes.prepare("SELECT l1, l3 FROM bl_001 WHERE strpos(l15, ?) > 0");
+                const QString bld = recipe::Code_Str("bld");
                 struct Cell {
                     QString text;
                     double number = 0;
@@ -1806,13 +1818,13 @@ int main(int argc, char** argv)
                     }
                     PQclear(r);
                 };
-                const QStringList variants = benchMenu().variants.names;
                 const auto [load, floor] = byTurns(
                     5, [] { menu_store::Read_Menu(benchMenu(), QDate(2000, 1, 1), 1); },
                     [&] {
                         kept.clear();
                         keep(costing.run(lines, {QStringLiteral("01.01.2000"), 1}));
-                        for (const QString& v : variants) keep(costing.run(eats, {QStringLiteral("01.01.2000"), 1, v}));
+                        keep(costing.run(eats, {QStringLiteral("01.01.2000"), 1}));
+                        keep(recipes.run(codes, {bld}));
                     });
                 row(qPrintable(at + "load that menu"), load, floor, "<= 1.5");
             }

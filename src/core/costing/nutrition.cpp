@@ -645,50 +645,65 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray
     return true;
 }
 
-void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray& menuLines)
+namespace {
+// The values kept of the variants wanted (all of the day when variant is null), laid on their
+// entries. A menu read back groups its dishes by recipe base, so a dish's row is found by its
+// variant, name and code, the same dish twice in the order it was saved.
+void readKept(const QString& date, qint32 point, const QString* variant, const QList<QPair<QString, const colBludo*>>& variants, LinesArray& menuLines)
 {
     Select_DB(db::Base::Costing);
     if (!tbExist(MenuTable)) return;
     // Only what is read back: a menu of a thousand dishes reads a thousand rows.
-    QStringList wanted{QStringLiteral("NameBl"), QStringLiteral("Code_Dish"), QStringLiteral("Нет_Состава")};
+    QStringList wanted{QStringLiteral("NameMenu"), QStringLiteral("NameBl"), QStringLiteral("Code_Dish"), QStringLiteral("Нет_Состава")};
     for (int c = 0; c < Count; ++c) wanted.append(QString::fromUtf8(Columns[c]));
     for (QString& w : wanted) w = Q(w);
-    // A menu read back groups its dishes by recipe base, so a dish's row is found by its name
-    // and code, the same dish twice in the order it was saved.
     struct Kept {
         std::vector<double> values;
         QStringList missing;
     };
     QHash<QString, QList<Kept>> byDish;
-    const int nameAt = 0, codeAt = 1, missingAt = 2; // as wanted lists them, the values after
+    const QChar apart(0x1f);
+    const int menuAt = 0, nameAt = 1, codeAt = 2, missingAt = 3; // as wanted lists them, the values after
     // Read straight from the engine: a thousand dishes are a thousand rows.
     QSqlDatabase* base = Layer::global().currentDatabase();
     if (!base) return;
     EngineError unread;
     const bool read = engine::eachRecord(
         *base,
-        QStringLiteral("SELECT ") + wanted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Q(MenuTable) + MenuWhere +
-            QStringLiteral(" ORDER BY ") + Q(QStringLiteral("Номер")),
-        binds(key),
+        QStringLiteral("SELECT ") + wanted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + Q(MenuTable) +
+            (variant ? MenuWhere : QStringLiteral(" WHERE \"Date\" = ? AND \"ID_Real\" = ?")) + QStringLiteral(" ORDER BY ") + Q(QStringLiteral("Номер")),
+        variant ? QVariantList{date, point, *variant} : QVariantList{date, point},
         [&](const engine::Cells& row) {
             Kept k;
             k.values.resize(size_t(Count));
-            for (int c = 0; c < Count; ++c) k.values[size_t(c)] = row.real(3 + c);
+            for (int c = 0; c < Count; ++c) k.values[size_t(c)] = row.real(4 + c);
             const QString missing = row.text(missingAt);
             if (!missing.isEmpty()) k.missing = missing.split(QLatin1Char('\n'));
-            byDish[row.text(nameAt) + QChar(0x1f) + row.text(codeAt)].append(std::move(k));
+            byDish[row.text(menuAt) + apart + row.text(nameAt) + apart + row.text(codeAt)].append(std::move(k));
         },
         &unread);
     if (!read) return;
-    for (const BludoRef& b : entries) {
-        const clsProds& d = b->prods();
-        auto it = byDish.find(d.FullName + QChar(0x1f) + text(d.ID_Price));
-        if (it == byDish.end() || it->isEmpty()) continue;
-        const Kept k = it->takeFirst();
-        colBludo& lines = menuLines.at(d.ID.toInt());
-        lines.keptNutrients = k.values;
-        lines.keptMissing = k.missing;
-    }
+    for (const auto& [name, entries] : variants)
+        for (const BludoRef& b : *entries) {
+            const clsProds& d = b->prods();
+            auto it = byDish.find(name + apart + d.FullName + apart + text(d.ID_Price));
+            if (it == byDish.end() || it->isEmpty()) continue;
+            const Kept k = it->takeFirst();
+            colBludo& lines = menuLines.at(d.ID.toInt());
+            lines.keptNutrients = k.values;
+            lines.keptMissing = k.missing;
+        }
+}
+} // namespace
+
+void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray& menuLines)
+{
+    readKept(key.date, key.point, &key.variant, {{key.variant, &entries}}, menuLines);
+}
+
+void Read_Day_Nutrition(const QString& date, qint32 point, const QList<QPair<QString, const colBludo*>>& variants, LinesArray& menuLines)
+{
+    readKept(date, point, nullptr, variants, menuLines);
 }
 
 bool Store_Composition_Value(qint32 code, bool unitMass, int nutrient, std::optional<double> value, const QString& shown,

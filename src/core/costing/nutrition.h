@@ -92,6 +92,8 @@ struct MenuKey {
 // entries: a variant's dish entries, lines: the menu's product lines they point into.
 bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray& lines, QString* why);
 void Read_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray& lines);
+// The same for every variant of a day and point in one read: each variant's name with its entries.
+void Read_Day_Nutrition(const QString& date, qint32 point, const QList<QPair<QString, const colBludo*>>& variants, LinesArray& lines);
 
 // Imports compositions from a table: a header row naming the columns (any order; "Код"
 // and/or "Наименование", and any of "Белки", "Жиры", "Углеводы", "Ккал", "A", "B1", "B2",

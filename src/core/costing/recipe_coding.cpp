@@ -287,6 +287,7 @@ struct BaseNames {
     quint64 opened = 0;
     bool read = false;
     QHash<QString, QString> byTable;
+    QList<QPair<QString, QString>> ordered; // title and table, in the bases' order
 };
 BaseNames& baseNames()
 {
@@ -297,27 +298,36 @@ BaseNames& baseNames()
 
 void Forget_Base_Names() { baseNames().read = false; }
 
-QString Base_Name_By_Table(const QString& table)
+namespace {
+// What is kept, read when not yet this session; false when it could not be read.
+bool baseNamesRead()
 {
     // Read once a session (every costing asks it): a base is added, renamed or dropped
     // through the recipes, which forget what is kept, and a change on another workstation
     // is told by the server.
     BaseNames& names = baseNames();
     const quint64 opened = db::Layer::global().Opened_Count();
-    if (!names.read || names.opened != opened) {
-        QHash<QString, QString> found;
-        db::Select_DB(db::Base::DishCatalogue);
-        const bool ok = db::Each_Row(QStringLiteral("SELECT \"BD_Table\", \"BD_Name\" FROM ") + db::Q(paths().Table_Bl_Bases) + db::engine::orderNatural(), {},
-                                     [&](const db::engine::Cells& row) {
-                                         const QString t = row.value(0).toString();
-                                         if (!found.contains(t)) found.insert(t, row.value(1).toString());
-                                     });
-        if (!ok) return {}; // said by the layer; read again next time
-        names.byTable = found;
-        names.opened = opened;
-        names.read = true;
-    }
-    return names.byTable.value(table);
+    if (names.read && names.opened == opened) return true;
+    QHash<QString, QString> found;
+    QList<QPair<QString, QString>> ordered;
+    db::Select_DB(db::Base::DishCatalogue);
+    const bool ok = db::Each_Row(QStringLiteral("SELECT \"BD_Table\", \"BD_Name\" FROM ") + db::Q(paths().Table_Bl_Bases) + db::engine::orderNatural(), {},
+                                 [&](const db::engine::Cells& row) {
+                                     const QString t = row.value(0).toString(), title = row.value(1).toString();
+                                     ordered.append({title, t});
+                                     if (!found.contains(t)) found.insert(t, title);
+                                 });
+    if (!ok) return false; // said by the layer; read again next time
+    names.byTable = found;
+    names.ordered = ordered;
+    names.opened = opened;
+    names.read = true;
+    return true;
 }
+} // namespace
+
+QString Base_Name_By_Table(const QString& table) { return baseNamesRead() ? baseNames().byTable.value(table) : QString(); }
+
+QList<QPair<QString, QString>> Base_Titles() { return baseNamesRead() ? baseNames().ordered : QList<QPair<QString, QString>>{}; }
 
 } // namespace recipe

@@ -62,6 +62,8 @@ qint32 FIndex(const QString& key);
 
 // The title of the dish base whose recipe table is table, or "" (connection 3).
 QString Base_Name_By_Table(const QString& table);
+// Every dish base's title and recipe table, in the bases' order, as kept for the session.
+QList<QPair<QString, QString>> Base_Titles();
 // Forgets the dish bases' titles read for the session: a base was added, renamed or dropped.
 void Forget_Base_Names();
 

@@ -148,15 +148,13 @@ QHash<QString, QStringList> Dish_Codes(const QString& table)
     if (table.isEmpty()) return out;
     Select_DB(db::Base::DishCatalogue);
     if (!tbExist(table)) return out;
-    Open_Query(QStringLiteral("SELECT l1, l3 FROM ") + Q(table) + QStringLiteral(" WHERE ") + engine::containsBound(QStringLiteral("l15")),
-               {coded(QStringLiteral("bld"))});
-    const int l1 = Fld_Index(QStringLiteral("l1")), l3 = Fld_Index(QStringLiteral("l3"));
-    for (int i = 1, n = Rec_Count(); i <= n; ++i) {
-        Move_To(i, 1);
-        const QString code = Set_Str(Fld(l3).toString()).trimmed();
-        QStringList& codes = out[Set_Str(Fld(l1).toString())];
-        if (!code.isEmpty() && !codes.contains(code)) codes.append(code);
-    }
+    // Straight from the engine's cursor: a menu read back asks it of a whole base.
+    Each_Row(QStringLiteral("SELECT l1, l3 FROM ") + Q(table) + QStringLiteral(" WHERE ") + engine::containsBound(QStringLiteral("l15")),
+             {coded(QStringLiteral("bld"))}, [&](const engine::Cells& c) {
+                 const QString code = Set_Str(c.text(1)).trimmed();
+                 QStringList& codes = out[Set_Str(c.text(0))];
+                 if (!code.isEmpty() && !codes.contains(code)) codes.append(code);
+             });
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "core/app/paths.h"
 #include "core/app/prompts.h"
 #include "core/costing/nutrition.h"
+#include "core/costing/recipe_coding.h"
 #include "core/costing/recipes.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
@@ -65,17 +66,48 @@ int variantOf(const Menu& menu, const QString& name)
     return -1;
 }
 
-// Reads the variant named into variant v of menu. lineOneTaken: whether the first element
-// of its lines already holds an entry read before.
-void readVariant(Menu& menu, const Day& day, const QDate& date, qint32 point, const QString& name, int v, bool* lineOneTaken)
+// An entry is told apart by name, code, output, markup and register row, NULL apart from "".
+struct EntryKey {
+    QString name, code;
+    double out, kol;
+    qint64 row, portions;
+    int nulls;
+    bool operator==(const EntryKey& o) const
+    {
+        return nulls == o.nulls && row == o.row && portions == o.portions && out == o.out && kol == o.kol && name == o.name && code == o.code;
+    }
+};
+struct EntryKeyHash {
+    size_t operator()(const EntryKey& k) const { return qHashMulti(0, k.name, k.code, k.out, k.kol, k.row, k.portions, k.nulls); }
+};
+struct Entry {
+    QString name, code, outText;
+    double kol;
+    qint32 portions;
+    QList<std::shared_ptr<clsProds>> lines;
+};
+struct Title {
+    QString name;
+    std::vector<Entry> entries;
+    std::unordered_map<EntryKey, int, EntryKeyHash> byKey;
+};
+// One variant's rows as read: grouped into dish bases (in the order they first appear), their
+// entries (likewise) and each entry's lines.
+struct VariantRows {
+    std::vector<Title> titles;
+    QHash<QString, int> titleAt;
+};
+
+// Reads every variant of a day and point into menu, whose variants are reset to the names kept
+// (in the order they were saved). The day's rows come in one read, in the order they were
+// saved, straight from the engine's cursor (a menu of years is read often and never edited in
+// place); their kept values in one more.
+QStringList readDay(Menu& menu, const Day& day, const QDate& date, qint32 point)
 {
-    // The variant's rows in one read, in the order they were saved, straight from the
-    // engine's cursor (a menu of years is read often and never edited in place); grouped
-    // here into dish bases (in the order they first appear), their entries (likewise) and
-    // each entry's lines.
+    QStringList names;
     Select_DB(db::Base::Costing);
     QSqlDatabase* base = Layer::global().currentDatabase();
-    if (!base) return;
+    if (!base) return names;
     const QList<engine::ColumnInfo> stored = Layer::global().Table_Columns(paths().tbMenu);
     auto has = [&](const char* column) {
         for (const engine::ColumnInfo& c : stored)
@@ -88,35 +120,9 @@ void readVariant(Menu& menu, const Day& day, const QDate& date, qint32 point, co
     if (withCosting) columns << QStringLiteral("Код_Калькуляции");
     if (withRow) columns << QStringLiteral("Реестр_Код");
     if (withPortions) columns << QStringLiteral("Порции");
+    columns << QStringLiteral("NameMenu");
     QStringList quoted;
     for (const QString& c : columns) quoted.append(Q(c));
-    // An entry is told apart by name, code, output, markup and register row, NULL apart from "".
-    struct EntryKey {
-        QString name, code;
-        double out, kol;
-        qint64 row, portions;
-        int nulls;
-        bool operator==(const EntryKey& o) const
-        {
-            return nulls == o.nulls && row == o.row && portions == o.portions && out == o.out && kol == o.kol && name == o.name && code == o.code;
-        }
-    };
-    struct EntryKeyHash {
-        size_t operator()(const EntryKey& k) const { return qHashMulti(0, k.name, k.code, k.out, k.kol, k.row, k.portions, k.nulls); }
-    };
-    struct Entry {
-        QString name, code, outText;
-        double kol;
-        qint32 portions;
-        QList<std::shared_ptr<clsProds>> lines;
-    };
-    struct Title {
-        QString name;
-        std::vector<Entry> entries;
-        std::unordered_map<EntryKey, int, EntryKeyHash> byKey;
-    };
-    std::vector<Title> titles;
-    QHash<QString, int> titleAt;
     // The same names come back on row after row of a menu of years: each text is kept once.
     QSet<QString> pool;
     auto kept = [&](QString&& t) {
@@ -129,23 +135,38 @@ void readVariant(Menu& menu, const Day& day, const QDate& date, qint32 point, co
     enum { cBase, cName, cCode, cOut, cKol, cKod, cPrice, cBrutto, cNetto, cSn, cFn };
     const int cCard = withCard ? 11 : -1, cCosting = withCosting ? 11 + (withCard ? 1 : 0) : -1,
               cRow = withRow ? 11 + (withCard ? 1 : 0) + (withCosting ? 1 : 0) : -1,
-              cPortions = withPortions ? 11 + (withCard ? 1 : 0) + (withCosting ? 1 : 0) + (withRow ? 1 : 0) : -1;
-    int n = 0;
+              cPortions = withPortions ? 11 + (withCard ? 1 : 0) + (withCosting ? 1 : 0) + (withRow ? 1 : 0) : -1,
+              cMenu = int(columns.size()) - 1;
+    std::vector<VariantRows> variants; // as names lists them
+    QHash<QString, int> variantAt;
+    bool nullNamed = false; // a row without a variant's name is listed, never read into one
     EngineError failed;
     const bool read = engine::eachRecord(
         *base,
         QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + table() + QStringLiteral(" WHERE ") + day.condition() +
-            QStringLiteral(" AND \"ID_Real\" = ? AND \"NameMenu\" = ? ORDER BY \"ID\""),
-        day.binds(date) + QVariantList{point, name},
+            QStringLiteral(" AND \"ID_Real\" = ? ORDER BY \"ID\""),
+        day.binds(date) + QVariantList{point},
         [&](const engine::Cells& r) {
-            ++n;
-            QString title = r.text(cBase);
-            auto at = titleAt.constFind(title);
-            if (at == titleAt.constEnd()) {
-                at = titleAt.insert(title, int(titles.size()));
-                titles.push_back({kept(std::move(title)), {}, {}});
+            if (r.isNull(cMenu)) {
+                if (!nullNamed) names.append(QString());
+                nullNamed = true;
+                return;
             }
-            Title& t = titles[size_t(*at)];
+            QString menuName = r.text(cMenu);
+            auto named = variantAt.constFind(menuName);
+            if (named == variantAt.constEnd()) {
+                named = variantAt.insert(menuName, int(variants.size()));
+                names.append(menuName);
+                variants.emplace_back();
+            }
+            VariantRows& vr = variants[size_t(*named)];
+            QString title = r.text(cBase);
+            auto at = vr.titleAt.constFind(title);
+            if (at == vr.titleAt.constEnd()) {
+                at = vr.titleAt.insert(title, int(vr.titles.size()));
+                vr.titles.push_back({kept(std::move(title)), {}, {}});
+            }
+            Title& t = vr.titles[size_t(*at)];
             // A dish put on a variant twice has a register row of its own for each costing: the
             // row number keeps the two entries and their lines apart.
             const bool noRow = cRow < 0 || r.isNull(cRow);
@@ -177,31 +198,43 @@ void readVariant(Menu& menu, const Day& day, const QDate& date, qint32 point, co
             e.lines.append(std::move(line));
         },
         &failed);
-    if (!read) return DB_Err(failed.description);
-    if (n < 1) return;
-
-    LinesArray& all = menu.lines;
-    for (const Title& t : titles) {
-        QList<int> ids;
-        for (const Entry& e : t.entries) {
-            clsProds& d = menu.rations.ration(v).bludo().Add()->prods();
-            d.FullName = d.ShortName = e.name;
-            d.out = e.outText;
-            d.SV = e.kol;
-            d.Portions = e.portions;
-            d.ID_Price = e.code;
-            d.ID_Prod = t.name;
-            const int id = all.isFresh() && !*lineOneTaken ? 1 : all.grow();
-            *lineOneTaken = true;
-            d.ID = QString::number(id);
-            ids.append(id);
-        }
-        for (size_t k = 0; k < t.entries.size(); ++k) {
-            colBludo& lines = all.at(ids[int(k)]);
-            for (const std::shared_ptr<clsProds>& l : t.entries[k].lines) lines.Add()->setProds(l);
-        }
+    if (!read) {
+        DB_Err(failed.description);
+        return {};
     }
-    nutrition::Read_Menu_Nutrition({dateText(date), point, name}, menu.rations.ration(v).bludo(), menu.lines);
+    if (names.isEmpty()) return names;
+    menu.reset(names);
+    LinesArray& all = menu.lines;
+    bool lineOneTaken = false; // whether the first element of the lines holds an entry already
+    QList<QPair<QString, const colBludo*>> withValues;
+    for (const QString& name : names) {
+        const auto named = variantAt.constFind(name);
+        if (name.isNull() || named == variantAt.constEnd()) continue;
+        const int v = variantOf(menu, name);
+        for (const Title& t : variants[size_t(*named)].titles) {
+            QList<int> ids;
+            for (const Entry& e : t.entries) {
+                clsProds& d = menu.rations.ration(v).bludo().Add()->prods();
+                d.FullName = d.ShortName = e.name;
+                d.out = e.outText;
+                d.SV = e.kol;
+                d.Portions = e.portions;
+                d.ID_Price = e.code;
+                d.ID_Prod = t.name;
+                const int id = all.isFresh() && !lineOneTaken ? 1 : all.grow();
+                lineOneTaken = true;
+                d.ID = QString::number(id);
+                ids.append(id);
+            }
+            for (size_t k = 0; k < t.entries.size(); ++k) {
+                colBludo& lines = all.at(ids[int(k)]);
+                for (const std::shared_ptr<clsProds>& l : t.entries[k].lines) lines.Add()->setProds(l);
+            }
+        }
+        withValues.append({name, &menu.rations.ration(v).bludo()});
+    }
+    nutrition::Read_Day_Nutrition(dateText(date), point, withValues, menu.lines);
+    return names;
 }
 
 } // namespace
@@ -374,9 +407,16 @@ void findCodes(Menu& menu)
     QHash<QString, QHash<QString, QStringList>> byBase; // base title → name → numbers
     bool allRead = false;
     QHash<QString, QStringList> everywhere;
+    // The bases' titles as kept for the session: a menu read back asks nothing more of them.
+    const QList<QPair<QString, QString>> bases = recipe::Base_Titles();
+    auto tableOf = [&](const QString& title) {
+        for (const auto& [t, table] : bases)
+            if (t == title) return table;
+        return QString();
+    };
     auto codesOf = [&](const QString& title) -> const QHash<QString, QStringList>& {
         auto at = byBase.find(title);
-        if (at == byBase.end()) at = byBase.insert(title, recipes::Dish_Codes(recipes::Base_Titled(title).table));
+        if (at == byBase.end()) at = byBase.insert(title, recipes::Dish_Codes(tableOf(title)));
         return *at;
     };
     for (int v = 1; v <= menu.variants.count(); ++v)
@@ -387,8 +427,8 @@ void findCodes(Menu& menu)
             bool anyBase = false;
             if (codes.isEmpty()) {
                 if (!allRead) {
-                    for (const recipes::DishBase& base : recipes::Dish_Bases())
-                        for (const auto& [name, found] : codesOf(base.title).asKeyValueRange())
+                    for (const auto& [title, table] : bases)
+                        for (const auto& [name, found] : codesOf(title).asKeyValueRange())
                             for (const QString& c : found)
                                 if (!everywhere[name].contains(c)) everywhere[name].append(c);
                     allRead = true;
@@ -412,13 +452,8 @@ QStringList Code_Doubts() { return codeDoubts; }
 
 QStringList Read_Menu(Menu& menu, const QDate& date, qint32 point)
 {
-    const QStringList names = Variant_Names(date, point);
-    if (names.isEmpty()) return names;
-    menu.reset(names);
-    const Day day = savedDay();
-    bool lineOneTaken = false;
-    for (const QString& name : names) readVariant(menu, day, date, point, name, variantOf(menu, name), &lineOneTaken);
-    findCodes(menu);
+    const QStringList names = readDay(menu, savedDay(), date, point);
+    if (!names.isEmpty()) findCodes(menu);
     return names;
 }
 
