@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     const int rc = app.exec();
     docs::Excel_Stop();
     // Everything that holds a base or the second-copy lock lets it go while Qt still runs.
+    db::engine::Finish_Later_Checks();
     db::Init_DB();
     // Ended as it should: the bases found whole and closed are not read whole at the next start.
     db::engine::Stamp_Checked_Bases();

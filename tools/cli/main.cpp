@@ -28,6 +28,7 @@ int main(int argc, char** argv)
 
     const int rc = cli::Run(app.arguments().mid(1), here);
     docs::Excel_Stop();
+    db::engine::Finish_Later_Checks();
     db::Init_DB();
     db::engine::Stamp_Checked_Bases();
     return rc;

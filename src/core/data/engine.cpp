@@ -414,7 +414,9 @@ BaseState checkBase(const QString& path, int waitMs, QString* detail, const QStr
     };
     // Every page of the tables checked now; with later, table by table without those.
     QList<QByteArray> checks;
-    if (later.isEmpty()) {
+    if (later.contains(QStringLiteral("*"))) {
+        // Every table left to the whole check: a stamp says nothing has touched the file since one.
+    } else if (later.isEmpty()) {
         checks.append("PRAGMA quick_check(1)");
     } else {
         sqlite3_stmt* names = nullptr;

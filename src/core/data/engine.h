@@ -92,7 +92,7 @@ enum class BaseState { Usable, Missing, Empty, NotADatabase, Damaged, Locked, Re
 // Checks a base file: there, not empty, as long as its header says, a database of ours that
 // reads whole, writable, and not held by another program for longer than waitMs. detail:
 // the engine's words. The tables named in later (and their indexes) are left to the whole
-// check that follows on a thread of its own (page_check.h).
+// check that follows on a thread of its own (page_check.h); "*" among them leaves every table.
 BaseState checkBase(const QString& path, int waitMs, QString* detail, const QStringList& later = {});
 
 // On the server: the base's schema is there (Missing when not); Unreachable with the

@@ -76,16 +76,22 @@ bool journalBeside(const QString& key)
     return QFileInfo::exists(key + QStringLiteral("-wal")) || QFileInfo::exists(key + QStringLiteral("-journal"));
 }
 
-// The day of the last whole read when the stamp still stands for the file as it is.
-std::optional<QDate> stampedWhole(const QString& key)
+// What the last whole read found, when the stamp still stands for the file as it is: its day,
+// and whether the store's month closes were apart from the ledger (made anew at the first write).
+struct Stamp {
+    QDate day;
+    bool closesStale = false;
+};
+std::optional<Stamp> stampedWhole(const QString& key)
 {
     QSettings stamps(stampsFile(), QSettings::IniFormat);
-    const QStringList kept = stamps.value(stampKey(key)).toStringList(); // path, identity, day
-    if (kept.size() != 3 || kept[0] != key || kept[1] != identityOf(key) || journalBeside(key)) return std::nullopt;
+    // path, identity, day, and (since closes are kept) "closes stale" or nothing
+    const QStringList kept = stamps.value(stampKey(key)).toStringList();
+    if (kept.size() < 3 || kept.size() > 4 || kept[0] != key || kept[1] != identityOf(key) || journalBeside(key)) return std::nullopt;
     const QDate day = QDate::fromString(kept[2], Qt::ISODate);
     const int days = int(settings::keys::WholeCheckDays.number());
     if (!day.isValid() || days <= 0 || day.daysTo(QDate::currentDate()) >= days || day > QDate::currentDate()) return std::nullopt;
-    return day;
+    return Stamp{day, kept.size() == 4 && kept[3] == QLatin1String("closes stale")};
 }
 
 // The first row's first column of a query, or nothing.
@@ -152,16 +158,19 @@ bool ready(const Check& c) { return c.result.wait_for(std::chrono::seconds(0)) =
 
 } // namespace
 
+bool Stamped_Whole(const QString& path) { return !onServer() && QFileInfo(path).isFile() && stampedWhole(keyOf(path)).has_value(); }
+
 void Check_Later(const QString& path)
 {
     if (onServer() || !QFileInfo(path).isFile()) return;
     const QString key = keyOf(path);
     if (checks().contains(key)) return;
-    if (const std::optional<QDate> day = stampedWhole(key)) {
+    if (const std::optional<Stamp> stamp = stampedWhole(key)) {
         std::promise<Found> stood;
         Found f;
         f.whole = false;
-        f.wholeOn = *day;
+        f.wholeOn = stamp->day;
+        f.closesStale = stamp->closesStale;
         stood.set_value(f);
         checks().insert(key, {stood.get_future().share(), false});
         return;
@@ -263,19 +272,27 @@ bool Closes_Made(const QSqlDatabase& db, EngineError* e)
     return true;
 }
 
+void Finish_Later_Checks()
+{
+    for (const Check& c : checks()) c.result.wait();
+}
+
 void Stamp_Checked_Bases()
 {
     QSettings stamps(stampsFile(), QSettings::IniFormat);
     for (auto it = checks().cbegin(); it != checks().cend(); ++it) {
         it->result.wait();
         const Found f = it->result.get();
-        // Damaged, its closes found apart from its ledger, or still held by a writer: the
-        // next start reads it whole.
-        if (f.damaged || f.closesStale || journalBeside(it.key())) {
+        // Damaged or still held by a writer: the next start reads it whole. Closes found apart
+        // from the ledger and not made anew in this run are kept with the stamp: the next run
+        // makes them before its first write without reading the pages again.
+        if (f.damaged || journalBeside(it.key())) {
             stamps.remove(stampKey(it.key()));
             continue;
         }
-        stamps.setValue(stampKey(it.key()), QStringList{it.key(), identityOf(it.key()), f.wholeOn.toString(Qt::ISODate)});
+        QStringList stamp{it.key(), identityOf(it.key()), f.wholeOn.toString(Qt::ISODate)};
+        if (f.closesStale && !it->closesMade) stamp.append(QStringLiteral("closes stale"));
+        stamps.setValue(stampKey(it.key()), stamp);
     }
 }
 

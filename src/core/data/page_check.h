@@ -22,6 +22,9 @@ class QSqlDatabase;
 
 namespace db::engine {
 
+// Whether the file's stamp stands: closed cleanly after a whole read found it whole, and
+// touched by nothing since (nor too long ago).
+bool Stamped_Whole(const QString& path);
 // Starts the whole check of a base file (once per file; nothing on the server).
 void Check_Later(const QString& path);
 // What the check of a file has found so far.
@@ -45,6 +48,10 @@ bool Writable(const QSqlDatabase& db, EngineError* e);
 bool Closes_Made(const QSqlDatabase& db, EngineError* e);
 // Forgets every check (a test's next case; bases closed).
 void Forget_Later_Checks();
+// Waits for every check to end: called before the bases are closed at the end, so that the
+// program's own connection, not a check's that only reads, is the last to let a file go and
+// takes its log with it.
+void Finish_Later_Checks();
 // At a clean end, the bases closed: each file checked and found whole (or unchanged since
 // it last was) is stamped as it is now.
 void Stamp_Checked_Bases();

@@ -368,12 +368,22 @@ bool Check_Base_Files()
     for (const QString& configured : configuredBases()) {
         const QString file = db::engine::baseFileFor(configured);
         QString detail;
-        // The costing base's tables of the years (saved menus, their nutrition, the register)
-        // are read whole after the window shows; nothing is written to it before that.
+        // The costing base's tables of the years (saved menus, their nutrition, the register,
+        // the store's ledger and what follows it, the eaters, the prices' history) are read
+        // whole after the window shows; nothing is written to it before that. A base whose
+        // stamp says a whole read found it whole and nothing has touched it since is not read
+        // at all before the window.
         const Paths& p = paths();
-        const QStringList later = configured == p.baseFile(p.NameBase)
-                                      ? QStringList{p.tbMenu, QString::fromUtf8(schema::MenuNutritionTable), QString::fromUtf8(schema::RegisterTable)}
-                                      : QStringList();
+        QStringList later;
+        if (configured == p.baseFile(p.NameBase)) {
+            if (db::engine::Stamped_Whole(file)) later = QStringList{QStringLiteral("*")};
+            else
+                for (const QString& t : {p.tbMenu, QString::fromUtf8(schema::MenuNutritionTable), QString::fromUtf8(schema::RegisterTable),
+                                         QString::fromUtf8(schema::StoreTable), QString::fromUtf8(schema::StoreClosesTable),
+                                         QString::fromUtf8(schema::StoreJournalTable), QString::fromUtf8(schema::EatersTable),
+                                         QString::fromUtf8(schema::PriceHistoryTable)})
+                    later.append(t);
+        }
         const BaseState state = db::engine::checkBase(file, Base_Wait_Ms(), &detail, later);
         if (state == BaseState::Usable && !later.isEmpty()) db::engine::Check_Later(file);
         const QString name = QDir::toNativeSeparators(file);

@@ -312,3 +312,26 @@ TEST_F(LedgerTest, ClosesApartFromALedgerChangedElsewhereAreMadeAnewBeforeTheNex
     EXPECT_TRUE(r.why.startsWith("«Картофель»: остаток на 10.03.2024 стал бы меньше нуля (-20,000 кг)")) << r.why.toStdString();
     EXPECT_EQ(columnOn(baseFile(paths().NameBase), "SELECT printf('%.3f', \"Qty\") FROM \"Остатки_Склада\" WHERE \"KodProd\" = 1"), QStringList{"100.000"});
 }
+
+// A run that only reads ends with what its check found kept in the stamp: the next start does
+// not read the pages again, and still makes the closes anew before its first posting.
+TEST_F(LedgerTest, ClosesFoundApartByARunThatOnlyReadAreMadeByTheNextOneWithoutAWholeRead)
+{
+    if (onServer()) GTEST_SKIP() << "a server's ledger is changed by the program only";
+    const QString file = baseFile(paths().NameBase);
+    post(doc("Приход", "1", 1, {{1, 100, 2000.0, {}}}));
+    post(doc("Приход", "2", 2, {{1, 50, 1500.0, {}}}));
+    db::engine::Forget_Later_Checks();
+    execOn(file, {"UPDATE \"Склад\" SET \"Qty\" = 5 WHERE \"Doc\" = 'Приход 2'"}); // 105 kg by the ledger
+    db::engine::Check_Later(file); // a start that reads and ends without writing, as the program ends
+    db::engine::Finish_Later_Checks();
+    db::Init_DB();
+    db::engine::Stamp_Checked_Bases();
+    db::engine::Forget_Later_Checks();
+    openAll(); // the next start
+    EXPECT_FALSE(db::engine::Read_Whole(file));
+    const store::Result r = store::Post(doc("Расход", "3", 10, {{1, -120, std::nullopt, {}}}));
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(r.why.startsWith("«Картофель»: остаток на 10.03.2024 стал бы меньше нуля (-15,000 кг)")) << r.why.toStdString();
+    EXPECT_EQ(columnOn(file, "SELECT printf('%.3f', \"Qty\") FROM \"Остатки_Склада\" WHERE \"KodProd\" = 1"), QStringList{"105.000"});
+}
