@@ -22,9 +22,9 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
 . "$here/bench/bench_bases.sh"
 
-ms_of() { # runs "$@" once, prints its milliseconds
+ms_of() { # runs "$@" once, prints its milliseconds; a run that fails is marked for its row
     t0=$(now)
-    "$@" >/dev/null 2>&1 || true
+    "$@" >/dev/null 2>"$work/said" || { echo "$*: $(head -c 300 "$work/said")" >> "$work/failed"; }
     t1=$(now)
     echo $(( (t1 - t0) / 1000000 ))
 }
@@ -42,8 +42,14 @@ timed_n() { # the median of $1 runs of the rest
 }
 timed() { timed_n "$rounds" "$@"; }
 
-# A row: what, ours, floor (or -), and the growth over the demo's figure kept under key.
+# A row: what, ours, floor (or -), and the growth over the demo's figure kept under key. A row
+# whose runs failed says so, with the first failure, instead of a figure.
 report() {
+    if [ -s "$work/failed" ]; then
+        printf '| %-44s | FAILED: %s\n' "$1" "$(head -n 1 "$work/failed" | cut -c1-160)"
+        : > "$work/failed"
+        return
+    fi
     key=$(echo "$4" | tr -c 'a-z0-9\n' '_')
     if [ "$5" -eq 0 ]; then eval "base_$key=$2"; fi
     eval "was=\${base_$key:-$2}"
@@ -61,6 +67,8 @@ report() {
 fill_store() { # $1: costing base file, $2: years
     sqlite3 "$1" "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; BEGIN;
         UPDATE Menu SET \"Порции\" = 120 WHERE Date = '15.01.2024';
+        UPDATE Menu SET NameMenu = 'Обед' WHERE Date = '15.01.2024' AND NameMenu = 'Основное меню';
+        UPDATE \"Пищевая_Ценность_Меню\" SET NameMenu = 'Обед' WHERE Date = '15.01.2024' AND NameMenu = 'Основное меню';
         INSERT INTO Menu (KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, Date, ID_Real, NameMenu, Code_Dish, \"Порции\")
             WITH RECURSIVE d(i) AS (SELECT 16 UNION ALL SELECT i + 1 FROM d WHERE i < 28)
             SELECT KodProd, Out, NameBl, Kol, Price, Brutto, Netto, SN, FN, BaseName, printf('%02d.01.2024', d.i), ID_Real, NameMenu, Code_Dish, \"Порции\"
@@ -114,8 +122,8 @@ for rows in ${SIZES:-0 1100000 11000000}; do
     printf '|   %-42s | %6s ms |\n' "its first run (pages read whole)" "$first"
 
     # The saved menus of one day: what a schedule asks before the day's documents.
-    ours=$(timed "$bin/trapezar-cli" --dir "$bases" menus --from 15.01.2014)
-    floor=$(timed sqlite3 "$db" "SELECT Date, ID_Real, NameMenu, count(*), sum(Price) FROM Menu WHERE Date = '15.01.2014' GROUP BY Date, ID_Real, NameMenu")
+    ours=$(timed "$bin/trapezar-cli" --dir "$bases" menus --from 15.01.2024)
+    floor=$(timed sqlite3 "$db" "SELECT Date, ID_Real, NameMenu, count(*), sum(Price) FROM Menu WHERE Date = '15.01.2024' GROUP BY Date, ID_Real, NameMenu")
     report "menus of a day, $size" "$ours" "$floor" menus "$rows"
 
     # A costing registered beside its earlier ones; the floor reads the dish's lines and

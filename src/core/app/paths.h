@@ -29,6 +29,7 @@ struct Paths {
     // Bases_Dir/Shablon_Folder/name, whether it is there or not.
     QString ownTemplateFile(const QString& name) const;
     QString Shipped_Templates; // <program>/../share/trapezar/templates; empty: none
+    QString Shipped_Norms;     // <program>/../share/trapezar/norms: the food norms in force
 };
 
 // The values in force for this run.

@@ -244,6 +244,9 @@ const Columns& products()
                      {"Out", Type::Double}};
         for (const char* n : lists) cols.append({n, Type::Text, 255});
         for (const char* n : losses) cols.append({n, Type::Double});
+        // Not allowed in children's food: the rule that says so ("СанПиН 2.3/2.4.3590-20,
+        // приложение 6"); empty: allowed.
+        cols.append({ForbiddenForChildren, Type::Text, 255, true, false, true});
         return cols;
     }();
     return c;
@@ -281,6 +284,44 @@ const Columns& storeLedger()
 const Columns& storeCloses()
 {
     static const Columns c{{"ID", Type::Counter}, {"Store", Type::Long}, {"KodProd", Type::Long}, {"Month", Type::Text, 7}, {"Qty", Type::Double}};
+    return c;
+}
+
+const Columns& norms()
+{
+    // Dates as yyyy-mm-dd; "До" empty: in force until a later version.
+    static const Columns c{{"ID", Type::Counter},          {"Нормы", Type::Text, 255},    {"С", Type::Text, 10},       {"До", Type::Text, 10},
+                           {"Раздел", Type::Text, 100},     {"Показатель", Type::Text, 100}, {"Единица", Type::Text, 20}, {"Группа", Type::Text, 50},
+                           {"Нижняя", Type::Double},        {"Верхняя", Type::Double},      {"Порядок", Type::Long}};
+    return c;
+}
+
+const Columns& cycles()
+{
+    static const Columns c{{"ID", Type::Counter},      {"ID_Real", Type::Long},     {"Название", Type::Text, 255}, {"Группа", Type::Text, 50},
+                           {"Сезон", Type::Text, 50},  {"Дней", Type::Long},        {"Суффикс", Type::Text, 20},   {"Школа", Type::Text, 255},
+                           {"Утвердил", Type::Text, 255}, {"Должность", Type::Text, 255}, {"Утверждено", Type::Text, 10}};
+    return c;
+}
+
+const Columns& cycleDishes()
+{
+    static const Columns c{{"ID", Type::Counter},       {"ID_Real", Type::Long},       {"Цикл", Type::Long},      {"День", Type::Long},
+                           {"Прием", Type::Text, 50},    {"Раздел", Type::Text, 50},     {"База", Type::Text, 255}, {"Номер", Type::Text, 50},
+                           {"Блюдо", Type::Text, 255},   {"Выход", Type::Text, 50},      {"Порядок", Type::Long}};
+    return c;
+}
+
+const Columns& cycleDays()
+{
+    // A school day the cycle serves: the cycle's day on it (0: nothing served that day).
+    static const Columns c{{"ID", Type::Counter}, {"ID_Real", Type::Long}, {"Цикл", Type::Long}, {"Дата", Type::Text, 10}, {"День", Type::Long}};
+    return c;
+}
+
+const Columns& holidays()
+{
+    static const Columns c{{"ID", Type::Counter}, {"Дата", Type::Text, 10}, {"Примечание", Type::Text, 255}};
     return c;
 }
 
@@ -354,7 +395,12 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
                {QStringLiteral("Store"), QStringLiteral("Date")},
                {QStringLiteral("Store"), QStringLiteral("Doc")}}},
              {QString::fromUtf8(StoreJournalTable), storeJournal(), {}, {{QStringLiteral("Store")}}},
-             {QString::fromUtf8(StoreClosesTable), storeCloses(), {}, {{QStringLiteral("Store"), QStringLiteral("KodProd"), QStringLiteral("Month")}}}};
+             {QString::fromUtf8(StoreClosesTable), storeCloses(), {}, {{QStringLiteral("Store"), QStringLiteral("KodProd"), QStringLiteral("Month")}}},
+             {QString::fromUtf8(NormsTable), norms(), {}, {{QStringLiteral("С")}}},
+             {QString::fromUtf8(CyclesTable), cycles(), {}, {{QStringLiteral("ID_Real")}}},
+             {QString::fromUtf8(CycleDishesTable), cycleDishes(), {}, {{QStringLiteral("Цикл"), QStringLiteral("День")}}},
+             {QString::fromUtf8(CycleDaysTable), cycleDays(), {}, {{QStringLiteral("Цикл"), QStringLiteral("Дата")}, {QStringLiteral("Дата")}}},
+             {QString::fromUtf8(HolidaysTable), holidays(), {}, {{QStringLiteral("Дата")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});
@@ -465,7 +511,8 @@ QString Store_Closes_Disagree()
 
 bool madeByTheProgram(const QString& table)
 {
-    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable, StoreTable, StoreJournalTable, StoreClosesTable})
+    for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable, StoreTable, StoreJournalTable,
+                            StoreClosesTable, NormsTable, CyclesTable, CycleDishesTable, CycleDaysTable, HolidaysTable})
         if (table == QString::fromUtf8(own)) return true;
     return false;
 }

@@ -89,6 +89,8 @@ QStringList earlierIndexNames(const QString& table, const QStringList& columns, 
 const Columns& calcRegister();
 // Product base (connection 2).
 const Columns& products();
+// The products' column naming the rule that keeps a product out of children's food.
+inline constexpr const char* ForbiddenForChildren = "Запрет_Детям";
 // The composition per 100 g of a product's edible part, keyed by the product's code.
 inline constexpr const char* NutritionTable = "Состав_Продуктов";
 const Columns& nutrition();
@@ -104,6 +106,15 @@ inline constexpr const char* StoreJournalTable = "Журнал_Склада";
 // the posting's transaction so that a posting reads a month of the ledger, not its years;
 // made anew from the ledger, which stays the truth, whenever they disagree.
 inline constexpr const char* StoreClosesTable = "Остатки_Склада";
+// The food norms in force, by the day they apply from: a row per figure of a version (a section,
+// an indicator, its unit, an age group, the band's low and high ends).
+inline constexpr const char* NormsTable = "Нормы_Питания";
+// A school's cycle menus: the cycle, its dishes by cycle day and meal, the school days it is
+// laid on (a day moved or replaced kept as its own row), and the holidays and breaks skipped.
+inline constexpr const char* CyclesTable = "Циклы_Меню";
+inline constexpr const char* CycleDishesTable = "Цикл_Блюда";
+inline constexpr const char* CycleDaysTable = "Цикл_Календарь";
+inline constexpr const char* HolidaysTable = "Выходные_Дни";
 // The statements that make every month close anew from the ledger, on either engine.
 QStringList Store_Closes_From_Ledger();
 // A query that gives a row where the closes kept and the ledger disagree (none: they agree).

@@ -72,6 +72,7 @@ void Load_Paths(const QString& programDir)
 {
     Paths& p = paths();
     p.Shipped_Templates = Shared_Data_Dir(programDir) + QStringLiteral("/templates");
+    p.Shipped_Norms = Shared_Data_Dir(programDir) + QStringLiteral("/norms");
     QString defBases = programDir + (programDir.endsWith(QLatin1Char('/')) ? QStringLiteral("TP_Bases")
                                                                              : QStringLiteral("/TP_Bases"));
     // An installed program's folder is no place a user writes to.

@@ -46,7 +46,8 @@ TEST_F(SchemaTest, EmptyBasesHoldEveryTableUnderTheNamesInForce)
     makeBases();
     const QString costing = baseFile(paths().NameBase);
     EXPECT_EQ(tablesOf(costing).join(","),
-              "Накладные,dt102,dt103,dt101,dt105,Menu,Реестр_Калькуляций,История_Цен,Пищевая_Ценность_Меню,Довольствующиеся,Склад,Журнал_Склада,Остатки_Склада");
+              "Накладные,dt102,dt103,dt101,dt105,Menu,Реестр_Калькуляций,История_Цен,Пищевая_Ценность_Меню,Довольствующиеся,Склад,Журнал_Склада,Остатки_Склада,"
+              "Нормы_Питания,Циклы_Меню,Цикл_Блюда,Цикл_Календарь,Выходные_Дни");
     EXPECT_EQ(columnsOf(costing, "dt102"), counted("ID INTEGER, KodProd INTEGER, ID_Sel INTEGER, ID_Real INTEGER, Kol REAL, "
                                                    "Price REAL, Nac REAL, Date DATETIME, EdI INTEGER"));
     // Tables without a counter get the hidden key, after their own columns.
@@ -59,8 +60,8 @@ TEST_F(SchemaTest, EmptyBasesHoldEveryTableUnderTheNamesInForce)
     const QString products = baseFile(paths().dbProd);
     const QString prodCols = columnsOf(products, "dt010");
     EXPECT_TRUE(prodCols.startsWith("Код INTEGER, Имя TEXT, Имя2 TEXT, l72 INTEGER, Out REAL, Список1 TEXT"));
-    EXPECT_TRUE(prodCols.endsWith("Потери11 REAL, Потери12 REAL, _rowid_ INTEGER"));
-    EXPECT_EQ(prodCols.count(", ") + 1, 5 + 24 + 1);
+    EXPECT_TRUE(prodCols.endsWith("Потери11 REAL, Потери12 REAL, Запрет_Детям TEXT, _rowid_ INTEGER"));
+    EXPECT_EQ(prodCols.count(", ") + 1, 5 + 24 + 1 + 1);
     EXPECT_EQ(columnsOf(baseFile(paths().NameBlBase), "Base_ID"), counted("ID INTEGER, BD_Name TEXT, BD_Table TEXT"));
 }
 

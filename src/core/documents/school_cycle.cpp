@@ -1,0 +1,207 @@
+#include "core/documents/school_cycle.h"
+
+#include "core/app/helpers.h"
+#include "core/app/paths.h"
+#include "core/app/spreadsheet.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <optional>
+
+namespace docs {
+
+namespace {
+
+double rounded(double v) { return std::round(v * 100) / 100; }
+
+// A workbook from a template, written cell by cell, saved as file.
+class Sheet {
+public:
+    Sheet(const QString& templateName, QString* why) : m_why(why)
+    {
+        const QString source = paths().templateFile(templateName);
+        if (!QFileInfo(source).isFile()) {
+            *why = QStringLiteral("нет шаблона ") + source;
+            return;
+        }
+        m_app = Application();
+        if (!m_app) {
+            *why = QStringLiteral("не запущена программа для таблиц");
+            return;
+        }
+        Failure f;
+        m_open = m_app->Open(source, &f);
+        if (!m_open) *why = f.description;
+    }
+    ~Sheet()
+    {
+        if (m_app) m_app->Discard();
+    }
+    bool open() const { return m_open; }
+    void put(int row, int col, const QVariant& v)
+    {
+        if (m_ok && !m_app->Cells_Value(row, QString::number(col), v, &m_failure)) m_ok = false;
+    }
+    void number(int row, int col, double v, const QString& code)
+    {
+        put(row, col, v);
+        if (m_ok && !m_app->Cells_Plain_Format(row, QString::number(col), code, &m_failure)) m_ok = false;
+    }
+    void bold(int row, int col)
+    {
+        if (m_ok && !m_app->Cells_Bold(row, QString::number(col), true, &m_failure)) m_ok = false;
+    }
+    bool save(const QString& file, const QString& title)
+    {
+        if (m_ok) m_app->Set_Title(title, &m_failure);
+        if (m_ok && !m_app->Save_As(file, &m_failure)) m_ok = false;
+        if (!m_ok) *m_why = m_failure.description;
+        return m_ok;
+    }
+
+private:
+    QString* m_why;
+    Spreadsheet* m_app = nullptr;
+    bool m_open = false, m_ok = true;
+    Failure m_failure;
+};
+
+// Sums of a meal or a day; a figure unknown in any dish is unknown in the sum.
+struct Sums {
+    double grams = 0;
+    bool gramsKnown = true;
+    nutrition::Values values{};
+    std::array<bool, nutrition::Count> known;
+    Sums() { known.fill(true); }
+    void add(const Sums& o)
+    {
+        grams += o.grams;
+        gramsKnown = gramsKnown && o.gramsKnown;
+        for (int k = 0; k < nutrition::Count; ++k) {
+            values[k] += o.values[k];
+            known[k] = known[k] && o.known[k];
+        }
+    }
+};
+
+const nutrition::Nutrient Shown[] = {nutrition::Proteins, nutrition::Fats, nutrition::Carbs, nutrition::Energy}; // G to J
+
+} // namespace
+
+QString Typical_Menu_File_Name(int year, const QString& suffix)
+{
+    return QStringLiteral("tm") + QString::number(year) + QLatin1Char('-') + (suffix.isEmpty() ? QStringLiteral("sm") : suffix) + QStringLiteral(".xlsx");
+}
+
+QString Meal_Calendar_File_Name(int year, const QString& suffix)
+{
+    const bool usual = suffix.isEmpty() || suffix == QLatin1String("sm");
+    return QStringLiteral("kp") + QString::number(year) + (usual ? QString() : QLatin1Char('-') + suffix) + QStringLiteral(".xlsx");
+}
+
+bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::Lookup& facts, int daysPerWeek, QString* why)
+{
+    bool any = false;
+    for (const cycle::Day& d : c.days) any = any || !d.dishes.isEmpty();
+    if (!any) return *why = QStringLiteral("в цикле «") + c.name + QStringLiteral("» нет блюд"), false;
+    Sheet s(QStringLiteral("tm.xlt"), why);
+    if (!s.open()) return false;
+    const int perWeek = daysPerWeek == 6 ? 6 : 5;
+    s.put(1, 1, QStringLiteral("Школа"));
+    if (!c.school.isEmpty()) s.put(1, 3, c.school);
+    s.put(1, 6, QStringLiteral("Утвердил:"));
+    s.put(1, 7, QStringLiteral("должность"));
+    if (!c.position.isEmpty()) s.put(1, 8, c.position);
+    s.put(2, 1, QStringLiteral("Типовое примерное меню приготавливаемых блюд"));
+    s.put(2, 7, QStringLiteral("фамилия"));
+    if (!c.approver.isEmpty()) s.put(2, 8, c.approver);
+    s.put(3, 1, QStringLiteral("Возрастная категория"));
+    s.put(3, 5, c.group);
+    s.put(3, 7, QStringLiteral("дата"));
+    if (c.approved.isValid()) {
+        s.number(3, 8, c.approved.day(), QStringLiteral("0"));
+        s.number(3, 9, c.approved.month(), QStringLiteral("0"));
+        s.number(3, 10, c.approved.year(), QStringLiteral("0"));
+    }
+    s.put(4, 8, QStringLiteral("день"));
+    s.put(4, 9, QStringLiteral("месяц"));
+    s.put(4, 10, QStringLiteral("год"));
+    const char* const captions[] = {"Неделя", "День недели", "Прием пищи", "Раздел меню", "Блюда",      "Вес блюда, г",
+                                    "Белки",  "Жиры",        "Углеводы",   "Калорийность", "№ рецептуры", "Цена"};
+    for (int col = 1; col <= 12; ++col) {
+        s.put(5, col, QString::fromUtf8(captions[col - 1]));
+        s.bold(5, col);
+    }
+    auto sumsRow = [&](int row, const Sums& sum) {
+        if (sum.gramsKnown) s.number(row, 6, rounded(sum.grams), QStringLiteral("0.00"));
+        for (int i = 0; i < 4; ++i)
+            if (sum.known[Shown[i]]) s.number(row, 7 + i, rounded(sum.values[Shown[i]]), QStringLiteral("0.00"));
+    };
+    int row = 6;
+    for (const cycle::Day& d : c.days) {
+        if (d.dishes.isEmpty()) continue;
+        s.number(row, 1, (d.number - 1) / perWeek + 1, QStringLiteral("0"));
+        s.number(row, 2, (d.number - 1) % perWeek + 1, QStringLiteral("0"));
+        Sums day;
+        for (const QString& meal : cycle::Meals()) {
+            bool first = true;
+            Sums sums;
+            for (const cycle::Dish& x : d.dishes) {
+                if (x.meal != meal) continue;
+                if (first) s.put(row, 3, meal);
+                first = false;
+                s.put(row, 4, x.section);
+                s.put(row, 5, x.name);
+                const std::optional<cycle::Facts> f = facts(x);
+                Sums one;
+                one.gramsKnown = f && f->gramsKnown;
+                if (one.gramsKnown) one.grams = f->grams;
+                for (int k = 0; k < nutrition::Count; ++k) {
+                    one.known[k] = f && f->values.missing.isEmpty() && f->values.known(nutrition::Nutrient(k));
+                    if (f) one.values[k] = f->values.values[k];
+                }
+                sumsRow(row, one);
+                if (!x.code.isEmpty()) s.put(row, 11, x.code);
+                sums.add(one);
+                ++row;
+            }
+            if (first) continue;
+            s.put(row, 4, QStringLiteral("итого"));
+            sumsRow(row, sums);
+            day.add(sums);
+            ++row;
+        }
+        s.put(row, 3, QStringLiteral("Итого за день:"));
+        sumsRow(row, day);
+        ++row;
+    }
+    return s.save(file, QStringLiteral("Типовое меню"));
+}
+
+bool Save_Meal_Calendar(const QString& file, const QString& school, int year, const QList<QPair<QDate, int>>& laid, QString* why)
+{
+    Sheet s(QStringLiteral("kp.xlt"), why);
+    if (!s.open()) return false;
+    s.put(1, 1, QStringLiteral("Школа"));
+    if (!school.isEmpty()) s.put(1, 2, school);
+    s.put(1, 12, QStringLiteral("Календарь питания"));
+    s.put(1, 29, QStringLiteral("Год"));
+    s.number(1, 30, year, QStringLiteral("0"));
+    s.put(3, 1, QStringLiteral("Месяц"));
+    for (int d = 1; d <= 31; ++d) s.number(3, 1 + d, d, QStringLiteral("0"));
+    const int months[] = {1, 2, 3, 4, 5, 6, 9, 10, 11, 12};
+    const char* const names[] = {"январь", "февраль", "март", "апрель", "май", "июнь", "сентябрь", "октябрь", "ноябрь", "декабрь"};
+    QHash<int, int> rowOf;
+    for (int i = 0; i < 10; ++i) {
+        s.put(4 + i, 1, QString::fromUtf8(names[i]));
+        rowOf.insert(months[i], 4 + i);
+    }
+    for (const auto& [date, day] : laid) {
+        if (date.year() != year || day < 1 || !rowOf.contains(date.month())) continue;
+        s.number(rowOf[date.month()], 1 + date.day(), day, QStringLiteral("0"));
+    }
+    return s.save(file, QStringLiteral("Календарь питания"));
+}
+
+} // namespace docs
