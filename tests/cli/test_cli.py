@@ -706,3 +706,76 @@ class KeptOfficeTest(CliCase):
             self.assertLess(time.time(), deadline, "the kept office outlives its idle time")
             time.sleep(0.5)
 
+
+
+class CycleTest(CliCase):
+    """A school's cycle read from a table, laid on November 2026 (the 4th a holiday), checked,
+    and published as the site's typical menu and calendar, read back cell by cell."""
+
+    def cells(self, path, merged=False):
+        args = ["/usr/bin/python3", READ_XLSX, path] + (["--merged"] if merged else [])
+        return json.loads(subprocess.run(args, capture_output=True, text=True, check=True).stdout)
+
+    def test_a_cycle_is_laid_checked_and_published_as_the_tm_and_kp_files(self):
+        table = os.path.join(self.home, "cycle.csv")
+        with open(table, "w", encoding="utf-8", newline="") as f:
+            csv.writer(f, delimiter=";").writerows([
+                ["День", "Прием пищи", "Раздел", "База", "Номер", "Блюдо", "Выход"],
+                ["1", "Завтрак", "гор.блюдо", "Сборник рецептур блюд", "", "Каша гречневая рассыпчатая", "200"],
+                ["1", "Обед", "1 блюдо", "Сборник рецептур блюд", "", "Борщ", "250"],
+                ["1", "Обед", "3 блюдо", "Сборник рецептур блюд", "", "Компот из сухофруктов", "200"],
+                ["2", "Завтрак", "гор.блюдо", "Фирменные блюда", "", "Сырники со сметаной", "150"],
+                ["2", "Обед", "1 блюдо", "Сборник рецептур блюд", "", "Суп картофельный", "250"]])
+        bad = os.path.join(self.home, "bad.csv")
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write("День;Прием пищи;Раздел;База;Блюдо;Выход\n3;Обед;1 блюдо;Сборник рецептур блюд;Борщ;250\n")
+        r = self.cli("cycle", "--name", "Основное", "--point", "1", "--import", bad, "--group", "7-11 лет", "--length", "2")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("строка 2: день «3» не от 1 до 2", r.stderr)
+        r = self.cli("cycle", "--name", "Основное", "--point", "1", "--check")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("у точки «Столовая №1» нет цикла «Основное»", r.stderr)
+
+        r = self.cli("cycle", "--name", "Основное", "--point", "1", "--import", table, "--group", "7-11 лет", "--length", "2")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.strip(), "Цикл «Основное»: дней 2, блюд 5")
+        out = os.path.join(self.home, "food")
+        os.makedirs(out)
+        r = self.cli("cycle", "--name", "основное", "--point", "Столовая №1", "--lay", "--from", "02.11.2026", "--to", "09.11.2026",
+                     "--holidays", "04.11.2026", "--check", "--date", "15.11.2026", "--tm", out, "--kp", out, "--year", "2026")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        # Monday the 2nd to Monday the 9th: the holiday and the weekend skipped, the cycle round again.
+        self.assertEqual(lines[:5], ["02.11.2026\tдень 1", "03.11.2026\tдень 2", "05.11.2026\tдень 1", "06.11.2026\tдень 2", "09.11.2026\tдень 1"])
+        self.assertIn(os.path.join(out, "tm2026-sm.xlsx"), lines)
+        self.assertIn(os.path.join(out, "kp2026.xlsx"), lines)
+
+        tm = self.cells(os.path.join(out, "tm2026-sm.xlsx"))
+        value = lambda ref: tm.get(ref, {}).get("value")
+        self.assertEqual([value(c) for c in ("A1", "F1", "G1", "A2", "G2", "A3", "E3", "G3", "H4", "I4", "J4")],
+                         ["Школа", "Утвердил:", "должность", "Типовое примерное меню приготавливаемых блюд", "фамилия",
+                          "Возрастная категория", "7-11 лет", "дата", "день", "месяц", "год"])
+        self.assertEqual([value(c + "5") for c in "ABCDEFGHIJKL"],
+                         ["Неделя", "День недели", "Прием пищи", "Раздел меню", "Блюда", "Вес блюда, г", "Белки", "Жиры", "Углеводы",
+                          "Калорийность", "№ рецептуры", "Цена"])
+        self.assertEqual(self.cells(os.path.join(out, "tm2026-sm.xlsx"), merged=True), ["C1:E1", "H1:K1", "H2:K2"])
+        # Day 1: week 1, weekday 1; breakfast, its total, lunch of two, its total, the day's total.
+        self.assertEqual([value(r) for r in ("A6", "B6", "C6", "D6", "E6", "F6")], [1, 1, "Завтрак", "гор.блюдо", "Каша гречневая рассыпчатая", 200])
+        self.assertEqual(tm["F6"]["format"], "0.00")
+        self.assertEqual([value("D7"), value("F7")], ["итого", 200])
+        self.assertEqual([value("C8"), value("E8"), value("F8"), value("C9"), value("E9"), value("F9")],
+                         ["Обед", "Борщ", 250, None, "Компот из сухофруктов", 200])
+        self.assertEqual([value("D10"), value("F10"), value("C11"), value("F11")], ["итого", 450, "Итого за день:", 650])
+        self.assertEqual([value("A12"), value("B12"), value("E12")], [1, 2, "Сырники со сметаной"])
+        # A dish whose products lack their composition leaves its figures empty, never 0.
+        self.assertIsNone(value("G6"))
+
+        kp = self.cells(os.path.join(out, "kp2026.xlsx"))
+        value = lambda ref: kp.get(ref, {}).get("value")
+        self.assertEqual([value(c) for c in ("A1", "B1", "L1", "AC1", "AD1", "A3", "B3", "AF3")],
+                         ["Школа", "Столовая №1", "Календарь питания", "Год", 2026, "Месяц", 1, 31])
+        self.assertEqual([value("A%d" % r) for r in range(4, 14)],
+                         ["январь", "февраль", "март", "апрель", "май", "июнь", "сентябрь", "октябрь", "ноябрь", "декабрь"])
+        # November's row: the 2nd in C, the 3rd in D; the 4th (E) a holiday, the 7th and 8th a weekend.
+        self.assertEqual([value(c + "12") for c in ("C", "D", "E", "F", "G", "H", "I", "J")], [1, 2, None, 1, 2, None, None, 1])
+        self.assertEqual(self.cells(os.path.join(out, "kp2026.xlsx"), merged=True), ["AD1:AE1", "B1:J1"])

@@ -38,6 +38,7 @@ QList<Synopsis> Synopses();
 // The handlers, a file each.
 int Menus(const Args& a);
 int Cost(const Args& a);
+int Cycle(const Args& a);
 int School(const Args& a);
 int Document(const Args& a); // cards, op1, listing, requisition
 int Balances(const Args& a);
