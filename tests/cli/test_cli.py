@@ -779,3 +779,17 @@ class CycleTest(CliCase):
         # November's row: the 2nd in C, the 3rd in D; the 4th (E) a holiday, the 7th and 8th a weekend.
         self.assertEqual([value(c + "12") for c in ("C", "D", "E", "F", "G", "H", "I", "J")], [1, 2, None, 1, 2, None, None, 1])
         self.assertEqual(self.cells(os.path.join(out, "kp2026.xlsx"), merged=True), ["AD1:AE1", "B1:J1"])
+
+        # The 5th serves day 1: its menu made, a variant a meal, costed and saved as a composed day.
+        r = self.cli("--yes", "cycle", "--name", "Основное", "--point", "1", "--make", "--date", "05.11.2026")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), ["05.11.2026\tЗавтрак\tблюд: 1\tдень цикла 1", "05.11.2026\tОбед\tблюд: 2\tдень цикла 1"])
+        self.assertIn("Не заданы порции: Борщ", r.stderr)
+        listed = self.cli("menus", "--from", "05.11.2026")
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertEqual([line.split("\t")[:4] for line in listed.stdout.splitlines()],
+                         [["05.11.2026", "Столовая №1", "Завтрак", "блюд: 1"], ["05.11.2026", "Столовая №1", "Обед", "блюд: 2"]])
+        # The 7th is a Saturday: nothing laid, nothing made.
+        r = self.cli("cycle", "--name", "Основное", "--point", "1", "--make", "--date", "07.11.2026")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("На 07.11.2026 цикл «Основное» не разложен", r.stderr)

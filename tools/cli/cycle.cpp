@@ -6,6 +6,7 @@
 #include "core/app/helpers.h"
 #include "core/costing/nutrition.h"
 #include "core/documents/school_cycle.h"
+#include "core/model/menu_structures.h"
 #include "core/school/cycle.h"
 
 #include <QDir>
@@ -90,6 +91,9 @@ int number(const Args& a, const QString& option, int low, int high, int otherwis
     return v;
 }
 
+// --day: a cycle day from 1 to length; 0 when not given.
+int number_(const Args& a, int length) { return number(a, QStringLiteral("day"), 1, length, 0); }
+
 QString folderOf(const Args& a, const QString& option)
 {
     const QString folder = a.value(option).trimmed();
@@ -106,8 +110,9 @@ int Cycle(const Args& a)
     if (name.isEmpty()) throw Refused{QStringLiteral("нужен параметр --name (название цикла)")};
     const bool lay = a.has(QStringLiteral("lay")), check = a.has(QStringLiteral("check"));
     const bool tm = a.has(QStringLiteral("tm")), kp = a.has(QStringLiteral("kp"));
-    if (!a.has(QStringLiteral("import")) && !lay && !check && !tm && !kp)
-        throw Refused{QStringLiteral("нужно хотя бы одно из --import, --lay, --check, --tm, --kp")};
+    if (!a.has(QStringLiteral("import")) && !lay && !check && !tm && !kp && !a.has(QStringLiteral("make")))
+        throw Refused{QStringLiteral("нужно хотя бы одно из --import, --lay, --check, --make, --tm, --kp")};
+    if (a.has(QStringLiteral("make")) && !a.has(QStringLiteral("date"))) throw Refused{QStringLiteral("--make: нужен параметр --date (день меню)")};
     // Everything asked is checked before anything is done.
     const QString tmFolder = tm ? folderOf(a, QStringLiteral("tm")) : QString();
     const QString kpFolder = kp ? folderOf(a, QStringLiteral("kp")) : QString();
@@ -163,6 +168,26 @@ int Cycle(const Args& a)
         if (!r.note.isEmpty()) err(r.note);
         for (const QString& f : r.findings) out(f);
         if (r.findings.isEmpty()) out(QStringLiteral("Цикл «") + c->name + QStringLiteral("» соответствует нормам «") + r.norms + QStringLiteral("»"));
+    }
+    if (a.has(QStringLiteral("make"))) {
+        // The day served on the date by the calendar, or the day asked.
+        const QDate day = dateOf(a, QStringLiteral("date"));
+        int number = number_(a, c->length);
+        if (!number) {
+            const QList<QPair<QDate, int>> laid = cycle::Laid(*c, day, day);
+            if (laid.isEmpty() || laid.first().second < 1) {
+                err(QStringLiteral("На ") + shownDate(day) + QStringLiteral(" цикл «") + c->name + QStringLiteral("» не разложен (--lay) и день не задан (--day)"));
+                return NothingToDo;
+            }
+            number = laid.first().second;
+        }
+        Menu menu;
+        const cycle::Made made = cycle::Make_Day(*c, number, day, point.id, menu, true);
+        for (const QString& line : made.said) err(line);
+        if (!made.done) return NoDocument;
+        for (int v = 1; v <= menu.variants.count(); ++v)
+            out(shownDate(day) + QLatin1Char('\t') + menu.variants.names[v - 1] + QStringLiteral("\tблюд: ") +
+                QString::number(menu.rations.ration(v).bludo().Count()) + QStringLiteral("\tдень цикла ") + QString::number(number));
     }
     if (tm || kp) {
         if (!startOffice()) return NoDocument;

@@ -3,7 +3,11 @@
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
+#include "core/costing/costing.h"
 #include "core/costing/recipes.h"
+#include "core/menu/menu_store.h"
+#include "core/model/menu_structures.h"
+#include "core/store/eaters.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
@@ -304,6 +308,65 @@ std::optional<QPair<Cycle, int>> Served_On(qint32 point, const QDate& date)
     const std::optional<Cycle> c = Load(found->first);
     if (!c) return std::nullopt;
     return QPair<Cycle, int>{*c, found->second};
+}
+
+// ---- the day's menu
+
+Made Make_Day(const Cycle& c, int number, const QDate& date, qint32 point, Menu& menu, bool save)
+{
+    Made m;
+    const Day* day = c.day(number);
+    if (!day || day->dishes.isEmpty()) {
+        m.said.append(QStringLiteral("В дне ") + QString::number(number) + QStringLiteral(" цикла «") + c.name + QStringLiteral("» нет блюд"));
+        return m;
+    }
+    QStringList meals;
+    for (const QString& meal : Meals())
+        for (const Dish& x : day->dishes)
+            if (x.meal == meal && !meals.contains(meal)) meals.append(meal);
+    menu.reset(meals);
+    QHash<QString, QString> tables;
+    for (const recipes::DishBase& b : recipes::Dish_Bases())
+        if (!tables.contains(b.title)) tables.insert(b.title, b.table);
+    const QList<eaters::DayGroup> groups = eaters::Day_Groups(date, point);
+    for (int v = 1; v <= meals.size(); ++v) {
+        qint64 fed = 0;
+        for (const eaters::DayGroup& g : groups)
+            if (g.variant.compare(meals[v - 1], Qt::CaseInsensitive) == 0) fed += g.eaters + g.staff;
+        for (const Dish& x : day->dishes) {
+            if (x.meal != meals[v - 1]) continue;
+            const QString table = tables.value(x.base);
+            if (table.isEmpty()) {
+                m.said.append(QStringLiteral("Нет базы блюд «") + x.base + QStringLiteral("» (блюдо «") + x.name + QStringLiteral("»)"));
+                continue;
+            }
+            colBludo& entries = menu.rations.ration(v).bludo();
+            const int before = entries.Count();
+            double out = helpers::Sum_Out(x.out);
+            Add_Bludo_To_Menu(menu, x.name, table, out, v, point, QString());
+            if (entries.Count() == before) {
+                m.said.append(QStringLiteral("Блюдо «") + x.name + QStringLiteral("» не добавлено в меню (") + meals[v - 1] + QLatin1Char(')'));
+                continue;
+            }
+            clsProds& d = entries.Item(entries.Count())->prods();
+            d.Portions = fed > 0 ? int(std::min<qint64>(fed, 1000000000)) : -1;
+            if (fed <= 0) m.said.append(QStringLiteral("Не заданы порции: ") + x.name);
+        }
+    }
+    if (!save) {
+        m.done = true;
+        return m;
+    }
+    m.done = true;
+    for (int v = 1; v <= meals.size(); ++v) {
+        if (menu.rations.ration(v).bludo().Count() == 0) continue;
+        if (!menu_store::Save_Variant(menu, date, point, v)) {
+            m.done = false;
+            m.said.append(QStringLiteral("Меню «") + meals[v - 1] + QStringLiteral("» на ") + date.toString(QStringLiteral("dd.MM.yyyy")) +
+                          QStringLiteral(" не сохранено"));
+        }
+    }
+    return m;
 }
 
 // ---- the check

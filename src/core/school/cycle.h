@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 
+struct Menu;
+
 namespace cycle {
 
 // The meals of a school day, in their order.
@@ -79,6 +81,19 @@ bool Set_Laid_Day(const Cycle& c, const QDate& date, int day, QString* why);
 QList<QPair<QDate, int>> Laid(const Cycle& c, const QDate& from, const QDate& to);
 // The cycle day served on date by any cycle of the point, and the cycle; nothing when none.
 std::optional<QPair<Cycle, int>> Served_On(qint32 point, const QDate& date);
+
+// ---- the day's menu
+
+// The day's menu from day number of the cycle: a variant per meal, named as the meal, each
+// dish costed for point as the menu window costs it (registered), its portions those of the
+// day's eater groups given that meal (none set when no group is). With save, each variant is
+// kept as a composed day is (one already kept that day is replaced only when the user says
+// so). said: what was done and what is missing ("Нет блюда …", "Не заданы порции: …").
+struct Made {
+    bool done = false;
+    QStringList said;
+};
+Made Make_Day(const Cycle& c, int number, const QDate& date, qint32 point, Menu& menu, bool save);
 
 // ---- the check
 

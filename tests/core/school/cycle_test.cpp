@@ -20,6 +20,7 @@
 #include "core/data/schema.h"
 #include "core/school/cycle.h"
 #include "core/school/norms.h"
+#include "core/store/eaters.h"
 
 #include <QFile>
 
@@ -31,7 +32,10 @@ protected:
     {
         MenuBases::SetUp();
         openSmallBases({"bl_001"}, {"Школьные"});
+        pointOfSale("Школа №1");
         unit(1, "кг", 1);
+        price("(1, 1, NULL, 90, NULL, 1), (2, 1, NULL, 600, NULL, 1), (3, 1, NULL, 110, NULL, 1), (4, 1, NULL, 40, NULL, 1), (5, 1, NULL, 300, NULL, 1),"
+              " (6, 1, NULL, 1, NULL, 1)");
         const struct {
             int code;
             const char* name;
@@ -226,8 +230,8 @@ TEST_F(CycleTest, TheNormsAreReplacedByAFileAndTheVersionInForceIsTheOneChecked)
 }
 
 // Laid on November 2026 from the 2nd: the 4th a holiday, Saturdays off unless the school
-// works six days; kept, a day moved, and read back as the day's cycle day.
-TEST_F(CycleTest, TheCycleIsLaidOnSchoolDaysSkippingHolidaysAndSaturdays)
+// works six days; kept, a day moved, read back as the day's cycle day, and the day's menu made from it.
+TEST_F(CycleTest, TheCycleIsLaidOnSchoolDaysSkippingHolidaysAndSaturdaysAndMakesTheDaysMenu)
 {
     cycle::Cycle c = tenDays();
     QString why;
@@ -265,6 +269,25 @@ TEST_F(CycleTest, TheCycleIsLaidOnSchoolDaysSkippingHolidaysAndSaturdays)
     EXPECT_EQ(served->first.id, c.id);
     EXPECT_EQ(served->second, 7);
     EXPECT_FALSE(cycle::Served_On(1, QDate(2026, 11, 4)));
+
+    // The day's menu from the cycle: a variant a meal, each dish at the cycle's output, the
+    // lunch's portions those of the group given it; the breakfast's unset and said.
+    ASSERT_TRUE(eaters::Save_Day_Groups(QDate(2026, 11, 5), 1, {{"Дети (7-11 лет)", "Обед", 25, 2, 0}}, &why)) << why.toStdString();
+    Menu day;
+    const cycle::Made made = cycle::Make_Day(c, 3, QDate(2026, 11, 5), 1, day, false);
+    ASSERT_TRUE(made.done) << made.said.join("; ").toStdString();
+    EXPECT_EQ(day.variants.names, (QStringList{"Завтрак", "Обед"}));
+    ASSERT_EQ(day.rations.ration(1).bludo().Count(), 1);
+    ASSERT_EQ(day.rations.ration(2).bludo().Count(), 2);
+    const clsProds& porridge = day.rations.ration(1).bludo().Item(1)->prods();
+    EXPECT_EQ(porridge.out, "300");
+    EXPECT_EQ(porridge.Portions, -1);
+    EXPECT_EQ(day.rations.ration(2).bludo().Item(1)->prods().Portions, 27);
+    EXPECT_EQ(made.said, QStringList{"Не заданы порции: Каша гречневая"});
+    // 300 g of porridge is 120 g of buckwheat at 90 a kg.
+    double cost = 0;
+    for (const BludoRef& l : day.lines.at(porridge.ID.toInt())) cost += l->prods().En;
+    EXPECT_NEAR(cost, 10.8, 1e-9);
 
     // A cycle with a fault is not kept, and says each one.
     cycle::Cycle wrong = tenDays();
