@@ -742,7 +742,8 @@ class CycleTest(CliCase):
         out = os.path.join(self.home, "food")
         os.makedirs(out)
         r = self.cli("cycle", "--name", "основное", "--point", "Столовая №1", "--lay", "--from", "02.11.2026", "--to", "09.11.2026",
-                     "--holidays", "04.11.2026", "--check", "--date", "15.11.2026", "--tm", out, "--kp", out, "--year", "2026")
+                     "--holidays", "04.11.2026", "--check", "--date", "15.11.2026", "--report", os.path.join(out, "проверка.xlsx"),
+                     "--tm", out, "--kp", out, "--year", "2026")
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = r.stdout.splitlines()
         # Monday the 2nd to Monday the 9th: the holiday and the weekend skipped, the cycle round again.
@@ -779,6 +780,28 @@ class CycleTest(CliCase):
         # November's row: the 2nd in C, the 3rd in D; the 4th (E) a holiday, the 7th and 8th a weekend.
         self.assertEqual([value(c + "12") for c in ("C", "D", "E", "F", "G", "H", "I", "J")], [1, 2, None, 1, 2, None, None, 1])
         self.assertEqual(self.cells(os.path.join(out, "kp2026.xlsx"), merged=True), ["AD1:AE1", "B1:J1"])
+
+        # The check for the supervisor: the summary, then a sheet a day.
+        book = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, os.path.join(out, "проверка.xlsx"), "--all"], capture_output=True,
+                                         text=True, check=True).stdout)
+        self.assertEqual(book["sheets"], ["Итог", "День 1", "День 2"])
+        summary = {k: v["value"] for k, v in book["cells"]["Итог"].items()}
+        self.assertEqual(summary["A1"], "Проверка цикличного меню «Основное»")
+        self.assertEqual([summary["A2"], summary["B2"], summary["A5"], summary["B5"]], ["Возрастная группа", "7-11 лет", "Нормы", "СанПиН 2.3/2.4.3590-20"])
+        findings = [line for line in lines if line.startswith("День ")]
+        for f in findings:
+            self.assertIn(f, summary.values())
+        day = {k: v["value"] for k, v in book["cells"]["День 1"].items()}
+        self.assertEqual([day["A1"], day["A3"], day["B3"]], ["День 1 цикла «Основное»", "Завтрак", "доля энергии, %"])
+        # The demo's porridge has a product without composition: named, and its figures unknown, never 0;
+        # its proteins' norm is breakfast's 20–25 % of 77 g.
+        self.assertTrue(str(day["A4"]).startswith("нет состава: "), day["A4"])
+        self.assertEqual([day[c + "5"] for c in "ABCDE"], ["Показатель", "Норма", "Значение", "Отклонение, %", "Оценка"])
+        self.assertEqual([day["A6"], day["B6"], day.get("C6"), day["E6"]], ["Белки, г", "15,40–19,25", None, "не известно"])
+        r = self.cli("cycle", "--name", "Основное", "--point", "1", "--check", "--date", "15.11.2026", "--report", os.path.join(out, "проверка.pdf"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(os.path.join(out, "проверка.pdf"), "rb") as f:
+            self.assertEqual(f.read(5), b"%PDF-")
 
         # The 5th serves day 1: its menu made, a variant a meal, costed and saved as a composed day.
         r = self.cli("--yes", "cycle", "--name", "Основное", "--point", "1", "--make", "--date", "05.11.2026")

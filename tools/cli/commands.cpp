@@ -32,12 +32,13 @@ const QList<Command>& Commands()
          {"date", "point"}, {"json"}, 0, Balances},
         {"cycle",
          "--name НАЗВАНИЕ --point ТОЧКА [--import ФАЙЛ --group ГРУППА [--season СЕЗОН] [--length ДНЕЙ] [--suffix СУФФИКС]] "
-         "[--lay --from ДАТА --to ДАТА [--first ДЕНЬ] [--holidays ДАТЫ]] [--check] [--make [--day ДЕНЬ]] [--date ДАТА] [--tm ПАПКА] [--kp ПАПКА --year ГОД]",
+         "[--lay --from ДАТА --to ДАТА [--first ДЕНЬ] [--holidays ДАТЫ]] [--check [--report ФАЙЛ]] [--make [--day ДЕНЬ]] [--date ДАТА] [--tm ПАПКА] [--kp ПАПКА --year ГОД]",
          "типовое меню школы: дни и блюда из таблицы, раскладка по учебным дням без\n"
-         "выходных и каникул, проверка по нормам питания на --date, меню дня --date\n"
+         "выходных и каникул, проверка по нормам питания на --date (с --report — в\n"
+         "таблицу или PDF: итог и лист на день), меню дня --date\n"
          "из цикла (--make; с --yes заменяет сохранённое), файлы tmГГГГ-sm.xlsx и\n"
          "kpГГГГ.xlsx для сайта школы",
-         {"name", "point", "import", "group", "season", "length", "suffix", "from", "to", "first", "holidays", "date", "day", "tm", "kp", "year"},
+         {"name", "point", "import", "group", "season", "length", "suffix", "from", "to", "first", "holidays", "date", "day", "report", "tm", "kp", "year"},
          {"lay", "check", "make"}, 0, Cycle},
         {"import-compositions", "ФАЙЛ", "состав продуктов из таблицы (CSV, xlsx, ods)", {}, {}, 1, ImportCompositions},
         {"import-recipes", "ФАЙЛ", "рецептуры из таблицы (CSV, xlsx, ods); уже имеющиеся блюда заменяются только с --yes", {}, {}, 1,

@@ -113,6 +113,9 @@ int Cycle(const Args& a)
     if (!a.has(QStringLiteral("import")) && !lay && !check && !tm && !kp && !a.has(QStringLiteral("make")))
         throw Refused{QStringLiteral("нужно хотя бы одно из --import, --lay, --check, --make, --tm, --kp")};
     if (a.has(QStringLiteral("make")) && !a.has(QStringLiteral("date"))) throw Refused{QStringLiteral("--make: нужен параметр --date (день меню)")};
+    if (a.has(QStringLiteral("report")) && !check) throw Refused{QStringLiteral("--report: только с --check")};
+    if (a.has(QStringLiteral("report")) && !QFileInfo(QFileInfo(a.value(QStringLiteral("report"))).absolutePath()).isDir())
+        throw Refused{QStringLiteral("--report: нет папки ") + QFileInfo(a.value(QStringLiteral("report"))).absolutePath()};
     // Everything asked is checked before anything is done.
     const QString tmFolder = tm ? folderOf(a, QStringLiteral("tm")) : QString();
     const QString kpFolder = kp ? folderOf(a, QStringLiteral("kp")) : QString();
@@ -168,6 +171,15 @@ int Cycle(const Args& a)
         if (!r.note.isEmpty()) err(r.note);
         for (const QString& f : r.findings) out(f);
         if (r.findings.isEmpty()) out(QStringLiteral("Цикл «") + c->name + QStringLiteral("» соответствует нормам «") + r.norms + QStringLiteral("»"));
+        if (a.has(QStringLiteral("report"))) {
+            const QString file = a.value(QStringLiteral("report"));
+            if (!startOffice()) return NoDocument;
+            if (!docs::Save_Cycle_Check(file, *c, r, &why)) {
+                err(QStringLiteral("Проверка не сохранена: ") + why);
+                return NoDocument;
+            }
+            out(file);
+        }
     }
     if (a.has(QStringLiteral("make"))) {
         // The day served on the date by the calendar, or the day asked.

@@ -52,6 +52,16 @@ public:
     {
         if (m_ok && !m_app->Cells_Bold(row, QString::number(col), true, &m_failure)) m_ok = false;
     }
+    // A further sheet of the same template, named, taking the writes.
+    bool addSheet(const QString& templateName, const QString& name)
+    {
+        if (m_ok && !m_app->Add_Sheet(paths().templateFile(templateName), name, &m_failure)) m_ok = false;
+        return m_ok;
+    }
+    void name(const QString& sheet)
+    {
+        if (m_ok && !m_app->Name_Sheet(sheet, &m_failure)) m_ok = false;
+    }
     bool save(const QString& file, const QString& title)
     {
         if (m_ok) m_app->Set_Title(title, &m_failure);
@@ -177,6 +187,93 @@ bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::
         ++row;
     }
     return s.save(file, QStringLiteral("Типовое меню"));
+}
+
+namespace {
+QString sideText(cycle::Side s)
+{
+    switch (s) {
+    case cycle::Side::Under: return QStringLiteral("ниже");
+    case cycle::Side::Over: return QStringLiteral("выше");
+    case cycle::Side::Within: return QStringLiteral("в норме");
+    case cycle::Side::Unknown: break;
+    }
+    return QStringLiteral("не известно");
+}
+QString bandOf(const norms::Band& b)
+{
+    if (!b.known()) return QStringLiteral("не задана");
+    return *b.low == *b.high ? cycle::Shown(*b.low) : cycle::Shown(*b.low) + QStringLiteral("–") + cycle::Shown(*b.high);
+}
+// A block of figures from row on: the captions, then a row a figure; the row after it.
+int figureRows(Sheet& s, int row, const QList<cycle::Figure>& figures)
+{
+    const char* const captions[] = {"Показатель", "Норма", "Значение", "Отклонение, %", "Оценка"};
+    for (int c = 0; c < 5; ++c) {
+        s.put(row, c + 1, QString::fromUtf8(captions[c]));
+        s.bold(row, c + 1);
+    }
+    ++row;
+    for (const cycle::Figure& f : figures) {
+        s.put(row, 1, f.indicator + QStringLiteral(", ") + f.unit);
+        s.put(row, 2, bandOf(f.norm));
+        if (f.value) {
+            s.number(row, 3, rounded(*f.value), QStringLiteral("0.00"));
+            if (f.norm.known()) s.number(row, 4, rounded(f.deviation), QStringLiteral("0.00"));
+        }
+        s.put(row, 5, sideText(f.side));
+        if (f.side == cycle::Side::Under || f.side == cycle::Side::Over) s.bold(row, 5);
+        ++row;
+    }
+    return row;
+}
+} // namespace
+
+bool Save_Cycle_Check(const QString& file, const cycle::Cycle& c, const cycle::Report& r, QString* why)
+{
+    Sheet s(QStringLiteral("check.xlt"), why);
+    if (!s.open()) return false;
+    s.name(QStringLiteral("Итог"));
+    s.put(1, 1, QStringLiteral("Проверка цикличного меню «") + c.name + QStringLiteral("»"));
+    s.bold(1, 1);
+    s.put(2, 1, QStringLiteral("Возрастная группа"));
+    s.put(2, 2, c.group);
+    s.put(3, 1, QStringLiteral("Сезон"));
+    s.put(3, 2, c.season);
+    s.put(4, 1, QStringLiteral("Дней в цикле"));
+    s.number(4, 2, c.length, QStringLiteral("0"));
+    s.put(5, 1, QStringLiteral("Нормы"));
+    s.put(5, 2, r.norms);
+    int row = 6;
+    if (!r.note.isEmpty()) s.put(row++, 1, r.note);
+    ++row;
+    s.put(row, 1, QStringLiteral("Средний день цикла"));
+    s.bold(row++, 1);
+    row = figureRows(s, row, r.average) + 1;
+    s.put(row, 1, QStringLiteral("Замечания"));
+    s.bold(row++, 1);
+    if (r.findings.isEmpty()) s.put(row++, 1, QStringLiteral("нет: цикл соответствует нормам"));
+    for (const QString& f : r.findings) s.put(row++, 1, f);
+    for (const cycle::DayCheck& d : r.days) {
+        if (!s.addSheet(QStringLiteral("check.xlt"), QStringLiteral("День ") + QString::number(d.day))) break;
+        s.put(1, 1, QStringLiteral("День ") + QString::number(d.day) + QStringLiteral(" цикла «") + c.name + QStringLiteral("»"));
+        s.bold(1, 1);
+        int at = 3;
+        for (const cycle::MealCheck& m : d.meals) {
+            s.put(at, 1, m.meal);
+            s.bold(at, 1);
+            s.put(at, 2, QStringLiteral("доля энергии, %"));
+            s.number(at, 3, rounded(m.energyShare), QStringLiteral("0.00"));
+            s.put(at, 4, bandOf(m.shareBand));
+            s.put(at, 5, sideText(m.shareSide));
+            if (!m.missing.isEmpty()) s.put(at + 1, 1, QStringLiteral("нет состава: ") + m.missing.join(QStringLiteral(", ")));
+            at = figureRows(s, at + (m.missing.isEmpty() ? 1 : 2), m.figures) + 1;
+        }
+        s.put(at, 1, QStringLiteral("За день"));
+        s.bold(at, 1);
+        figureRows(s, at + 1, d.figures);
+    }
+    return s.save(file, QStringLiteral("Проверка цикличного меню"));
 }
 
 bool Save_Meal_Calendar(const QString& file, const QString& school, int year, const QList<QPair<QDate, int>>& laid, QString* why)

@@ -33,4 +33,10 @@ QString Meal_Calendar_File_Name(int year, const QString& suffix);
 bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::Lookup& facts, int daysPerWeek, QString* why);
 bool Save_Meal_Calendar(const QString& file, const QString& school, int year, const QList<QPair<QDate, int>>& laid, QString* why);
 
+// The check of a cycle as the school hands it to its supervisor: a first sheet "Итог" (the
+// cycle, the norms, the average day against the need of its meals, the findings) and a sheet
+// a day ("День 1" …) with each meal's figures and the day's, every figure with its norm, its
+// deviation in % and, where it is outside its band, "ниже" or "выше". file: .xlsx, .ods or .pdf.
+bool Save_Cycle_Check(const QString& file, const cycle::Cycle& c, const cycle::Report& r, QString* why);
+
 } // namespace docs
