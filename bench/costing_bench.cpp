@@ -5,6 +5,8 @@
 #include "bench_support.h"
 
 #include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/app/helpers.h"
 #include "core/start/open.h"
 #include "core/start/startup.h"
 #include "core/data/page_check.h"
@@ -16,6 +18,8 @@
 #include "core/model/menu_structures.h"
 #include "core/menu/menu_store.h"
 #include "core/store/ledger.h"
+#include "core/school/cycle.h"
+#include "core/school/norms.h"
 #include "core/store/requisition.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipe_tables.h"
@@ -1007,6 +1011,168 @@ void storeBalances()
     if (sink < 0) std::printf("%f\n", sink);
 }
 
+// A school's 20-day cycle of five dishes a day (30 lines each) checked against the norms, as
+// the window checks it while it is composed: once from the bases, then again after one dish is
+// changed (the lookup kept, so only the changed dish is read). The floor reads the same dishes'
+// lines and their products' compositions on sqlite3 itself, keeps them in memory, and works out
+// the same figures: every nutrient of each meal and day against each need of the norms at the
+// meal's share and the day's, the energy shares, the portions, with a finding's text for each
+// figure outside its band; after the change it reads the changed dish alone.
+void cycleCheck()
+{
+    Bases b(1000);
+    fill(file(paths().dbProd), "INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\", \"Ккал\", \"A\", \"B1\", \"B2\", \"PP\", \"C\", "
+                               "\"Ca\", \"Mg\", \"P\", \"Fe\") VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0, 1, 10, 5, 20, 0.5)",
+         1000, [](sqlite3_stmt* s, int i) {
+             sqlite3_bind_int(s, 1, i + 1);
+             sqlite3_bind_double(s, 2, 1 + i % 20);
+             sqlite3_bind_double(s, 3, 0.5 + i % 7);
+             sqlite3_bind_double(s, 4, 3 + i % 60);
+         });
+    for (const char* n : {"Белки", "Жиры", "Углеводы", "Ккал", "A", "B1", "B2", "PP", "C", "Ca", "Mg", "P", "Fe"})
+        settings::Reg_Save(settings::Calc, QString("Потери_") + n, "0");
+    startup::Open_Bases();
+    QStringList faults;
+    const std::optional<norms::Table> t = norms::Read_File(norms::Shipped_File(), &faults);
+    if (!t) qFatal("no norms: %s", qPrintable(faults.join("; ")));
+    cycle::Cycle c;
+    c.name = "Бенчмарк";
+    c.group = "7-11 лет";
+    c.length = 20;
+    for (int n = 1; n <= 20; ++n) {
+        cycle::Day d{n, {}};
+        for (int k = 0; k < 5; ++k)
+            d.dishes.append({k < 2 ? "Завтрак" : "Обед", k < 2 ? "гор.блюдо" : "1 блюдо", "Сборник", "",
+                             QString("Блюдо %1").arg((n * 5 + k) % 100, 3, 10, QChar('0')), "250"});
+        c.days.append(d);
+    }
+    // The norms as the floor keeps them: each need by nutrient, each meal's share, each course's portion.
+    constexpr int N = nutrition::Count;
+    std::array<std::optional<norms::Band>, N> need{};
+    for (const norms::Row& r : t->rows)
+        if (r.section == norms::Need)
+            if (const auto n = norms::Nutrient_Of(r.indicator)) need[*n] = t->band(norms::Need, r.indicator, c.group);
+    QHash<QString, norms::Band> share, portion;
+    for (const QString& m : cycle::Meals()) share.insert(m, t->band(norms::Share, m, c.group));
+    for (const QString& sec : {QString("гор.блюдо"), QString("1 блюдо")}) portion.insert(sec, t->band(norms::Portion, sec, c.group));
+    sqlite3 *rh = nullptr, *ph = nullptr;
+    sqlite3_open(QFile::encodeName(file(paths().NameBlBase)).constData(), &rh);
+    sqlite3_open(QFile::encodeName(file(paths().dbProd)).constData(), &ph);
+    sqlite3_stmt *lines = nullptr, *comp = nullptr;
+    sqlite3_prepare_v2(rh, "SELECT l14, l18, l15, l2 FROM bl_001 WHERE l1 = ?", -1, &lines, nullptr);
+    sqlite3_prepare_v2(ph, "SELECT \"Белки\", \"Жиры\", \"Углеводы\", \"Ккал\", \"A\", \"B1\", \"B2\", \"PP\", \"C\", \"Ca\", \"Mg\", \"P\", \"Fe\" "
+                           "FROM \"Состав_Продуктов\" WHERE \"Код\" = ?",
+                       -1, &comp, nullptr);
+    const QString bld = recipe::Code_Str("bld");
+    using Values = std::array<double, N>;
+    QHash<QString, Values> dishes;
+    QHash<int, Values> products;
+    const auto readDish = [&](const QString& name) {
+        Values total{};
+        double own = 0;
+        const QByteArray coded = recipe::Code_Str(name).toUtf8();
+        sqlite3_bind_text(lines, 1, coded.constData(), -1, SQLITE_STATIC);
+        while (sqlite3_step(lines) == SQLITE_ROW) {
+            const auto cell = [&](int i) { return recipe::Set_Str(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(lines, i)))); };
+            if (QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(lines, 2))) == bld) {
+                own = helpers::Sum_Out(cell(3));
+                continue;
+            }
+            const int code = cell(0).toInt();
+            const double net = helpers::Typed_Num(cell(1));
+            auto it = products.find(code);
+            if (it == products.end()) {
+                Values v{};
+                sqlite3_bind_int(comp, 1, code);
+                if (sqlite3_step(comp) == SQLITE_ROW)
+                    for (int k = 0; k < N; ++k) v[k] = sqlite3_column_double(comp, k);
+                sqlite3_reset(comp);
+                it = products.insert(code, v);
+            }
+            for (int k = 0; k < N; ++k) total[k] += (*it)[k] * net * 10;
+        }
+        sqlite3_reset(lines);
+        total[nutrition::Energy] = total[nutrition::Proteins] * 4 + total[nutrition::Fats] * 9 + total[nutrition::Carbs] * 4;
+        const double scale = own > 0 ? 250 / own : 1;
+        for (double& v : total) v *= scale;
+        dishes.insert(name, total);
+    };
+    QStringList said;
+    const auto against = [&](const Values& v, double low, double high, const QString& where) {
+        for (int k = 0; k < N; ++k) {
+            if (!need[k] || !need[k]->known()) continue;
+            const double lo = *need[k]->low * low / 100, hi = *need[k]->high * high / 100, mid = (lo + hi) / 2;
+            const double deviation = mid > 0 ? (v[k] - mid) / mid * 100 : 0;
+            if (v[k] < lo || v[k] > hi)
+                said.append(where + nutrition::caption(nutrition::Nutrient(k)) + QLatin1Char(' ') + cycle::Shown(v[k]) + QStringLiteral(" вне нормы ") +
+                            cycle::Shown(lo) + QStringLiteral("–") + cycle::Shown(hi) + QStringLiteral(" (") + cycle::Shown(deviation) + QStringLiteral(" %)"));
+        }
+    };
+    double sink = 0;
+    const auto floorCheck = [&] {
+        said.clear();
+        for (const cycle::Day& d : c.days) {
+            Values day{};
+            double low = 0, high = 0;
+            const QString where = QStringLiteral("День ") + QString::number(d.number);
+            for (const QString& meal : cycle::Meals()) {
+                Values m{};
+                bool any = false;
+                for (const cycle::Dish& x : d.dishes) {
+                    if (x.meal != meal) continue;
+                    any = true;
+                    if (!dishes.contains(x.name)) readDish(x.name);
+                    const Values& v = dishes[x.name];
+                    for (int k = 0; k < N; ++k) m[k] += v[k];
+                    const norms::Band p = portion.value(x.section);
+                    if (p.known() && (250 < *p.low || 250 > *p.high)) said.append(where + QStringLiteral(": порция ") + x.name);
+                }
+                if (!any) continue;
+                const norms::Band sh = share.value(meal);
+                if (!sh.known()) continue;
+                low += *sh.low;
+                high += *sh.high;
+                const double energyShare = m[nutrition::Energy] / need[nutrition::Energy]->middle() * 100;
+                if (energyShare < *sh.low || energyShare > *sh.high) said.append(where + QStringLiteral(", ") + meal + QStringLiteral(": доля энергии ") + cycle::Shown(energyShare));
+                against(m, *sh.low, *sh.high, where + QStringLiteral(", ") + meal + QStringLiteral(": "));
+                for (int k = 0; k < N; ++k) day[k] += m[k];
+            }
+            against(day, low, high, where + QStringLiteral(": "));
+        }
+        return said.size();
+    };
+    // Cold: everything read.
+    const auto [cold, coldFloor] = byTurns(
+        5, [&] { sink += cycle::Check(c, *t, cycle::From_Bases()).findings.size(); },
+        [&] {
+            dishes.clear();
+            products.clear();
+            sink += floorCheck();
+        });
+    row("check a 20-day cycle of 100 dishes, read from the bases", cold, coldFloor, "<= 2");
+    // One dish changed, the rest known.
+    cycle::Lookup kept = cycle::From_Bases();
+    cycle::Check(c, *t, kept);
+    floorCheck();
+    int turn = 0;
+    const auto [changed, changedFloor] = byTurns(
+        15,
+        [&] {
+            c.days[4].dishes[2].name = QString("Блюдо %1").arg(100 + turn++ % 99, 3, 10, QChar('0'));
+            sink += cycle::Check(c, *t, kept).findings.size();
+        },
+        [&] {
+            dishes.remove(c.days[4].dishes[2].name);
+            sink += floorCheck();
+        });
+    row("check it again after one dish is changed", changed, changedFloor, "<= 2, < 50 ms");
+    sqlite3_finalize(lines);
+    sqlite3_finalize(comp);
+    sqlite3_close(rh);
+    sqlite3_close(ph);
+    if (sink < 0) std::printf("%f\n", sink);
+}
+
 // Posting a day's issue of 1,000 products into a ledger of a year (365,000 rows: a receipt
 // and an issue of each product every other day) and of ten years (3,650,000), then undoing
 // it: what a posting reads must not grow with the ledger's age. The floor does the same on
@@ -1487,6 +1653,11 @@ int main(int argc, char** argv)
         return 0;
     }
     // TRAPEZAR_BENCH_ONLY=month: the month's accumulating statement alone.
+    // TRAPEZAR_BENCH_ONLY=cycle: a school's cycle checked against the norms alone.
+    if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("cycle")) {
+        cycleCheck();
+        return 0;
+    }
     if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("month")) {
         monthStatement();
         return 0;

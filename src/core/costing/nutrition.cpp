@@ -245,12 +245,12 @@ void finish(Dish& d, const Values& sum, const Values& losses)
 }
 } // namespace
 
-Dish Recipe_Nutrition(const recipes::Dish& recipe, const Values& losses)
+Dish Recipe_Nutrition(const recipes::Dish& recipe, const Values& losses, Cache* cache)
 {
-    Cache cache;
+    Cache own;
     Dish d;
     Values sum{};
-    addRecipe(recipe, 1, &sum, &d, &cache, 0);
+    addRecipe(recipe, 1, &sum, &d, cache ? cache : &own, 0);
     finish(d, sum, losses);
     return d;
 }

@@ -75,7 +75,7 @@ void Prefetch(const QList<int>& codes, Cache* cache);
 Dish Dish_Nutrition(const colBludo& lines);
 Dish Dish_Nutrition(const colBludo& lines, const Values& losses, Cache* cache = nullptr);
 // A recipe as stored, for its own output (one portion): semi-finished lines expanded.
-Dish Recipe_Nutrition(const recipes::Dish& recipe, const Values& losses);
+Dish Recipe_Nutrition(const recipes::Dish& recipe, const Values& losses, Cache* cache = nullptr);
 // Dishes added up (a variant's total); each missing product named once.
 void Add_To(Dish& total, const Dish& dish);
 // What a dish of the menu shows: the values kept with a saved menu read back, else computed.

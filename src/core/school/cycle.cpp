@@ -376,10 +376,12 @@ Lookup From_Bases()
     // Recipes and the forbidden products read once for the whole check.
     struct Kept {
         QHash<QString, std::optional<recipes::Dish>> dishes;
+        QHash<QString, std::optional<Facts>> facts; // by base, name and output: a check as one types reads only what changed
         QHash<QString, QString> tables; // base title → recipe table
         QHash<QString, QString> forbidden; // product code → the rule
         bool forbiddenRead = false;
         nutrition::Values losses = nutrition::Cooking_Losses();
+        nutrition::Cache compositions; // each product's read once for the whole cycle
     };
     auto kept = std::make_shared<Kept>();
     return [kept](const Dish& x) -> std::optional<Facts> {
@@ -399,22 +401,28 @@ Lookup From_Bases()
         const QString table = kept->tables.value(x.base);
         if (table.isEmpty()) return std::nullopt;
         const QString key = table + QChar(0x1f) + x.name;
+        const QString factsKey = key + QChar(0x1f) + x.out;
+        if (const auto known = kept->facts.constFind(factsKey); known != kept->facts.constEnd()) return *known;
         auto it = kept->dishes.constFind(key);
         if (it == kept->dishes.constEnd()) it = kept->dishes.insert(key, recipes::Read_Dish(table, x.name));
-        if (!*it) return std::nullopt;
+        if (!*it) {
+            kept->facts.insert(factsKey, std::nullopt);
+            return std::nullopt;
+        }
         const recipes::Dish& r = **it;
         Facts f;
         bool ok = false, ownOk = false;
         const double grams = helpers::Sum_Out(x.out, &ok), own = helpers::Sum_Out(r.output, &ownOk);
         f.grams = ok ? grams : own;
         f.gramsKnown = ok || ownOk;
-        f.values = nutrition::Recipe_Nutrition(r, kept->losses);
+        f.values = nutrition::Recipe_Nutrition(r, kept->losses, &kept->compositions);
         const double scale = ok && ownOk && own > 0 ? grams / own : 1;
         for (double& v : f.values.values) v *= scale;
         for (const recipes::Line& l : r.lines) {
             const QString rule = kept->forbidden.value(l.code.trimmed());
             if (!rule.isEmpty() && !l.code.trimmed().isEmpty()) f.forbidden.append(l.fullName + QStringLiteral(" (") + rule + QLatin1Char(')'));
         }
+        kept->facts.insert(factsKey, f);
         return f;
     };
 }
@@ -446,21 +454,46 @@ Side sideOf(double v, const norms::Band& b)
     return Side::Within;
 }
 
-// The figures of values against the need scaled by the share band (in %) of the meals served.
-QList<Figure> figuresOf(const norms::Table& t, const QString& group, const nutrition::Values& values, const QSet<int>& unknown, double low, double high)
+// The daily needs of a group as the check reads them, worked out once for a cycle.
+struct NeedRow {
+    QString indicator, unit;
+    std::optional<nutrition::Nutrient> nutrient;
+    norms::Band band;
+};
+QList<NeedRow> needsOf(const norms::Table& t, const QString& group)
 {
-    QList<Figure> out;
+    QList<NeedRow> out;
+    const int g = int(t.groups.indexOf(group));
     for (const norms::Row& r : t.rows) {
         if (folded(r.section) != folded(QString::fromUtf8(norms::Need))) continue;
-        const auto n = norms::Nutrient_Of(r.indicator);
-        const int g = int(t.groups.indexOf(group));
+        NeedRow n{r.indicator, r.unit, norms::Nutrient_Of(r.indicator), g >= 0 ? r.byGroup.value(g) : norms::Band{}};
+        if (n.nutrient) n.unit = norms::Program_Unit(*n.nutrient);
+        out.append(n);
+    }
+    return out;
+}
+// A section's bands by their folded names, for a group.
+QHash<QString, norms::Band> bandsOf(const norms::Table& t, const char* section, const QString& group)
+{
+    QHash<QString, norms::Band> out;
+    const int g = int(t.groups.indexOf(group));
+    for (const norms::Row& r : t.rows)
+        if (folded(r.section) == folded(QString::fromUtf8(section)) && g >= 0) out.insert(folded(r.indicator), r.byGroup.value(g));
+    return out;
+}
+
+// The figures of values against the need scaled by the share band (in %) of the meals served.
+QList<Figure> figuresOf(const QList<NeedRow>& needs, const nutrition::Values& values, const QSet<int>& unknown, double low, double high)
+{
+    QList<Figure> out;
+    out.reserve(needs.size());
+    for (const NeedRow& r : needs) {
         Figure f;
         f.indicator = r.indicator;
-        f.unit = n ? norms::Program_Unit(*n) : r.unit;
-        const norms::Band need = g >= 0 ? r.byGroup.value(g) : norms::Band{};
-        if (need.known()) f.norm = {*need.low * low / 100, *need.high * high / 100};
-        if (n && !unknown.contains(int(*n))) {
-            f.value = values[*n];
+        f.unit = r.unit;
+        if (r.band.known()) f.norm = {*r.band.low * low / 100, *r.band.high * high / 100};
+        if (r.nutrient && !unknown.contains(int(*r.nutrient))) {
+            f.value = values[*r.nutrient];
             f.side = sideOf(*f.value, f.norm);
             if (f.norm.known() && f.norm.middle() > 0) f.deviation = (*f.value - f.norm.middle()) / f.norm.middle() * 100;
         }
@@ -480,7 +513,11 @@ Report Check(const Cycle& c, const norms::Table& t, const Lookup& facts, const O
     const QString group = c.group;
     if (!t.groups.contains(group))
         rep.findings.append(QStringLiteral("В нормах «") + t.title + QStringLiteral("» нет возрастной группы «") + group + QStringLiteral("»"));
-    const norms::Band energyNeed = t.band(QString::fromUtf8(norms::Need), QStringLiteral("Энергетическая ценность"), group);
+    const QList<NeedRow> needs = needsOf(t, group);
+    const QHash<QString, norms::Band> shares = bandsOf(t, norms::Share, group), portions = bandsOf(t, norms::Portion, group);
+    norms::Band energyNeed;
+    for (const NeedRow& r : needs)
+        if (r.nutrient == nutrition::Energy) energyNeed = r.band;
     nutrition::Values sum{};
     double sumLow = 0, sumHigh = 0;
     QSet<int> unknownAnywhere;
@@ -524,7 +561,7 @@ Report Check(const Cycle& c, const norms::Table& t, const Lookup& facts, const O
                 for (const QString& p : f->forbidden)
                     rep.findings.append(where + QStringLiteral("в блюде «") + x->name + QStringLiteral("» продукт, запрещённый в детском питании: ") + p);
                 // The portion against its course's band.
-                const norms::Band portion = t.band(QString::fromUtf8(norms::Portion), x->section, group);
+                const norms::Band portion = portions.value(folded(x->section));
                 if (portion.known() && f->gramsKnown) {
                     const Side s = sideOf(f->grams, portion);
                     if (s == Side::Under || s == Side::Over)
@@ -533,7 +570,7 @@ Report Check(const Cycle& c, const norms::Table& t, const Lookup& facts, const O
                                             bandText(portion) + QStringLiteral(" г (") + x->section + QLatin1Char(')'));
                 }
             }
-            mc.shareBand = t.band(QString::fromUtf8(norms::Share), meal, group);
+            mc.shareBand = shares.value(folded(meal));
             if (mc.shareBand.known()) {
                 low += *mc.shareBand.low;
                 high += *mc.shareBand.high;
@@ -546,7 +583,7 @@ Report Check(const Cycle& c, const norms::Table& t, const Lookup& facts, const O
                                         Shown(mc.energyShare) + QStringLiteral(" % ") + sideWord(mc.shareSide) + QStringLiteral(" нормы ") +
                                         bandText(mc.shareBand) + QStringLiteral(" %"));
             }
-            mc.figures = mc.shareBand.known() ? figuresOf(t, group, mc.values, mealUnknown, *mc.shareBand.low, *mc.shareBand.high) : QList<Figure>{};
+            mc.figures = mc.shareBand.known() ? figuresOf(needs, mc.values, mealUnknown, *mc.shareBand.low, *mc.shareBand.high) : QList<Figure>{};
             for (int k = 0; k < nutrition::Count; ++k) dayValues[k] += mc.values[k];
             unknown.unite(mealUnknown);
             dc.meals.append(mc);
@@ -556,7 +593,7 @@ Report Check(const Cycle& c, const norms::Table& t, const Lookup& facts, const O
             rep.days.append(dc);
             continue;
         }
-        dc.figures = figuresOf(t, group, dayValues, unknown, low, high);
+        dc.figures = figuresOf(needs, dayValues, unknown, low, high);
         for (const Figure& f : dc.figures)
             if (f.side == Side::Under || f.side == Side::Over)
                 rep.findings.append(QStringLiteral("День ") + QString::number(n) + QStringLiteral(": ") + f.indicator + QLatin1Char(' ') + Shown(*f.value) +
@@ -573,7 +610,7 @@ Report Check(const Cycle& c, const norms::Table& t, const Lookup& facts, const O
     if (servedDays > 0) {
         nutrition::Values avg{};
         for (int k = 0; k < nutrition::Count; ++k) avg[k] = sum[k] / servedDays;
-        rep.average = figuresOf(t, group, avg, unknownAnywhere, sumLow / servedDays, sumHigh / servedDays);
+        rep.average = figuresOf(needs, avg, unknownAnywhere, sumLow / servedDays, sumHigh / servedDays);
         for (const Figure& f : rep.average)
             if (f.side == Side::Under || f.side == Side::Over)
                 rep.findings.append(QStringLiteral("Средний день цикла: ") + f.indicator + QLatin1Char(' ') + Shown(*f.value) + QLatin1Char(' ') + f.unit +

@@ -108,7 +108,9 @@ struct Facts {
 };
 using Lookup = std::function<std::optional<Facts>(const Dish&)>;
 // Facts from the dish bases: the recipe as stored, scaled from its output to the dish's, the
-// compositions less cooking losses; each recipe read once.
+// compositions less cooking losses; each dish at each output read once while the lookup is
+// kept (a window keeps it while the cycle is composed, and makes it anew when the products
+// or recipes change).
 Lookup From_Bases();
 
 enum class Side { Within, Under, Over, Unknown };
