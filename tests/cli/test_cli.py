@@ -816,3 +816,34 @@ class CycleTest(CliCase):
         r = self.cli("cycle", "--name", "Основное", "--point", "1", "--make", "--date", "07.11.2026")
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("На 07.11.2026 цикл «Основное» не разложен", r.stderr)
+
+    def test_the_norms_are_the_shipped_ones_until_a_successors_file_is_read(self):
+        r = self.cli("norms")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), ["01.01.2021\t01.01.2027\tСанПиН 2.3/2.4.3590-20\t1-3 лет, 3-7 лет, 7-11 лет, 12-18 лет"])
+        table = os.path.join(self.home, "cycle.csv")
+        with open(table, "w", encoding="utf-8") as f:
+            f.write("День;Прием пищи;Раздел;База;Блюдо;Выход\n1;Обед;1 блюдо;Сборник рецептур блюд;Борщ;250\n")
+        self.assertEqual(self.cli("cycle", "--name", "Обеды", "--point", "1", "--import", table, "--group", "7-11 лет", "--length", "1").returncode, 0)
+        # Past the old rules' last day, with no successor: checked by them, and said.
+        r = self.cli("cycle", "--name", "Обеды", "--point", "1", "--check", "--date", "15.01.2027")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Нормы «СанПиН 2.3/2.4.3590-20» действовали до 01.01.2027; загрузите действующие на 15.01.2027", r.stderr)
+        successor = os.path.join(self.home, "нормы.csv")
+        with open(successor, "w", encoding="utf-8") as f:
+            f.write("Нормы;Новые нормы\nДействуют с;01.01.2027\nРаздел;Показатель;Единица;7-11 лет\n"
+                    "Суточная потребность;Белки;г;80\nСуточная потребность;Йод;мкг;\nДоля энергии;Обед;%;30-35\n")
+        r = self.cli("norms", "--import", successor)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Нет цифры: Суточная потребность: Йод (7-11 лет)", r.stderr)
+        self.assertEqual(r.stdout.splitlines()[1], "01.01.2027\t—\tНовые нормы\t7-11 лет")
+        r = self.cli("cycle", "--name", "Обеды", "--point", "1", "--check", "--date", "15.01.2027")
+        self.assertEqual(r.stderr, "")
+        bad = os.path.join(self.home, "плохие.csv")
+        with open(bad, "w", encoding="utf-8") as f:
+            f.write("Нормы;Плохие\nДействуют с;когда-нибудь\nРаздел;Показатель;Единица;7-11 лет\nСуточная потребность;Белки;г;много\n")
+        r = self.cli("norms", "--import", bad)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("строка 2: «когда-нибудь» не дата", r.stderr)
+        self.assertIn("строка 4: «много» (7-11 лет) не число и не диапазон", r.stderr)
+        self.assertEqual(len(self.cli("norms").stdout.splitlines()), 2)

@@ -40,6 +40,10 @@ const QList<Command>& Commands()
          "kpГГГГ.xlsx для сайта школы",
          {"name", "point", "import", "group", "season", "length", "suffix", "from", "to", "first", "holidays", "date", "day", "report", "tm", "kp", "year"},
          {"lay", "check", "make"}, 0, Cycle},
+        {"norms", "[--import ФАЙЛ | --remove ДАТА]",
+         "нормы питания в базе (действуют с, до, название, группы); --import загружает\n"
+         "новые из таблицы, --remove удаляет нормы, действующие с даты",
+         {"import", "remove"}, {}, 0, Norms},
         {"import-compositions", "ФАЙЛ", "состав продуктов из таблицы (CSV, xlsx, ods)", {}, {}, 1, ImportCompositions},
         {"import-recipes", "ФАЙЛ", "рецептуры из таблицы (CSV, xlsx, ods); уже имеющиеся блюда заменяются только с --yes", {}, {}, 1,
          ImportRecipes},
