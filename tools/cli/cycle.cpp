@@ -5,7 +5,7 @@
 
 #include "core/app/helpers.h"
 #include "core/costing/nutrition.h"
-#include "core/documents/school_cycle.h"
+#include "core/school/cycle_files.h"
 #include "core/model/menu_structures.h"
 #include "core/school/cycle.h"
 

@@ -150,28 +150,36 @@ void inChunks(const QList<qint32>& kods, F f)
     }
 }
 
+// Kods a couple of thousand at a time as a table k of one column (k.column1) for a statement to
+// join: f gets head's values with the kods after them, and the table's text "(VALUES …) AS k".
+template <class F>
+void asValues(const QList<qint32>& kods, const QVariantList& head, F f)
+{
+    for (qsizetype from = 0; from < kods.size(); from += 2000) {
+        QVariantList binds = head;
+        QStringList rows;
+        for (qint32 k : kods.mid(from, 2000)) {
+            binds.append(k);
+            rows.append(rows.isEmpty() ? QStringLiteral("(CAST(? AS INTEGER))") : QStringLiteral("(?)"));
+        }
+        f(binds, QStringLiteral("(VALUES ") + rows.join(QLatin1Char(',')) + QStringLiteral(") AS k"));
+    }
+}
+
 // closeBefore of many products in one read a couple of thousand: each product's latest close
 // found through the index, whatever the ledger's age.
 QHash<qint32, double> closesBefore(qint32 store, const QList<qint32>& kods, const QString& month)
 {
     QHash<qint32, double> out;
-    for (qsizetype from = 0; from < kods.size(); from += 2000) {
-        const QList<qint32> part = kods.mid(from, 2000);
-        QVariantList binds{store};
-        if (!month.isEmpty()) binds.append(month);
-        QStringList rows;
-        for (qint32 k : part) {
-            binds.append(k);
-            rows.append(rows.isEmpty() ? QStringLiteral("(CAST(? AS INTEGER))") : QStringLiteral("(?)"));
-        }
+    asValues(kods, month.isEmpty() ? QVariantList{store} : QVariantList{store, month}, [&](const QVariantList& binds, const QString& values) {
         Select_DB(db::Base::Costing);
         Each_Row(QStringLiteral("SELECT k.column1, (SELECT c.\"Qty\" FROM ") + closes() +
                      QStringLiteral(" c WHERE c.\"Store\" = ? AND c.\"KodProd\" = k.column1") + (month.isEmpty() ? QString() : QStringLiteral(" AND c.\"Month\" < ?")) +
-                     QStringLiteral(" ORDER BY c.\"Month\" DESC LIMIT 1) FROM (VALUES ") + rows.join(QLatin1Char(',')) + QStringLiteral(") AS k"),
+                     QStringLiteral(" ORDER BY c.\"Month\" DESC LIMIT 1) FROM ") + values,
                  binds, [&](const engine::Cells& c) {
                      if (!c.isNull(1)) out.insert(qint32(c.integer(0)), c.real(1));
                  });
-    }
+    });
     return out;
 }
 
@@ -184,23 +192,14 @@ struct Openings {
 Openings openingsOf(qint32 store, const QList<qint32>& kods, const QDate& day)
 {
     Openings o;
-    const QString month = monthOf(day);
-    for (qsizetype from = 0; from < kods.size(); from += 2000) {
-        const QList<qint32> part = kods.mid(from, 2000);
-        QVariantList binds{store, month, store, iso(QDate(day.year(), day.month(), 1)), iso(day)};
-        QStringList rows;
-        for (qint32 k : part) {
-            binds.append(k);
-            rows.append(rows.isEmpty() ? QStringLiteral("(CAST(? AS INTEGER))") : QStringLiteral("(?)"));
-        }
+    const QVariantList head{store, monthOf(day), store, iso(QDate(day.year(), day.month(), 1)), iso(day)};
+    asValues(kods, head, [&](const QVariantList& binds, const QString& values) {
         // Each product's latest close and its month's moves before the day, both by the index.
         Select_DB(db::Base::Costing);
         Each_Row(QStringLiteral("SELECT k.column1, (SELECT c.\"Qty\" FROM ") + closes() +
                      QStringLiteral(" c WHERE c.\"Store\" = ? AND c.\"KodProd\" = k.column1 AND c.\"Month\" < ? ORDER BY c.\"Month\" DESC LIMIT 1), "
                                     "(SELECT sum(l.\"Qty\") FROM ") +
-                     ledger() +
-                     QStringLiteral(" l WHERE l.\"Store\" = ? AND l.\"KodProd\" = k.column1 AND l.\"Date\" >= ? AND l.\"Date\" < ?) FROM (VALUES ") +
-                     rows.join(QLatin1Char(',')) + QStringLiteral(") AS k"),
+                     ledger() + QStringLiteral(" l WHERE l.\"Store\" = ? AND l.\"KodProd\" = k.column1 AND l.\"Date\" >= ? AND l.\"Date\" < ?) FROM ") + values,
                  binds, [&](const engine::Cells& c) {
                      const qint32 k = qint32(c.integer(0));
                      double q = c.isNull(1) ? 0 : c.real(1);
@@ -210,7 +209,7 @@ Openings openingsOf(qint32 store, const QList<qint32>& kods, const QDate& day)
                      }
                      if (!c.isNull(1) || !c.isNull(2)) o.qty.insert(k, q);
                  });
-    }
+    });
     return o;
 }
 

@@ -1,4 +1,4 @@
-#include "core/documents/school_cycle.h"
+#include "core/school/cycle_files.h"
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
