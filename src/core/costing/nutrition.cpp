@@ -28,10 +28,12 @@ using namespace db;
 namespace nutrition {
 
 namespace {
-const char* const Columns[Count] = {"Белки", "Жиры", "Углеводы", "Ккал", "A", "B1", "B2", "PP", "C", "Ca", "Mg", "P", "Fe"};
+const char* const Columns[Count] = {"Белки", "Жиры", "Углеводы", "Ккал", "A", "B1", "B2", "PP", "C", "Ca", "Mg", "P", "Fe",
+                                    "D", "K", "I", "Se", "F"};
 const char* const Captions[Count] = {"Белки, г", "Жиры, г",  "Углеводы, г", "Энергетическая ценность, ккал", "Витамин A, мг",
                                      "Витамин B1, мг", "Витамин B2, мг", "Витамин PP, мг", "Витамин C, мг", "Кальций, мг",
-                                     "Магний, мг", "Фосфор, мг", "Железо, мг"};
+                                     "Магний, мг", "Фосфор, мг", "Железо, мг", "Витамин D, мкг", "Калий, мг", "Йод, мкг",
+                                     "Селен, мкг", "Фтор, мкг"};
 const QString Table = QString::fromUtf8(schema::NutritionTable);
 
 QString folded(const QString& s) { return helpers::Folded_Name(s); }
@@ -591,7 +593,11 @@ Dish Shown_Nutrition(const colBludo& lines, const Values& losses, Cache* cache)
 {
     if (lines.keptNutrients.size() != size_t(Count)) return Dish_Nutrition(lines, losses, cache);
     Dish d;
-    std::copy(lines.keptNutrients.begin(), lines.keptNutrients.end(), d.values.begin());
+    for (int n = 0; n < Count; ++n) {
+        const double v = lines.keptNutrients[size_t(n)];
+        if (std::isnan(v)) d.lacking[n] = QStringList{QStringLiteral("(в сохранённом меню не было)")};
+        else d.values[n] = v;
+    }
     d.missing = lines.keptMissing;
     return d;
 }
@@ -624,7 +630,8 @@ bool Save_Menu_Nutrition(const MenuKey& key, const colBludo& entries, LinesArray
         QVariantList row;
         row.reserve(7 + Count);
         row << key.date << key.point << key.variant << ++at << text(d.ID_Price) << d.FullName;
-        for (double v : eats.values) row.append(v);
+        // A figure a product's composition leaves unknown is kept unknown, never as a partial sum.
+        for (int n = 0; n < Count; ++n) row.append(eats.known(Nutrient(n)) ? QVariant(eats.values[n]) : QVariant(QMetaType(QMetaType::Double)));
         row.append(eats.missing.join(QLatin1Char('\n')));
         rows.append(row);
     }
@@ -676,7 +683,8 @@ void readKept(const QString& date, qint32 point, const QString* variant, const Q
         [&](const engine::Cells& row) {
             Kept k;
             k.values.resize(size_t(Count));
-            for (int c = 0; c < Count; ++c) k.values[size_t(c)] = row.real(4 + c);
+            // Unknown (kept so, or saved before the figure was kept at all): not a number.
+            for (int c = 0; c < Count; ++c) k.values[size_t(c)] = row.isNull(4 + c) ? std::nan("") : row.real(4 + c);
             const QString missing = row.text(missingAt);
             if (!missing.isEmpty()) k.missing = missing.split(QLatin1Char('\n'));
             byDish[row.text(menuAt) + apart + row.text(nameAt) + apart + row.text(codeAt)].append(std::move(k));

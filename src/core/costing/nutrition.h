@@ -21,7 +21,9 @@ struct Dish;
 
 namespace nutrition {
 
-enum Nutrient { Proteins, Fats, Carbs, Energy, A, B1, B2, PP, C, Ca, Mg, P, Fe, Count };
+// D (µg), potassium K (mg), iodine I, selenium Se and fluorine F (µg) came later: an older
+// base gains their columns empty.
+enum Nutrient { Proteins, Fats, Carbs, Energy, A, B1, B2, PP, C, Ca, Mg, P, Fe, D, K, I, Se, F, Count };
 // Column of the composition table, caption, unit.
 const char* column(Nutrient n);
 QString caption(Nutrient n);
@@ -97,7 +99,8 @@ void Read_Day_Nutrition(const QString& date, qint32 point, const QList<QPair<QSt
 
 // Imports compositions from a table: a header row naming the columns (any order; "Код"
 // and/or "Наименование", and any of "Белки", "Жиры", "Углеводы", "Ккал", "A", "B1", "B2",
-// "PP", "C", "Ca", "Mg", "P", "Fe"), then one row per product; numbers with "," or ".".
+// "PP", "C", "Ca", "Mg", "P", "Fe", "D", "K", "I", "Se", "F"), then one row per product;
+// numbers with "," or ".".
 // Rows match a product by code, else by its name (case and ё aside). Nothing is stored
 // unless the whole table reads.
 struct ImportReport {

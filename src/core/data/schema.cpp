@@ -258,6 +258,11 @@ const Columns& nutrition()
                            {"Ккал", Type::Double},  {"A", Type::Double},     {"B1", Type::Double},   {"B2", Type::Double},
                            {"PP", Type::Double},    {"C", Type::Double},     {"Ca", Type::Double},   {"Mg", Type::Double},
                            {"P", Type::Double},     {"Fe", Type::Double},
+                           // Vitamin D, potassium, iodine, selenium, fluorine: kept since the
+                           // school norms ask for them; an older base gains them empty.
+                           {"D", Type::Double, 0, true, false, true}, {"K", Type::Double, 0, true, false, true},
+                           {"I", Type::Double, 0, true, false, true}, {"Se", Type::Double, 0, true, false, true},
+                           {"F", Type::Double, 0, true, false, true},
                            // The mass of one unit the product is counted in: grams of a piece, a
                            // dozen or a pack, kilograms of a litre; absent: a mass unit only.
                            {"Масса_единицы", Type::Double, 0, true, false, true}};
@@ -339,7 +344,7 @@ const Columns& menuNutrition()
                      {"NameMenu", Type::Text, 255},  {"Номер", Type::Long},         {"Code_Dish", Type::Text, 255},
                      {"NameBl", Type::Text, 255}};
         for (const Column& n : nutrition())
-            if (QByteArray(n.name) != "Код" && !n.addedLater) cols.append(n);
+            if (QByteArray(n.name) != "Код" && QByteArray(n.name) != "Масса_единицы") cols.append(n);
         cols.append({"Нет_Состава", Type::Memo});
         return cols;
     }();

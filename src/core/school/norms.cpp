@@ -91,7 +91,9 @@ std::optional<nutrition::Nutrient> Nutrient_Of(const QString& indicator)
         {QStringLiteral("витамин b2"), B2},        {QStringLiteral("витамин pp"), PP},
         {QStringLiteral("витамин c"), C},          {QStringLiteral("кальций"), Ca},
         {QStringLiteral("магний"), Mg},            {QStringLiteral("фосфор"), P},
-        {QStringLiteral("железо"), Fe}};
+        {QStringLiteral("железо"), Fe},            {QStringLiteral("витамин d"), D},
+        {QStringLiteral("калий"), K},              {QStringLiteral("йод"), I},
+        {QStringLiteral("селен"), Se},             {QStringLiteral("фтор"), F}};
     // Latin letters of a vitamin typed as Cyrillic ones ("Витамин С") are the same vitamin.
     QString key = folded(indicator);
     const QString vitamin = QStringLiteral("витамин ");
@@ -114,6 +116,10 @@ QString Program_Unit(nutrition::Nutrient n)
     case Fats:
     case Carbs: return QStringLiteral("г");
     case Energy: return QStringLiteral("ккал");
+    case D:
+    case I:
+    case Se:
+    case F: return QStringLiteral("мкг");
     default: return QStringLiteral("мг");
     }
 }

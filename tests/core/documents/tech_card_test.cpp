@@ -148,13 +148,16 @@ TEST_F(TechCardTest, ASemiFinishedLineListsItsOwnCompositionScaledToTheWeightTak
     ASSERT_GT(chem, 29);
     EXPECT_EQ(text(c["A" + QString::number(chem + 1)]), "Белки, г");
     EXPECT_NEAR(num(c["B" + QString::number(chem + 1)]), (8 + 12 + 0.2) * 0.94, 1e-9);
-    EXPECT_EQ(text(c["A" + QString::number(chem + 8)]), "Не учтены продукты без состава: Масло");
+    EXPECT_EQ(text(c["A" + QString::number(chem + 10)]), "Не учтены продукты без состава: Масло");
     // The compositions give no vitamins or minerals: those figures are not known, not 0.
     EXPECT_EQ(text(c["A" + QString::number(chem + 5)]), "Витамин A, мг");
     EXPECT_FALSE(c.value("B" + QString::number(chem + 5)).value.isValid());
-    EXPECT_FALSE(c.value("E" + QString::number(chem + 1)).value.isValid()); // vitamin PP, across
-    EXPECT_EQ(text(c["A" + QString::number(chem + 9)]), "Нет данных о витаминах и минералах, их значения не указаны: "
-                                                         "Мука (A, B1, B2, PP, C, Ca, Mg, P, Fe), Говядина (A, B1, B2, PP, C, Ca, Mg, P, Fe)");
+    EXPECT_EQ(text(c["C" + QString::number(chem + 1)]), "Кальций, мг");
+    EXPECT_FALSE(c.value("E" + QString::number(chem + 1)).value.isValid()); // calcium, across
+    EXPECT_EQ(text(c["C" + QString::number(chem + 9)]), "Фтор, мкг");
+    EXPECT_EQ(text(c["A" + QString::number(chem + 11)]), "Нет данных о витаминах и минералах, их значения не указаны: "
+                                                          "Мука (A, B1, B2, PP, C, Ca, Mg, P, Fe, D, K, I, Se, F), "
+                                                          "Говядина (A, B1, B2, PP, C, Ca, Mg, P, Fe, D, K, I, Se, F)");
     // No texts of its own yet: lines to fill by hand, the quality's headings.
     const int quality = rowOf("Требования к качеству:");
     ASSERT_GT(quality, chem);

@@ -7,6 +7,7 @@
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/documents/card_sums.h"
+#include "core/costing/nutrition.h"
 #include "core/menu/menu_store.h"
 #include "core/model/menu_structures.h"
 
@@ -113,6 +114,11 @@ TEST_F(MenuStoreTest, TheRowsStoredAreThoseTheProgramStoredAndReadBackAsComposed
     EXPECT_EQ(menu_store::Read_Menu(dayMenu(), Day, 1), (QStringList{"Основное меню", "Диетическое меню"}));
     // Only the variants saved come back, each dish with its markup, price, lines and register numbers.
     EXPECT_EQ(shown(), composed.mid(0, 6));
+    // The values kept with them; what a product's composition left unknown comes back unknown, never 0.
+    const nutrition::Dish borshch = nutrition::Shown_Nutrition(dayMenu().lines.at(dishes(1).Item(1)->prods().ID.toInt()), nutrition::Cooking_Losses());
+    EXPECT_NEAR(borshch.values[nutrition::Proteins], 29.986, 1e-3);
+    EXPECT_FALSE(borshch.known(nutrition::C));
+    EXPECT_FALSE(borshch.known(nutrition::I));
 
     const QList<menu_store::Summary> listed = menu_store::List(Day, Day);
     ASSERT_EQ(listed.size(), 2);

@@ -223,8 +223,8 @@ TEST_F(ProductWindowTest, ANewProductShowsItsOwnStateAndASecondOfOneNameIsAskedF
     EXPECT_FALSE(w->chkSez->isChecked());
     EXPECT_EQ(w->lblCodeActProd->text(), "");
     EXPECT_EQ(w->sgrPrice->Rows(), 0);
-    ASSERT_EQ(w->sgrSostav->Rows(), 14); // the nutrients and the mass of one unit
-    for (int r = 1; r <= 14; ++r) EXPECT_EQ(w->sgrSostav->CellText(r, 2), "") << r;
+    ASSERT_EQ(w->sgrSostav->Rows(), 19); // the nutrients and the mass of one unit
+    for (int r = 1; r <= 19; ++r) EXPECT_EQ(w->sgrSostav->CellText(r, 2), "") << r;
 
     auto count = [&] { return scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(); };
     const QString asked = crLines({"В базе уже есть продукт «Капуста» (код 4).", "Сохранить ещё один продукт с тем же наименованием?"});
@@ -297,10 +297,12 @@ TEST_F(ProductWindowTest, TheCompositionIsShownEditedInPlaceAndImportedFromAFile
 {
     products({"1, 'Карт.', 'Картофель', 0, 100", "2, 'Морк.', 'Морковь', 0, 100"});
     frmProdNew* w = open();
-    ASSERT_EQ(w->sgrSostav->Rows(), 14);
+    ASSERT_EQ(w->sgrSostav->Rows(), 19);
     EXPECT_EQ(w->sgrSostav->CellText(1, 1), "Белки, г");
     EXPECT_EQ(w->sgrSostav->CellText(4, 1), "Энергетическая ценность, ккал");
-    EXPECT_EQ(w->sgrSostav->CellText(14, 1), "Масса единицы: г в 1 шт, дес., уп; кг в 1 л");
+    EXPECT_EQ(w->sgrSostav->CellText(14, 1), "Витамин D, мкг"); // what the school norms ask besides
+    EXPECT_EQ(w->sgrSostav->CellText(16, 1), "Йод, мкг");
+    EXPECT_EQ(w->sgrSostav->CellText(19, 1), "Масса единицы: г в 1 шт, дес., уп; кг в 1 л");
     EXPECT_EQ(w->sgrSostav->CellText(1, 2), ""); // none yet
     const QString table = "\"Состав_Продуктов\"";
     auto stored = [&](const char* column, int code) {
@@ -311,16 +313,18 @@ TEST_F(ProductWindowTest, TheCompositionIsShownEditedInPlaceAndImportedFromAFile
     EXPECT_EQ(stored("Белки", 1).toDouble(), 2.1);
     EXPECT_EQ(w->sgrSostav->CellText(1, 2), "2,1");
     editCell(w, w->sgrSostav, w->txtEdit3, 3, 2, "16");
+    editCell(w, w->sgrSostav, w->txtEdit3, 16, 2, "3.5");
+    EXPECT_EQ(stored("I", 1).toDouble(), 3.5);
     editCell(w, w->sgrSostav, w->txtEdit3, 1, 2, "");
     EXPECT_TRUE(stored("Белки", 1).isNull());
     EXPECT_EQ(stored("Углеводы", 1).toDouble(), 16);
     // The mass of one unit below them: a number above zero, an emptied cell none.
-    editCell(w, w->sgrSostav, w->txtEdit3, 14, 2, "0");
+    editCell(w, w->sgrSostav, w->txtEdit3, 19, 2, "0");
     EXPECT_EQ(boxes->takeTexts(), QStringList{"Масса единицы должна быть числом больше нуля: «0»"});
     EXPECT_TRUE(stored("Масса_единицы", 1).isNull());
-    editCell(w, w->sgrSostav, w->txtEdit3, 14, 2, "52,5");
+    editCell(w, w->sgrSostav, w->txtEdit3, 19, 2, "52,5");
     EXPECT_EQ(stored("Масса_единицы", 1).toDouble(), 52.5);
-    EXPECT_EQ(w->sgrSostav->CellText(14, 2), "52,5");
+    EXPECT_EQ(w->sgrSostav->CellText(19, 2), "52,5");
     EXPECT_EQ(stored("Углеводы", 1).toDouble(), 16);
     // The name column is not edited.
     w->sgrSostav->RequestEdit(1, 1);
