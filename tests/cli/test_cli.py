@@ -847,3 +847,31 @@ class CycleTest(CliCase):
         self.assertIn("строка 2: «когда-нибудь» не дата", r.stderr)
         self.assertIn("строка 4: «много» (7-11 лет) не число и не диапазон", r.stderr)
         self.assertEqual(len(self.cli("norms").stdout.splitlines()), 2)
+
+
+class MonthTest(CliCase):
+    """January handed over and closed: the day's requisition dated in it is not posted, the
+    month named; reopened, it is."""
+
+    def test_a_closed_month_refuses_a_posting_until_reopened(self):
+        self.cli("menus", "--from", DAY)  # the bases brought up to date once, as any start does
+        with sqlite3.connect(self.db()) as d:
+            d.execute('UPDATE Menu SET "Порции" = 10 WHERE Date = ?', (DAY,))
+            d.execute('INSERT INTO "Склад" (Date, Store, Doc, Kind, Number, KodProd, Qty, Value, Note, Who, At) '
+                      "SELECT '2024-01-01', 1, 'Остатки', 'Приход', '1', KodProd, 1000, 1000, '', 'тест', '2024-01-01T00:00:00' "
+                      "FROM Menu WHERE Date = ? GROUP BY KodProd", (DAY,))
+        r = self.cli("month", "--point", "1", "--close", "01.2024")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, "01.2024\tзакрыт\n")
+        r = self.cli("month", "--point", "1", "--close", "13.2024")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("«13.2024» не месяц", r.stderr)
+        r = self.cli("requisition", "--date", DAY, "--point", "1", "--post")
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("месяц 01.2024 закрыт", r.stderr)
+        self.assertEqual(self.query("SELECT count(*) FROM \"Склад\" WHERE Doc <> 'Остатки'"), [(0,)])
+        r = self.cli("month", "--point", "1", "--reopen", "01.2024")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, "")
+        r = self.cli("requisition", "--date", DAY, "--point", "1", "--post")
+        self.assertEqual(r.returncode, 0, r.stderr)

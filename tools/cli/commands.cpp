@@ -40,6 +40,11 @@ const QList<Command>& Commands()
          "kpГГГГ.xlsx для сайта школы",
          {"name", "point", "import", "group", "season", "length", "suffix", "from", "to", "first", "holidays", "date", "day", "report", "tm", "kp", "year"},
          {"lay", "check", "make"}, 0, Cycle},
+        {"month", "--point ТОЧКА [--close МЕСЯЦ | --reopen МЕСЯЦ]",
+         "закрытые месяцы склада точки: --close закрывает месяц (ММ.ГГГГ) после сдачи\n"
+         "ведомости 0504038 — проводки с датой в нём не выполняются; --reopen открывает\n"
+         "его (на сервере — только администратор базы)",
+         {"point", "close", "reopen"}, {}, 0, Month},
         {"norms", "[--import ФАЙЛ | --remove ДАТА]",
          "нормы питания в базе (действуют с, до, название, группы); --import загружает\n"
          "новые из таблицы, --remove удаляет нормы, действующие с даты",

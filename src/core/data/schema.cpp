@@ -324,6 +324,12 @@ const Columns& cycleDays()
     return c;
 }
 
+const Columns& closedMonths()
+{
+    static const Columns c{{"ID", Type::Counter}, {"Store", Type::Long}, {"Month", Type::Text, 7}, {"At", Type::Text, 25}, {"Who", Type::Text, 100}};
+    return c;
+}
+
 const Columns& holidays()
 {
     static const Columns c{{"ID", Type::Counter}, {"Дата", Type::Text, 10}, {"Примечание", Type::Text, 255}};
@@ -405,7 +411,8 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
              {QString::fromUtf8(CyclesTable), cycles(), {}, {{QStringLiteral("ID_Real")}}},
              {QString::fromUtf8(CycleDishesTable), cycleDishes(), {}, {{QStringLiteral("Цикл"), QStringLiteral("День")}}},
              {QString::fromUtf8(CycleDaysTable), cycleDays(), {}, {{QStringLiteral("Цикл"), QStringLiteral("Дата")}, {QStringLiteral("Дата")}}},
-             {QString::fromUtf8(HolidaysTable), holidays(), {}, {{QStringLiteral("Дата")}}}};
+             {QString::fromUtf8(HolidaysTable), holidays(), {}, {{QStringLiteral("Дата")}}},
+             {QString::fromUtf8(ClosedMonthsTable), closedMonths(), {}, {{QStringLiteral("Store"), QStringLiteral("Month")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});
@@ -517,7 +524,7 @@ QString Store_Closes_Disagree()
 bool madeByTheProgram(const QString& table)
 {
     for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable, StoreTable, StoreJournalTable,
-                            StoreClosesTable, NormsTable, CyclesTable, CycleDishesTable, CycleDaysTable, HolidaysTable})
+                            StoreClosesTable, NormsTable, CyclesTable, CycleDishesTable, CycleDaysTable, HolidaysTable, ClosedMonthsTable})
         if (table == QString::fromUtf8(own)) return true;
     return false;
 }

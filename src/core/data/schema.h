@@ -115,6 +115,9 @@ inline constexpr const char* CyclesTable = "Циклы_Меню";
 inline constexpr const char* CycleDishesTable = "Цикл_Блюда";
 inline constexpr const char* CycleDaysTable = "Цикл_Календарь";
 inline constexpr const char* HolidaysTable = "Выходные_Дни";
+// A store's months closed once their accumulating statement was handed over: no posting is
+// dated in them until one is reopened.
+inline constexpr const char* ClosedMonthsTable = "Закрытые_Месяцы";
 // The statements that make every month close anew from the ledger, on either engine.
 QStringList Store_Closes_From_Ledger();
 // A query that gives a row where the closes kept and the ledger disagree (none: they agree).

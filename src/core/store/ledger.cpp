@@ -529,6 +529,69 @@ QString Document::name() const
            date.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+namespace {
+QString closedTable() { return Q(QString::fromUtf8(schema::ClosedMonthsTable)); }
+QString monthShown(const QString& month) { return month.mid(5, 2) + QLatin1Char('.') + month.left(4); }
+
+// Why a posting dated day cannot go in, in the caller's transaction; empty when it can.
+QString closedSaid(qint32 store, const QDate& day, const QString& what)
+{
+    bool closed = false;
+    Select_DB(db::Base::Costing);
+    Each_Row(QStringLiteral("SELECT 1 FROM ") + closedTable() + QStringLiteral(" WHERE \"Store\" = ? AND \"Month\" = ? LIMIT 1"), {store, monthOf(day)},
+             [&](const engine::Cells&) { closed = true; });
+    if (!closed) return {};
+    return QStringLiteral("месяц ") + monthShown(monthOf(day)) + QStringLiteral(" закрыт: ") + what + QStringLiteral(" на ") +
+           day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" не проводится, пока месяц не открыт снова");
+}
+
+// On a server, whether the session's role administers the costing base.
+bool administers()
+{
+    if (!engine::onServer()) return true;
+    bool may = false;
+    Select_DB(db::Base::Costing);
+    Each_Row(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')"), {}, [&](const engine::Cells& c) { may = c.integer(0) != 0; });
+    return may;
+}
+
+bool markMonth(qint32 store, int year, int month, bool close, QString* why)
+{
+    const QDate first(year, month, 1);
+    if (!first.isValid()) return *why = QStringLiteral("нет такого месяца: ") + QString::number(month) + QLatin1Char('.') + QString::number(year), false;
+    const QString m = monthOf(first);
+    if (!close && !administers())
+        return *why = QStringLiteral("открыть закрытый месяц может только администратор базы (роль, которой разрешено создавать в её схеме)"), false;
+    Transaction tx(db::Base::Costing, Transaction::Write);
+    if (!tx.active()) return *why = failureText(tx.error()), false;
+    QSqlDatabase* db = Layer::global().currentDatabase();
+    EngineError e;
+    const bool was = !closedSaid(store, first, QString()).isEmpty();
+    if (was == close)
+        return *why = QStringLiteral("месяц ") + monthShown(m) + (close ? QStringLiteral(" уже закрыт") : QStringLiteral(" не закрыт")), false;
+    const bool ok =
+        (close ? engine::insertRows(*db, QString::fromUtf8(schema::ClosedMonthsTable), {"Store", "Month", "At", "Who"},
+                                    {{store, m, QDateTime::currentDateTime().toString(Qt::ISODate), Who()}}, &e)
+               : engine::exec(*db, QStringLiteral("DELETE FROM ") + closedTable() + QStringLiteral(" WHERE \"Store\" = ? AND \"Month\" = ?"), {store, m}, &e)) &&
+        log(*db, store, QStringLiteral("Месяц ") + m, close ? QStringLiteral("месяц закрыт") : QStringLiteral("месяц открыт"), monthShown(m), &e);
+    if (!ok || !tx.commit()) return *why = failureText(ok ? tx.error() : e), false;
+    return true;
+}
+} // namespace
+
+bool Close_Month(qint32 store, int year, int month, QString* why) { return markMonth(store, year, month, true, why); }
+bool Reopen_Month(qint32 store, int year, int month, QString* why) { return markMonth(store, year, month, false, why); }
+bool Month_Closed(qint32 store, const QDate& day) { return !closedSaid(store, day, QString()).isEmpty(); }
+
+QStringList Closed_Months(qint32 store)
+{
+    QStringList out;
+    Select_DB(db::Base::Costing);
+    Each_Row(QStringLiteral("SELECT \"Month\" FROM ") + closedTable() + QStringLiteral(" WHERE \"Store\" = ? ORDER BY \"Month\""), {store},
+             [&](const engine::Cells& c) { out.append(c.text(0)); });
+    return out;
+}
+
 bool Posted(qint32 store, const QString& key)
 {
     Select_DB(db::Base::Costing);
@@ -581,14 +644,19 @@ Result post(const Document& d, bool replacing)
     if (!tx.active()) return r.why = failureText(tx.error()), r;
     QSqlDatabase* db = Layer::global().currentDatabase();
     EngineError e;
+    // Under the write lock: a month closed meanwhile on another workstation is seen.
+    if (const QString closed = closedSaid(d.store, d.date, QStringLiteral("документ «") + d.name() + QStringLiteral("»")); !closed.isEmpty())
+        return r.why = closed, r;
     QDate since = d.date; // the first month whose closes change
     if (replacing) {
         // The posting it replaces goes in the same transaction: should the new one be refused,
         // the old one stays as it was. Its products are checked too (a receipt taken out).
         QString before;
+        QSet<QDate> replacedDays;
         Select_DB(db::Base::Costing);
         Each_Row(QStringLiteral("SELECT \"KodProd\", \"Kind\", \"Number\", \"Date\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"),
                  {d.store, d.key}, [&](const engine::Cells& c) {
+                     replacedDays.insert(QDate::fromString(c.text(3), Qt::ISODate));
                      if (!linesOf.contains(qint32(c.integer(0)))) {
                          kods.append(qint32(c.integer(0)));
                          linesOf.insert(qint32(c.integer(0)), {});
@@ -597,6 +665,10 @@ Result post(const Document& d, bool replacing)
                      before = Document{d.key, c.text(1), c.text(2), was, d.store, {}}.name();
                      if (was.isValid() && was < since) since = was;
                  });
+        for (const QDate& was : replacedDays)
+            if (was.isValid() && monthOf(was) != monthOf(d.date))
+                if (const QString closed = closedSaid(d.store, was, QStringLiteral("документ «") + before + QStringLiteral("»")); !closed.isEmpty())
+                    return r.why = closed, r;
         if (!before.isEmpty() &&
             (!engine::exec(*db, QStringLiteral("DELETE FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Doc\" = ?"), {d.store, d.key}, &e) ||
              !log(*db, d.store, d.key, QStringLiteral("проведение отменено"), before, &e)))
@@ -687,6 +759,8 @@ Result Unpost(qint32 store, const QString& key)
              });
     if (failed.any()) return r.why = failureText(failed.first()), r;
     if (kods.isEmpty()) return r.why = QStringLiteral("документ не проведён"), r;
+    if (const QString closed = closedSaid(store, since, QStringLiteral("отмена документа «") + name + QStringLiteral("»")); !closed.isEmpty())
+        return r.why = closed, r;
     const QHash<qint32, QString> names = namesOf(kods);
     const QHash<qint32, ProductUnit> units = Prod_Units(kods, settings::Several_Suppliers());
     // The document's rows go first, in the transaction: what is left of each product is then
@@ -741,6 +815,9 @@ AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, cons
             d.lines.append({l.product, l.quantity / EdI_Koef(l.unit) * (own != units.constEnd() ? own->factor : 1.0),
                             docs::Kopecks(Marked_Up(l.quantity * l.price, l.markup.value_or(0))), QString()});
         }
+        // A supply dated in a closed month goes in with its note or not at all.
+        if (const QString closed = closedSaid(store, date, QStringLiteral("приход по накладной «") + number.trimmed() + QStringLiteral("»")); !closed.isEmpty())
+            return *why = closed, false;
         EngineError e;
         const bool stored = writeRows(db, d, &e) && refreshCloses(db, store, kods, date, &e);
         if (!stored) return *why = e.description, false;

@@ -97,6 +97,17 @@ Document Partial(const Document& d, const QList<Shortage>& shortages);
 Result Unpost(qint32 store, const QString& key);
 bool Posted(qint32 store, const QString& key);
 
+// A month of a store closed once its accumulating statement (0504038) is handed over: a
+// posting, a replacement or an unposting dated in it is refused, the date and the month named,
+// until the month is reopened. Reopening is for the base's administrator on a server (a role
+// that may create in the costing schema); on files for whoever works in them (a file has no
+// roles: its folder's rights are the bound). Both go into the store's journal. False with why.
+bool Close_Month(qint32 store, int year, int month, QString* why);
+bool Reopen_Month(qint32 store, int year, int month, QString* why);
+bool Month_Closed(qint32 store, const QDate& day);
+// The store's closed months, "yyyy-MM", in order.
+QStringList Closed_Months(qint32 store);
+
 // The day's requisition as the store's issue: every product it counts, less in the store; with
 // no number given, its own (Requisition_Number).
 Document Requisition_Issue(const requisition::Requisition& r, qint32 store, const QString& number);

@@ -335,3 +335,44 @@ TEST_F(LedgerTest, ClosesFoundApartByARunThatOnlyReadAreMadeByTheNextOneWithoutA
     EXPECT_TRUE(r.why.startsWith("«Картофель»: остаток на 10.03.2024 стал бы меньше нуля (-15,000 кг)")) << r.why.toStdString();
     EXPECT_EQ(columnOn(file, "SELECT printf('%.3f', \"Qty\") FROM \"Остатки_Склада\" WHERE \"KodProd\" = 1"), QStringList{"105.000"});
 }
+
+// March handed over and closed: a posting, a replacement or an unposting dated in it is refused
+// with the month and the date named, April goes on; reopened, March takes postings again. Who
+// closed and reopened is in the journal.
+TEST_F(LedgerTest, AClosedMonthRefusesEveryPostingDatedInItUntilReopened)
+{
+    post(doc("Приход", "1", 1, {{1, 100, 2000.0, {}}}));
+    post(doc("Расход", "2", 10, {{1, -30, std::nullopt, {}}}));
+    QString why;
+    ASSERT_TRUE(store::Close_Month(1, 2024, 3, &why)) << why.toStdString();
+    EXPECT_TRUE(store::Month_Closed(1, march(31)));
+    EXPECT_FALSE(store::Month_Closed(1, QDate(2024, 4, 1)));
+    EXPECT_EQ(store::Closed_Months(1), QStringList{"2024-03"});
+    EXPECT_FALSE(store::Close_Month(1, 2024, 3, &why));
+    EXPECT_EQ(why, "месяц 03.2024 уже закрыт");
+
+    const store::Result backdated = store::Post(doc("Расход", "3", 15, {{1, -5, std::nullopt, {}}}));
+    EXPECT_FALSE(backdated.done);
+    EXPECT_EQ(backdated.why, "месяц 03.2024 закрыт: документ «Расход № 3 от 15.03.2024» на 15.03.2024 не проводится, пока месяц не открыт снова");
+    const store::Result undone = store::Unpost(1, "Расход 2");
+    EXPECT_FALSE(undone.done);
+    EXPECT_EQ(undone.why, "месяц 03.2024 закрыт: отмена документа «Расход № 2 от 10.03.2024» на 10.03.2024 не проводится, пока месяц не открыт снова");
+    EXPECT_TRUE(store::Posted(1, "Расход 2"));
+    // A March document moved to April by replacing it takes March's rows out: refused too.
+    Document moved{"Расход 2", "Расход", "2", QDate(2024, 4, 2), 1, {{1, -30, std::nullopt, {}}}};
+    EXPECT_FALSE(store::Repost(moved).done);
+    EXPECT_EQ(at(31, Method::Fifo), qMakePair(70.0, 1400.0)); // nothing of them stored
+    // April is open; another store's March too.
+    post({"Расход 4", "Расход", "4", QDate(2024, 4, 2), 1, {{1, -10, std::nullopt, {}}}});
+    EXPECT_FALSE(store::Month_Closed(2, march(15)));
+
+    ASSERT_TRUE(store::Reopen_Month(1, 2024, 3, &why)) << why.toStdString();
+    post(doc("Расход", "3", 15, {{1, -5, std::nullopt, {}}}));
+    EXPECT_FALSE(store::Reopen_Month(1, 2024, 3, &why));
+    EXPECT_EQ(why, "месяц 03.2024 не закрыт");
+    QStringList actions;
+    for (const store::Logged& l : store::Journal(1)) actions.append(l.action + " " + l.note);
+    EXPECT_TRUE(actions.contains("месяц закрыт 03.2024")) << actions.join("; ").toStdString();
+    EXPECT_TRUE(actions.contains("месяц открыт 03.2024"));
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
