@@ -7,6 +7,7 @@
 #include "ui/lists/units_window.h"
 #include "ui/lists/menu_variants_window.h"
 #include "ui/lists/eater_groups_window.h"
+#include "ui/menu/cycle_window.h"
 #include "ui/menu/eaters_window.h"
 #include "ui/store/store_window.h"
 #include "ui/menu/menu_window.h"
@@ -121,6 +122,7 @@ void mdiMain::Build_Menu()
     command(deistv, "post", "&Поставка", Qt::Key_F4, [this] { supply_Click(); });
     command(deistv, "menu", "&Меню", Qt::Key_F5, [this] { menu_Click(); });
     command(deistv, "store", "&Склад", Qt::Key_F8, show("frmStore", [] { return new StoreWindow; }));
+    command(deistv, "cycle", "&Цикличное меню школы", 0, show("frmCycle", [] { return new CycleWindow; }));
 
     // The day's documents of the menu window, reached from the menu bar too.
     QMenu* docsMenu = menu("documents", "Д&окументы");

@@ -88,7 +88,7 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(bases[8]->shortcut(), QKeySequence("Ctrl+Q"));
     EXPECT_EQ(menus[1]->text(), "&Действия");
     const auto actions = menus[1]->menu()->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), "&Поставка");
     EXPECT_TRUE(actions[0]->isVisible());
     EXPECT_TRUE(actions[0]->isEnabled());
@@ -97,6 +97,7 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(actions[2]->text(), "&Склад");
     EXPECT_EQ(actions[2]->shortcut(), QKeySequence(Qt::Key_F8));
+    EXPECT_EQ(actions[3]->text(), "&Цикличное меню школы");
     // The day's documents of the menu window; Ctrl+P prints the cards of what is selected.
     EXPECT_EQ(menus[2]->text(), "Д&окументы");
     const auto documents = menus[2]->menu()->actions();

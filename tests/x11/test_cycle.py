@@ -1,0 +1,67 @@
+"""A school's cycle menu as a production manager meets it: the cycle read in from a table,
+opened from the main window's menu, its check against the norms shown below its dishes, a
+dish's output typed over and the check following at once, the cycle written back."""
+import os
+import sqlite3
+import subprocess
+import tempfile
+
+from harness import DEMO, TOOLS, UserTest
+
+BOX = "alert"
+
+
+class CycleTest(UserTest):
+    def cycle_bases(self):
+        """The demo bases with a two-day cycle for 7-11 лет: a porridge and a soup a day."""
+        home = tempfile.mkdtemp(prefix="trapezar-x11-cycle-")
+        bases = os.path.join(home, "TP_Bases")
+        subprocess.run([os.path.join(TOOLS, "trapezar-mkdemo"), DEMO, bases, "--code-offset", "100"], check=True,
+                       stdout=subprocess.DEVNULL)
+        table = os.path.join(home, "cycle.csv")
+        with open(table, "w", encoding="utf-8") as f:
+            f.write("День;Прием пищи;Раздел;База;Блюдо;Выход\n"
+                    "1;Завтрак;гор.блюдо;Сборник рецептур блюд;Каша гречневая рассыпчатая;200\n"
+                    "1;Обед;1 блюдо;Сборник рецептур блюд;Борщ;250\n"
+                    "2;Завтрак;гор.блюдо;Сборник рецептур блюд;Каша гречневая рассыпчатая;200\n"
+                    "2;Обед;1 блюдо;Сборник рецептур блюд;Суп картофельный;250\n")
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"))
+        subprocess.run([os.path.join(TOOLS, "trapezar-cli"), "--dir", bases, "cycle", "--name", "Основное", "--point", "1", "--import", table,
+                        "--group", "7-11 лет", "--length", "2"], check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return bases
+
+    def findings(self, app, window):
+        listed = app.find("list", "Проверка по нормам", under=window)
+        return [i.name for i in app.find_all("list item", under=listed, showing=False)]
+
+    def test_the_check_follows_a_dish_typed_over_and_the_cycle_is_written(self):
+        bases = self.cycle_bases()
+        app = self.start(bases=bases)
+        main = app.find("frame", "Ведорис")
+        app.click(app.find("menu item", "Действия", under=main))
+        app.click(app.find("menu item", "Цикличное меню школы"))
+        window = app.find("frame", "Цикличное меню школы")
+        grid = app.find("table", "Блюда цикла", under=window)
+        cells = lambda: [c.name for c in app.find_all("table cell", under=grid, showing=False)]
+        self.wait_until(lambda: "Борщ" in cells(), what=cells)
+        # Two days of two meals each: the repeats are named, the porridge being on both days.
+        self.wait_until(lambda: "«Каша гречневая рассыпчатая» в дни 1 и 2 подряд" in self.findings(app, window),
+                        what=lambda: self.findings(app, window))
+        self.assertFalse([f for f in self.findings(app, window) if "порция «Каша" in f])
+
+        # The first porridge's output typed over: 400 g is more than a hot breakfast's portion.
+        out = [c for c in app.find_all("table cell", under=grid, showing=False) if c.name == "200"][0]
+        app.click(out)
+        app.type("400")  # typing on a cell edits it, what it held replaced
+        self.wait_until(lambda: app.text(app.editor()) == "400", 5, lambda: app.text(app.editor()))
+        app.key("Return")
+        wanted = "День 1, Завтрак: порция «Каша гречневая рассыпчатая» 400,00 г больше нормы 150,00–200,00 г (гор.блюдо)"
+        self.wait_until(lambda: wanted in self.findings(app, window), what=lambda: self.findings(app, window))
+
+        # Written: the base holds the new output.
+        app.click(app.find("push button", "Записать", under=window))
+        base = sqlite3.connect(os.path.join(bases, "DB", "db101.sqlite"))
+        self.addCleanup(base.close)
+        self.wait_until(lambda: base.execute('SELECT "Выход" FROM "Цикл_Блюда" WHERE "День" = 1 AND "Прием" = \'Завтрак\'').fetchall() == [("400",)],
+                        what=lambda: base.execute('SELECT "День", "Прием", "Выход" FROM "Цикл_Блюда"').fetchall())
+        self.assertFalse(app.find_all(BOX))
