@@ -579,10 +579,9 @@ void addMissingTable(schema::Base base, const char* name, const QString& what)
     }
 }
 // The columns of later versions a table of an older base lacks, added to it.
-void addMissingColumns(schema::Base base, const char* name)
+void addMissingColumns(schema::Base base, const QString& table)
 {
     db::Select_DB(base);
-    const QString table = QString::fromUtf8(name);
     if (!db::tbExist(table)) return;
     for (const schema::Table& t : schema::tablesOf(base, paths(), {})) {
         if (t.name != table) continue;
@@ -630,10 +629,20 @@ void Open_Bases()
     addMissingTable(schema::Base::Costing, schema::StoreTable, QStringLiteral("склада"));
     addMissingTable(schema::Base::Costing, schema::StoreJournalTable, QStringLiteral("журнала склада"));
     addMissingTable(schema::Base::Costing, schema::StoreClosesTable, QStringLiteral("остатков склада по месяцам"));
+    addMissingTable(schema::Base::Costing, schema::ClosedMonthsTable, QStringLiteral("закрытых месяцев склада"));
+    // A school's norms and cycle menus, since this version.
+    addMissingTable(schema::Base::Costing, schema::NormsTable, QStringLiteral("норм питания"));
+    addMissingTable(schema::Base::Costing, schema::CyclesTable, QStringLiteral("цикличных меню"));
+    addMissingTable(schema::Base::Costing, schema::CycleDishesTable, QStringLiteral("блюд цикличных меню"));
+    addMissingTable(schema::Base::Costing, schema::CycleDaysTable, QStringLiteral("календаря цикличных меню"));
+    addMissingTable(schema::Base::Costing, schema::HolidaysTable, QStringLiteral("выходных дней"));
+    // The saved menus' values of the nutrients kept since.
+    addMissingColumns(schema::Base::Costing, QString::fromUtf8(schema::MenuNutritionTable));
     // A base of a version before them, or whose ledger another program changed: made from the ledger.
     store::Keep_Closes();
     addMissingTable(schema::Base::Products, schema::NutritionTable, QStringLiteral("состава продуктов"));
-    addMissingColumns(schema::Base::Products, schema::NutritionTable);
+    addMissingColumns(schema::Base::Products, QString::fromUtf8(schema::NutritionTable));
+    addMissingColumns(schema::Base::Products, p.tbProd); // a product not for children
     addMissingTable(schema::Base::DishCatalogue, schema::DishTextsTable, QStringLiteral("текстов блюд"));
     // The recipe tables are read by dish name.
     db::Select_DB(db::Base::DishCatalogue);

@@ -4,6 +4,7 @@
 #include "core/app/paths.h"
 #include "core/costing/costing.h"
 #include "core/costing/recipes.h"
+#include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
 #include "core/documents/card_sums.h"
@@ -222,4 +223,25 @@ TEST_F(MenuStoreTest, ADaySavedWithoutDishNumbersGetsThemFromTheBasesByName)
     EXPECT_EQ(codes.value("Борщ"), "");       // two bases, two numbers: none guessed
     EXPECT_EQ(menu_store::Code_Doubts(),
               QStringList{"Номер рецептуры блюда «Борщ» не указан: в базах блюд есть блюда с этим названием и номерами 110, 111"});
+}
+
+// A base the previous version made: its saved menus' values lack the nutrients kept since. They
+// are added at the start, empty, and a day saved before reads them back unknown, never 0.
+TEST_F(MenuStoreTest, ABaseOfThePreviousVersionGainsTheNewNutrientsUnknown)
+{
+    if (onServer()) GTEST_SKIP() << "a server's base is upgraded by its administrator's start";
+    compose();
+    ASSERT_TRUE(menu_store::Save_Variant(dayMenu(), Day, 1, 1));
+    const QString costing = baseFile(paths().NameBase);
+    db::Init_DB();
+    for (const char* column : {"D", "K", "I", "Se", "F"})
+        execOn(costing, {QString("ALTER TABLE \"Пищевая_Ценность_Меню\" DROP COLUMN \"%1\"").arg(column)});
+    openAll();
+    EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM pragma_table_info('Пищевая_Ценность_Меню') WHERE name IN ('D', 'K', 'I', 'Se', 'F')").toInt(), 5);
+    dayMenu().reset();
+    ASSERT_FALSE(menu_store::Read_Menu(dayMenu(), Day, 1).isEmpty());
+    const nutrition::Dish borshch = nutrition::Shown_Nutrition(dayMenu().lines.at(dishes(1).Item(1)->prods().ID.toInt()), nutrition::Cooking_Losses());
+    EXPECT_NEAR(borshch.values[nutrition::Proteins], 29.986, 1e-3); // as saved
+    EXPECT_FALSE(borshch.known(nutrition::Se));
+    EXPECT_TRUE(boxes->take().isEmpty());
 }

@@ -873,7 +873,8 @@ TEST_F(OfficeTest, EachEaterGroupIsChargedItsShareAndBothFormsShowOneCost)
             receipt.lines.append({p.kod, qty, value, {}});
             cost.insert(p.kod, value / qty);
         }
-    ASSERT_TRUE(store::Post(receipt).done);
+    const store::Result received = store::Post(receipt);
+    ASSERT_TRUE(received.done) << received.why.toStdString();
     const store::Result posted = store::Post(store::Requisition_Issue(r, 1, QString()));
     ASSERT_TRUE(posted.done) << posted.why.toStdString();
 
@@ -960,7 +961,8 @@ TEST_F(OfficeTest, TheMonthsStatementIsTheSumOfItsPostedRequisitions)
     store::Document receipt{"Приход 1", "Приход", "1", day.addDays(-5), 1, {}};
     for (const requisition::Product& p : r.products)
         if (p.kod > 0 && p.printedQuantity() > 0) receipt.lines.append({p.kod, p.printedQuantity() + 1, docs::Kopecks((p.printedQuantity() + 1) * p.price), {}});
-    ASSERT_TRUE(store::Post(receipt).done);
+    const store::Result received = store::Post(receipt);
+    ASSERT_TRUE(received.done) << received.why.toStdString();
     const store::Result posted = store::Post(store::Requisition_Issue(r, 1, "7"));
     ASSERT_TRUE(posted.done) << posted.why.toStdString();
     const store::MonthIssues m = store::Month_Issues(1, 2024, 1, store::Method::Fifo);

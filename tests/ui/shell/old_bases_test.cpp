@@ -138,6 +138,21 @@ TEST_F(OldBasesTest, TheProgramStartsOnJetFilesAndCarriesThemOverOnce)
     // Saved menus are looked up by date, point of sale and variant: indexed from now on.
     EXPECT_EQ(scalarOn(costing, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'Menu_Date_ID_Real_NameMenu'").toInt(), 1);
     EXPECT_EQ(scalarOn(costing, "SELECT l1 FROM dt103 WHERE ID = 4").toString(), "Кафе «Лето»");
+    // What later versions keep beside them: the tables of the store's closed months and of the
+    // schools' norms and cycles, the nutrients the norms name, a product's bar from children's food.
+    for (const char* table : {"Закрытые_Месяцы", "Нормы_Питания", "Циклы_Меню", "Цикл_Блюда", "Цикл_Календарь", "Выходные_Дни"})
+        EXPECT_EQ(scalarOn(costing, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(QString::fromUtf8(table))).toInt(),
+                  1)
+            << table;
+    for (const char* column : {"D", "K", "I", "Se", "F"}) {
+        EXPECT_EQ(scalarOn(costing, QStringLiteral("SELECT count(*) FROM pragma_table_info('Пищевая_Ценность_Меню') WHERE name = '%1'").arg(column)).toInt(), 1)
+            << column;
+        EXPECT_EQ(scalarOn(baseFile(paths().dbProd), QStringLiteral("SELECT count(*) FROM pragma_table_info('Состав_Продуктов') WHERE name = '%1'").arg(column))
+                      .toInt(),
+                  1)
+            << column;
+    }
+    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM pragma_table_info('dt010') WHERE name = 'Запрет_Детям'").toInt(), 1);
     w.reset();
     db::Init_DB();
     Release_Copy_Lock();
