@@ -65,3 +65,41 @@ class CycleTest(UserTest):
         self.wait_until(lambda: base.execute('SELECT "Выход" FROM "Цикл_Блюда" WHERE "День" = 1 AND "Прием" = \'Завтрак\'').fetchall() == [("400",)],
                         what=lambda: base.execute('SELECT "День", "Прием", "Выход" FROM "Цикл_Блюда"').fetchall())
         self.assertFalse(app.find_all(BOX))
+
+    def test_the_norms_are_shown_typed_over_and_written(self):
+        app = self.start()
+        main = app.find("frame", "Ведорис")
+        app.click(app.find("menu item", "Настройки", under=main))
+        app.click(app.find("menu item", "Нормы питания"))
+        window = app.find("frame", "Нормы питания")
+        grid = app.find("table", "Цифры норм", under=window)
+        cells = lambda: [c.name for c in app.find_all("table cell", under=grid, showing=False)]
+        self.wait_until(lambda: "Белки" in cells(), what=cells)
+        shown = cells()
+        # The shipped rules' proteins by age group, and a meal's share of the day as a band.
+        at = shown.index("Белки")
+        self.assertEqual(shown[at:at + 6], ["Белки", "г", "42", "54", "77", "90"])
+        at = shown.index("Обед")
+        self.assertEqual(shown[at:at + 6], ["Обед", "%", "30-35", "30-35", "30-35", "30-35"])
+        # 7-11 лет's proteins typed over, written: the base keeps 80.
+        target = [c for c in app.find_all("table cell", under=grid, showing=False) if c.name == "77"][0]
+        app.click(target)
+        app.type("80")
+        app.key("Return")
+        self.wait_until(lambda: "80" in cells(), what=cells)
+        app.click(app.find("push button", "Записать", under=window))
+        base = sqlite3.connect(os.path.join(app.bases, "DB", "db101.sqlite"))
+        self.addCleanup(base.close)
+        query = ('SELECT "Нижняя" FROM "Нормы_Питания" WHERE "Показатель" = \'Белки\' AND "Группа" = \'7-11 лет\'')
+        self.wait_until(lambda: base.execute(query).fetchall() == [(80.0,)], what=lambda: base.execute(query).fetchall())
+        # A figure that is no number is refused with its row named; the base keeps what it had.
+        target = [c for c in app.find_all("table cell", under=grid, showing=False) if c.name == "90"][0]
+        app.click(target)
+        app.type("много")
+        app.key("Return")
+        app.click(app.find("push button", "Записать", under=window))
+        box = app.find(BOX, "Нормы питания")
+        texts = " ".join(app.text(l) or l.name for l in app.find_all("label", under=box))
+        self.assertIn("строка 1: «много» (12-18 лет) не число и не диапазон", texts)
+        app.key("Return")
+        self.assertEqual(base.execute('SELECT "Нижняя" FROM "Нормы_Питания" WHERE "Показатель" = \'Белки\' AND "Группа" = \'12-18 лет\'').fetchall(), [(90.0,)])

@@ -7,6 +7,7 @@
 #include "ui/lists/units_window.h"
 #include "ui/lists/menu_variants_window.h"
 #include "ui/lists/eater_groups_window.h"
+#include "ui/lists/norms_window.h"
 #include "ui/menu/cycle_window.h"
 #include "ui/menu/eaters_window.h"
 #include "ui/store/store_window.h"
@@ -151,6 +152,7 @@ void mdiMain::Build_Menu()
     command(feat, "Rename_Menu", "Варианты меню", 0, show("frmRenameMenu", [] { return new frmRenameMenu; }));
     command(feat, "eater_groups", "Группы довольствующихся", 0, show("frmEaterGroups", [] { return new EaterGroupsWindow; }));
     command(feat, "real", "Точки реализации", 0, show("fReal", [] { return new fReal; }));
+    command(feat, "norms", "Нормы питания", 0, show("frmNorms", [] { return new NormsWindow; }));
 
     // Ctrl+F4 closes the window in front, asking about unsaved work as its close box does
     // (Ctrl+W is the window's own key already: a second would make both do nothing).

@@ -106,12 +106,13 @@ TEST_F(MainWindowTest, FrameAndMenuBar)
     EXPECT_EQ(documents[5]->shortcut(), QKeySequence("Ctrl+P"));
     EXPECT_EQ(menus[3]->text(), "&Настройки");
     const auto feat = menus[3]->menu()->actions();
-    ASSERT_EQ(feat.size(), 4);
+    ASSERT_EQ(feat.size(), 5);
     EXPECT_EQ(feat[0]->text(), "&Настройки");
     EXPECT_EQ(feat[0]->shortcut(), QKeySequence(Qt::Key_F6));
     EXPECT_EQ(feat[1]->text(), "Варианты меню");
     EXPECT_EQ(feat[2]->text(), "Группы довольствующихся");
     EXPECT_EQ(feat[3]->text(), "Точки реализации");
+    EXPECT_EQ(feat[4]->text(), "Нормы питания");
     EXPECT_EQ(menus[4]->text(), "&Окно");
     EXPECT_EQ(menus[5]->text(), "С&правка");
     const auto items = menus[5]->menu()->actions();
