@@ -30,6 +30,20 @@ class CycleTest(UserTest):
                         "--group", "7-11 лет", "--length", "2"], check=True, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return bases
 
+    def open_window(self, app, menu, item, title, table):
+        """A window opened from the main menu, its grid, and the grid's cells as a reader gets them."""
+        main = app.find("frame", "Ведорис")
+        app.click(app.find("menu item", menu, under=main))
+        app.click(app.find("menu item", item))
+        window = app.find("frame", title)
+        grid = app.find("table", table, under=window)
+        return window, grid, lambda: [c.name for c in app.find_all("table cell", under=grid, showing=False)]
+
+    def cell_typed(self, app, grid, shown, typed):
+        """The first cell showing shown, typed over (Enter is the caller's)."""
+        app.click([c for c in app.find_all("table cell", under=grid, showing=False) if c.name == shown][0])
+        app.type(typed)
+
     def findings(self, app, window):
         listed = app.find("list", "Проверка по нормам", under=window)
         return [i.name for i in app.find_all("list item", under=listed, showing=False)]
@@ -37,12 +51,7 @@ class CycleTest(UserTest):
     def test_the_check_follows_a_dish_typed_over_and_the_cycle_is_written(self):
         bases = self.cycle_bases()
         app = self.start(bases=bases)
-        main = app.find("frame", "Ведорис")
-        app.click(app.find("menu item", "Действия", under=main))
-        app.click(app.find("menu item", "Цикличное меню школы"))
-        window = app.find("frame", "Цикличное меню школы")
-        grid = app.find("table", "Блюда цикла", under=window)
-        cells = lambda: [c.name for c in app.find_all("table cell", under=grid, showing=False)]
+        window, grid, cells = self.open_window(app, "Действия", "Цикличное меню школы", "Цикличное меню школы", "Блюда цикла")
         self.wait_until(lambda: "Борщ" in cells(), what=cells)
         # Two days of two meals each: the repeats are named, the porridge being on both days.
         self.wait_until(lambda: "«Каша гречневая рассыпчатая» в дни 1 и 2 подряд" in self.findings(app, window),
@@ -50,9 +59,7 @@ class CycleTest(UserTest):
         self.assertFalse([f for f in self.findings(app, window) if "порция «Каша" in f])
 
         # The first porridge's output typed over: 400 g is more than a hot breakfast's portion.
-        out = [c for c in app.find_all("table cell", under=grid, showing=False) if c.name == "200"][0]
-        app.click(out)
-        app.type("400")  # typing on a cell edits it, what it held replaced
+        self.cell_typed(app, grid, "200", "400")  # typing on a cell edits it, what it held replaced
         self.wait_until(lambda: app.text(app.editor()) == "400", 5, lambda: app.text(app.editor()))
         app.key("Return")
         wanted = "День 1, Завтрак: порция «Каша гречневая рассыпчатая» 400,00 г больше нормы 150,00–200,00 г (гор.блюдо)"
@@ -68,12 +75,7 @@ class CycleTest(UserTest):
 
     def test_the_norms_are_shown_typed_over_and_written(self):
         app = self.start()
-        main = app.find("frame", "Ведорис")
-        app.click(app.find("menu item", "Настройки", under=main))
-        app.click(app.find("menu item", "Нормы питания"))
-        window = app.find("frame", "Нормы питания")
-        grid = app.find("table", "Цифры норм", under=window)
-        cells = lambda: [c.name for c in app.find_all("table cell", under=grid, showing=False)]
+        window, grid, cells = self.open_window(app, "Настройки", "Нормы питания", "Нормы питания", "Цифры норм")
         self.wait_until(lambda: "Белки" in cells(), what=cells)
         shown = cells()
         # The shipped rules' proteins by age group, and a meal's share of the day as a band.
@@ -82,9 +84,7 @@ class CycleTest(UserTest):
         at = shown.index("Обед")
         self.assertEqual(shown[at:at + 6], ["Обед", "%", "30-35", "30-35", "30-35", "30-35"])
         # 7-11 лет's proteins typed over, written: the base keeps 80.
-        target = [c for c in app.find_all("table cell", under=grid, showing=False) if c.name == "77"][0]
-        app.click(target)
-        app.type("80")
+        self.cell_typed(app, grid, "77", "80")
         app.key("Return")
         self.wait_until(lambda: "80" in cells(), what=cells)
         app.click(app.find("push button", "Записать", under=window))
@@ -93,13 +93,10 @@ class CycleTest(UserTest):
         query = ('SELECT "Нижняя" FROM "Нормы_Питания" WHERE "Показатель" = \'Белки\' AND "Группа" = \'7-11 лет\'')
         self.wait_until(lambda: base.execute(query).fetchall() == [(80.0,)], what=lambda: base.execute(query).fetchall())
         # A figure that is no number is refused with its row named; the base keeps what it had.
-        target = [c for c in app.find_all("table cell", under=grid, showing=False) if c.name == "90"][0]
-        app.click(target)
-        app.type("много")
+        self.cell_typed(app, grid, "90", "много")
         app.key("Return")
         app.click(app.find("push button", "Записать", under=window))
-        box = app.find(BOX, "Нормы питания")
-        texts = " ".join(app.text(l) or l.name for l in app.find_all("label", under=box))
+        texts = " ".join(app.text(l) or l.name for l in app.find_all("label", under=app.find(BOX, "Нормы питания")))
         self.assertIn("строка 1: «много» (12-18 лет) не число и не диапазон", texts)
         app.key("Return")
         self.assertEqual(base.execute('SELECT "Нижняя" FROM "Нормы_Питания" WHERE "Показатель" = \'Белки\' AND "Группа" = \'12-18 лет\'').fetchall(), [(90.0,)])
