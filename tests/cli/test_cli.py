@@ -515,6 +515,25 @@ class ServerTest(CliCase):
         self.assertIn("точка реализации «%s» недоступна пользователю «buffet» на сервере" % points[0], r.stderr)
         self.assertFalse(os.path.exists(os.path.join(out, "cards.pdf")))
 
+    def test_a_kitchen_closes_its_month_and_only_the_administrator_reopens_it(self):
+        point = self.sql('SELECT "ID" FROM db101.dt103 ORDER BY "ID" LIMIT 1')
+        self.sql("CREATE ROLE canteen LOGIN", database="postgres")
+        granted = subprocess.run([os.path.join(TOOLS, "trapezar-import"), "--grant", "canteen", "--points", point, "--host", self.socket,
+                                  "--port", self.port, "--user", "postgres", "--database", "kitchen"], capture_output=True, text=True)
+        self.assertEqual(granted.returncode, 0, granted.stderr)
+        self.settings(self.server + "User=canteen\n")
+        r = self.cli("month", "--point", point, "--close", "01.2024", bases=False)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, "01.2024\tзакрыт\n")
+        r = self.cli("month", "--point", point, "--reopen", "01.2024", bases=False)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("открыть закрытый месяц может только администратор базы", r.stderr)
+        self.assertEqual(self.sql('SELECT count(*) FROM db101."Закрытые_Месяцы"'), "1")
+        self.settings(self.server + "User=postgres\n")
+        r = self.cli("month", "--point", point, "--reopen", "01.2024", bases=False)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.sql('SELECT count(*) FROM db101."Закрытые_Месяцы"'), "0")
+
 
 if __name__ == "__main__":
     unittest.main()
