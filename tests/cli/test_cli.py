@@ -789,6 +789,18 @@ class CycleTest(CliCase):
         self.assertEqual([value("A12"), value("B12"), value("E12")], [1, 2, "Сырники со сметаной"])
         # A dish whose products lack their composition leaves its figures empty, never 0.
         self.assertIsNone(value("G6"))
+        # "Цена": a portion at the cycle's output priced as the costing prices it; a dish with a line
+        # without a price has none, and neither has its meal's total.
+        def priced(name, grams):
+            r = self.cli("cost", "--dish", name, "--base", "Сборник рецептур блюд", "--point", "1", "--output", grams, "--json", "--dry-run")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            return json.loads(r.stdout)
+        porridge, borscht, compote = priced("Каша гречневая рассыпчатая", "200"), priced("Борщ", "250"), priced("Компот из сухофруктов", "200")
+        self.assertEqual(porridge["unpriced"], 0)
+        self.assertEqual([value("L6"), value("L7")], [round(porridge["cost"], 2)] * 2)
+        self.assertEqual(tm["L6"]["format"], "0.00")
+        self.assertGreater(borscht["unpriced"], 0)
+        self.assertEqual([value("L8"), value("L9"), value("L10"), value("L11")], [None, round(compote["cost"], 2), None, None])
 
         kp = self.cells(os.path.join(out, "kp2026.xlsx"))
         value = lambda ref: kp.get(ref, {}).get("value")

@@ -206,7 +206,7 @@ int Cycle(const Args& a)
     }
     if (tm) {
         const QString file = QDir(tmFolder).absoluteFilePath(docs::Typical_Menu_File_Name(year, c->suffix));
-        if (!docs::Save_Typical_Menu(file, *c, cycle::From_Bases(), int(cycle::School_Weekdays().size()), &why)) {
+        if (!docs::Save_Typical_Menu(file, *c, cycle::From_Bases(), int(cycle::School_Weekdays().size()), &why, cycle::Prices_For(point.id))) {
             err(QStringLiteral("Типовое меню не сохранено: ") + why);
             return NoDocument;
         }

@@ -435,6 +435,10 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     const QStringList head = rows.first();
     const QStringList names = cells(head);
     int codeAt = -1, nameAt = -1, massAt = -1;
+    // The product's properties the school's checks read: its group of the food set, the rule
+    // that keeps it out of children's food.
+    const QString groupColumn = QString::fromUtf8(schema::ProductGroup), ruleColumn = QString::fromUtf8(schema::ForbiddenForChildren);
+    int groupAt = -1, ruleAt = -1;
     int at[Count];
     std::fill(std::begin(at), std::end(at), -1);
     for (int i = 0; i < names.size(); ++i) {
@@ -442,6 +446,8 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
         if (h.compare(QStringLiteral("Код"), Qt::CaseInsensitive) == 0) codeAt = i;
         else if (h.compare(QStringLiteral("Наименование"), Qt::CaseInsensitive) == 0) nameAt = i;
         else if (QString(h).replace(QLatin1Char(' '), QLatin1Char('_')).compare(QString::fromUtf8(UnitMassColumn), Qt::CaseInsensitive) == 0) massAt = i;
+        else if (QString(h).replace(QLatin1Char(' '), QLatin1Char('_')).compare(groupColumn, Qt::CaseInsensitive) == 0) groupAt = i;
+        else if (QString(h).replace(QLatin1Char(' '), QLatin1Char('_')).compare(ruleColumn, Qt::CaseInsensitive) == 0) ruleAt = i;
         else
             for (int n = 0; n < Count; ++n)
                 if (h.compare(QString::fromUtf8(Columns[n]), Qt::CaseInsensitive) == 0) at[n] = i;
@@ -449,7 +455,7 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     if (codeAt < 0 && nameAt < 0) return r.error = QStringLiteral("в первой строке нет столбца «Код» или «Наименование»"), r;
     bool any = false;
     for (int n = 0; n < Count; ++n) any = any || at[n] >= 0;
-    any = any || massAt >= 0;
+    any = any || massAt >= 0 || groupAt >= 0 || ruleAt >= 0;
     if (!any) return r.error = QStringLiteral("в первой строке нет ни одного столбца состава (Белки, Жиры, Углеводы, …)"), r;
 
     // The products by code and by their names.
@@ -472,6 +478,7 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
         int code;
         std::array<QVariant, Count> values;
         QVariant unitMass; // invalid: the file says nothing of it
+        QString group, rule;
     };
     QList<Row> found;
     // Every fault of the table is said, not only the first; nothing is stored while there is one.
@@ -497,7 +504,7 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
             code = byName.value(folded(name));
             known = true;
         }
-        Row row{code, {}};
+        Row row{code, {}, {}, groupAt >= 0 ? c.value(groupAt) : QString(), ruleAt >= 0 ? c.value(ruleAt) : QString()};
         bool good = true;
         for (int n = 0; n < Count; ++n) {
             if (at[n] < 0 || c.value(at[n]).isEmpty()) continue;
@@ -554,12 +561,26 @@ ImportReport Import_Compositions(const QList<QStringList>& table, const QList<do
     // without that column keeps the masses.
     bool nutrients = false;
     for (int n = 0; n < Count; ++n) nutrients = nutrients || at[n] >= 0;
+    const bool masses = massAt >= 0;
     QStringList cols, marks{QStringLiteral("?")};
     for (int n = 0; n < Count; ++n) cols.append(Q(QString::fromUtf8(Columns[n])));
     cols.append(Q(QString::fromUtf8(UnitMassColumn)));
     for (int i = 0; i < cols.size(); ++i) marks.append(QStringLiteral("?"));
     const QString mass = Q(QString::fromUtf8(UnitMassColumn)), code = Q(QStringLiteral("Код"));
     for (const Row& row : found) {
+        // The properties live in the product's own row: a column of the file replaces them.
+        if (groupAt >= 0 || ruleAt >= 0) {
+            QStringList set;
+            QVariantList values;
+            if (groupAt >= 0) set.append(Q(groupColumn) + QStringLiteral(" = ?")), values.append(row.group);
+            if (ruleAt >= 0) set.append(Q(ruleColumn) + QStringLiteral(" = ?")), values.append(row.rule);
+            values.append(row.code);
+            if (!engine::exec(base, QStringLiteral("UPDATE ") + Q(paths().tbProd) + QStringLiteral(" SET ") + set.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" WHERE ") + code + QStringLiteral(" = ?"),
+                              values, &e))
+                return r.error = e.description, r.matched.clear(), r;
+        }
+        if (!nutrients && !masses) continue;
         QVariant kept = row.unitMass;
         if (!kept.isValid()) {
             Open_Query(QStringLiteral("SELECT ") + mass + QStringLiteral(" AS m FROM ") + Q(Table) + QStringLiteral(" WHERE ") + code + QStringLiteral(" = ?"),

@@ -99,7 +99,9 @@ void Read_Day_Nutrition(const QString& date, qint32 point, const QList<QPair<QSt
 
 // Imports compositions from a table: a header row naming the columns (any order; "Код"
 // and/or "Наименование", and any of "Белки", "Жиры", "Углеводы", "Ккал", "A", "B1", "B2",
-// "PP", "C", "Ca", "Mg", "P", "Fe", "D", "K", "I", "Se", "F"), then one row per product;
+// "PP", "C", "Ca", "Mg", "P", "Fe", "D", "K", "I", "Se", "F", the mass of one unit, and the
+// product's properties "Группа_Продуктов" (its group of the food set) and "Запрет_Детям" (the
+// rule that keeps it out of children's food; empty: allowed)), then one row per product;
 // numbers with "," or ".".
 // Rows match a product by code, else by its name (case and ё aside). Nothing is stored
 // unless the whole table reads.

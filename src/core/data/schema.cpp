@@ -247,6 +247,9 @@ const Columns& products()
         // Not allowed in children's food: the rule that says so ("СанПиН 2.3/2.4.3590-20,
         // приложение 6"); empty: allowed.
         cols.append({ForbiddenForChildren, Type::Text, 255, true, false, true});
+        // The group of the children's average daily food set it counts in ("Молоко", "Мясо
+        // 1-й категории"), as the food norms name their rows; empty: none.
+        cols.append({ProductGroup, Type::Text, 100, true, false, true});
         return cols;
     }();
     return c;

@@ -91,6 +91,8 @@ const Columns& calcRegister();
 const Columns& products();
 // The products' column naming the rule that keeps a product out of children's food.
 inline constexpr const char* ForbiddenForChildren = "Запрет_Детям";
+// The products' column naming the group of the daily food set the product counts in.
+inline constexpr const char* ProductGroup = "Группа_Продуктов";
 // The composition per 100 g of a product's edible part, keyed by the product's code.
 inline constexpr const char* NutritionTable = "Состав_Продуктов";
 const Columns& nutrition();

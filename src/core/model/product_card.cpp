@@ -6,6 +6,8 @@
 #include "core/app/texts.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
+#include "core/data/schema.h"
+#include "core/school/norms.h"
 #include "core/data/transaction.h"
 
 #include <memory>
@@ -268,6 +270,45 @@ void Delete_Markup(qint32 code, const QString& pointName)
         Move_First();
         Del_Rec();
     }
+}
+
+QString Property(qint32 code, const char* column)
+{
+    QString out;
+    Select_DB(Base::Products);
+    Each_Row(QStringLiteral("SELECT ") + Q(QString::fromUtf8(column)) + QStringLiteral(" FROM ") + Q(paths().tbProd) + QStringLiteral(" WHERE \"Код\" = ?"), {code},
+             [&](const engine::Cells& c) { out = c.text(0); });
+    return out;
+}
+
+bool Set_Property(qint32 code, const char* column, const QString& text, QString* why)
+{
+    const QString t = text.trimmed();
+    QString stored = t;
+    if (!t.isEmpty() && QByteArray(column) == schema::ProductGroup) {
+        // A group the norms' food set counts, written as they write it.
+        QStringList groups;
+        if (const std::optional<norms::Table> n = norms::In_Force(QDate::currentDate()))
+            for (const norms::Row& r : n->rows)
+                if (helpers::Folded_Name(r.section) == helpers::Folded_Name(QString::fromUtf8(norms::FoodSet)))
+                    for (const QString& part : r.indicator.split(QStringLiteral(" + ")))
+                        if (!groups.contains(part)) groups.append(part);
+        bool found = groups.isEmpty();
+        for (const QString& g : groups)
+            if (!found && helpers::Folded_Name(g) == helpers::Folded_Name(t)) found = true, stored = g; // as the norms write it
+        if (!found)
+            return *why = QStringLiteral("Нет такой группы продуктов в нормах питания: «") + t + QStringLiteral("». Группы: ") + groups.join(QStringLiteral("; ")), false;
+    }
+    Select_DB(Base::Products);
+    Transaction tx(Base::Products, Transaction::Write);
+    EngineError e;
+    if (!tx.active()) return *why = failureText(tx.error()), false;
+    if (!engine::exec(*Layer::global().currentDatabase(),
+                      QStringLiteral("UPDATE ") + Q(paths().tbProd) + QStringLiteral(" SET ") + Q(QString::fromUtf8(column)) + QStringLiteral(" = ? WHERE \"Код\" = ?"),
+                      {stored, code}, &e) ||
+        !tx.commit())
+        return *why = failureText(e.description.isEmpty() ? tx.error() : e), false;
+    return true;
 }
 
 } // namespace product_card

@@ -89,4 +89,10 @@ void Store_Markup(qint32 code, qint32 point, const QString& nacText, std::option
 // The rule of the product for the point named deleted.
 void Delete_Markup(qint32 code, const QString& pointName);
 
+// A product's text property (its group of the food set, the rule keeping it out of children's
+// food), empty when none. A group must be one the food norms in force name (when they name
+// any); false with why, nothing changed.
+QString Property(qint32 code, const char* column);
+bool Set_Property(qint32 code, const char* column, const QString& text, QString* why);
+
 } // namespace product_card

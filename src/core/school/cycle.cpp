@@ -427,6 +427,33 @@ Lookup From_Bases()
     };
 }
 
+Pricing Prices_For(qint32 point)
+{
+    struct Kept {
+        QHash<QString, QString> tables;
+        QHash<QString, std::optional<double>> prices;
+    };
+    auto kept = std::make_shared<Kept>();
+    return [kept, point](const Dish& x) -> std::optional<double> {
+        if (kept->tables.isEmpty())
+            for (const recipes::DishBase& b : recipes::Dish_Bases()) kept->tables.insert(b.title, b.table);
+        const QString key = x.base + QChar(0x1f) + x.name + QChar(0x1f) + x.out;
+        if (const auto known = kept->prices.constFind(key); known != kept->prices.constEnd()) return *known;
+        const QString table = kept->tables.value(x.base);
+        bool ok = false;
+        const double grams = helpers::Sum_Out(x.out, &ok);
+        std::optional<double> price;
+        if (!table.isEmpty() && ok && grams > 0) {
+            QString reason;
+            const double cost = Semi_Finished_Cost(table, x.name, grams / 1000, point, &reason);
+            // A line without a price, or a dish not found, gives no price rather than too small a one.
+            if (reason.isEmpty()) price = std::round(cost * 100) / 100;
+        }
+        kept->prices.insert(key, price);
+        return price;
+    };
+}
+
 Options Check_Options()
 {
     Options o;

@@ -113,6 +113,12 @@ using Lookup = std::function<std::optional<Facts>(const Dish&)>;
 // or recipes change).
 Lookup From_Bases();
 
+// What one portion of a dish of a cycle costs at point as the dish's recipe is priced today
+// (scaled to the dish's output, nothing registered), to the kopeck; nothing when a line has
+// no price or the dish is not found. Each dish at each output priced once while kept.
+using Pricing = std::function<std::optional<double>(const Dish&)>;
+Pricing Prices_For(qint32 point);
+
 enum class Side { Within, Under, Over, Unknown };
 struct Figure {
     QString indicator; // as the norms name it

@@ -2,7 +2,7 @@
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
-#include "core/app/spreadsheet.h"
+#include "core/school/sheet.h"
 
 #include <QFileInfo>
 
@@ -15,72 +15,12 @@ namespace {
 
 double rounded(double v) { return std::round(v * 100) / 100; }
 
-// A workbook from a template, written cell by cell, saved as file.
-class Sheet {
-public:
-    Sheet(const QString& templateName, QString* why) : m_why(why)
-    {
-        const QString source = paths().templateFile(templateName);
-        if (!QFileInfo(source).isFile()) {
-            *why = QStringLiteral("нет шаблона ") + source;
-            return;
-        }
-        m_app = Application();
-        if (!m_app) {
-            *why = QStringLiteral("не запущена программа для таблиц");
-            return;
-        }
-        Failure f;
-        m_open = m_app->Open(source, &f);
-        if (!m_open) *why = f.description;
-    }
-    ~Sheet()
-    {
-        if (m_app) m_app->Discard();
-    }
-    bool open() const { return m_open; }
-    void put(int row, int col, const QVariant& v)
-    {
-        if (m_ok && !m_app->Cells_Value(row, QString::number(col), v, &m_failure)) m_ok = false;
-    }
-    void number(int row, int col, double v, const QString& code)
-    {
-        put(row, col, v);
-        if (m_ok && !m_app->Cells_Plain_Format(row, QString::number(col), code, &m_failure)) m_ok = false;
-    }
-    void bold(int row, int col)
-    {
-        if (m_ok && !m_app->Cells_Bold(row, QString::number(col), true, &m_failure)) m_ok = false;
-    }
-    // A further sheet of the same template, named, taking the writes.
-    bool addSheet(const QString& templateName, const QString& name)
-    {
-        if (m_ok && !m_app->Add_Sheet(paths().templateFile(templateName), name, &m_failure)) m_ok = false;
-        return m_ok;
-    }
-    void name(const QString& sheet)
-    {
-        if (m_ok && !m_app->Name_Sheet(sheet, &m_failure)) m_ok = false;
-    }
-    bool save(const QString& file, const QString& title)
-    {
-        if (m_ok) m_app->Set_Title(title, &m_failure);
-        if (m_ok && !m_app->Save_As(file, &m_failure)) m_ok = false;
-        if (!m_ok) *m_why = m_failure.description;
-        return m_ok;
-    }
-
-private:
-    QString* m_why;
-    Spreadsheet* m_app = nullptr;
-    bool m_open = false, m_ok = true;
-    Failure m_failure;
-};
-
 // Sums of a meal or a day; a figure unknown in any dish is unknown in the sum.
 struct Sums {
     double grams = 0;
     bool gramsKnown = true;
+    double price = 0;
+    bool priceKnown = true;
     nutrition::Values values{};
     std::array<bool, nutrition::Count> known;
     Sums() { known.fill(true); }
@@ -88,6 +28,8 @@ struct Sums {
     {
         grams += o.grams;
         gramsKnown = gramsKnown && o.gramsKnown;
+        price += o.price;
+        priceKnown = priceKnown && o.priceKnown;
         for (int k = 0; k < nutrition::Count; ++k) {
             values[k] += o.values[k];
             known[k] = known[k] && o.known[k];
@@ -110,7 +52,7 @@ QString Meal_Calendar_File_Name(int year, const QString& suffix)
     return QStringLiteral("kp") + QString::number(year) + (usual ? QString() : QLatin1Char('-') + suffix) + QStringLiteral(".xlsx");
 }
 
-bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::Lookup& facts, int daysPerWeek, QString* why)
+bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::Lookup& facts, int daysPerWeek, QString* why, const cycle::Pricing& price)
 {
     bool any = false;
     for (const cycle::Day& d : c.days) any = any || !d.dishes.isEmpty();
@@ -147,6 +89,7 @@ bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::
         if (sum.gramsKnown) s.number(row, 6, rounded(sum.grams), QStringLiteral("0.00"));
         for (int i = 0; i < 4; ++i)
             if (sum.known[Shown[i]]) s.number(row, 7 + i, rounded(sum.values[Shown[i]]), QStringLiteral("0.00"));
+        if (price && sum.priceKnown) s.number(row, 12, rounded(sum.price), QStringLiteral("0.00"));
     };
     int row = 6;
     for (const cycle::Day& d : c.days) {
@@ -170,6 +113,11 @@ bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::
                 for (int k = 0; k < nutrition::Count; ++k) {
                     one.known[k] = f && f->values.missing.isEmpty() && f->values.known(nutrition::Nutrient(k));
                     if (f) one.values[k] = f->values.values[k];
+                }
+                if (price) {
+                    const std::optional<double> p = price(x);
+                    one.priceKnown = p.has_value();
+                    one.price = p.value_or(0);
                 }
                 sumsRow(row, one);
                 if (!x.code.isEmpty()) s.put(row, 11, x.code);

@@ -30,7 +30,10 @@ QString Typical_Menu_File_Name(int year, const QString& suffix);
 QString Meal_Calendar_File_Name(int year, const QString& suffix);
 
 // daysPerWeek: the school days of a week the cycle's weeks are counted in (5 or 6).
-bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::Lookup& facts, int daysPerWeek, QString* why);
+// price: each dish's price for "Цена" (L), the meal's and the day's sums beside their totals;
+// none given, the column stays empty.
+bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::Lookup& facts, int daysPerWeek, QString* why,
+                       const cycle::Pricing& price = {});
 bool Save_Meal_Calendar(const QString& file, const QString& school, int year, const QList<QPair<QDate, int>>& laid, QString* why);
 
 // The check of a cycle as the school hands it to its supervisor: a first sheet "Итог" (the

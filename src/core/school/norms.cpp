@@ -194,6 +194,11 @@ std::optional<Table> Parse(const QList<QStringList>& rows, QStringList* faults)
             if (n && !factor)
                 faults->append(line + QStringLiteral("единица «") + row.unit + QStringLiteral("» не подходит для «") + row.indicator + QStringLiteral("»"));
         }
+        if (folded(row.section) == folded(QString::fromUtf8(FoodSet))) {
+            static const QStringList units{QStringLiteral("г"), QStringLiteral("мл"), QStringLiteral("шт")};
+            if (!units.contains(folded(row.unit).remove(QLatin1Char('.'))))
+                faults->append(line + QStringLiteral("единица «") + row.unit + QStringLiteral("» набора: г, мл или шт"));
+        }
         for (int g = 0; g < t.groups.size(); ++g) {
             Band b;
             if (!bandOf(r.value(3 + g), &b)) {

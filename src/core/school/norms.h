@@ -27,6 +27,9 @@ inline constexpr const char* Need = "Суточная потребность";
 inline constexpr const char* Share = "Доля энергии";
 inline constexpr const char* Portion = "Масса порции";
 inline constexpr const char* Meals = "Приёмы пищи";
+// The average daily food set by product group, "г" (and "мл" as one with it) or "шт" a day; a
+// row may join groups with " + " (the kindergartens' milk and sour-milk products as one).
+inline constexpr const char* FoodSet = "Среднесуточный набор";
 
 struct Band {
     std::optional<double> low, high; // both set; low == high for a single figure

@@ -1164,6 +1164,54 @@ MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method
     return out;
 }
 
+QHash<QDate, QHash<qint32, Issued>> Point_Issues(qint32 point, const QDate& from, const QDate& to, std::optional<Method> method)
+{
+    QHash<QDate, QHash<qint32, Issued>> out;
+    if (!from.isValid() || !to.isValid() || to < from) return out;
+    const qint32 store = Store_Of(point);
+    const bool own = !One_Store();
+    const QString mine = QStringLiteral(" ") + QString::number(point); // a requisition's key: "Расход <date> <point>"
+    const Transaction read(db::Base::Costing, Transaction::Read);
+    Select_DB(db::Base::Costing);
+    qint32 kod = 0;
+    std::optional<Valuer> v;
+    // Each product the point's requisitions took, its whole history walked for the values.
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\", \"Date\", \"Kind\", \"Doc\" FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Date\" <= ? AND \"KodProd\" IN (SELECT \"KodProd\" FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ?) ORDER BY \"KodProd\", \"Date\", \"ID\""),
+             {store, iso(to), store, iso(from), iso(to)}, [&](const engine::Cells& c) {
+                 const qint32 k = qint32(c.integer(0));
+                 if (k != kod || !v) {
+                     kod = k;
+                     v.emplace(method.value_or(Valuation()));
+                 }
+                 Move m;
+                 m.qty = c.real(1);
+                 if (!c.isNull(2)) m.value = c.real(2);
+                 const QString kind = c.text(4);
+                 const double moved = v->apply(m);
+                 const QString day = c.text(3);
+                 if (day < iso(from)) return;
+                 const bool issue = kind == QStringLiteral("Расход") && c.text(5) == QStringLiteral("Расход ") + day + mine;
+                 const bool back = own && kind == QStringLiteral("Возврат");
+                 if (!issue && !back) return;
+                 Issued& i = out[QDate::fromString(day, Qt::ISODate)][k];
+                 i.qty -= m.qty;
+                 i.value -= moved;
+             });
+    // A return on a day the point took nothing on belongs to no requisition.
+    for (auto d = out.begin(); d != out.end();) {
+        bool any = false;
+        for (auto p = d->begin(); p != d->end(); ++p) {
+            p->qty = std::round(p->qty * 1000) / 1000;
+            p->value = docs::Kopecks(p->value);
+            any = any || p->qty > 0;
+        }
+        d = any ? std::next(d) : out.erase(d);
+    }
+    return out;
+}
+
 QList<Logged> Journal(qint32 store)
 {
     QList<Logged> out;

@@ -191,6 +191,12 @@ struct MonthIssues {
 };
 MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method> method = std::nullopt);
 
+// What the requisitions of a point of sale took out of its store from from to to, by day and
+// product: the quantities issued less what was returned that day (returns counted only where
+// the point has a store of its own: a shared store's return names no point), each valued as
+// the valuation gives it.
+QHash<QDate, QHash<qint32, Issued>> Point_Issues(qint32 point, const QDate& from, const QDate& to, std::optional<Method> method = std::nullopt);
+
 struct Logged {
     QString at, who, document, action, note;
 };

@@ -1,5 +1,7 @@
 #include "ui/products/product_card_window.h"
 
+#include "core/data/schema.h"
+
 #include <QTimer>
 
 #include "ui/shell/number_keys.h"
@@ -491,6 +493,13 @@ void frmProdNew::Show_Sostav(qint32 code)
     sgrSostav->SetCellText(r, 1, nutrition::Unit_Mass_Caption());
     const std::optional<double> mass = code > 0 ? nutrition::Unit_Mass(code) : std::nullopt;
     sgrSostav->SetCellText(r, 2, mass ? helpers::Num_Text(*mass) : QString());
+    // And the properties the school's checks read, kept in the product's row.
+    const int g = sgrSostav->AddRow();
+    sgrSostav->SetCellText(g, 1, QStringLiteral("Группа продуктов (набор норм)"));
+    sgrSostav->SetCellText(g, 2, code > 0 ? product_card::Property(code, schema::ProductGroup) : QString());
+    const int f = sgrSostav->AddRow();
+    sgrSostav->SetCellText(f, 1, QStringLiteral("Запрещён в детском питании"));
+    sgrSostav->SetCellText(f, 2, code > 0 ? product_card::Property(code, schema::ForbiddenForChildren) : QString());
     m_filling = false;
 }
 
@@ -498,6 +507,15 @@ void frmProdNew::Sostav_Commit(int row)
 {
     const qint32 code = shownCode();
     const QString text = txtEdit3->text().trimmed();
+    if (row > nutrition::Count + 1) {
+        // The group of the food set, then the rule: texts of the product's own row.
+        const char* column = row == nutrition::Count + 2 ? schema::ProductGroup : schema::ForbiddenForChildren;
+        QString why;
+        if (!product_card::Set_Property(code, column, text, &why))
+            prompts::message(why, QStringLiteral("Состав"), prompts::Icon::Warning, prompts::Ok);
+        Products();
+        return Show_Sostav(code);
+    }
     const bool massRow = row > nutrition::Count; // the mass of one unit, below the nutrients
     double v = 0;
     if (!text.isEmpty() && (!typed(text, &v) || v < 0 || (massRow && v == 0))) {
@@ -787,7 +805,7 @@ bool frmProdNew::eventFilter(QObject* watched, QEvent* event)
     if (watched == txtEditPrice) allowed = QStringLiteral("0123456789,");
     else if (watched == txtEdit) allowed = QStringLiteral("-0123456789,");
     else if (watched == txtEdit2 && grid->EditCol() == 2) allowed = QStringLiteral("0123456789,");
-    else if (watched == txtEdit3) allowed = QStringLiteral("0123456789,");
+    else if (watched == txtEdit3 && grid->EditRow() <= nutrition::Count + 1) allowed = QStringLiteral("0123456789,"); // below: texts
     const QString t = k->text();
     if (!allowed.isEmpty() && helpers::Decimal_Key(static_cast<QLineEdit*>(watched), t)) return true;
     if (!allowed.isEmpty() && !t.isEmpty() && t.at(0).unicode() > 26 && !allowed.contains(t.at(0))) return true;

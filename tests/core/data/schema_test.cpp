@@ -60,8 +60,8 @@ TEST_F(SchemaTest, EmptyBasesHoldEveryTableUnderTheNamesInForce)
     const QString products = baseFile(paths().dbProd);
     const QString prodCols = columnsOf(products, "dt010");
     EXPECT_TRUE(prodCols.startsWith("Код INTEGER, Имя TEXT, Имя2 TEXT, l72 INTEGER, Out REAL, Список1 TEXT"));
-    EXPECT_TRUE(prodCols.endsWith("Потери11 REAL, Потери12 REAL, Запрет_Детям TEXT, _rowid_ INTEGER"));
-    EXPECT_EQ(prodCols.count(", ") + 1, 5 + 24 + 1 + 1);
+    EXPECT_TRUE(prodCols.endsWith("Потери11 REAL, Потери12 REAL, Запрет_Детям TEXT, Группа_Продуктов TEXT, _rowid_ INTEGER"));
+    EXPECT_EQ(prodCols.count(", ") + 1, 5 + 24 + 2 + 1);
     EXPECT_EQ(columnsOf(baseFile(paths().NameBlBase), "Base_ID"), counted("ID INTEGER, BD_Name TEXT, BD_Table TEXT"));
 }
 

@@ -16,13 +16,23 @@
 #include "support/menu_bases.h"
 
 #include "core/app/paths.h"
+#include "core/app/spreadsheet.h"
 #include "core/app/settings_store.h"
 #include "core/data/schema.h"
+#include "core/costing/nutrition.h"
+#include "core/menu/menu_store.h"
 #include "core/school/cycle.h"
+#include "core/school/founder.h"
+#include "core/store/ledger.h"
+#include "core/store/requisition.h"
 #include "core/school/norms.h"
 #include "core/store/eaters.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -297,4 +307,199 @@ TEST_F(CycleTest, TheCycleIsLaidOnSchoolDaysSkippingHolidaysAndSaturdaysAndMakes
     EXPECT_EQ(why, "день 1: выход «много» блюда «Каша гречневая» не число\rдень 2: «Перекус» не приём пищи");
     EXPECT_EQ(wrong.id, 0);
     EXPECT_EQ(cycle::Cycles(1).size(), 1);
+}
+
+// The month's report to the founder, worked by hand. One day, 05.11.2026: the children of
+// 7-11 have breakfast (20 of them), those of 12-18 lunch (10 and 2 staff), and 3 of the staff
+// eat lunch in a group of their own. Breakfast: buckwheat porridge, 80 g of buckwheat; lunch:
+// beef soup (100 g of beef) and rice (50 g). By hand the store also gave 2 kg of potatoes,
+// 35 eggs, 7 loaves of 500 g and a loaf of no known mass. Shares of the day: breakfast 25 %,
+// lunch 35 %.
+// - buckwheat 1,6 kg, all the breakfast's: 80 g a child of 7-11, none for 12-18;
+// - beef 1,5 kg for 15 at lunch: 12/15 the group's, 10/12 of it the children's: 100 g;
+// - potatoes, eggs and bread not on the menu are shared by heads, 20 : 12 : 3: potatoes
+//   57,14 g, one egg and 100 g of bread a child in either group;
+// - rice has no group and the loaf of no mass no grams: both named.
+// Values (FIFO): beef 1 kg at 500 then 600, so 800; buckwheat 144, rice 82,5, potatoes 80,
+// eggs 350, bread 280, the loaf 30: 1766,50 in all, of it 566,86 for the 20 children of
+// 7-11, 959,71 for the 12 of 12-18, 239,93 for the staff.
+TEST_F(CycleTest, TheFoundersReportSharesTheDaysIssueAmongTheEatersAndMeetsTheFoodSet)
+{
+    unit(2, "шт", 1);
+    price("(7, 1, NULL, 10, NULL, 2), (8, 1, NULL, 40, NULL, 2), (9, 1, NULL, 30, NULL, 2)");
+    product(7, "Яйцо", 0);
+    product(8, "Хлеб пшеничный", 0);
+    product(9, "Батон", 0);
+    execOn(baseFile(paths().dbProd), {QString("INSERT INTO \"%1\" (\"Код\", \"Масса_единицы\") VALUES (8, 500)").arg(schema::NutritionTable)});
+    QString why;
+    const nutrition::ImportReport groups = nutrition::Import_Compositions(
+        {{"Код", "Группа_Продуктов"}, {"1", "Крупы"}, {"2", "мясо"}, {"4", "Картофель"}, {"7", "Яйцо"}, {"8", "Хлеб пшеничный"}, {"9", "Хлеб пшеничный"}});
+    ASSERT_TRUE(groups.stored) << groups.error.toStdString();
+    QList<QStringList> n = {{"Нормы", "Нормы с набором"},
+                            {"Действуют с", "01.01.2021"},
+                            {"Раздел", "Показатель", "Единица", "7-11 лет", "12-18 лет"},
+                            {"Доля энергии", "Завтрак", "%", "20-30", "20-30"},
+                            {"Доля энергии", "Обед", "%", "30-40", "30-40"},
+                            {"Среднесуточный набор", "Крупы", "г", "40-50", "50"},
+                            {"Среднесуточный набор", "Мясо", "г", "70", "80"},
+                            {"Среднесуточный набор", "Картофель", "г", "200", "200"},
+                            {"Среднесуточный набор", "Яйцо", "шт", "1", "1"},
+                            {"Среднесуточный набор", "Хлеб пшеничный", "г", "150", "200"},
+                            {"Среднесуточный набор", "Рыба", "г", "", ""}};
+    QStringList faults;
+    const std::optional<norms::Table> t = norms::Parse(n, &faults);
+    ASSERT_TRUE(t) << faults.join("; ").toStdString();
+    ASSERT_TRUE(norms::Store(*t, &why)) << why.toStdString();
+
+    cycle::Cycle c = tenDays();
+    ASSERT_TRUE(cycle::Save(c, &why)) << why.toStdString();
+    const QDate day(2026, 11, 5);
+    ASSERT_TRUE(eaters::Save_Day_Groups(day, 1, {{"Дети (7-11 лет)", "Завтрак", 20, 0, 0}, {"Дети (12-18 лет)", "Обед", 10, 2, 0}, {"Сотрудники", "Обед", 3, 0, 0}},
+                                        &why))
+        << why.toStdString();
+    Menu m;
+    ASSERT_TRUE(cycle::Make_Day(c, 1, day, 1, m, true).done);
+    const qint32 store = store::Store_Of(1);
+    ASSERT_TRUE(store::Post({"Приход 1", "Приход", "1", QDate(2026, 11, 1), store,
+                             {{1, 10, 900.0, {}}, {2, 1, 500.0, {}}, {2, 10, 6000.0, {}}, {3, 5, 550.0, {}}, {4, 10, 400.0, {}}, {7, 50, 500.0, {}},
+                              {8, 10, 400.0, {}}, {9, 5, 150.0, {}}}})
+                    .done);
+    Menu saved;
+    ASSERT_FALSE(menu_store::Read_Menu(saved, day, 1).isEmpty());
+    const requisition::Requisition r = requisition::Make(saved, day, 1, "Школа №1");
+    store::Document issue = store::Requisition_Issue(r, store, QString());
+    for (const store::Line& l : QList<store::Line>{{4, -2, {}, {}}, {7, -35, {}, {}}, {8, -7, {}, {}}, {9, -1, {}, {}}}) issue.lines.append(l);
+    const store::Result posted = store::Post(issue);
+    ASSERT_TRUE(posted.done) << posted.why.toStdString();
+    // A day after the period is not this report's.
+    ASSERT_TRUE(store::Post({"Расход 2026-11-06 1", "Расход", "9", QDate(2026, 11, 6), store, {{1, -1, {}, {}}}}).done);
+
+    const founder::FoodSets sets = founder::Food_Sets(1, QDate(2026, 11, 1), QDate(2026, 11, 5));
+    EXPECT_EQ(sets.norms, "Нормы с набором");
+    EXPECT_EQ(sets.days, 1);
+    ASSERT_EQ(sets.ages.size(), 2);
+    struct Want {
+        const char* indicator;
+        double value, low, high;
+        cycle::Side side;
+    };
+    const QList<QPair<QString, QList<Want>>> want{
+        {"7-11 лет",
+         {{"Крупы", 80, 10, 12.5, cycle::Side::Over},
+          {"Мясо", 0, 17.5, 17.5, cycle::Side::Under},
+          {"Картофель", 57.14, 50, 50, cycle::Side::Over},
+          {"Яйцо", 1, 0.25, 0.25, cycle::Side::Over},
+          {"Хлеб пшеничный", 100, 37.5, 37.5, cycle::Side::Over},
+          {"Рыба", 0, -1, -1, cycle::Side::Unknown}}},
+        {"12-18 лет",
+         {{"Крупы", 0, 17.5, 17.5, cycle::Side::Under},
+          {"Мясо", 100, 28, 28, cycle::Side::Over},
+          {"Картофель", 57.14, 70, 70, cycle::Side::Under},
+          {"Яйцо", 1, 0.35, 0.35, cycle::Side::Over},
+          {"Хлеб пшеничный", 100, 70, 70, cycle::Side::Over},
+          {"Рыба", 0, -1, -1, cycle::Side::Unknown}}}};
+    for (int a = 0; a < 2; ++a) {
+        const founder::AgeSet& s = sets.ages[a];
+        EXPECT_EQ(s.age, want[a].first);
+        ASSERT_EQ(s.lines.size(), want[a].second.size());
+        for (int i = 0; i < s.lines.size(); ++i) {
+            const Want& w = want[a].second[i];
+            const founder::SetLine& l = s.lines[i];
+            EXPECT_EQ(l.indicator, w.indicator);
+            EXPECT_NEAR(l.value, w.value, 1e-9) << s.age.toStdString() << " " << w.indicator;
+            EXPECT_EQ(l.side, w.side) << s.age.toStdString() << " " << w.indicator;
+            if (w.low < 0) {
+                EXPECT_FALSE(l.norm.known());
+                continue;
+            }
+            ASSERT_TRUE(l.norm.known()) << w.indicator;
+            EXPECT_NEAR(*l.norm.low, w.low, 1e-9) << w.indicator;
+            EXPECT_NEAR(*l.norm.high, w.high, 1e-9) << w.indicator;
+            EXPECT_NEAR(l.deviation, (w.value - (w.low + w.high) / 2) / ((w.low + w.high) / 2) * 100, 1e-9) << w.indicator;
+        }
+    }
+    EXPECT_EQ(sets.ages[0].eaterDays, 20);
+    EXPECT_EQ(sets.ages[0].share, 25);
+    EXPECT_EQ(sets.ages[1].eaterDays, 10);
+    EXPECT_EQ(sets.ages[1].share, 35);
+    EXPECT_EQ(sets.notes, (QStringList{"Группа едоков «Сотрудники» не относится ни к одной возрастной группе норм: не учтена",
+                                       "Без группы продуктов (не учтены в наборе): Рис", "Не переводится в единицу набора: Батон (шт → г)"}));
+
+    founder::Set_Budget("Дети (7-11 лет)", 30);
+    const founder::Costs costs = founder::Eater_Day_Costs(1, QDate(2026, 11, 1), QDate(2026, 11, 5));
+    ASSERT_EQ(costs.groups.size(), 3);
+    const struct {
+        const char* group;
+        qint64 heads;
+        double issued, planned;
+    } cost[] = {{"Дети (7-11 лет)", 20, 566.86, 144}, {"Дети (12-18 лет)", 12, 959.71, 786}, {"Сотрудники", 3, 239.93, 196.5}};
+    double all = 0;
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_EQ(costs.groups[g].group, cost[g].group);
+        EXPECT_EQ(costs.groups[g].eaterDays, cost[g].heads);
+        EXPECT_NEAR(costs.groups[g].issued, cost[g].issued, 1e-9) << cost[g].group;
+        EXPECT_NEAR(costs.groups[g].planned, cost[g].planned, 1e-9) << cost[g].group;
+        all += costs.groups[g].issued;
+    }
+    EXPECT_NEAR(all, 1766.50, 1e-9);
+    EXPECT_NEAR(costs.groups[0].perEater(), 566.86 / 20, 1e-9);
+    ASSERT_TRUE(costs.groups[0].budget);
+    EXPECT_EQ(*costs.groups[0].budget, 30);
+    EXPECT_FALSE(costs.groups[1].budget);
+
+    // A day whose eaters were not given is named, never shared out as nothing.
+    const founder::FoodSets longer = founder::Food_Sets(1, QDate(2026, 11, 1), QDate(2026, 11, 6));
+    EXPECT_EQ(longer.days, 2);
+    EXPECT_TRUE(longer.notes.contains("06.11.2026: не заданы едоки — выдача дня не отнесена ни к одной группе")) << longer.notes.join("; ").toStdString();
+    ASSERT_EQ(longer.ages.size(), 2);
+    EXPECT_NEAR(longer.ages[0].lines[0].value, 80, 1e-9);
+
+    // The workbook the founder gets, written by LibreOffice and read back by openpyxl.
+    ASSERT_FALSE(QStandardPaths::findExecutable("soffice").isEmpty()) << "LibreOffice is not installed";
+    qputenv("TRAPEZAR_OFFICE_HEADLESS", "1");
+    QProcess make;
+    make.start("sh", {QStringLiteral(PROJECT_DIR "/scripts/make-templates.sh"), basesDir() + "/Шаблоны"});
+    ASSERT_TRUE(make.waitForFinished(120000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    const docs::Factory previous = docs::setFactory(docs::officeFactory(QStringLiteral(TOOLS_DIR "/libtrapezar_lo.so")));
+    const QString file = tempPath("учредителю.xlsx");
+    ASSERT_TRUE(docs::Excel_Start(&why)) << why.toStdString();
+    const bool written = founder::Save_Report(file, "Школа №1", sets, costs, &why);
+    docs::Excel_Stop();
+    docs::setFactory(previous);
+    qunsetenv("TRAPEZAR_OFFICE_HEADLESS");
+    ASSERT_TRUE(written) << why.toStdString();
+    QProcess py;
+    py.start("/usr/bin/python3", {QStringLiteral(TESTS_DIR "/support/read_xlsx.py"), file, "--all"});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QJsonObject book = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    EXPECT_EQ(book.value("sheets").toVariant().toStringList(), (QStringList{"Натуральные нормы", "Стоимость дня"}));
+    const QJsonObject sets1 = book.value("cells").toObject().value("Натуральные нормы").toObject();
+    const QJsonObject cost1 = book.value("cells").toObject().value("Стоимость дня").toObject();
+    auto at = [](const QJsonObject& sheet, const char* ref) { return sheet.value(ref).toObject().value("value").toVariant(); };
+    EXPECT_EQ(at(sets1, "A1").toString(), "Выполнение натуральных норм питания");
+    EXPECT_EQ(at(sets1, "B3").toString(), "01.11.2026 – 05.11.2026");
+    EXPECT_EQ(at(sets1, "B4").toString(), "Нормы с набором");
+    // 7-11: its groups, eater-days and share, the captions, then buckwheat over its norm.
+    EXPECT_EQ(at(sets1, "A7").toString(), "7-11 лет");
+    EXPECT_EQ(at(sets1, "B7").toString(), "группы: Дети (7-11 лет)");
+    EXPECT_EQ(at(sets1, "B8").toInt(), 20);
+    EXPECT_EQ(at(sets1, "D8").toDouble(), 25);
+    EXPECT_EQ(at(sets1, "A9").toString(), "Группа продуктов");
+    EXPECT_EQ((QStringList{at(sets1, "A10").toString(), at(sets1, "B10").toString(), at(sets1, "C10").toString()}), (QStringList{"Крупы", "г", "10,00–12,50"}));
+    EXPECT_EQ(at(sets1, "D10").toDouble(), 80);
+    EXPECT_NEAR(at(sets1, "E10").toDouble(), 611.11, 1e-9);
+    EXPECT_EQ(at(sets1, "F10").toString(), "выше");
+    EXPECT_EQ(at(sets1, "D12").toDouble(), 57.14);
+    EXPECT_EQ(at(sets1, "F15").toString(), "норма не задана"); // fish
+    EXPECT_EQ(at(cost1, "A5").toString(), "Дата");
+    EXPECT_EQ((QStringList{at(cost1, "A6").toString(), at(cost1, "B6").toString()}), (QStringList{"05.11.2026", "Дети (7-11 лет)"}));
+    EXPECT_EQ(at(cost1, "C6").toInt(), 20);
+    EXPECT_EQ(at(cost1, "D6").toDouble(), 566.86);
+    EXPECT_EQ(at(cost1, "E6").toDouble(), 28.34);
+    EXPECT_EQ(at(cost1, "F6").toDouble(), 7.2);
+    EXPECT_EQ(at(cost1, "G6").toDouble(), 30);
+    EXPECT_EQ(at(cost1, "H6").toDouble(), -5.53); // 28,34 against 30
+    EXPECT_EQ(at(cost1, "A7").toString(), "За период");
 }

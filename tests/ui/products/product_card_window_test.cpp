@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -223,8 +224,8 @@ TEST_F(ProductWindowTest, ANewProductShowsItsOwnStateAndASecondOfOneNameIsAskedF
     EXPECT_FALSE(w->chkSez->isChecked());
     EXPECT_EQ(w->lblCodeActProd->text(), "");
     EXPECT_EQ(w->sgrPrice->Rows(), 0);
-    ASSERT_EQ(w->sgrSostav->Rows(), 19); // the nutrients and the mass of one unit
-    for (int r = 1; r <= 19; ++r) EXPECT_EQ(w->sgrSostav->CellText(r, 2), "") << r;
+    ASSERT_EQ(w->sgrSostav->Rows(), 19 + 2); // the nutrients, the mass of one unit, the group and the rule
+    for (int r = 1; r <= 21; ++r) EXPECT_EQ(w->sgrSostav->CellText(r, 2), "") << r;
 
     auto count = [&] { return scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM dt010").toInt(); };
     const QString asked = crLines({"В базе уже есть продукт «Капуста» (код 4).", "Сохранить ещё один продукт с тем же наименованием?"});
@@ -297,7 +298,7 @@ TEST_F(ProductWindowTest, TheCompositionIsShownEditedInPlaceAndImportedFromAFile
 {
     products({"1, 'Карт.', 'Картофель', 0, 100", "2, 'Морк.', 'Морковь', 0, 100"});
     frmProdNew* w = open();
-    ASSERT_EQ(w->sgrSostav->Rows(), 19);
+    ASSERT_EQ(w->sgrSostav->Rows(), 21);
     EXPECT_EQ(w->sgrSostav->CellText(1, 1), "Белки, г");
     EXPECT_EQ(w->sgrSostav->CellText(4, 1), "Энергетическая ценность, ккал");
     EXPECT_EQ(w->sgrSostav->CellText(14, 1), "Витамин D, мкг"); // what the school norms ask besides
@@ -326,6 +327,34 @@ TEST_F(ProductWindowTest, TheCompositionIsShownEditedInPlaceAndImportedFromAFile
     EXPECT_EQ(stored("Масса_единицы", 1).toDouble(), 52.5);
     EXPECT_EQ(w->sgrSostav->CellText(19, 2), "52,5");
     EXPECT_EQ(stored("Углеводы", 1).toDouble(), 16);
+    // Below, the product's group of the food set (one the norms name, as they write it) and the
+    // rule that keeps it out of children's food: texts, letters typed as they are.
+    const auto property = [&](const char* column) {
+        return scalarOn(baseFile(paths().dbProd), QString("SELECT \"%1\" FROM dt010 WHERE \"Код\" = 1").arg(column)).toString();
+    };
+    EXPECT_EQ(w->sgrSostav->CellText(20, 1), "Группа продуктов (набор норм)");
+    EXPECT_EQ(w->sgrSostav->CellText(21, 1), "Запрещён в детском питании");
+    w->sgrSostav->SetSelected(20, 2);
+    w->sgrSostav->RequestEdit(20, 2);
+    ASSERT_TRUE(w->txtEdit3->isVisible());
+    w->txtEdit3->clear();
+    for (const QChar ch : QString("Конфеты")) { // the keys as a Russian keyboard sends them
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w->txtEdit3, &press);
+    }
+    EXPECT_EQ(w->txtEdit3->text(), "Конфеты"); // letters pass where the numbers' filter stops them
+    QTest::keyClick(w->txtEdit3, Qt::Key_Return);
+    const QStringList refused = boxes->takeTexts();
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].startsWith("Нет такой группы продуктов в нормах питания: «Конфеты». Группы: Молоко; Кисломолочная продукция; Творог;"))
+        << refused[0].toStdString();
+    EXPECT_EQ(property("Группа_Продуктов"), "");
+    editCell(w, w->sgrSostav, w->txtEdit3, 20, 2, "картофель");
+    EXPECT_EQ(property("Группа_Продуктов"), "Картофель");
+    EXPECT_EQ(w->sgrSostav->CellText(20, 2), "Картофель");
+    editCell(w, w->sgrSostav, w->txtEdit3, 21, 2, "СанПиН 2.3/2.4.3590-20, приложение 6");
+    EXPECT_EQ(property("Запрет_Детям"), "СанПиН 2.3/2.4.3590-20, приложение 6");
+    EXPECT_TRUE(boxes->takeTexts().isEmpty());
     // The name column is not edited.
     w->sgrSostav->RequestEdit(1, 1);
     EXPECT_FALSE(w->txtEdit3->isVisible());

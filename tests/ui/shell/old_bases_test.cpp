@@ -152,7 +152,11 @@ TEST_F(OldBasesTest, TheProgramStartsOnJetFilesAndCarriesThemOverOnce)
                   1)
             << column;
     }
-    EXPECT_EQ(scalarOn(baseFile(paths().dbProd), "SELECT count(*) FROM pragma_table_info('dt010') WHERE name = 'Запрет_Детям'").toInt(), 1);
+    for (const char* column : {"Запрет_Детям", "Группа_Продуктов"})
+        EXPECT_EQ(scalarOn(baseFile(paths().dbProd), QStringLiteral("SELECT count(*) FROM pragma_table_info('dt010') WHERE name = '%1'").arg(QString::fromUtf8(column)))
+                      .toInt(),
+                  1)
+            << column;
     w.reset();
     db::Init_DB();
     Release_Copy_Lock();
