@@ -100,3 +100,48 @@ class CycleTest(UserTest):
         self.assertIn("строка 1: «много» (12-18 лет) не число и не диапазон", texts)
         app.key("Return")
         self.assertEqual(base.execute('SELECT "Нижняя" FROM "Нормы_Питания" WHERE "Показатель" = \'Белки\' AND "Группа" = \'12-18 лет\'').fetchall(), [(90.0,)])
+
+    def asking(self, app, prompt):
+        return [d for d in app.find_all("dialog", "Цикличное меню школы")
+                if any(prompt in (app.text(l) or l.name or "") for l in app.find_all("label", under=d))]
+
+    def answer(self, app, prompt, text):
+        """The input box asking prompt, its suggestion typed over, Enter."""
+        self.wait_until(lambda: self.asking(app, prompt), what="no box asks %r" % prompt)
+        box = self.asking(app, prompt)[0]
+        app.type_into(app.find("text", under=box), text)
+        app.key("Return")
+        self.wait_until(lambda: not self.asking(app, prompt), what="still asked %r" % prompt)
+
+    def said(self, app):
+        box = app.find("alert", "Цикличное меню школы")
+        return " ".join(app.text(l) or l.name for l in app.find_all("label", under=box))
+
+    def test_the_cycle_is_laid_through_its_button_and_a_days_menu_made_from_it(self):
+        bases = self.cycle_bases()
+        app = self.start(bases=bases)
+        window, grid, cells = self.open_window(app, "Действия", "Цикличное меню школы", "Цикличное меню школы", "Блюда цикла")
+        self.wait_until(lambda: "Борщ" in cells(), what=cells)
+        # Monday 02.11.2026 to Monday the 9th: six school days, the two days of the cycle by turns.
+        app.click(app.find("push button", "Разложить…", under=window))
+        self.answer(app, "С какого дня разложить цикл?", "02.11.2026")
+        self.answer(app, "По какой день?", "09.11.2026")
+        said = self.said(app)
+        self.assertIn("Цикл «Основное» разложен с 02.11.2026 по 09.11.2026: учебных дней 6", said)
+        self.assertIn("09.11.2026 — день 2", said)
+        app.key("Return")
+        base = sqlite3.connect(os.path.join(bases, "DB", "db101.sqlite"))
+        self.addCleanup(base.close)
+        laid = base.execute('SELECT "Дата", "День" FROM "Цикл_Календарь" ORDER BY "Дата"').fetchall()
+        self.assertEqual(laid, [("2026-11-02", 1), ("2026-11-03", 2), ("2026-11-04", 1), ("2026-11-05", 2), ("2026-11-06", 1), ("2026-11-09", 2)])
+
+        # The 5th serves day 2: its menu made and saved, a variant a meal; no eaters given, so no portions.
+        app.click(app.find("push button", "Меню дня…", under=window))
+        self.answer(app, "Меню на какой день?", "05.11.2026")
+        said = self.said(app)
+        self.assertIn("Меню на 05.11.2026 составлено из дня 2 цикла «Основное» и сохранено", said)
+        self.assertIn("Не заданы порции: Суп картофельный", said)
+        app.key("Return")
+        saved = base.execute('SELECT DISTINCT "NameMenu", "NameBl" FROM "Menu" WHERE "Date" = \'05.11.2026\' ORDER BY "NameMenu"').fetchall()
+        self.assertEqual(saved, [("Завтрак", "Каша гречневая рассыпчатая"), ("Обед", "Суп картофельный")])
+        self.assertFalse(app.find_all("alert"))

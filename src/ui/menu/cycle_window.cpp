@@ -3,7 +3,12 @@
 #include "core/app/helpers.h"
 #include "core/app/prompts.h"
 #include "core/costing/recipes.h"
+#include "core/documents/calc_card.h"
 #include "core/documents/school_menu.h"
+#include "core/app/spreadsheet.h"
+#include "core/model/menu_structures.h"
+#include "core/school/cycle_files.h"
+#include "core/school/founder.h"
 #include "core/model/reference_lists.h"
 #include "core/school/norms.h"
 #include "ui/shell/choice_delegate.h"
@@ -82,6 +87,16 @@ CycleWindow::CycleWindow(QWidget* parent) : ChildWindow(Title, false, parent)
     cmdDel->setObjectName(QStringLiteral("cmdDel"));
     cmdSave = new QPushButton(QStringLiteral("&Записать"), body);
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdLay = new QPushButton(QStringLiteral("&Разложить…"), body);
+    cmdLay->setObjectName(QStringLiteral("cmdLay"));
+    cmdDay = new QPushButton(QStringLiteral("&Меню дня…"), body);
+    cmdDay->setObjectName(QStringLiteral("cmdDay"));
+    cmdFiles = new QPushButton(QStringLiteral("&Файлы для сайта…"), body);
+    cmdFiles->setObjectName(QStringLiteral("cmdFiles"));
+    cmdReport = new QPushButton(QStringLiteral("&Отчёт проверки…"), body);
+    cmdReport->setObjectName(QStringLiteral("cmdReport"));
+    cmdFounder = new QPushButton(QStringLiteral("Отчёт у&чредителю…"), body);
+    cmdFounder->setObjectName(QStringLiteral("cmdFounder"));
 
     connect(cboCycle, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (m_filling || i < 0) return;
@@ -116,6 +131,11 @@ CycleWindow::CycleWindow(QWidget* parent) : ChildWindow(Title, false, parent)
         Check();
     });
     connect(cmdSave, &QPushButton::clicked, this, &CycleWindow::Save);
+    connect(cmdLay, &QPushButton::clicked, this, &CycleWindow::Lay);
+    connect(cmdDay, &QPushButton::clicked, this, &CycleWindow::Make_Day);
+    connect(cmdFiles, &QPushButton::clicked, this, &CycleWindow::Site_Files);
+    connect(cmdReport, &QPushButton::clicked, this, &CycleWindow::Check_Report);
+    connect(cmdFounder, &QPushButton::clicked, this, &CycleWindow::Founder_Report);
     Set_Body(body);
 }
 
@@ -142,14 +162,20 @@ void CycleWindow::Layout_Controls()
     x += 150 + m;
     spnDays->setGeometry(x, m, qMax(60, w - x - m), rh);
     const int top = m + rh + m, bh = cmdSave->sizeHint().height();
-    const int free = h - top - bh - 3 * m;
+    const int free = h - top - 2 * bh - 4 * m;
     const int gridH = qMax(80, free * 3 / 5);
     grid->setGeometry(m, top, w - 2 * m, gridH);
     lblNorms->setGeometry(m, top + gridH + m / 2, w - 2 * m, lblNorms->sizeHint().height());
     const int listTop = lblNorms->y() + lblNorms->height() + m / 2;
-    lstFindings->setGeometry(m, listTop, w - 2 * m, qMax(60, h - listTop - bh - 2 * m));
+    // Two rows of buttons: the cycle's own, then what is done with it.
+    lstFindings->setGeometry(m, listTop, w - 2 * m, qMax(60, h - listTop - 2 * bh - 3 * m));
     x = m;
     for (QPushButton* b : {cmdAdd, cmdDel, cmdSave}) {
+        b->setGeometry(x, h - 2 * bh - 2 * m, b->sizeHint().width(), bh);
+        x += b->width() + m;
+    }
+    x = m;
+    for (QPushButton* b : {cmdLay, cmdDay, cmdFiles, cmdReport, cmdFounder}) {
         b->setGeometry(x, h - bh - m, b->sizeHint().width(), bh);
         x += b->width() + m;
     }
@@ -202,6 +228,7 @@ void CycleWindow::Show_Cycle(const cycle::Cycle& c)
     for (const cycle::Day& d : c.days)
         for (const cycle::Dish& x : d.dishes) Add_Row(x, d.number);
     m_filling = false;
+    m_asShown = Shown();
     Check();
 }
 
@@ -261,4 +288,192 @@ bool CycleWindow::Save()
     m_cycle = c;
     Fill_Cycles(c.id);
     return true;
+}
+
+qint32 CycleWindow::Point() const
+{
+    if (m_cycle.point) return m_cycle.point;
+    const QList<lists::Point> points = lists::Points();
+    return points.isEmpty() ? 0 : points.first().id;
+}
+
+std::optional<cycle::Cycle> CycleWindow::Stored()
+{
+    const cycle::Cycle shown = Shown();
+    // Against what the window showed of the stored cycle (a season it lacks shows as the first).
+    const cycle::Cycle& kept = m_asShown;
+    bool same = m_cycle.id > 0 && shown.name == kept.name && shown.group == kept.group && shown.season == kept.season && shown.length == kept.length &&
+                shown.days.size() == kept.days.size();
+    for (int i = 0; same && i < shown.days.size(); ++i) {
+        const QList<cycle::Dish>& a = shown.days[i].dishes;
+        const QList<cycle::Dish>& b = kept.days[i].dishes;
+        same = a.size() == b.size();
+        for (int k = 0; same && k < a.size(); ++k)
+            same = a[k].meal == b[k].meal && a[k].section == b[k].section && a[k].base == b[k].base && a[k].name == b[k].name && a[k].out == b[k].out;
+    }
+    if (same) return m_cycle;
+    // What is laid or published is the cycle as stored: a change is stored first, or nothing is done.
+    if (prompts::message(QStringLiteral("Цикл изменён и не записан. Записать его?"), Title, prompts::Icon::Question, prompts::Yes | prompts::No) != prompts::Yes)
+        return std::nullopt;
+    if (!Save()) return std::nullopt;
+    return m_cycle;
+}
+
+std::optional<QDate> CycleWindow::Ask_Date(const QString& prompt, const QDate& suggested)
+{
+    QString typed = suggested.toString(QStringLiteral("dd.MM.yyyy"));
+    for (;;) {
+        const std::optional<QString> answer = prompts::input(prompt, Title, typed);
+        if (!answer) return std::nullopt;
+        for (const QString& form : {QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy"), QStringLiteral("yyyy-MM-dd")})
+            if (const QDate d = QDate::fromString(answer->trimmed(), form); d.isValid()) return d;
+        prompts::message(QStringLiteral("«") + *answer + QStringLiteral("» не дата: ДД.ММ.ГГГГ"), Title, prompts::Icon::Warning, prompts::Ok);
+        typed = *answer;
+    }
+}
+
+void CycleWindow::Lay()
+{
+    const std::optional<cycle::Cycle> c = Stored();
+    if (!c) return;
+    const QDate today = QDate::currentDate();
+    const std::optional<QDate> from = Ask_Date(QStringLiteral("С какого дня разложить цикл? (ДД.ММ.ГГГГ)"), today);
+    if (!from) return;
+    const std::optional<QDate> to = Ask_Date(QStringLiteral("По какой день? (ДД.ММ.ГГГГ)"), from->addMonths(1).addDays(-1));
+    if (!to) return;
+    if (*to < *from || from->daysTo(*to) > 400) {
+        prompts::message(QStringLiteral("Раскладка — от первого дня до последнего, не длиннее 400 дней"), Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    const QList<QPair<QDate, int>> days = cycle::Lay(*c, *from, *to, cycle::School_Weekdays(), cycle::Holidays());
+    QString why;
+    if (!cycle::Keep_Laid(*c, *from, *to, days, &why)) {
+        prompts::message(QStringLiteral("Раскладка не записана: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    QString said = QStringLiteral("Цикл «") + c->name + QStringLiteral("» разложен с ") + from->toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" по ") +
+                   to->toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(": учебных дней ") + QString::number(days.size());
+    if (!days.isEmpty())
+        said += QChar(13) + days.first().first.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" — день ") + QString::number(days.first().second) +
+                QStringLiteral(", ") + days.last().first.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" — день ") + QString::number(days.last().second);
+    prompts::message(said, Title, prompts::Icon::Information, prompts::Ok);
+    prompts::status(said.section(QChar(13), 0, 0));
+}
+
+void CycleWindow::Make_Day()
+{
+    const std::optional<cycle::Cycle> c = Stored();
+    if (!c) return;
+    const std::optional<QDate> date = Ask_Date(QStringLiteral("Меню на какой день? (ДД.ММ.ГГГГ)"), QDate::currentDate());
+    if (!date) return;
+    int number = 0;
+    const QList<QPair<QDate, int>> laid = cycle::Laid(*c, *date, *date);
+    if (!laid.isEmpty()) number = laid.first().second;
+    if (number < 1) {
+        // Not laid on that day: the user says which day of the cycle it serves.
+        const std::optional<QString> answer = prompts::input(QStringLiteral("На ") + date->toString(QStringLiteral("dd.MM.yyyy")) +
+                                                                 QStringLiteral(" цикл не разложен. Какой день цикла подать? (1–") +
+                                                                 QString::number(c->length) + QLatin1Char(')'),
+                                                             Title, QStringLiteral("1"));
+        if (!answer) return;
+        bool ok = false;
+        number = answer->trimmed().toInt(&ok);
+        if (!ok || number < 1 || number > c->length) {
+            prompts::message(QStringLiteral("В цикле «") + c->name + QStringLiteral("» нет дня «") + *answer + QStringLiteral("»"), Title, prompts::Icon::Warning,
+                             prompts::Ok);
+            return;
+        }
+    }
+    Menu menu;
+    const cycle::Made made = cycle::Make_Day(*c, number, *date, Point(), menu, true);
+    QStringList said{made.done ? QStringLiteral("Меню на ") + date->toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" составлено из дня ") +
+                                     QString::number(number) + QStringLiteral(" цикла «") + c->name + QStringLiteral("» и сохранено")
+                               : QStringLiteral("Меню на ") + date->toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" не составлено")};
+    said += made.said;
+    prompts::message(said.join(QChar(13)), Title, made.done && made.said.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning, prompts::Ok);
+    prompts::status(said.first());
+}
+
+void CycleWindow::Site_Files()
+{
+    const std::optional<cycle::Cycle> c = Stored();
+    if (!c) return;
+    const std::optional<QString> year = prompts::input(QStringLiteral("За какой год файлы сайта?"), Title, QString::number(QDate::currentDate().year()));
+    if (!year) return;
+    bool ok = false;
+    const int y = year->trimmed().toInt(&ok);
+    if (!ok || y < 2000 || y > 2100) {
+        prompts::message(QStringLiteral("«") + *year + QStringLiteral("» не год"), Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    const std::optional<QString> folder = docs::Document_Folder(QStringLiteral("SchoolFolder"), QStringLiteral("Папка меню для сайта школы (food)"));
+    if (!folder) return;
+    if (!docs::Start_Office()) return;
+    QString school = c->school, building;
+    if (school.isEmpty()) docs::School_Names(&school, &building);
+    const QString tm = *folder + QLatin1Char('/') + docs::Typical_Menu_File_Name(y, c->suffix);
+    const QString kp = *folder + QLatin1Char('/') + docs::Meal_Calendar_File_Name(y, c->suffix);
+    QString why;
+    const bool done = docs::Save_Typical_Menu(tm, *c, m_facts, int(cycle::School_Weekdays().size()), &why, cycle::Prices_For(Point())) &&
+                      docs::Save_Meal_Calendar(kp, school, y, cycle::Laid(*c, QDate(y, 1, 1), QDate(y, 12, 31)), &why);
+    if (!done) {
+        prompts::message(QStringLiteral("Файлы для сайта не сохранены: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    prompts::message(QStringLiteral("Сохранено: ") + tm + QChar(13) + QStringLiteral("Сохранено: ") + kp, Title, prompts::Icon::Information, prompts::Ok);
+    prompts::status(QStringLiteral("Сохранено: ") + tm);
+}
+
+void CycleWindow::Check_Report()
+{
+    const std::optional<cycle::Cycle> c = Stored();
+    if (!c) return;
+    const std::optional<QString> file = prompts::saveFile(QStringLiteral("Отчёт проверки цикла"), c->name + QStringLiteral(" — проверка.xlsx"),
+                                                          QStringLiteral("Таблица или PDF (*.xlsx *.ods *.pdf)"));
+    if (!file) return;
+    if (!docs::Start_Office()) return;
+    QString why;
+    const cycle::Report r = cycle::Check(*c, QDate::currentDate());
+    if (!docs::Save_Cycle_Check(*file, *c, r, &why)) {
+        prompts::message(QStringLiteral("Отчёт не сохранён: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    prompts::message(QStringLiteral("Сохранено: ") + *file, Title, prompts::Icon::Information, prompts::Ok);
+}
+
+void CycleWindow::Founder_Report()
+{
+    const QDate today = QDate::currentDate();
+    const std::optional<QDate> from = Ask_Date(QStringLiteral("Отчёт учредителю с какого дня? (ДД.ММ.ГГГГ)"), QDate(today.year(), today.month(), 1).addMonths(-1));
+    if (!from) return;
+    const std::optional<QDate> to = Ask_Date(QStringLiteral("По какой день? (ДД.ММ.ГГГГ)"), from->addMonths(1).addDays(-1));
+    if (!to) return;
+    if (*to < *from || from->daysTo(*to) > 400) {
+        prompts::message(QStringLiteral("Отчёт — от первого дня до последнего, не длиннее 400 дней"), Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    const qint32 point = Point();
+    QString pointName;
+    for (const lists::Point& p : lists::Points())
+        if (p.id == point) pointName = p.name;
+    const founder::FoodSets sets = founder::Food_Sets(point, *from, *to);
+    if (sets.days == 0) {
+        prompts::message(QStringLiteral("С ") + from->toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" по ") + to->toString(QStringLiteral("dd.MM.yyyy")) +
+                             QStringLiteral(" на точке «") + pointName + QStringLiteral("» не проведено ни одного требования"),
+                         Title, prompts::Icon::Information, prompts::Ok);
+        return;
+    }
+    const std::optional<QString> file =
+        prompts::saveFile(QStringLiteral("Отчёт учредителю"), QStringLiteral("Отчёт учредителю ") + from->toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx"),
+                          QStringLiteral("Таблица или PDF (*.xlsx *.ods *.pdf)"));
+    if (!file) return;
+    if (!docs::Start_Office()) return;
+    QString why;
+    if (!founder::Save_Report(*file, pointName, sets, founder::Eater_Day_Costs(point, *from, *to), &why)) {
+        prompts::message(QStringLiteral("Отчёт не сохранён: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
+        return;
+    }
+    QStringList said{QStringLiteral("Сохранено: ") + *file};
+    said += sets.notes;
+    prompts::message(said.join(QChar(13)), Title, sets.notes.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning, prompts::Ok);
 }

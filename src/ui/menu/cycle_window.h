@@ -28,6 +28,16 @@ public:
     void Check();
     // Stores the cycle shown; false (said) when it is not stored.
     bool Save();
+    // The cycle stored laid on the school days of dates asked for (holidays skipped).
+    void Lay();
+    // A day's menu made from the cycle day the calendar serves on the date asked for, saved.
+    void Make_Day();
+    // The typical menu and the calendar of meals for the site's food folder, a year asked for.
+    void Site_Files();
+    // The check as the school hands it to its supervisor: a workbook or PDF asked for.
+    void Check_Report();
+    // The report to the founder over dates asked for, a workbook or PDF.
+    void Founder_Report();
 
     QComboBox* cboCycle;
     QLineEdit* txtName;
@@ -36,7 +46,7 @@ public:
     QTableWidget* grid;
     QLabel* lblNorms;
     QListWidget* lstFindings;
-    QPushButton *cmdAdd, *cmdDel, *cmdSave;
+    QPushButton *cmdAdd, *cmdDel, *cmdSave, *cmdLay, *cmdDay, *cmdFiles, *cmdReport, *cmdFounder;
 
 protected:
     void Layout_Controls() override;
@@ -47,7 +57,12 @@ private:
     void Fill_Cycles(qint64 select = 0);
     void Show_Cycle(const cycle::Cycle& c);
     void Add_Row(const cycle::Dish& d, int day);
+    // The stored cycle shown (stored first when changed, the user asked); nothing when refused.
+    std::optional<cycle::Cycle> Stored();
+    qint32 Point() const;
+    std::optional<QDate> Ask_Date(const QString& prompt, const QDate& suggested);
     bool m_filling = false;
     cycle::Cycle m_cycle;
+    cycle::Cycle m_asShown; // the stored cycle as the window first showed it
     cycle::Lookup m_facts; // kept while the cycle is composed: a change reads only its dish
 };
