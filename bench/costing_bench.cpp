@@ -554,7 +554,7 @@ public:
         for (sqlite3* h : m_db) sqlite3_close(h);
     }
 
-    double cost(const QString& dish)
+    double cost(const QString& dish, std::vector<std::pair<int, double>>* linesOut = nullptr)
     {
         using recipe::Code_Str;
         using recipe::Set_Str;
@@ -626,6 +626,7 @@ public:
         sqlite3_step(m_insert);
         sqlite3_reset(m_insert);
         exec(0, "COMMIT");
+        if (linesOut) *linesOut = std::move(lines);
         return sum;
     }
 
@@ -1011,6 +1012,159 @@ void storeBalances()
     if (sink < 0) std::printf("%f\n", sink);
 }
 
+// A 20-day cycle of five dishes a day (30 lines each) laid on a school year, 01.09.2026 to
+// 31.05.2027 on five days a week (195 days), and every day's menu made from it: each dish costed
+// and numbered in the card register, each meal saved as a variant with its dishes' values. The
+// floor lays the same rows on sqlite3 itself, costs each dish as the costing floor does (the
+// register's row written), and writes each variant's rows and values in one transaction.
+void cycleYear()
+{
+    Bases b(1000);
+    startup::Open_Bases();
+    cycle::Cycle c;
+    c.name = "Год";
+    c.group = "7-11 лет";
+    c.length = 20;
+    c.point = 1;
+    for (int n = 1; n <= 20; ++n) {
+        cycle::Day d{n, {}};
+        for (int k = 0; k < 5; ++k)
+            d.dishes.append({k < 2 ? "Завтрак" : "Обед", k < 2 ? "гор.блюдо" : "1 блюдо", "Сборник", "",
+                             QString("Блюдо %1").arg((n * 5 + k) % 100, 3, 10, QChar('0')), "250"});
+        c.days.append(d);
+    }
+    QString why;
+    if (!cycle::Save(c, &why)) qFatal("cycle not saved: %s", qPrintable(why));
+    const QDate from(2026, 9, 1), to(2027, 5, 31);
+    const QList<int> weekdays{1, 2, 3, 4, 5};
+    int days = 0;
+    const std::function<void()> ours = [&] {
+        const QList<QPair<QDate, int>> laid = cycle::Lay(c, from, to, weekdays, {});
+        QString w;
+        if (!cycle::Keep_Laid(c, from, to, laid, &w)) qFatal("not laid: %s", qPrintable(w));
+        days = int(laid.size());
+        for (const auto& [date, number] : laid) {
+            Menu m;
+            if (!cycle::Make_Day(c, number, date, 1, m, true).done) qFatal("no menu on %s", qPrintable(date.toString()));
+        }
+    };
+    // The floor's statements, prepared once.
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(h, 5000);
+    keepAsOurs(h, file(paths().NameBase));
+    sqlite3* ph = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file(paths().dbProd)).constData(), &ph, SQLITE_OPEN_READONLY, nullptr);
+    const auto prep = [](sqlite3* db, const QString& sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(db));
+        return st;
+    };
+    sqlite3_stmt* delLaid = prep(h, QString("DELETE FROM \"%1\" WHERE \"Цикл\" = ? AND \"Дата\" >= ? AND \"Дата\" <= ?").arg(schema::CycleDaysTable));
+    sqlite3_stmt* insLaid =
+        prep(h, QString("INSERT INTO \"%1\" (\"ID_Real\", \"Цикл\", \"Дата\", \"День\") VALUES (?, ?, ?, ?)").arg(schema::CycleDaysTable));
+    const QString where = " WHERE \"ID_Real\" = ? AND \"Date\" = ? AND \"NameMenu\" = ?";
+    sqlite3_stmt* delMenu = prep(h, "DELETE FROM \"Menu\"" + where);
+    sqlite3_stmt* insMenu = prep(h, "INSERT INTO \"Menu\" (\"KodProd\", \"Out\", \"NameBl\", \"Kol\", \"Price\", \"Brutto\", \"Netto\", \"SN\", \"FN\", "
+                                    "\"BaseName\", \"Date\", \"ID_Real\", \"Code_Dish\", \"NameMenu\", \"Реестр_Код\", \"Код_Карты\", "
+                                    "\"Код_Калькуляции\", \"Порции\") VALUES (?, 250, ?, ?, ?, ?, ?, '', '', 'bl_001', ?, 1, '', ?, ?, ?, ?, NULL)");
+    QStringList eatColumns{"\"Date\"", "\"ID_Real\"", "\"NameMenu\"", "\"Номер\"", "\"Code_Dish\"", "\"NameBl\""};
+    for (int n = 0; n < nutrition::Count; ++n) eatColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
+    eatColumns.append("\"Нет_Состава\"");
+    sqlite3_stmt* delEats = prep(h, QString("DELETE FROM \"%1\" WHERE \"Date\" = ? AND \"ID_Real\" = ? AND \"NameMenu\" = ?").arg(schema::MenuNutritionTable));
+    sqlite3_stmt* insEats = prep(h, QString("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                        .arg(schema::MenuNutritionTable, eatColumns.join(", "), QStringList(eatColumns.size(), "?").join(", ")));
+    QStringList compColumns;
+    for (int n = 0; n < nutrition::Count; ++n) compColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
+    sqlite3_stmt* comp = prep(ph, QString("SELECT %1 FROM \"%2\" WHERE \"Код\" = ?").arg(compColumns.join(", "), schema::NutritionTable));
+    const auto text = [](sqlite3_stmt* st, int i, const QByteArray& v) { sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT); };
+    const auto step = [](sqlite3_stmt* st) {
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    };
+    SqliteCostingFloor costing;
+    const std::function<void()> floor = [&] {
+        QList<QPair<QDate, int>> laid;
+        int n = 0;
+        for (QDate d = from; d <= to; d = d.addDays(1))
+            if (d.dayOfWeek() <= 5) laid.append({d, n++ % 20 + 1});
+        sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_int64(delLaid, 1, c.id);
+        text(delLaid, 2, from.toString(Qt::ISODate).toUtf8());
+        text(delLaid, 3, to.toString(Qt::ISODate).toUtf8());
+        step(delLaid);
+        for (const auto& [d, number] : laid) {
+            sqlite3_bind_int(insLaid, 1, 1);
+            sqlite3_bind_int64(insLaid, 2, c.id);
+            text(insLaid, 3, d.toString(Qt::ISODate).toUtf8());
+            sqlite3_bind_int(insLaid, 4, number);
+            step(insLaid);
+        }
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        std::vector<std::pair<int, double>> lines;
+        for (const auto& [d, number] : laid) {
+            const QByteArray date = d.toString("dd.MM.yyyy").toUtf8();
+            for (const QString& meal : {QString("Завтрак"), QString("Обед")}) {
+                QList<std::pair<QString, std::vector<std::pair<int, double>>>> dishes;
+                QList<double> costs;
+                for (const cycle::Dish& x : c.days[number - 1].dishes) {
+                    if (x.meal != meal) continue;
+                    costs.append(costing.cost(x.name, &lines));
+                    dishes.append({x.name, lines});
+                }
+                const QByteArray variant = meal.toUtf8();
+                sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                sqlite3_bind_int(delMenu, 1, 1);
+                text(delMenu, 2, date);
+                text(delMenu, 3, variant);
+                step(delMenu);
+                text(delEats, 1, date);
+                sqlite3_bind_int(delEats, 2, 1);
+                text(delEats, 3, variant);
+                step(delEats);
+                int place = 0;
+                for (const auto& [name, rows] : dishes) {
+                    const QByteArray dish = name.toUtf8();
+                    std::array<double, nutrition::Count> values{};
+                    for (const auto& [kod, brutto] : rows) {
+                        sqlite3_bind_int(insMenu, 1, kod);
+                        text(insMenu, 2, dish);
+                        sqlite3_bind_double(insMenu, 3, costs[place]);
+                        sqlite3_bind_double(insMenu, 4, costs[place]);
+                        sqlite3_bind_double(insMenu, 5, brutto);
+                        sqlite3_bind_double(insMenu, 6, brutto);
+                        text(insMenu, 7, date);
+                        text(insMenu, 8, variant);
+                        sqlite3_bind_int(insMenu, 9, place + 1);
+                        sqlite3_bind_int(insMenu, 10, place + 1);
+                        sqlite3_bind_int(insMenu, 11, 1);
+                        step(insMenu);
+                        sqlite3_bind_int(comp, 1, kod);
+                        if (sqlite3_step(comp) == SQLITE_ROW)
+                            for (int k = 0; k < nutrition::Count; ++k) values[size_t(k)] += sqlite3_column_double(comp, k) * brutto * 10;
+                        sqlite3_reset(comp);
+                    }
+                    text(insEats, 1, date);
+                    sqlite3_bind_int(insEats, 2, 1);
+                    text(insEats, 3, variant);
+                    sqlite3_bind_int(insEats, 4, ++place);
+                    text(insEats, 5, "");
+                    text(insEats, 6, dish);
+                    for (int k = 0; k < nutrition::Count; ++k) sqlite3_bind_double(insEats, 7 + k, values[size_t(k)]);
+                    text(insEats, 7 + nutrition::Count, "");
+                    step(insEats);
+                }
+                sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            }
+        }
+    };
+    const auto [ours1, floor1] = byTurns(3, ours, floor);
+    row(qPrintable(QString("lay a 20-day cycle on a school year (%1 days), make each menu").arg(days)), ours1, floor1, "<= 2");
+    for (sqlite3_stmt* st : {delLaid, insLaid, delMenu, insMenu, delEats, insEats, comp}) sqlite3_finalize(st);
+    sqlite3_close(h);
+    sqlite3_close(ph);
+}
+
 // A school's 20-day cycle of five dishes a day (30 lines each) checked against the norms, as
 // the window checks it while it is composed: once from the bases, then again after one dish is
 // changed (the lookup kept, so only the changed dish is read). The floor reads the same dishes'
@@ -1018,7 +1172,7 @@ void storeBalances()
 // the same figures: every nutrient of each meal and day against each need of the norms at the
 // meal's share and the day's, the energy shares, the portions, with a finding's text for each
 // figure outside its band; after the change it reads the changed dish alone.
-void cycleCheck()
+void cycleCheck(int length = 20)
 {
     Bases b(1000);
     fill(file(paths().dbProd), "INSERT INTO \"Состав_Продуктов\" (\"Код\", \"Белки\", \"Жиры\", \"Углеводы\", \"Ккал\", \"A\", \"B1\", \"B2\", \"PP\", \"C\", "
@@ -1038,8 +1192,8 @@ void cycleCheck()
     cycle::Cycle c;
     c.name = "Бенчмарк";
     c.group = "7-11 лет";
-    c.length = 20;
-    for (int n = 1; n <= 20; ++n) {
+    c.length = length;
+    for (int n = 1; n <= length; ++n) {
         cycle::Day d{n, {}};
         for (int k = 0; k < 5; ++k)
             d.dishes.append({k < 2 ? "Завтрак" : "Обед", k < 2 ? "гор.блюдо" : "1 блюдо", "Сборник", "",
@@ -1060,9 +1214,22 @@ void cycleCheck()
     sqlite3_open(QFile::encodeName(file(paths().dbProd)).constData(), &ph);
     sqlite3_stmt *lines = nullptr, *comp = nullptr;
     sqlite3_prepare_v2(rh, "SELECT l14, l18, l15, l2 FROM bl_001 WHERE l1 = ?", -1, &lines, nullptr);
-    sqlite3_prepare_v2(ph, "SELECT \"Белки\", \"Жиры\", \"Углеводы\", \"Ккал\", \"A\", \"B1\", \"B2\", \"PP\", \"C\", \"Ca\", \"Mg\", \"P\", \"Fe\" "
-                           "FROM \"Состав_Продуктов\" WHERE \"Код\" = ?",
-                       -1, &comp, nullptr);
+    // Every nutrient the program keeps, as ours reads them.
+    QStringList compColumns;
+    for (int n = 0; n < nutrition::Count; ++n) compColumns.append(QString("\"%1\"").arg(nutrition::column(nutrition::Nutrient(n))));
+    sqlite3_prepare_v2(ph, QString("SELECT %1 FROM \"Состав_Продуктов\" WHERE \"Код\" = ?").arg(compColumns.join(", ")).toUtf8().constData(), -1, &comp, nullptr);
+    // The products kept out of children's food, read once a check as ours reads them.
+    sqlite3_stmt* forbiddenRead = nullptr;
+    sqlite3_prepare_v2(ph, QString("SELECT \"Код\", \"%1\" FROM dt010 WHERE \"%1\" <> ''").arg(schema::ForbiddenForChildren).toUtf8().constData(), -1,
+                       &forbiddenRead, nullptr);
+    QHash<int, QString> forbidden;
+    QStringList named;
+    const auto readForbidden = [&] {
+        forbidden.clear();
+        while (sqlite3_step(forbiddenRead) == SQLITE_ROW)
+            forbidden.insert(sqlite3_column_int(forbiddenRead, 0), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(forbiddenRead, 1))));
+        sqlite3_reset(forbiddenRead);
+    };
     const QString bld = recipe::Code_Str("bld");
     using Values = std::array<double, N>;
     QHash<QString, Values> dishes;
@@ -1080,6 +1247,7 @@ void cycleCheck()
             }
             const int code = cell(0).toInt();
             const double net = helpers::Typed_Num(cell(1));
+            if (const auto f = forbidden.constFind(code); f != forbidden.constEnd()) named.append(name + QStringLiteral(": ") + *f);
             auto it = products.find(code);
             if (it == products.end()) {
                 Values v{};
@@ -1147,9 +1315,11 @@ void cycleCheck()
         [&] {
             dishes.clear();
             products.clear();
+            readForbidden();
             sink += floorCheck();
         });
-    row("check a 20-day cycle of 100 dishes, read from the bases", cold, coldFloor, "<= 2");
+    row(qPrintable(QString("check a %1-day cycle of %2 dishes, read from the bases").arg(length).arg(length * 5)), cold, coldFloor, "<= 2");
+    if (length != 20) return;
     // One dish changed, the rest known.
     cycle::Lookup kept = cycle::From_Bases();
     cycle::Check(c, *t, kept);
@@ -1168,6 +1338,7 @@ void cycleCheck()
     row("check it again after one dish is changed", changed, changedFloor, "<= 2, < 50 ms");
     sqlite3_finalize(lines);
     sqlite3_finalize(comp);
+    sqlite3_finalize(forbiddenRead);
     sqlite3_close(rh);
     sqlite3_close(ph);
     if (sink < 0) std::printf("%f\n", sink);
@@ -1656,6 +1827,8 @@ int main(int argc, char** argv)
     // TRAPEZAR_BENCH_ONLY=cycle: a school's cycle checked against the norms alone.
     if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("cycle")) {
         cycleCheck();
+        cycleCheck(195);
+        cycleYear();
         return 0;
     }
     if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("month")) {
@@ -1688,6 +1861,11 @@ int main(int argc, char** argv)
         growth.push_back({"costing, 1,000 products", ours});
     }
     if (filesToo) journals();
+    if (filesToo) {
+        cycleCheck();
+        cycleCheck(195);
+        cycleYear();
+    }
     if (filesToo) storeBalances();
     if (filesToo) monthStatement();
     if (filesToo) postingAtAnyAge(growth);

@@ -173,17 +173,8 @@ QString Semi_Finished_Number(const QString& table, const QString& name)
 
 namespace {
 
-// The columns a dish is read from, found once per query.
+// The columns a dish is read from, in the order they are selected.
 enum Col { L2, L3, L13, L14, L15, L16, L17, L18, L19, L20, L21, ColCount };
-struct Columns {
-    int at[ColCount];
-    Columns()
-    {
-        static const char* const names[ColCount] = {"l2", "l3", "l13", "l14", "l15", "l16", "l17", "l18", "l19", "l20", "l21"};
-        for (int i = 0; i < ColCount; ++i) at[i] = Fld_Index(QString::fromUtf8(names[i]));
-    }
-    QString operator()(Col c) const { return at[c] < 0 ? QString() : Fld(at[c]).toString(); }
-};
 
 // One row of a dish's rows, in the order they are stored, taken into the dish: its header
 // (the first) or a product line; rows of other kinds are left as they are.
@@ -221,18 +212,13 @@ std::optional<Dish> Read_Dish(const QString& table, const QString& name, QString
         if (why) *why = QStringLiteral("нет таблицы рецептур ") + table;
         return std::nullopt;
     }
-    Open_Query(QStringLiteral("SELECT l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21 FROM ") + Q(table) + QStringLiteral(" WHERE l1 = ?") +
-                   engine::orderNatural(),
-               {coded(name)});
     Dish d;
     d.name = name;
     bool header = false;
-    const int n = Rec_Count();
-    const Columns columns;
-    for (int i = 1; i <= n; ++i) {
-        Move_To(i, 1);
-        takeRow(d, header, columns);
-    }
+    // Straight from the statement kept for it: a dish is read often (a cycle checked as it is typed).
+    Each_Row(QStringLiteral("SELECT l2, l3, l13, l14, l15, l16, l17, l18, l19, l20, l21 FROM ") + Q(table) + QStringLiteral(" WHERE l1 = ?") +
+                 engine::orderNatural(),
+             {coded(name)}, [&](const engine::Cells& cells) { takeRow(d, header, [&](Col c) { return cells.text(int(c)); }); });
     if (!header && d.lines.isEmpty()) {
         if (why) *why = QStringLiteral("в базе нет блюда «") + name + QStringLiteral("»");
         return std::nullopt;
