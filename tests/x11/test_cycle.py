@@ -6,7 +6,7 @@ import sqlite3
 import subprocess
 import tempfile
 
-from harness import DEMO, TOOLS, UserTest
+from harness import DEMO, TOOLS, UserTest, poll
 
 BOX = "alert"
 
@@ -122,8 +122,21 @@ class CycleTest(UserTest):
         app = self.start(bases=bases)
         window, grid, cells = self.open_window(app, "Действия", "Цикличное меню школы", "Цикличное меню школы", "Блюда цикла")
         self.wait_until(lambda: "Борщ" in cells(), what=cells)
+        # Day 1's soup chosen from its base as one types: the same soup on both days is named at once.
+        self.cell_typed(app, grid, "Борщ", "с")  # typing on the cell opens its list to choose from
+        app.type_into(app.editor(), "суп картофельный")  # case aside, the list's own text is taken
+        app.key("Return")  # the match chosen from the list shown under the cell
+        if not poll(lambda: cells().count("Суп картофельный") == 2, 2):
+            app.key("Return")  # and the cell left
+        self.wait_until(lambda: cells().count("Суп картофельный") == 2, what=cells)
+        self.wait_until(lambda: "«Суп картофельный» в дни 1 и 2 подряд" in self.findings(app, window), what=lambda: self.findings(app, window))
+
         # Monday 02.11.2026 to Monday the 9th: six school days, the two days of the cycle by turns.
+        # The cycle changed and not written: asked first, Yes writes it.
         app.click(app.find("push button", "Разложить…", under=window))
+        box = app.find("alert", "Цикличное меню школы")
+        self.assertIn("Цикл изменён и не записан. Записать его?", self.said(app))
+        app.click(next(b for b in app.find_all("push button", under=box) if b.name.replace("&", "") in ("Да", "Yes")))
         self.answer(app, "С какого дня разложить цикл?", "02.11.2026")
         self.answer(app, "По какой день?", "09.11.2026")
         said = self.said(app)
@@ -132,6 +145,7 @@ class CycleTest(UserTest):
         app.key("Return")
         base = sqlite3.connect(os.path.join(bases, "DB", "db101.sqlite"))
         self.addCleanup(base.close)
+        self.assertEqual(base.execute('SELECT "Блюдо" FROM "Цикл_Блюда" WHERE "День" = 1 AND "Прием" = \'Обед\'').fetchall(), [("Суп картофельный",)])
         laid = base.execute('SELECT "Дата", "День" FROM "Цикл_Календарь" ORDER BY "Дата"').fetchall()
         self.assertEqual(laid, [("2026-11-02", 1), ("2026-11-03", 2), ("2026-11-04", 1), ("2026-11-05", 2), ("2026-11-06", 1), ("2026-11-09", 2)])
 

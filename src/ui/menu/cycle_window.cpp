@@ -74,6 +74,17 @@ CycleWindow::CycleWindow(QWidget* parent) : ChildWindow(Title, false, parent)
                                                  return choicesOf(titles);
                                              },
                                              Qt::UserRole, grid));
+    // A dish chosen from its row's base as the dish-base tree lists it, matches shown as one types.
+    grid->setItemDelegateForColumn(Dish, new ChoiceDelegate(
+                                             [this](const QModelIndex& cell) {
+                                                 const QTableWidgetItem* base = grid->item(cell.row(), Base);
+                                                 const recipes::DishBase b = recipes::Base_Titled(base ? base->text() : QString());
+                                                 QList<QPair<QString, QVariant>> out;
+                                                 if (!b.table.isEmpty())
+                                                     for (const recipes::Listed& l : recipes::Dish_List(b.table)) out.append({l.name, l.name});
+                                                 return out;
+                                             },
+                                             Qt::UserRole, grid));
     grid->setItemDelegateForColumn(Out, new NumberDelegate(grid));
     lblNorms = new QLabel(body);
     lblNorms->setObjectName(QStringLiteral("lblNorms"));
