@@ -742,7 +742,7 @@ class CycleTest(CliCase):
                 ["День", "Прием пищи", "Раздел", "База", "Номер", "Блюдо", "Выход"],
                 ["1", "Завтрак", "гор.блюдо", "Сборник рецептур блюд", "", "Каша гречневая рассыпчатая", "200"],
                 ["1", "Обед", "1 блюдо", "Сборник рецептур блюд", "", "Борщ", "250"],
-                ["1", "Обед", "3 блюдо", "Сборник рецептур блюд", "", "Компот из сухофруктов", "200"],
+                ["1", "Обед", "напиток", "Сборник рецептур блюд", "", "Компот из сухофруктов", "200"],
                 ["2", "Завтрак", "гор.блюдо", "Фирменные блюда", "", "Сырники со сметаной", "150"],
                 ["2", "Обед", "1 блюдо", "Сборник рецептур блюд", "", "Суп картофельный", "250"]])
         bad = os.path.join(self.home, "bad.csv")
@@ -843,6 +843,21 @@ class CycleTest(CliCase):
         self.assertEqual(listed.returncode, 0, listed.stderr)
         self.assertEqual([line.split("\t")[:4] for line in listed.stdout.splitlines()],
                          [["05.11.2026", "Столовая №1", "Завтрак", "блюд: 1"], ["05.11.2026", "Столовая №1", "Обед", "блюд: 2"]])
+        # The day's menu made checked against the norms of the cycle's group, by the figures of
+        # the school file: the same findings the cycle's day 1 has, under the date.
+        r = self.cli("school", "--date", "05.11.2026", "--point", "1", "--check")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        checked = r.stdout.splitlines()
+        self.assertTrue(checked)
+        self.assertTrue(all(line.startswith("05.11.2026") or line.startswith("Меню на 05.11.2026") for line in checked), checked)
+        day_one = [f[len("День 1"):] for f in findings if f.startswith("День 1,") or f.startswith("День 1:")]
+        self.assertEqual(sorted(line[len("05.11.2026"):] for line in checked if line.startswith("05.11.2026")), sorted(day_one))
+        # A day no cycle serves is checked for the group named, and refused without one.
+        r = self.cli("school", "--date", "15.01.2024", "--point", "1", "--check")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("на 15.01.2024 не подан цикл: возрастную группу задайте --group", r.stderr)
+        r = self.cli("--yes", "school", "--date", "15.01.2024", "--point", "1", "--check", "--group", "12-18 лет")
+        self.assertEqual(r.returncode, 0, r.stderr)
         # The 7th is a Saturday: nothing laid, nothing made.
         r = self.cli("cycle", "--name", "Основное", "--point", "1", "--make", "--date", "07.11.2026")
         self.assertEqual(r.returncode, 1, r.stderr)

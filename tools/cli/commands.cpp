@@ -17,11 +17,13 @@ const QList<Command>& Commands()
          "калькуляция блюда, как при добавлении в меню; записывается в реестр\n"
          "калькуляций, кроме --dry-run (реестр не меняется)",
          {"dish", "code", "base", "point", "date", "output"}, {"json", "dry-run"}, 0, Cost},
-        {"school", "--date ДАТА --point ТОЧКА --out ПАПКА [--publish]",
+        {"school", "--date ДАТА --point ТОЧКА --out ПАПКА [--publish] | --check [--group ГРУППА]",
          "файл ГГГГ-ММ-ДД-sm.xlsx меню дня для сайта школы из сохранённого меню;\n"
          "с --publish он ещё и отправляется на сайт (папка, https:// или sftp:// из\n"
-         "настроек) и проверяется чтением оттуда",
-         {"date", "point", "out"}, {"publish"}, 0, School},
+         "настроек) и проверяется чтением оттуда; --check проверяет меню дня по\n"
+         "нормам питания с теми же цифрами (группа — цикла, поданного в этот день,\n"
+         "иначе --group)",
+         {"date", "point", "out", "group"}, {"publish", "check"}, 0, School},
         {"cards", DocumentUsage, DocumentSummary, DocumentOptions, {}, 0, Document},
         {"op1", DocumentUsage, DocumentSummary, DocumentOptions, {}, 0, Document},
         {"listing", DocumentUsage, DocumentSummary, DocumentOptions, {}, 0, Document},

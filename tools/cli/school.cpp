@@ -7,6 +7,7 @@
 #include "core/model/menu_structures.h"
 #include "core/documents/school_menu.h"
 #include "core/menu/menu_store.h"
+#include "core/school/cycle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,18 +22,37 @@ int School(const Args& a)
     const QDate day = dateOf(a, QStringLiteral("date"));
     const lists::Point point = *pointOf(a, true);
     const QString folder = a.value(QStringLiteral("out")).trimmed();
-    if (folder.isEmpty()) throw Refused{QStringLiteral("нужен параметр --out (папка меню для сайта школы)")};
-    if (!QFileInfo(folder).isDir()) throw Refused{QStringLiteral("нет папки ") + folder};
+    const bool check = a.has(QStringLiteral("check"));
+    if (folder.isEmpty() && !check) throw Refused{QStringLiteral("нужен параметр --out (папка меню для сайта школы) или --check")};
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) throw Refused{QStringLiteral("нет папки ") + folder};
     const bool publish = a.has(QStringLiteral("publish"));
     if (publish && docs::Publish_Target().isEmpty())
         throw Refused{QStringLiteral("--publish: в настройках не задано, куда публиковать ([Documents] SchoolPublish: папка, https:// или sftp://)")};
+    // The group a check is by: the cycle's served that day, else the one asked for.
+    QString group;
+    if (check) {
+        group = cycle::Served_Group(point.id, day);
+        if (group.isEmpty()) group = a.value(QStringLiteral("group")).trimmed();
+        if (group.isEmpty())
+            throw Refused{QStringLiteral("на ") + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" не подан цикл: возрастную группу задайте --group")};
+    }
     Menu menu;
     if (!readDay(menu, day, point)) return NothingToDo;
     QList<docs::SchoolMeal> meals = docs::Menu_School_Meals(menu);
+    cycle::Cycle_Sections(point.id, day, meals);
     // Its answers are proposals, never the user's: none is kept.
     if (!docs::Resolve_School_Menu(meals, false)) {
         err(QStringLiteral("Файл меню не сделан: не у каждого варианта известен приём пищи и не у каждого блюда раздел"));
         return NoDocument;
+    }
+    if (check) {
+        const cycle::Report r = cycle::Check_Day(menu, meals, group, day);
+        if (!r.note.isEmpty()) err(r.note);
+        for (const QString& f : r.findings) out(f);
+        if (r.findings.isEmpty())
+            out(QStringLiteral("Меню на ") + day.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" соответствует нормам «") + r.norms + QStringLiteral("» (") + group +
+                QLatin1Char(')'));
+        if (folder.isEmpty()) return Done;
     }
     QString name, building;
     docs::School_Names(&name, &building, false);

@@ -232,6 +232,11 @@ bool Resolve_School_Menu(QList<SchoolMeal>& meals, bool keep)
                 d.section = decided.value(key);
                 continue;
             }
+            // A section given already (the served cycle's) stands.
+            if (!d.section.isEmpty() && schoolSections().contains(d.section)) {
+                decided.insert(key, d.section);
+                continue;
+            }
             d.section = table.isEmpty() ? QString() : templateSection(recipes::Dish_Text(table, d.name, QStringLiteral("Раздел")));
             if (d.section.isEmpty()) {
                 const QString proposed = proposedSection(d.base, d.name);

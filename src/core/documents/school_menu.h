@@ -56,8 +56,9 @@ inline const char* const NotInSchoolFile = "не включать в файл";
 
 // Resolves every meal and section before the file is made. A variant named like a meal is
 // that meal; else the one the preferences keep for its name; else asked, the proposal offered
-// (left out when the answer is "не включать в файл"). A dish's section its own (the recipe's
-// text "Раздел"), else asked with the proposal offered. With keep the answers are kept (the
+// (left out when the answer is "не включать в файл"). A dish's section the one it has already
+// (the served cycle's), else its own (the recipe's text "Раздел"), else asked with the proposal
+// offered. With keep the answers are kept (the
 // meal in the preferences, the section with the recipe); without (the command line, whose
 // answers are its proposals) nothing is: a guess never becomes a setting. False when the user
 // cancels a question.

@@ -5,6 +5,7 @@
 #include "core/app/settings_store.h"
 #include "core/costing/costing.h"
 #include "core/costing/recipes.h"
+#include "core/documents/school_menu.h"
 #include "core/menu/menu_store.h"
 #include "core/model/menu_structures.h"
 #include "core/store/eaters.h"
@@ -657,6 +658,89 @@ Report Check(const Cycle& c, const norms::Table& t, const Lookup& facts, const O
                                 QStringLiteral(" дн., допускается не более ") + QString::number(o.maxRepeats));
     }
     return rep;
+}
+
+void Cycle_Sections(qint32 point, const QDate& date, QList<docs::SchoolMeal>& meals)
+{
+    const std::optional<QPair<Cycle, int>> served = Served_On(point, date);
+    if (!served) return;
+    const Day* day = served->first.day(served->second);
+    if (!day) return;
+    for (docs::SchoolMeal& m : meals) {
+        // The variant made from the cycle is named as its meal.
+        const QString meal = m.meal.isEmpty() ? docs::namedMeal(m.name) : m.meal;
+        for (docs::SchoolDish& d : m.dishes) {
+            if (!d.section.isEmpty()) continue;
+            for (const Dish& x : day->dishes)
+                if (x.meal == meal && folded(x.name) == folded(d.name) && !x.section.isEmpty()) {
+                    d.section = x.section;
+                    break;
+                }
+        }
+    }
+}
+
+QString Served_Group(qint32 point, const QDate& date)
+{
+    const std::optional<QPair<Cycle, int>> served = Served_On(point, date);
+    return served ? served->first.group : QString();
+}
+
+Report Check_Day(Menu& menu, const QList<docs::SchoolMeal>& meals, const QString& group, const QDate& date)
+{
+    Report r;
+    const std::optional<norms::Table> t = norms::In_Force(date, &r.note);
+    if (!t) {
+        r.findings.append(r.note);
+        return r;
+    }
+    Cycle c;
+    c.name = QStringLiteral("Меню на ") + date.toString(QStringLiteral("dd.MM.yyyy"));
+    c.group = group;
+    c.length = 1;
+    Day day{1, {}};
+    const Lookup bases = From_Bases(); // for the products kept out of children's food
+    const nutrition::Values losses = nutrition::Cooking_Losses();
+    nutrition::Cache cache;
+    QHash<QString, Facts> facts;
+    const auto keyOf = [](const Dish& x) { return x.meal + QChar(0x1f) + x.base + QChar(0x1f) + x.name + QChar(0x1f) + x.out; };
+    for (const docs::SchoolMeal& m : meals) {
+        if (m.meal.isEmpty() || m.variant < 1 || m.variant > menu.variants.count()) continue;
+        const colBludo& entries = menu.rations.ration(m.variant).bludo();
+        for (int i = 0; i < m.dishes.size() && i < entries.Count(); ++i) {
+            const docs::SchoolDish& x = m.dishes[i];
+            Dish d{m.meal, x.section, x.base, x.recipe, x.name, x.out};
+            const clsProds& p = entries.Item(i + 1)->prods();
+            Facts f;
+            f.values = nutrition::Shown_Nutrition(menu.lines.at(p.ID.toInt()), losses, &cache);
+            bool ok = false;
+            f.grams = helpers::Sum_Out(x.out, &ok);
+            f.gramsKnown = ok;
+            if (const std::optional<Facts> known = bases(d)) f.forbidden = known->forbidden;
+            facts.insert(keyOf(d), f);
+            day.dishes.append(d);
+        }
+    }
+    c.days.append(day);
+    const Lookup own = [facts, keyOf](const Dish& x) -> std::optional<Facts> {
+        const auto it = facts.constFind(keyOf(x));
+        if (it == facts.constEnd()) return std::nullopt;
+        return *it;
+    };
+    const QString note = r.note;
+    r = Check(c, *t, own);
+    r.note = note;
+    // One day: its findings by its date; a cycle's average is that day again.
+    QStringList findings;
+    const QString first = QStringLiteral("День 1");
+    for (const QString& f : std::as_const(r.findings)) {
+        if (f.startsWith(QStringLiteral("Средний день цикла"))) continue;
+        findings.append(f.startsWith(first) && (f.size() == first.size() || !f.at(first.size()).isDigit())
+                            ? date.toString(QStringLiteral("dd.MM.yyyy")) + f.mid(first.size())
+                            : f);
+    }
+    r.findings = findings;
+    return r;
 }
 
 Report Check(const Cycle& c, const QDate& day)

@@ -20,6 +20,9 @@
 #include <optional>
 
 struct Menu;
+namespace docs {
+struct SchoolMeal;
+}
 
 namespace cycle {
 
@@ -158,6 +161,18 @@ Options Check_Options();
 Report Check(const Cycle& c, const norms::Table& t, const Lookup& facts, const Options& o = Check_Options());
 // The same with the norms in force on day, from the bases.
 Report Check(const Cycle& c, const QDate& day);
+
+// A day's menu (made from a cycle and changed by hand, or composed) checked against the norms
+// in force on date for group: its meals and dishes as the school file has them (meals and
+// sections resolved; a variant left out of the file is left out here), each dish's values those
+// the file and the listing show (its lines as composed, or as saved), its products kept out of
+// children's food named. The group a served cycle's, else the caller's.
+Report Check_Day(Menu& menu, const QList<docs::SchoolMeal>& meals, const QString& group, const QDate& date);
+// The sections of the dishes of a day's menu as the cycle served on date at point has them
+// (the dish of the same meal and name), where a dish has none yet.
+void Cycle_Sections(qint32 point, const QDate& date, QList<docs::SchoolMeal>& meals);
+// The age group of the cycle served on date at point, else empty.
+QString Served_Group(qint32 point, const QDate& date);
 
 // Rounds and shows a figure as the documents do ("12,35").
 QString Shown(double v);

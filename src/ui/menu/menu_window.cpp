@@ -359,6 +359,9 @@ void frmMenu::Load_Menu_Menu()
     m.AddItem(QStringLiteral("П&ровести"), QStringLiteral("Списать продукты требования со склада"), {}, req, -1, false, true, QStringLiteral("ReqPost"));
     m.AddItem(QStringLiteral("Таблица для кладовщика (&xlsx)"), QStringLiteral("Требование на склад книгой xlsx"), {}, req, -1, false, true,
               QStringLiteral("ReqXlsx"));
+    // Added last, so the numbers of the items before stay.
+    m.AddItem(QStringLiteral("Проверка по &нормам"), QStringLiteral("Меню дня против норм питания школы, с теми же цифрами, что в файле для сайта"), {},
+              0, -1, false, true, QStringLiteral("NormsCheck"));
 
     m.officeXP = settings::Reg_Get(section(), QStringLiteral("Popup_Meh_XP"), QStringLiteral("False")) == QLatin1String("True");
     m.gradientHighlight =
@@ -396,6 +399,7 @@ void frmMenu::cPMenu_Click(int itemNumber)
         else if (key == QLatin1String("PrintCalcAll")) Calc_Document(true, true);
         else if (key == QLatin1String("PrintMenu")) Menu_Document(true);
         else if (key == QLatin1String("SchoolMenu")) School_Menu();
+        else if (key == QLatin1String("NormsCheck")) Norms_Check();
         else if (key == QLatin1String("OtherForm")) Calc_Prev(Other_Form());
         else if (key == QLatin1String("OtherFormAll")) Calc_Prev_All(Other_Form());
     }

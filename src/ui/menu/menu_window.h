@@ -132,6 +132,8 @@ public:
     void Requisition_Document(RequisitionHow how);
     // The day's menu as the file a school publishes (its folder asked once).
     void School_Menu();
+    // The day's menu checked against the school norms, its findings said.
+    void Norms_Check();
     QList<docs::SchoolMeal> School_Meals();
 
 protected:

@@ -3,6 +3,7 @@
 #include "ui/menu/menu_window.h"
 
 #include "core/menu/menu_store.h"
+#include "core/school/cycle.h"
 
 #include "core/app/helpers.h"
 #include "core/app/prompts.h"
@@ -260,6 +261,7 @@ QList<docs::SchoolMeal> frmMenu::School_Meals() { return docs::Menu_School_Meals
 void frmMenu::School_Menu()
 {
     QList<docs::SchoolMeal> meals = School_Meals();
+    cycle::Cycle_Sections(ShowKodReal(cboReal->currentIndex() + 1), dtpDate->date(), meals);
     if (!docs::Resolve_School_Menu(meals)) return;
     const std::optional<QString> folder =
         docs::Document_Folder(QStringLiteral("SchoolFolder"), QStringLiteral("Папка меню для сайта школы (food)"));
@@ -285,6 +287,34 @@ void frmMenu::School_Menu()
     said += leftOut;
     prompts::message(said.join(QChar(13)), QStringLiteral("Меню"), leftOut.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning, prompts::Ok);
     prompts::status(said.first());
+}
+
+void frmMenu::Norms_Check()
+{
+    const QString title = QStringLiteral("Проверка по нормам");
+    QList<docs::SchoolMeal> meals = School_Meals();
+    cycle::Cycle_Sections(ShowKodReal(cboReal->currentIndex() + 1), dtpDate->date(), meals);
+    if (!docs::Resolve_School_Menu(meals)) return;
+    const QDate date = dtpDate->date();
+    const qint32 point = ShowKodReal(cboReal->currentIndex() + 1);
+    // The group of the cycle served that day, else the one the user names.
+    QString group = cycle::Served_Group(point, date);
+    if (group.isEmpty()) {
+        const QStringList groups = cycle::Groups();
+        const std::optional<QString> chosen = prompts::choose(title, QStringLiteral("Возрастная группа, по нормам которой проверить меню"), groups, groups.value(2));
+        if (!chosen) return;
+        group = *chosen;
+    }
+    const cycle::Report r = cycle::Check_Day(m_menu, meals, group, date);
+    QStringList said;
+    if (!r.note.isEmpty()) said.append(r.note);
+    if (r.findings.isEmpty()) said.append(QStringLiteral("Меню на ") + date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" соответствует нормам «") + r.norms +
+                                          QStringLiteral("» (") + group + QLatin1Char(')'));
+    else
+        said.append(QStringLiteral("Меню на ") + date.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" по нормам «") + r.norms + QStringLiteral("» (") + group +
+                    QStringLiteral("), замечаний ") + QString::number(r.findings.size()) + QLatin1Char(':'));
+    said += r.findings;
+    prompts::message(said.join(QChar(13)), title, r.findings.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning, prompts::Ok);
 }
 
 QList<docs::ListingVariant> frmMenu::Listing_Variants() { return docs::Menu_Listing(m_menu, dtpDate->date(), cboReal->currentText()); }

@@ -19,7 +19,10 @@
 #include "core/app/spreadsheet.h"
 #include "core/app/settings_store.h"
 #include "core/data/schema.h"
+#include "core/costing/costing.h"
 #include "core/costing/nutrition.h"
+#include "core/documents/menu_documents.h"
+#include "core/documents/school_menu.h"
 #include "core/menu/menu_store.h"
 #include "core/school/cycle.h"
 #include "core/school/founder.h"
@@ -502,4 +505,51 @@ TEST_F(CycleTest, TheFoundersReportSharesTheDaysIssueAmongTheEatersAndMeetsTheFo
     EXPECT_EQ(at(cost1, "G6").toDouble(), 30);
     EXPECT_EQ(at(cost1, "H6").toDouble(), -5.53); // 28,34 against 30
     EXPECT_EQ(at(cost1, "A7").toString(), "За период");
+}
+
+// A day's menu of day 4's dishes changed by hand (the porridge's output typed over to 300 g,
+// water added to lunch), composed as the menu window composes it, is checked with the figures its own lines give, as the
+// school file shows them: the liver named, the heavier porridge over its band, the water's
+// 250 g over the drink's; its proteins those of day 4 with 40 g more of buckwheat (+4,8 g).
+TEST_F(CycleTest, ADaysMenuMadeFromTheCycleAndChangedByHandIsCheckedWithItsOwnFigures)
+{
+    QStringList faults;
+    const std::optional<norms::Table> t = norms::Parse(rows("60"), &faults);
+    ASSERT_TRUE(t) << faults.join("; ").toStdString();
+    QString why;
+    ASSERT_TRUE(norms::Store(*t, &why)) << why.toStdString();
+    cycle::Cycle c = tenDays();
+    ASSERT_TRUE(cycle::Save(c, &why)) << why.toStdString();
+    const QDate day(2026, 11, 5);
+    Menu m;
+    // The porridge at 300 g: its recipe of 200 g scaled, as the menu window does when an output is typed.
+    const cycle::Report asLaid = cycle::Check(c, *t, cycle::From_Bases());
+    m.reset(QStringList{"Завтрак", "Обед"});
+    double out = 300;
+    Add_Bludo_To_Menu(m, "Каша из гречки", "bl_001", out, 1, 1, QString(), false);
+    for (const char* name : {"Суп мясной", "Рис припущенный", "Печень тушёная", "Вода питьевая"}) {
+        double own = QString(name) == "Вода питьевая" ? 250 : 0;
+        Add_Bludo_To_Menu(m, name, "bl_001", own, 2, 1, QString(), false);
+    }
+    QList<docs::SchoolMeal> meals = docs::Menu_School_Meals(m);
+    ASSERT_EQ(meals.size(), 2);
+    const QStringList sections[] = {{"гор.блюдо"}, {"1 блюдо", "гарнир", "2 блюдо", "напиток"}};
+    for (int i = 0; i < 2; ++i) {
+        meals[i].meal = meals[i].name;
+        ASSERT_EQ(meals[i].dishes.size(), sections[i].size());
+        for (int k = 0; k < sections[i].size(); ++k) meals[i].dishes[k].section = sections[i][k];
+    }
+    const cycle::Report r = cycle::Check_Day(m, meals, "7-11 лет", day);
+    ASSERT_EQ(r.days.size(), 1);
+    ASSERT_EQ(asLaid.days.size(), 10);
+    EXPECT_NEAR(*r.days[0].figures[0].value, *asLaid.days[3].figures[0].value + 4.8, 1e-9);
+    EXPECT_NEAR(r.days[0].meals[0].values[nutrition::Energy], 378, 1e-9);
+    const QStringList want{"05.11.2026, Завтрак: порция «Каша из гречки» 300,00 г больше нормы 150,00–200,00 г (гор.блюдо)",
+                           "05.11.2026, Обед: в блюде «Печень тушёная» продукт, запрещённый в детском питании: Печень свиная (СанПиН 2.3/2.4.3590-20, приложение 6)",
+                           "05.11.2026, Обед: порция «Вода питьевая» 250,00 г больше нормы 180,00–200,00 г (напиток)"};
+    for (const QString& w : want) EXPECT_TRUE(r.findings.contains(w)) << w.toStdString() << "\n" << r.findings.join("\n").toStdString();
+    for (const QString& f : r.findings) {
+        EXPECT_FALSE(f.contains("подряд")) << f.toStdString(); // one day repeats nothing
+        EXPECT_FALSE(f.startsWith("Средний день")) << f.toStdString();
+    }
 }

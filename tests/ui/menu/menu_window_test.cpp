@@ -117,7 +117,7 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
 
     // The popup: fourteen items, Word ones and the price correction disabled.
     PopupMenu* m = w->cPMenu;
-    ASSERT_EQ(m->Count(), 35);
+    ASSERT_EQ(m->Count(), 36);
     const struct {
         int n;
         const char* caption;
@@ -138,7 +138,9 @@ TEST_F(MenuWindowTest, OpensOnceWithVariantsPointsOfSaleAndBases)
                  {27, "Меню-&требование", 0, true}, {28, "&LibreOffice Calc", 27, true}, {29, "&Вариант в LibreOffice Calc", 27, true},
                  {30, "Требование на &склад в LibreOffice Calc", 27, true}, {31, "Сохранить в &PDF", 27, true}, {32, "П&ечать", 27, true},
                  {33, "Таблица для &кладовщика (CSV)", 27, true}, {34, "П&ровести", 27, true},
-                 {35, "Таблица для кладовщика (&xlsx)", 27, true}};
+                 {35, "Таблица для кладовщика (&xlsx)", 27, true},
+                 // the day's menu against the school norms
+                 {36, "Проверка по &нормам", 0, true}};
     for (const auto& i : items) {
         EXPECT_EQ(m->Caption(i.n), i.caption) << i.n;
         EXPECT_EQ(m->Parent(i.n), i.parent) << i.n;
