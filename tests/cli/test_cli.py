@@ -834,6 +834,14 @@ class CycleTest(CliCase):
         with open(os.path.join(out, "проверка.pdf"), "rb") as f:
             self.assertEqual(f.read(5), b"%PDF-")
 
+        # A day moved: the 6th serves day 1 instead of day 2, then nothing, then day 2 again.
+        for day, said in (("1", "06.11.2026\tдень 1"), ("0", "06.11.2026\tне подаётся"), ("2", "06.11.2026\tдень 2")):
+            r = self.cli("cycle", "--name", "Основное", "--point", "1", "--serve", day, "--date", "06.11.2026")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout.splitlines(), [said])
+        r = self.cli("cycle", "--name", "Основное", "--point", "1", "--serve", "3", "--date", "06.11.2026")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("--serve должен быть числом от 0 до 2", r.stderr)
         # The 5th serves day 1: its menu made, a variant a meal, costed and saved as a composed day.
         r = self.cli("--yes", "cycle", "--name", "Основное", "--point", "1", "--make", "--date", "05.11.2026")
         self.assertEqual(r.returncode, 0, r.stderr)

@@ -149,6 +149,12 @@ class CycleTest(UserTest):
         laid = base.execute('SELECT "Дата", "День" FROM "Цикл_Календарь" ORDER BY "Дата"').fetchall()
         self.assertEqual(laid, [("2026-11-02", 1), ("2026-11-03", 2), ("2026-11-04", 1), ("2026-11-05", 2), ("2026-11-06", 1), ("2026-11-09", 2)])
 
+        # A day replaced: the 6th serves day 2 instead of day 1.
+        app.click(app.find("push button", "День на дату…", under=window))
+        self.answer(app, "Какой дате подать другой день цикла?", "06.11.2026")
+        self.answer(app, "06.11.2026: сейчас день 1. Какой день цикла подать", "2")
+        self.wait_until(lambda: base.execute('SELECT "День" FROM "Цикл_Календарь" WHERE "Дата" = \'2026-11-06\'').fetchall() == [(2,)],
+                        what=lambda: base.execute('SELECT "Дата", "День" FROM "Цикл_Календарь"').fetchall())
         # The 5th serves day 2: its menu made and saved, a variant a meal; no eaters given, so no portions.
         app.click(app.find("push button", "Меню дня…", under=window))
         self.answer(app, "Меню на какой день?", "05.11.2026")

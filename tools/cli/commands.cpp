@@ -34,13 +34,14 @@ const QList<Command>& Commands()
          {"date", "point"}, {"json"}, 0, Balances},
         {"cycle",
          "--name НАЗВАНИЕ --point ТОЧКА [--import ФАЙЛ --group ГРУППА [--season СЕЗОН] [--length ДНЕЙ] [--suffix СУФФИКС]] "
-         "[--lay --from ДАТА --to ДАТА [--first ДЕНЬ] [--holidays ДАТЫ]] [--check [--report ФАЙЛ]] [--make [--day ДЕНЬ]] [--date ДАТА] [--tm ПАПКА] [--kp ПАПКА --year ГОД]",
+         "[--lay --from ДАТА --to ДАТА [--first ДЕНЬ] [--holidays ДАТЫ]] [--serve ДЕНЬ --date ДАТА] [--check [--report ФАЙЛ]] [--make [--day ДЕНЬ]] [--date ДАТА] [--tm ПАПКА] [--kp ПАПКА --year ГОД]",
          "типовое меню школы: дни и блюда из таблицы, раскладка по учебным дням без\n"
-         "выходных и каникул, проверка по нормам питания на --date (с --report — в\n"
+         "выходных и каникул (--serve: дате подаётся другой день цикла, 0 — никакой),\n"
+         "проверка по нормам питания на --date (с --report — в\n"
          "таблицу или PDF: итог и лист на день), меню дня --date\n"
          "из цикла (--make; с --yes заменяет сохранённое), файлы tmГГГГ-sm.xlsx и\n"
          "kpГГГГ.xlsx для сайта школы",
-         {"name", "point", "import", "group", "season", "length", "suffix", "from", "to", "first", "holidays", "date", "day", "report", "tm", "kp", "year"},
+         {"name", "point", "import", "group", "season", "length", "suffix", "from", "to", "first", "holidays", "serve", "date", "day", "report", "tm", "kp", "year"},
          {"lay", "check", "make"}, 0, Cycle},
         {"month", "--point ТОЧКА [--close МЕСЯЦ | --reopen МЕСЯЦ]",
          "закрытые месяцы склада точки: --close закрывает месяц (ММ.ГГГГ) после сдачи\n"

@@ -110,8 +110,10 @@ int Cycle(const Args& a)
     if (name.isEmpty()) throw Refused{QStringLiteral("нужен параметр --name (название цикла)")};
     const bool lay = a.has(QStringLiteral("lay")), check = a.has(QStringLiteral("check"));
     const bool tm = a.has(QStringLiteral("tm")), kp = a.has(QStringLiteral("kp"));
-    if (!a.has(QStringLiteral("import")) && !lay && !check && !tm && !kp && !a.has(QStringLiteral("make")))
-        throw Refused{QStringLiteral("нужно хотя бы одно из --import, --lay, --check, --make, --tm, --kp")};
+    const bool serve = a.has(QStringLiteral("serve"));
+    if (!a.has(QStringLiteral("import")) && !lay && !check && !tm && !kp && !a.has(QStringLiteral("make")) && !serve)
+        throw Refused{QStringLiteral("нужно хотя бы одно из --import, --lay, --serve, --check, --make, --tm, --kp")};
+    if (serve && !a.has(QStringLiteral("date"))) throw Refused{QStringLiteral("--serve: нужен параметр --date (день, которому подаётся день цикла)")};
     if (a.has(QStringLiteral("make")) && !a.has(QStringLiteral("date"))) throw Refused{QStringLiteral("--make: нужен параметр --date (день меню)")};
     if (a.has(QStringLiteral("report")) && !check) throw Refused{QStringLiteral("--report: только с --check")};
     if (a.has(QStringLiteral("report")) && !QFileInfo(QFileInfo(a.value(QStringLiteral("report"))).absolutePath()).isDir())
@@ -164,6 +166,16 @@ int Cycle(const Args& a)
             return NoDocument;
         }
         for (const auto& [d, n] : days) out(shownDate(d) + QStringLiteral("\tдень ") + QString::number(n));
+    }
+    if (serve) {
+        // A day moved or replaced: the date serves the cycle day given (0: nothing).
+        const QDate day = dateOf(a, QStringLiteral("date"));
+        const int served = number(a, QStringLiteral("serve"), 0, c->length, 0);
+        if (!cycle::Set_Laid_Day(*c, day, served, &why)) {
+            err(QStringLiteral("День не изменён: ") + why);
+            return NoDocument;
+        }
+        out(shownDate(day) + (served ? QStringLiteral("\tдень ") + QString::number(served) : QStringLiteral("\tне подаётся")));
     }
     if (check) {
         const QDate day = a.has(QStringLiteral("date")) ? dateOf(a, QStringLiteral("date")) : QDate::currentDate();

@@ -100,6 +100,8 @@ CycleWindow::CycleWindow(QWidget* parent) : ChildWindow(Title, false, parent)
     cmdSave->setObjectName(QStringLiteral("cmdSave"));
     cmdLay = new QPushButton(QStringLiteral("&Разложить…"), body);
     cmdLay->setObjectName(QStringLiteral("cmdLay"));
+    cmdServe = new QPushButton(QStringLiteral("День &на дату…"), body);
+    cmdServe->setObjectName(QStringLiteral("cmdServe"));
     cmdDay = new QPushButton(QStringLiteral("&Меню дня…"), body);
     cmdDay->setObjectName(QStringLiteral("cmdDay"));
     cmdFiles = new QPushButton(QStringLiteral("&Файлы для сайта…"), body);
@@ -143,6 +145,7 @@ CycleWindow::CycleWindow(QWidget* parent) : ChildWindow(Title, false, parent)
     });
     connect(cmdSave, &QPushButton::clicked, this, &CycleWindow::Save);
     connect(cmdLay, &QPushButton::clicked, this, &CycleWindow::Lay);
+    connect(cmdServe, &QPushButton::clicked, this, &CycleWindow::Serve_Day);
     connect(cmdDay, &QPushButton::clicked, this, &CycleWindow::Make_Day);
     connect(cmdFiles, &QPushButton::clicked, this, &CycleWindow::Site_Files);
     connect(cmdReport, &QPushButton::clicked, this, &CycleWindow::Check_Report);
@@ -186,7 +189,7 @@ void CycleWindow::Layout_Controls()
         x += b->width() + m;
     }
     x = m;
-    for (QPushButton* b : {cmdLay, cmdDay, cmdFiles, cmdReport, cmdFounder}) {
+    for (QPushButton* b : {cmdLay, cmdServe, cmdDay, cmdFiles, cmdReport, cmdFounder}) {
         b->setGeometry(x, h - bh - m, b->sizeHint().width(), bh);
         x += b->width() + m;
     }
@@ -369,6 +372,30 @@ void CycleWindow::Lay()
                 QStringLiteral(", ") + days.last().first.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" — день ") + QString::number(days.last().second);
     prompts::message(said, Title, prompts::Icon::Information, prompts::Ok);
     prompts::status(said.section(QChar(13), 0, 0));
+}
+
+void CycleWindow::Serve_Day()
+{
+    const std::optional<cycle::Cycle> c = Stored();
+    if (!c) return;
+    const std::optional<QDate> date = Ask_Date(QStringLiteral("Какой дате подать другой день цикла? (ДД.ММ.ГГГГ)"), QDate::currentDate());
+    if (!date) return;
+    const QList<QPair<QDate, int>> laid = cycle::Laid(*c, *date, *date);
+    const QString now = laid.isEmpty() || laid.first().second < 1 ? QStringLiteral("сейчас не подаётся") : QStringLiteral("сейчас день ") + QString::number(laid.first().second);
+    const std::optional<QString> answer = prompts::input(date->toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(": ") + now +
+                                                             QStringLiteral(". Какой день цикла подать (1–") + QString::number(c->length) +
+                                                             QStringLiteral("; 0 — никакой)?"),
+                                                         Title, laid.isEmpty() ? QStringLiteral("1") : QString::number(laid.first().second));
+    if (!answer) return;
+    bool ok = false;
+    const int day = answer->trimmed().toInt(&ok);
+    QString why;
+    if (!ok || day < 0) why = QStringLiteral("«") + *answer + QStringLiteral("» не номер дня");
+    if (why.isEmpty() && cycle::Set_Laid_Day(*c, *date, day, &why)) {
+        prompts::status(date->toString(QStringLiteral("dd.MM.yyyy")) + (day ? QStringLiteral(": день ") + QString::number(day) : QStringLiteral(": не подаётся")));
+        return;
+    }
+    prompts::message(QStringLiteral("День не изменён: ") + why, Title, prompts::Icon::Warning, prompts::Ok);
 }
 
 void CycleWindow::Make_Day()

@@ -30,6 +30,8 @@ public:
     bool Save();
     // The cycle stored laid on the school days of dates asked for (holidays skipped).
     void Lay();
+    // A date served another day of the cycle (a day moved or replaced), or nothing.
+    void Serve_Day();
     // A day's menu made from the cycle day the calendar serves on the date asked for, saved.
     void Make_Day();
     // The typical menu and the calendar of meals for the site's food folder, a year asked for.
@@ -46,7 +48,7 @@ public:
     QTableWidget* grid;
     QLabel* lblNorms;
     QListWidget* lstFindings;
-    QPushButton *cmdAdd, *cmdDel, *cmdSave, *cmdLay, *cmdDay, *cmdFiles, *cmdReport, *cmdFounder;
+    QPushButton *cmdAdd, *cmdDel, *cmdSave, *cmdLay, *cmdServe, *cmdDay, *cmdFiles, *cmdReport, *cmdFounder;
 
 protected:
     void Layout_Controls() override;
