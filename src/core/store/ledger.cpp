@@ -620,7 +620,32 @@ QStringList Line_Problems(const Document& d, const QHash<qint32, QString>& names
 }
 
 namespace {
+Result postIn(const Document& d, bool replacing, QList<qint32>* sayAfter);
+
 Result post(const Document& d, bool replacing)
+{
+    Result r;
+    if (!d.date.isValid()) return r.why = QStringLiteral("у документа нет даты"), r;
+    if (d.lines.isEmpty()) return r.why = QStringLiteral("в документе нет строк"), r;
+    // Under the base's write lock: two workstations posting at once are taken one after the other,
+    // each checking the balances the other left.
+    Transaction tx(db::Base::Costing, Transaction::Write);
+    if (!tx.active()) return r.why = failureText(tx.error()), r;
+    QList<qint32> sayAfter;
+    r = postIn(d, replacing, &sayAfter);
+    if (!r.done) return r;
+    if (!tx.commit()) {
+        Result failed;
+        failed.why = failureText(tx.error());
+        return failed;
+    }
+    if (!sayAfter.isEmpty()) r.said = balancesSaid(d.store, sayAfter);
+    return r;
+}
+
+// A posting inside the caller's write transaction: nothing committed here. The balances of the
+// products in sayAfter are for the caller to say once committed (they are read anew).
+Result postIn(const Document& d, bool replacing, QList<qint32>* sayAfter)
 {
     Result r;
     if (!d.date.isValid()) return r.why = QStringLiteral("у документа нет даты"), r;
@@ -638,10 +663,7 @@ Result post(const Document& d, bool replacing)
     // The rules a supply's lines keep, whoever made the document: every fault named.
     if (const QStringList faults = Line_Problems(d, names); !faults.isEmpty()) return r.why = faults.join(QChar(13)), r;
     Failures failed;
-    // Under the base's write lock: two workstations posting at once are taken one after the other,
-    // each checking the balances the other left.
-    Transaction tx(db::Base::Costing, Transaction::Write);
-    if (!tx.active()) return r.why = failureText(tx.error()), r;
+    Select_DB(db::Base::Costing);
     QSqlDatabase* db = Layer::global().currentDatabase();
     EngineError e;
     // Under the write lock: a month closed meanwhile on another workstation is seen.
@@ -723,9 +745,9 @@ Result post(const Document& d, bool replacing)
                         log(*db, d.store, d.key, QStringLiteral("проведён"), d.name(), &e);
     if (!stored) return r.why = failureText(e), r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
-    if (!tx.commit()) return r.why = failureText(tx.error()), r;
     r.done = true;
-    r.said = since == d.date ? balancesSaid(kods, allNames, units, after) : balancesSaid(d.store, kods);
+    if (since == d.date) r.said = balancesSaid(kods, allNames, units, after);
+    else *sayAfter = kods;
     return r;
 }
 } // namespace
@@ -733,12 +755,34 @@ Result post(const Document& d, bool replacing)
 Result Post(const Document& d) { return post(d, false); }
 Result Repost(const Document& d) { return post(d, true); }
 
+namespace {
+// An unposting inside the caller's write transaction: nothing committed here.
+Result unpostIn(qint32 store, const QString& key);
+} // namespace
+
 Result Unpost(qint32 store, const QString& key)
 {
     Result r;
-    Failures failed;
+    // A transfer's two sides go together: Unpost_Transfer.
+    if (key.startsWith(QStringLiteral("Перемещение ")))
+        return r.why = QStringLiteral("документ — перемещение между складами: отменяется целиком, на обоих складах"), r;
     Transaction tx(db::Base::Costing, Transaction::Write);
     if (!tx.active()) return r.why = failureText(tx.error()), r;
+    r = unpostIn(store, key);
+    if (!r.done) return r;
+    if (!tx.commit()) {
+        Result failed;
+        failed.why = failureText(tx.error());
+        return failed;
+    }
+    return r;
+}
+
+namespace {
+Result unpostIn(qint32 store, const QString& key)
+{
+    Result r;
+    Failures failed;
     QList<qint32> kods;
     QSet<qint32> seen;
     QString name;
@@ -782,9 +826,68 @@ Result Unpost(qint32 store, const QString& key)
         !log(*db, store, key, QStringLiteral("проведение отменено"), name, &e))
         return r.why = failureText(e), r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
-    if (!tx.commit()) return r.why = failureText(tx.error()), r;
     r.done = true;
     r.said = balancesSaid(kods, names, units, after);
+    return r;
+}
+} // namespace
+
+Result Transfer(qint32 from, qint32 to, const QDate& date, const QString& number, const QList<QPair<qint32, double>>& lines)
+{
+    Result r;
+    if (One_Store()) return r.why = QStringLiteral("у всех точек один склад: перемещать некуда"), r;
+    if (from == to) return r.why = QStringLiteral("склад отправителя и склад получателя — один и тот же"), r;
+    if (!date.isValid()) return r.why = QStringLiteral("у документа нет даты"), r;
+    if (lines.isEmpty()) return r.why = QStringLiteral("в документе нет строк"), r;
+    const QString key = Unique_Key(QStringLiteral("Перемещение"));
+    Document out{key, QStringLiteral("Перемещение"), number, date, from, {}};
+    for (const auto& [kod, qty] : lines) {
+        if (qty <= 0) return r.why = QStringLiteral("строка с кодом ") + QString::number(kod) + QStringLiteral(": количество должно быть больше нуля"), r;
+        out.lines.append({kod, -qty, std::nullopt, QStringLiteral("на склад ") + QString::number(to)});
+    }
+    Transaction tx(db::Base::Costing, Transaction::Write);
+    if (!tx.active()) return r.why = failureText(tx.error()), r;
+    QList<qint32> later;
+    Result sent = postIn(out, false, &later);
+    if (!sent.done) return sent;
+    // The receiving store takes each product at the value the sender's valuation gave it.
+    const QHash<qint32, Issued> taken = Issue_Values(from, key);
+    Document in{key, QStringLiteral("Перемещение"), number, date, to, {}};
+    for (const auto& [kod, qty] : lines) {
+        const Issued i = taken.value(kod);
+        // Two lines of one product share its value by their quantities.
+        const double value = i.qty > 0 ? docs::Kopecks(i.value * qty / i.qty) : 0;
+        in.lines.append({kod, qty, value, QStringLiteral("со склада ") + QString::number(from)});
+    }
+    Result got = postIn(in, false, &later);
+    if (!got.done) return got;
+    if (!tx.commit()) return r.why = failureText(tx.error()), r;
+    r.done = true;
+    r.said = sent.said + got.said;
+    return r;
+}
+
+Result Unpost_Transfer(const QString& key)
+{
+    Result r;
+    QList<qint32> stores;
+    Select_DB(db::Base::Costing);
+    Each_Row(QStringLiteral("SELECT DISTINCT \"Store\", CASE WHEN \"Qty\" > 0 THEN 1 ELSE 0 END FROM ") + ledger() + QStringLiteral(" WHERE \"Doc\" = ? ORDER BY 2"),
+             {key}, [&](const engine::Cells& c) {
+                 if (!stores.contains(qint32(c.integer(0)))) stores.append(qint32(c.integer(0)));
+             });
+    if (stores.isEmpty()) return r.why = QStringLiteral("документ не проведён"), r;
+    Transaction tx(db::Base::Costing, Transaction::Write);
+    if (!tx.active()) return r.why = failureText(tx.error()), r;
+    // The receiving side first: what it brought in must not have gone out since.
+    std::reverse(stores.begin(), stores.end());
+    for (qint32 s : stores) {
+        Result one = unpostIn(s, key);
+        if (!one.done) return one;
+        r.said += one.said;
+    }
+    if (!tx.commit()) return r.why = failureText(tx.error()), r;
+    r.done = true;
     return r;
 }
 

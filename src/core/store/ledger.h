@@ -97,6 +97,16 @@ Document Partial(const Document& d, const QList<Shortage>& shortages);
 Result Unpost(qint32 store, const QString& key);
 bool Posted(qint32 store, const QString& key);
 
+// A transfer between two stores (a firm's central store to its kitchens, one kitchen to another):
+// each line's quantity out of from and into to on date, in one transaction, the receiving store
+// taking each product at the value the sender's valuation (FIFO or average) gives it then.
+// Both sides share one key ("Перемещение …") and kind; refused whole where from would go
+// below zero, a month of either store is closed, or the stores are one.
+Result Transfer(qint32 from, qint32 to, const QDate& date, const QString& number, const QList<QPair<qint32, double>>& lines);
+// A transfer taken out of both stores in one transaction; refused where what came in has
+// gone out since. (Unpost refuses one side alone.)
+Result Unpost_Transfer(const QString& key);
+
 // A month of a store closed once its accumulating statement (0504038) is handed over: a
 // posting, a replacement or an unposting dated in it is refused, the date and the month named,
 // until the month is reopened. Reopening is for the base's administrator on a server (a role

@@ -376,3 +376,69 @@ TEST_F(LedgerTest, AClosedMonthRefusesEveryPostingDatedInItUntilReopened)
     EXPECT_TRUE(actions.contains("месяц открыт 03.2024"));
     EXPECT_TRUE(boxes->take().isEmpty());
 }
+
+// A transfer from store 1 to store 2. Potatoes: 100 kg at 20 on 1 March, 50 kg at 30 on the 5th;
+// 120 kg sent on the 10th. FIFO: 100 at 20 and 20 at 30, so store 2 takes 120 kg at 2600 and
+// store 1 keeps 30 kg at 900; store 2 issuing 60 kg on the 12th takes half of its one layer,
+// 1300. Average (butter: 10 kg at 800 and 10 kg at 900, 15 kg sent): 850 a kg, 12750.
+TEST_F(LedgerTest, ATransferLeavesOneStoreAndEntersTheOtherAtTheSendersValuationInOneTransaction)
+{
+    pointOfSale("Кухня 2");
+    settings::Reg_Save(settings::Calc, "OneStore", "False");
+    post(doc("Приход", "1", 1, {{1, 100, 2000.0, {}}, {2, 10, 8000.0, {}}}));
+    post(doc("Приход", "2", 5, {{1, 50, 1500.0, {}}, {2, 10, 9000.0, {}}}));
+    const auto balance = [](qint32 store, qint32 kod, int day, Method m) {
+        for (const store::Balance& b : store::Balances(store, march(day), m))
+            if (b.kod == kod) return qMakePair(b.qty, b.value);
+        return qMakePair(0.0, 0.0);
+    };
+    settings::Reg_Save(settings::Calc, "StoreValuation", "0");
+    const store::Result sent = store::Transfer(1, 2, march(10), "7", {{1, 120}});
+    ASSERT_TRUE(sent.done) << sent.why.toStdString();
+    EXPECT_EQ(balance(1, 1, 10, Method::Fifo), qMakePair(30.0, 900.0));
+    EXPECT_EQ(balance(2, 1, 10, Method::Fifo), qMakePair(120.0, 2600.0));
+    // Store 2 values what it took as a receipt of its own: the average there is the same.
+    EXPECT_EQ(balance(2, 1, 10, Method::Average), qMakePair(120.0, 2600.0));
+    post({"Расход 3", "Расход", "3", march(12), 2, {{1, -60, std::nullopt, {}}}});
+    EXPECT_EQ(balance(2, 1, 12, Method::Fifo), qMakePair(60.0, 1300.0));
+
+    settings::Reg_Save(settings::Calc, "StoreValuation", "1");
+    const store::Result butter = store::Transfer(1, 2, march(10), "8", {{2, 15}});
+    ASSERT_TRUE(butter.done) << butter.why.toStdString();
+    EXPECT_EQ(balance(2, 2, 10, Method::Average), qMakePair(15.0, 12750.0));
+    EXPECT_EQ(balance(1, 2, 10, Method::Average), qMakePair(5.0, 4250.0));
+
+    // More than the sender has: nothing moves in either store.
+    const store::Result tooMuch = store::Transfer(1, 2, march(15), "9", {{1, 40}});
+    EXPECT_FALSE(tooMuch.done);
+    EXPECT_TRUE(tooMuch.why.contains("Картофель")) << tooMuch.why.toStdString();
+    EXPECT_EQ(balance(1, 1, 31, Method::Fifo), qMakePair(30.0, 900.0));
+    EXPECT_EQ(balance(2, 1, 31, Method::Fifo), qMakePair(60.0, 1300.0));
+    // A closed month of the receiving store refuses the whole transfer.
+    QString why;
+    ASSERT_TRUE(store::Close_Month(2, 2024, 3, &why)) << why.toStdString();
+    const store::Result closed = store::Transfer(1, 2, march(20), "10", {{1, 10}});
+    EXPECT_FALSE(closed.done);
+    EXPECT_TRUE(closed.why.startsWith("месяц 03.2024 закрыт")) << closed.why.toStdString();
+    EXPECT_EQ(balance(1, 1, 31, Method::Fifo), qMakePair(30.0, 900.0));
+    ASSERT_TRUE(store::Reopen_Month(2, 2024, 3, &why)) << why.toStdString();
+
+    // Undone only whole: one side alone is refused; both, once what came in is back.
+    QString key;
+    for (const auto& [k, name] : store::Posted_Documents(2))
+        if (name.contains("№ 7")) key = k;
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_FALSE(store::Unpost(1, key).done);
+    EXPECT_FALSE(store::Unpost_Transfer(key).done); // store 2 issued 60 of the 120 since
+    EXPECT_TRUE(store::Posted(1, key));
+    ASSERT_TRUE(store::Unpost(2, "Расход 3").done);
+    const store::Result undone = store::Unpost_Transfer(key);
+    ASSERT_TRUE(undone.done) << undone.why.toStdString();
+    EXPECT_FALSE(store::Posted(1, key));
+    EXPECT_FALSE(store::Posted(2, key));
+    EXPECT_EQ(balance(1, 1, 31, Method::Fifo), qMakePair(150.0, 3500.0));
+
+    settings::Reg_Save(settings::Calc, "OneStore", "True");
+    EXPECT_EQ(store::Transfer(1, 2, march(20), "11", {{1, 1}}).why, "у всех точек один склад: перемещать некуда");
+    EXPECT_TRUE(boxes->take().isEmpty());
+}
