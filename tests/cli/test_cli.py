@@ -587,6 +587,39 @@ class StoreTest(CliCase):
             self.assertAlmostEqual(left[code], 1000 - qty, places=3)
 
 
+    def test_a_transfer_moves_products_at_the_senders_fifo_and_is_undone_whole(self):
+        """Potatoes 100 kg at 20 and 50 kg at 30 in point 1's store; 120 kg sent to point 2: 2600 there, 900 left."""
+        self.settings("[Calc]\nOneStore=False\nStoreValuation=0\n")
+        points = self.query("SELECT ID, l1 FROM dt103 ORDER BY ID")
+        self.assertGreaterEqual(len(points), 2, points)
+        code = self.query("SELECT \"Код\" FROM dt010 ORDER BY \"Код\" LIMIT 1", "db011.sqlite")[0][0]
+        for day, qty, value in (("2024-03-01", 100, 2000), ("2024-03-05", 50, 1500)):
+            self.write('INSERT INTO "Склад" ("Date", "Store", "Doc", "Kind", "Number", "KodProd", "Qty", "Value", "Note", "Who", "At") '
+                       "VALUES (?, 1, ?, 'Приход', '1', ?, ?, ?, '', 'тест', '2024-03-01T00:00:00')", (day, "Приход " + day, code, qty, value))
+        r = self.cli("transfer", "--from", "1", "--to", str(points[1][0]), "--date", "10.03.2024", "--lines", "%d=120" % code, "--number", "5")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        key = r.stdout.splitlines()[0]
+        self.assertTrue(key.startswith("Перемещение "), key)
+        balances = lambda point: {b["code"]: (b["quantity"], b["value"]) for b in json.loads(
+            self.cli("balances", "--date", "31.03.2024", "--point", str(point), "--json").stdout or "[]")}
+        self.assertEqual(balances(1)[code], (30, 900))
+        self.assertEqual(balances(points[1][0])[code], (120, 2600))
+        # More than is left: refused, nothing moved.
+        r = self.cli("transfer", "--from", "1", "--to", str(points[1][0]), "--date", "11.03.2024", "--lines", "%d=31" % code)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("Перемещение не проведено", r.stderr)
+        self.assertEqual(balances(1)[code], (30, 900))
+        r = self.cli("transfer", "--from", "1", "--to", "1", "--date", "11.03.2024", "--lines", "%d=1" % code)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("склад отправителя и склад получателя — один и тот же", r.stderr)
+        r = self.cli("transfer", "--from", "1", "--to", str(points[1][0]), "--date", "11.03.2024", "--lines", "картофель")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        r = self.cli("transfer", "--undo", key)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(balances(1)[code], (150, 3500))
+        self.assertNotIn(code, balances(points[1][0]))
+
+
 class BrokenLedgerTest(CliCase):
     """A store's ledger damaged while the program was closed is said as damaged, never read as
     a store that holds less."""

@@ -41,6 +41,7 @@ int Cost(const Args& a);
 int Cycle(const Args& a);
 int Norms(const Args& a);
 int Month(const Args& a);
+int Transfer(const Args& a);
 int Founder(const Args& a);
 int School(const Args& a);
 int Document(const Args& a); // cards, op1, listing, requisition

@@ -66,14 +66,16 @@ QString pointsText(const QList<lists::Point>& points)
     return listed.isEmpty() ? QStringLiteral("нет ни одной") : listed.join(QStringLiteral(", "));
 }
 
-std::optional<lists::Point> pointOf(const Args& a, bool required)
+std::optional<lists::Point> pointOf(const Args& a, bool required) { return pointOf(a, QStringLiteral("point"), required); }
+
+std::optional<lists::Point> pointOf(const Args& a, const QString& option, bool required)
 {
     const QList<lists::Point> points = lists::Points();
-    const QString text = a.value(QStringLiteral("point")).trimmed();
+    const QString text = a.value(option).trimmed();
     if (text.isEmpty()) {
         if (!required) return std::nullopt;
-        if (points.size() == 1) return points.first();
-        throw Refused{QStringLiteral("нужен параметр --point (точка реализации: ") + pointsText(points) + QStringLiteral(")")};
+        if (points.size() == 1 && option == QLatin1String("point")) return points.first();
+        throw Refused{QStringLiteral("нужен параметр --") + option + QStringLiteral(" (точка реализации: ") + pointsText(points) + QStringLiteral(")")};
     }
     for (const lists::Point& p : points)
         if (p.name.compare(text, Qt::CaseInsensitive) == 0) return p;

@@ -46,6 +46,8 @@ struct Refused {
 QDate dateOf(const Args& a, const QString& name, bool required = true);
 // A point of sale by its name (case aside) or its code; with one point only, it may go unsaid.
 std::optional<lists::Point> pointOf(const Args& a, bool required);
+// The same of another option naming a point ("from", "to").
+std::optional<lists::Point> pointOf(const Args& a, const QString& option, bool required);
 QString pointsText(const QList<lists::Point>& points);
 QString money(double v);
 // The saved menu of the day read into menu; false (said) when there is none.

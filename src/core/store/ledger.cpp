@@ -863,6 +863,7 @@ Result Transfer(qint32 from, qint32 to, const QDate& date, const QString& number
     if (!got.done) return got;
     if (!tx.commit()) return r.why = failureText(tx.error()), r;
     r.done = true;
+    r.key = key;
     r.said = sent.said + got.said;
     return r;
 }

@@ -80,6 +80,7 @@ struct Result {
     QStringList said; // what the balances of its products are now
     QList<Shortage> shortages; // every product short, when that is why
     bool alreadyPosted = false; // the document was posted already (by another workstation, say)
+    QString key;                // a transfer's, as made
 };
 
 // What keeps a document's lines from being posted, each with its line: no product, a product
