@@ -87,6 +87,14 @@ StoreWindow::StoreWindow(QWidget* parent) : ChildWindow(Title, true, parent)
     cmdCount->setObjectName(QStringLiteral("cmdCount"));
     cmdUnpost = new QPushButton(QStringLiteral("&Отменить проведение..."), body);
     cmdUnpost->setObjectName(QStringLiteral("cmdUnpost"));
+    cmdTransfer = new QPushButton(QStringLiteral("Пере&мещение..."), body);
+    cmdTransfer->setObjectName(QStringLiteral("cmdTransfer"));
+    cmdTransfer->setToolTip(QStringLiteral("Переместить выбранный продукт на склад другой точки"));
+    connect(cmdTransfer, &QPushButton::clicked, this, &StoreWindow::Transfer_Out);
+    cmdClose = new QPushButton(QStringLiteral("Закрыть месяц..."), body);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setToolTip(QStringLiteral("Закрыть месяц даты после сдачи ведомости 0504038 (или открыть снова)"));
+    connect(cmdClose, &QPushButton::clicked, this, &StoreWindow::Close_Month);
     cmdEarlier = new QPushButton(QStringLiteral("Прежние поставки..."), body);
     cmdEarlier->setObjectName(QStringLiteral("cmdEarlier"));
     cmdEarlier->setToolTip(QStringLiteral("Принять на пустой склад поставки, записанные до него"));
@@ -158,7 +166,7 @@ void StoreWindow::Layout_Controls()
             x += b->width() + m;
         }
     };
-    row({cmdWriteOff, cmdExtra, cmdReturn, cmdCount, cmdUnpost}, h - 2 * bh - 2 * m);
+    row({cmdWriteOff, cmdExtra, cmdReturn, cmdCount, cmdUnpost, cmdTransfer, cmdClose}, h - 2 * bh - 2 * m);
     cboReport->setGeometry(m, h - bh - m, 260, bh);
     const int reportEnd = cboReport->x() + cboReport->width();
     int x2 = reportEnd + m;
@@ -311,11 +319,56 @@ void StoreWindow::Unpost()
     if (!chosen) return;
     const int at = int(names.indexOf(*chosen));
     if (at < 0) return;
-    const store::Result r = store::Unpost(store(), docs[at].first);
+    // A transfer goes out of both stores at once.
+    const bool transfer = docs[at].first.startsWith(QStringLiteral("Перемещение "));
+    const store::Result r = transfer ? store::Unpost_Transfer(docs[at].first) : store::Unpost(store(), docs[at].first);
     if (!r.done) return void(prompts::message(QStringLiteral("Проведение не отменено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
     prompts::message(said(QStringLiteral("Проведение документа «") + *chosen + QStringLiteral("» отменено."), r.said), Title, prompts::Icon::Information,
                      prompts::Ok);
     Show_Balances();
+}
+
+void StoreWindow::Transfer_Out()
+{
+    if (store::One_Store())
+        return void(prompts::message(QStringLiteral("У всех точек один склад: перемещать некуда."), Title, prompts::Icon::Information, prompts::Ok));
+    const qint32 kod = selectedProduct();
+    if (kod <= 0) return void(prompts::message(QStringLiteral("Выберите продукт"), Title, prompts::Icon::Information, prompts::Ok));
+    QStringList names;
+    QList<qint32> ids;
+    for (const lists::Point& p : lists::Points())
+        if (p.id != store()) names.append(p.name), ids.append(p.id);
+    if (names.isEmpty()) return void(prompts::message(QStringLiteral("Другого склада нет."), Title, prompts::Icon::Information, prompts::Ok));
+    const QString name = grdBalances->item(grdBalances->currentRow(), ColName)->text();
+    const std::optional<QString> to = prompts::choose(Title, QStringLiteral("На склад какой точки переместить «") + name + QStringLiteral("»"), names, names.first());
+    if (!to || !names.contains(*to)) return;
+    const std::optional<double> qty = askQuantity(QStringLiteral("Переместить «%1» на склад «%2», количество:").arg(name, *to));
+    if (!qty) return;
+    const store::Result r = store::Transfer(store(), ids[names.indexOf(*to)], dtpDate->date(), QString(), {{kod, *qty}});
+    if (!r.done) return void(prompts::message(QStringLiteral("Не проведено: ") + r.why, Title, prompts::Icon::Warning, prompts::Ok));
+    prompts::message(said(QStringLiteral("Перемещение на склад «") + *to + QStringLiteral("» проведено."), r.said), Title, prompts::Icon::Information, prompts::Ok);
+    Show_Balances();
+}
+
+void StoreWindow::Close_Month()
+{
+    const QDate d = dtpDate->date();
+    const QString month = d.toString(QStringLiteral("MM.yyyy"));
+    QString why;
+    if (store::Month_Closed(store(), d)) {
+        if (prompts::message(QStringLiteral("Месяц ") + month + QStringLiteral(" закрыт. Открыть его снова?"), Title, prompts::Icon::Question,
+                             prompts::Yes | prompts::No) != prompts::Yes)
+            return;
+        if (!store::Reopen_Month(store(), d.year(), d.month(), &why))
+            return void(prompts::message(QStringLiteral("Месяц не открыт: ") + why, Title, prompts::Icon::Warning, prompts::Ok));
+        return void(prompts::message(QStringLiteral("Месяц ") + month + QStringLiteral(" открыт."), Title, prompts::Icon::Information, prompts::Ok));
+    }
+    if (prompts::message(QStringLiteral("Закрыть месяц ") + month + QStringLiteral("? Документы с датой в нём не будут проводиться и отменяться, пока месяц не откроют снова."),
+                         Title, prompts::Icon::Question, prompts::Yes | prompts::No) != prompts::Yes)
+        return;
+    if (!store::Close_Month(store(), d.year(), d.month(), &why))
+        return void(prompts::message(QStringLiteral("Месяц не закрыт: ") + why, Title, prompts::Icon::Warning, prompts::Ok));
+    prompts::message(QStringLiteral("Месяц ") + month + QStringLiteral(" закрыт."), Title, prompts::Icon::Information, prompts::Ok);
 }
 
 void StoreWindow::Month_Statement(MonthHow how)

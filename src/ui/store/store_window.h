@@ -35,6 +35,10 @@ public:
     void Unpost();
     // A store that has held nothing yet takes the supplies entered before, after a question.
     void Receive_Earlier();
+    // The selected product moved to another point's store, at this store's valuation.
+    void Transfer_Out();
+    // The month of the date closed once its statement is handed over, or reopened.
+    void Close_Month();
     // The report chosen (form 0504038 of the date's month, the balances at the date, the
     // selected product's movement): in LibreOffice Calc, as a PDF, or printed.
     enum class MonthHow { Calc, Pdf, Print };
@@ -49,7 +53,7 @@ public:
     QLineEdit* txtPerson; // the store's materially responsible person
     QTableWidget* grdBalances;
     QTableWidget* grdMovement;
-    QPushButton *cmdWriteOff, *cmdExtra, *cmdReturn, *cmdCount, *cmdUnpost, *cmdMonth, *cmdMonthPdf, *cmdMonthPrint, *cmdEarlier;
+    QPushButton *cmdWriteOff, *cmdExtra, *cmdReturn, *cmdCount, *cmdUnpost, *cmdMonth, *cmdMonthPdf, *cmdMonthPrint, *cmdEarlier, *cmdTransfer, *cmdClose;
 
     enum BalanceColumn { ColName, ColCode, ColUnit, ColQty, ColValue, ColCounted };
 

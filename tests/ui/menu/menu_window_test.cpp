@@ -1356,3 +1356,57 @@ TEST_F(MenuWindowTest, TheRequisitionIsPostedAndTheStoreShowsWhatIsLeft)
     EXPECT_EQ(month.total(), 1240);
     EXPECT_TRUE(store::Month_Issues(1, 2024, 2).products.isEmpty());
 }
+
+// The store window moves the selected product to another point's store (asked which and how
+// much) at its valuation, undoes the transfer in both stores, and closes the month of its date
+// and opens it again, each asked first.
+TEST_F(MenuWindowTest, TheStoreWindowMovesAProductToAnotherStoreAndClosesItsMonth)
+{
+    settings::Reg_Save(settings::Calc, "OneStore", "False");
+    ASSERT_TRUE(store::Post({"Приход 1", "Приход", "1", QDate(2024, 1, 10), 1, {{1, 100, 8000.0, {}}}}).done);
+    ASSERT_TRUE(store::Post({"Приход 2", "Приход", "2", QDate(2024, 1, 11), 1, {{1, 100, 9000.0, {}}}}).done);
+    open();
+    main->findChild<QAction*>("store")->trigger();
+    auto* s = opened<StoreWindow>();
+    ASSERT_NE(s, nullptr);
+    s->dtpDate->setDate(QDate(2024, 1, 15));
+    ASSERT_EQ(s->grdBalances->rowCount(), 1);
+    s->grdBalances->setCurrentCell(0, StoreWindow::ColName);
+    boxes->type(QString("Буфет"));
+    boxes->type(QString("120"));
+    s->cmdTransfer->click();
+    QStringList told = boxes->takeTexts();
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_EQ(told[0], "На склад какой точки переместить «Картофель»: Буфет");
+    EXPECT_EQ(told[1], "Переместить «Картофель» на склад «Буфет», количество:");
+    EXPECT_TRUE(told[2].startsWith("Перемещение на склад «Буфет» проведено.")) << told[2].toStdString();
+    EXPECT_EQ(s->grdBalances->item(0, StoreWindow::ColQty)->text(), "80,000");
+    EXPECT_EQ(s->grdBalances->item(0, StoreWindow::ColValue)->text(), "7200,00"); // FIFO: 100 at 80, 20 at 90 went
+    EXPECT_EQ(store::Balances(2, QDate(2024, 1, 15)).value(0).value, 9800);
+    // Undone from the list of posted documents: out of both stores.
+    const QString transfer = store::Posted_Documents(1).first().second;
+    boxes->type(transfer);
+    s->cmdUnpost->click();
+    told = boxes->takeTexts();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[1].startsWith("Проведение документа «" + transfer + "» отменено.")) << told[1].toStdString();
+    EXPECT_TRUE(store::Balances(2, QDate(2024, 1, 15)).isEmpty());
+    EXPECT_EQ(s->grdBalances->item(0, StoreWindow::ColQty)->text(), "200,000");
+
+    // The month closed, asked first; then opened again.
+    boxes->answer(prompts::Yes);
+    s->cmdClose->click();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Закрыть месяц 01.2024? Документы с датой в нём не будут проводиться и отменяться, пока месяц не откроют снова.",
+                                             "Месяц 01.2024 закрыт."}));
+    EXPECT_TRUE(store::Month_Closed(1, QDate(2024, 1, 3)));
+    boxes->type(QString("1,5"));
+    boxes->type(QString("испорчен"));
+    s->cmdWriteOff->click();
+    told = boxes->takeTexts();
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_TRUE(told[2].startsWith("Не проведено: месяц 01.2024 закрыт")) << told[2].toStdString();
+    boxes->answer(prompts::Yes);
+    s->cmdClose->click();
+    EXPECT_EQ(boxes->takeTexts(), (QStringList{"Месяц 01.2024 закрыт. Открыть его снова?", "Месяц 01.2024 открыт."}));
+    EXPECT_FALSE(store::Month_Closed(1, QDate(2024, 1, 3)));
+}
