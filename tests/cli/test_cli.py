@@ -620,6 +620,53 @@ class StoreTest(CliCase):
         self.assertNotIn(code, balances(points[1][0]))
 
 
+class InvoiceTest(CliCase):
+    """The tests' own electronic invoice of format 5.01 (a company selling potatoes and carrots)
+    read into a supply: refused until its supplier and its lines are known, then received."""
+
+    def test_an_invoice_is_refused_until_matched_then_received_once(self):
+        invoice = os.path.join(HERE, "..", "fixtures", "upd", "ON_NSCHFDOPPR_5.01.xml")
+        stored = lambda: self.query('SELECT count(*) FROM "Склад"')[0][0]
+        r = self.cli("invoice", invoice, "--point", "1")
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("поставщик с ИНН 7701234560, КПП 770101001 («ООО \"Овощная база\"») не найден", r.stderr)
+        self.assertIn("--supplier", r.stderr)
+        self.assertEqual(stored(), 0)
+        supplier = self.query("SELECT ID FROM dt101 ORDER BY ID LIMIT 1")[0][0]
+        products = [row[0] for row in self.query('SELECT "Код" FROM dt010 ORDER BY "Код" LIMIT 2', "db011.sqlite")]
+        # The supplier gets the invoice's tax numbers; a line no product is named by stays unmatched.
+        r = self.cli("invoice", invoice, "--point", "1", "--supplier", str(supplier), "--dry-run")
+        self.assertIn("строка 2: «Морковь мытая фасованная» (код M-17) — продукт не найден", r.stderr)
+        self.assertEqual(self.query("SELECT \"ИНН\", \"КПП\" FROM dt101 WHERE ID = ?", params=(supplier,)), [("7701234560", "770101001")])
+        r = self.cli("invoice", invoice, "--point", "1", "--match", "1=%d;2=%d" % tuple(products), "--dry-run")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(stored(), 0)  # a dry run stores nothing
+        # The matches are kept: the next reading needs none.
+        r = self.cli("invoice", invoice, "--point", "1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        self.assertTrue(lines[0].startswith("УПД № 117 от 15.01.2024 (формат 5.01, ООО \"Овощная база\", ИНН 7701234560)"), lines[0])
+        self.assertEqual([l.split("\t")[5] for l in lines[1:3]], ["сопоставлено ранее", "сопоставлено ранее"])
+        self.assertEqual(lines[-1], "Принято на склад: строк 2, на сумму 2600,00")
+        received = self.query('SELECT "KodProd", "Qty", "Value" FROM "Склад" ORDER BY "KodProd"')
+        self.assertEqual(sorted(received), sorted([(products[0], 100.0, 2200.0), (products[1], 12.5, 400.0)]))
+        # Once only.
+        r = self.cli("invoice", invoice, "--point", "1")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("уже принят на склад", r.stderr)
+        self.assertEqual(stored(), 2)
+        # A damaged copy: refused, the fault named.
+        damaged = os.path.join(self.home, "damaged.xml")
+        with open(invoice, "rb") as f:
+            data = f.read()
+        with open(damaged, "wb") as f:
+            f.write(data.replace('СтТовУчНал="2200.00"'.encode("cp1251"), 'СтТовУчНал="2300.00"'.encode("cp1251")))
+        r = self.cli("invoice", damaged, "--point", "1")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("строка 1: стоимость 2000,00 и НДС 200,00 не дают 2300,00", r.stderr)
+        self.assertEqual(stored(), 2)
+
+
 class BrokenLedgerTest(CliCase):
     """A store's ledger damaged while the program was closed is said as damaged, never read as
     a store that holds less."""

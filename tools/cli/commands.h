@@ -42,6 +42,7 @@ int Cycle(const Args& a);
 int Norms(const Args& a);
 int Month(const Args& a);
 int Transfer(const Args& a);
+int Invoice(const Args& a);
 int Founder(const Args& a);
 int School(const Args& a);
 int Document(const Args& a); // cards, op1, listing, requisition

@@ -114,7 +114,20 @@ const Columns& pointsOfSale()
 
 const Columns& suppliers()
 {
-    static const Columns c{{"ID", Type::Counter}, {"l1", Type::Text, 255}, {"l2", Type::Text, 255}};
+    // The tax numbers an electronic invoice names its seller by; empty for a supplier typed in.
+    static const Columns c{{"ID", Type::Counter},
+                           {"l1", Type::Text, 255},
+                           {"l2", Type::Text, 255},
+                           {"ИНН", Type::Text, 12, true, false, true},
+                           {"КПП", Type::Text, 9, true, false, true}};
+    return c;
+}
+
+const Columns& supplierMatches()
+{
+    // A supplier's line (its code, else its name folded) matched once by hand to a product.
+    static const Columns c{{"ID", Type::Counter}, {"Поставщик", Type::Long}, {"Код", Type::Text, 100}, {"Наименование", Type::Text, 255},
+                           {"KodProd", Type::Long}};
     return c;
 }
 
@@ -415,7 +428,8 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
              {QString::fromUtf8(CycleDishesTable), cycleDishes(), {}, {{QStringLiteral("Цикл"), QStringLiteral("День")}}},
              {QString::fromUtf8(CycleDaysTable), cycleDays(), {}, {{QStringLiteral("Цикл"), QStringLiteral("Дата")}, {QStringLiteral("Дата")}}},
              {QString::fromUtf8(HolidaysTable), holidays(), {}, {{QStringLiteral("Дата")}}},
-             {QString::fromUtf8(ClosedMonthsTable), closedMonths(), {}, {{QStringLiteral("Store"), QStringLiteral("Month")}}}};
+             {QString::fromUtf8(ClosedMonthsTable), closedMonths(), {}, {{QStringLiteral("Store"), QStringLiteral("Month")}}},
+             {QString::fromUtf8(SupplierMatchesTable), supplierMatches(), {}, {{QStringLiteral("Поставщик")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});
@@ -527,7 +541,7 @@ QString Store_Closes_Disagree()
 bool madeByTheProgram(const QString& table)
 {
     for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable, StoreTable, StoreJournalTable,
-                            StoreClosesTable, NormsTable, CyclesTable, CycleDishesTable, CycleDaysTable, HolidaysTable, ClosedMonthsTable})
+                            StoreClosesTable, NormsTable, CyclesTable, CycleDishesTable, CycleDaysTable, HolidaysTable, ClosedMonthsTable, SupplierMatchesTable})
         if (table == QString::fromUtf8(own)) return true;
     return false;
 }

@@ -117,6 +117,8 @@ inline constexpr const char* CyclesTable = "Циклы_Меню";
 inline constexpr const char* CycleDishesTable = "Цикл_Блюда";
 inline constexpr const char* CycleDaysTable = "Цикл_Календарь";
 inline constexpr const char* HolidaysTable = "Выходные_Дни";
+// The lines of suppliers' electronic invoices matched by hand to products, kept for the next.
+inline constexpr const char* SupplierMatchesTable = "Сопоставления_Поставщиков";
 // A store's months closed once their accumulating statement was handed over: no posting is
 // dated in them until one is reopened.
 inline constexpr const char* ClosedMonthsTable = "Закрытые_Месяцы";

@@ -630,6 +630,8 @@ void Open_Bases()
     addMissingTable(schema::Base::Costing, schema::StoreJournalTable, QStringLiteral("журнала склада"));
     addMissingTable(schema::Base::Costing, schema::StoreClosesTable, QStringLiteral("остатков склада по месяцам"));
     addMissingTable(schema::Base::Costing, schema::ClosedMonthsTable, QStringLiteral("закрытых месяцев склада"));
+    addMissingTable(schema::Base::Costing, schema::SupplierMatchesTable, QStringLiteral("сопоставлений строк поставщиков"));
+    addMissingColumns(schema::Base::Costing, p.Table_Client); // the suppliers' tax numbers
     // A school's norms and cycle menus, since this version.
     addMissingTable(schema::Base::Costing, schema::NormsTable, QStringLiteral("норм питания"));
     addMissingTable(schema::Base::Costing, schema::CyclesTable, QStringLiteral("цикличных меню"));

@@ -903,6 +903,17 @@ qint32 Receiving_Store()
     return points.isEmpty() ? 0 : points.first().id;
 }
 
+bool Received(qint32 store, qint32 supplier, const QDate& date, const QString& number)
+{
+    bool found = false;
+    const QString head = QStringLiteral("Приход ") + iso(date) + QLatin1Char(' ') + QString::number(supplier) + QLatin1Char(' ');
+    Select_DB(db::Base::Costing);
+    Each_Row(QStringLiteral("SELECT DISTINCT \"Doc\" FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Приход' AND \"Date\" = ? AND \"Number\" = ?"),
+             {store, iso(date), number.trimmed()}, [&](const engine::Cells& c) { found = found || c.text(0).startsWith(head); });
+    return found;
+}
+
 AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines)
 {
     return [=](QSqlDatabase& db, QString* why) {

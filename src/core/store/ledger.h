@@ -136,6 +136,9 @@ qint32 Receiving_Store();
 // line's quantity in the product's unit, its value the price with the supplier's markup.
 AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines);
 
+// Whether a supplier's note (its number on date) has been received into store already.
+bool Received(qint32 store, qint32 supplier, const QDate& date, const QString& number);
+
 // A store may start from the supplies entered before it existed: every supply row and every
 // earlier value of one kept in the price history dated before the store's first movement (all
 // of them for a store that has none), each a receipt of its quantity on its date at its price

@@ -1,0 +1,90 @@
+// invoice: a supplier's electronic invoice (УПД, XML 5.01 or 5.03) read into a supply note and
+// received into the store.
+#include "commands.h"
+#include "common.h"
+
+#include "core/app/helpers.h"
+#include "core/model/products.h"
+#include "core/model/supplies.h"
+#include "core/store/invoice_xml.h"
+#include "core/store/ledger.h"
+
+namespace cli {
+
+int Invoice(const Args& a)
+{
+    const QString file = a.files.value(0);
+    QStringList faults;
+    const std::optional<upd::Invoice> inv = upd::Read_File(file, &faults);
+    if (!inv) throw Refused{QStringLiteral("УПД не прочитан (") + file + QStringLiteral("):\n") + faults.join(QLatin1Char('\n'))};
+    QString why;
+    // A supplier typed in without its tax numbers gets the invoice's.
+    if (a.has(QStringLiteral("supplier"))) {
+        bool ok = false;
+        const qint32 supplier = a.value(QStringLiteral("supplier")).trimmed().toInt(&ok);
+        if (!ok) throw Refused{QStringLiteral("--supplier: код поставщика, а не «") + a.value(QStringLiteral("supplier")) + QStringLiteral("»")};
+        if (!upd::Set_Supplier_Tax_Numbers(supplier, inv->inn, inv->kpp, &why)) throw Refused{QStringLiteral("--supplier: ") + why};
+    }
+    upd::Matched m = upd::Match(*inv);
+    // Lines matched by hand (СТРОКА=КОД продукта): kept for the supplier's next invoices.
+    if (a.has(QStringLiteral("match"))) {
+        if (!m.supplier) throw Refused{m.faults.first()};
+        const QHash<qint32, QString> known = [&] {
+            QHash<qint32, QString> out;
+            for (const ProductName& p : Product_Names()) out.insert(p.code, p.fullName.isEmpty() ? p.shortName : p.fullName);
+            return out;
+        }();
+        for (const QString& item : a.value(QStringLiteral("match")).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList parts = item.split(QLatin1Char('='));
+            bool lineOk = false, codeOk = false;
+            const int number = parts.value(0).trimmed().toInt(&lineOk);
+            const qint32 kod = parts.value(1).trimmed().toInt(&codeOk);
+            if (parts.size() != 2 || !lineOk || !codeOk) throw Refused{QStringLiteral("--match: «") + item.trimmed() + QStringLiteral("» не СТРОКА=КОД")};
+            const upd::Line* line = nullptr;
+            for (const upd::Line& l : inv->lines)
+                if (l.number == number) line = &l;
+            if (!line) throw Refused{QStringLiteral("--match: в документе нет строки ") + QString::number(number)};
+            if (!known.contains(kod)) throw Refused{QStringLiteral("--match: нет продукта с кодом ") + QString::number(kod)};
+            if (!upd::Keep_Match(m.supplier, *line, kod, &why)) {
+                err(QStringLiteral("Сопоставление не сохранено: ") + why);
+                return NoDocument;
+            }
+        }
+        m = upd::Match(*inv);
+    }
+    const QString note = QStringLiteral("УПД № ") + inv->number + QStringLiteral(" от ") + inv->date.toString(QStringLiteral("dd.MM.yyyy")) +
+                         QStringLiteral(" (формат ") + inv->version + QStringLiteral(", ") + inv->seller + QStringLiteral(", ИНН ") + inv->inn + QLatin1Char(')');
+    if (!m.faults.isEmpty()) {
+        err(note + QStringLiteral(" не принят:"));
+        for (const QString& f : m.faults) err(f);
+        if (!m.supplier) err(QStringLiteral("Поставщика задайте --supplier КОД (ему запишутся ИНН и КПП документа)"));
+        else err(QStringLiteral("Строку сопоставьте с продуктом: --match СТРОКА=КОД (запомнится для этого поставщика)"));
+        return NoDocument;
+    }
+    const QList<SupplyLine> lines = upd::Supply_Lines(*inv, m);
+    const QHash<qint32, QString> names = Shown_Names(m.products);
+    out(note + QStringLiteral(": ") + m.supplierName);
+    for (int i = 0; i < inv->lines.size(); ++i) {
+        const upd::Line& l = inv->lines[i];
+        out(QStringList{QString::number(l.number), l.name, names.value(m.products[i]) + QStringLiteral(" (код ") + QString::number(m.products[i]) + QLatin1Char(')'),
+                        helpers::Fixed_Text(l.qty, 3) + QLatin1Char(' ') + (l.unitName.isEmpty() ? upd::Okei_Designation(l.okei) : l.unitName),
+                        helpers::Fixed_Text(l.total, 2), m.how[i]}
+                .join(QLatin1Char('\t')));
+    }
+    if (a.has(QStringLiteral("dry-run"))) return Done;
+    const std::optional<lists::Point> point = pointOf(a, false);
+    const qint32 store = point ? store::Store_Of(point->id) : store::Receiving_Store();
+    if (store::Received(store, m.supplier, inv->date, inv->number)) {
+        err(note + QStringLiteral(" уже принят на склад"));
+        return NothingToDo;
+    }
+    const SupplyOutcome done = Record_Supply(inv->date, m.supplier, inv->number, lines, store::Supply_Receipt(store, inv->date, m.supplier, inv->number, lines));
+    if (!done.stored) {
+        err(QStringLiteral("Поставка не записана: ") + done.error);
+        return NoDocument;
+    }
+    out(QStringLiteral("Принято на склад: строк ") + QString::number(lines.size()) + QStringLiteral(", на сумму ") + helpers::Fixed_Text(inv->total, 2));
+    return Done;
+}
+
+} // namespace cli
