@@ -49,7 +49,8 @@ TEST(CommandTable, EachCommandsOptionsAreThoseItsUsageNames)
         const QSet<QString> taken = QSet<QString>(c.valued.begin(), c.valued.end()) | QSet<QString>(c.flags.begin(), c.flags.end());
         EXPECT_EQ(optionsOf(c.usage), taken) << c.name.toStdString();
         EXPECT_TRUE(c.run) << c.name.toStdString();
-        EXPECT_EQ(c.usage.contains(QStringLiteral("ФАЙЛ")) && taken.isEmpty(), c.files == 1) << c.name.toStdString();
+        // A command takes a file exactly when its usage begins with one (an option's file is the option's).
+        EXPECT_EQ(c.usage.startsWith(QStringLiteral("ФАЙЛ")), c.files == 1) << c.name.toStdString();
     }
 }
 
