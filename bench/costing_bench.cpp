@@ -21,6 +21,7 @@
 #include "core/school/cycle.h"
 #include "core/school/norms.h"
 #include "core/store/requisition.h"
+#include "core/store/invoice_xml.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
@@ -39,6 +40,7 @@
 #include <QSqlQuery>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -1354,6 +1356,112 @@ void cycleCheck(int length = 20)
 // history of the issued products is read to value them (by average cost). The floor reads the
 // same rows in one statement in the (store, product, date) index's order and values them as
 // they come.
+// A supplier's electronic invoice of 500 lines (format 5.03) read and matched: 250 lines by
+// the supplier's code (matches kept before), 250 by the product's name, among 1,000 products.
+// The floor makes one pass of Qt's stream reader taking the same attributes, adds up and checks
+// the same sums, finds the supplier by its ИНН, reads the supplier's matches and every product's
+// names on sqlite3 (prepared, one read transaction) and looks each line up.
+void invoiceRead()
+{
+    Bases b(1000);
+    startup::Open_Bases();
+    fill(file(paths().NameBase), "INSERT INTO dt101 (l1, \"ИНН\", \"КПП\") VALUES ('Поставщик', '7701234560', '770101001')", 1, [](sqlite3_stmt*, int) {});
+    fill(file(paths().NameBase), "INSERT INTO \"Сопоставления_Поставщиков\" (\"Поставщик\", \"Код\", \"Наименование\", \"KodProd\") VALUES (1, ?, '', ?)", 250,
+         [](sqlite3_stmt* s, int i) {
+             text(s, 1, QString("C-%1").arg(i));
+             sqlite3_bind_int(s, 2, i + 1);
+         });
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Файл ИдФайл=\"ON_NSCHFDOPPR_bench\" ВерсФорм=\"5.03\">"
+                                 "<Документ КНД=\"1115131\" Функция=\"СЧФДОП\"><СвСчФакт НомерДок=\"1\" ДатаДок=\"15.01.2026\"><СвПрод><ИдСв>"
+                                 "<СвЮЛУч НаимОрг=\"Поставщик\" ИННЮЛ=\"7701234560\" КПП=\"770101001\"/></ИдСв></СвПрод></СвСчФакт><ТаблСчФакт>");
+    double total = 0;
+    for (int i = 0; i < 500; ++i) {
+        const double qty = 1 + i % 17, price = 10 + i % 50;
+        const QString sum = QString::number(qty * price, 'f', 2), vat = QString::number(qty * price / 10, 'f', 2),
+                      all = QString::number(qty * price * 1.1, 'f', 2);
+        total += all.toDouble();
+        xml += QString("<СведТов НомСтр=\"%1\" НаимТов=\"%2\" ОКЕИ_Тов=\"166\" КолТов=\"%3\" ЦенаТов=\"%4\" СтТовБезНДС=\"%5\" НалСт=\"10%\" "
+                       "СтТовУчНал=\"%6\"><СумНал><СумНал>%7</СумНал></СумНал><ДопСведТов КодТов=\"%8\"/></СведТов>")
+                   .arg(i + 1)
+                   .arg(i < 250 ? QString("Товар поставщика %1").arg(i) : QString("ПРОДУКТ %1").arg(i + 1))
+                   .arg(qty)
+                   .arg(QString::number(price, 'f', 2), sum, all, vat, i < 250 ? QString("C-%1").arg(i) : QString());
+    }
+    xml += QString("<ВсегоОпл СтТовУчНалВсего=\"%1\"/></ТаблСчФакт></Документ></Файл>").arg(QString::number(total, 'f', 2));
+    const QByteArray bytes = xml.toUtf8();
+    double sink = 0;
+    const std::function<void()> ours = [&] {
+        QStringList faults;
+        const std::optional<upd::Invoice> inv = upd::Parse(bytes, &faults);
+        if (!inv) qFatal("not read: %s", qPrintable(faults.join("; ")));
+        const upd::Matched m = upd::Match(*inv);
+        if (!m.faults.isEmpty()) qFatal("not matched: %s", qPrintable(m.faults.first()));
+        sink += m.products.size();
+    };
+    sqlite3 *h = nullptr, *ph = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(QFile::encodeName(file(paths().dbProd)).constData(), &ph, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *bySeller = nullptr, *matches = nullptr, *names = nullptr;
+    sqlite3_prepare_v2(h, "SELECT \"ID\", \"КПП\" FROM dt101 WHERE \"ИНН\" = ?", -1, &bySeller, nullptr);
+    sqlite3_prepare_v2(h, "SELECT \"Код\", \"Наименование\", \"KodProd\" FROM \"Сопоставления_Поставщиков\" WHERE \"Поставщик\" = ?", -1, &matches, nullptr);
+    sqlite3_prepare_v2(ph, "SELECT \"Код\", \"Имя\", \"Имя2\" FROM dt010", -1, &names, nullptr);
+    const auto col = [](sqlite3_stmt* st, int i) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+    const std::function<void()> floor = [&] {
+        struct Row {
+            QString name, code;
+            double qty, price, sum, total;
+        };
+        std::vector<Row> rows;
+        QString inn;
+        QXmlStreamReader r(QString::fromUtf8(bytes));
+        double all = 0, declared = 0;
+        while (!r.atEnd())
+            if (r.readNext() == QXmlStreamReader::StartElement) {
+                const auto a = r.attributes();
+                const auto n = r.name();
+                if (n == QStringLiteral("СвЮЛУч")) inn = a.value(QStringLiteral("ИННЮЛ")).toString();
+                else if (n == QStringLiteral("СведТов"))
+                    rows.push_back({a.value(QStringLiteral("НаимТов")).toString(), {}, a.value(QStringLiteral("КолТов")).toDouble(),
+                                    a.value(QStringLiteral("ЦенаТов")).toDouble(), a.value(QStringLiteral("СтТовБезНДС")).toDouble(),
+                                    a.value(QStringLiteral("СтТовУчНал")).toDouble()});
+                else if (n == QStringLiteral("ДопСведТов")) rows.back().code = a.value(QStringLiteral("КодТов")).toString();
+                else if (n == QStringLiteral("ВсегоОпл")) declared = a.value(QStringLiteral("СтТовУчНалВсего")).toDouble();
+            }
+        for (const Row& row : rows) {
+            if (std::abs(std::round(row.qty * row.price * 100) / 100 - row.sum) > 0.01) qFatal("sum");
+            all += row.total;
+        }
+        if (std::abs(all - declared) > 0.01) qFatal("total");
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        const QByteArray i = inn.toUtf8();
+        sqlite3_bind_text(bySeller, 1, i.constData(), int(i.size()), SQLITE_STATIC);
+        const int supplier = sqlite3_step(bySeller) == SQLITE_ROW ? sqlite3_column_int(bySeller, 0) : 0;
+        sqlite3_reset(bySeller);
+        QHash<QString, int> byCode;
+        sqlite3_bind_int(matches, 1, supplier);
+        while (sqlite3_step(matches) == SQLITE_ROW) byCode.insert(col(matches, 0), sqlite3_column_int(matches, 2));
+        sqlite3_reset(matches);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        QHash<QString, int> byName;
+        sqlite3_exec(ph, "BEGIN", nullptr, nullptr, nullptr);
+        while (sqlite3_step(names) == SQLITE_ROW)
+            for (int c : {1, 2}) byName.insert(helpers::Folded_Name(col(names, c)).simplified(), sqlite3_column_int(names, 0));
+        sqlite3_reset(names);
+        sqlite3_exec(ph, "COMMIT", nullptr, nullptr, nullptr);
+        for (const Row& row : rows) {
+            const int k = !row.code.isEmpty() ? byCode.value(row.code) : byName.value(helpers::Folded_Name(row.name).simplified());
+            if (!k) qFatal("no product for %s", qPrintable(row.name));
+            sink += k;
+        }
+    };
+    const auto [o, f] = byTurns(15, ours, floor);
+    row("read and match a 500-line electronic invoice, 1,000 products", o, f, "<= 2");
+    for (sqlite3_stmt* st : {bySeller, matches, names}) sqlite3_finalize(st);
+    sqlite3_close(h);
+    sqlite3_close(ph);
+    if (sink < 0) std::printf("%f\n", sink);
+}
+
 void monthStatement()
 {
     constexpr int Stores = 50, Products = 300, Days = 365;
@@ -1835,6 +1943,11 @@ int main(int argc, char** argv)
         monthStatement();
         return 0;
     }
+    // TRAPEZAR_BENCH_ONLY=invoice: an electronic invoice read alone.
+    if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("invoice")) {
+        invoiceRead();
+        return 0;
+    }
     // TRAPEZAR_BENCH_ONLY=recipes: the recipes' import and export alone.
     if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("recipes")) {
         Bases b(1000);
@@ -1868,6 +1981,7 @@ int main(int argc, char** argv)
     }
     if (filesToo) storeBalances();
     if (filesToo) monthStatement();
+    if (filesToo) invoiceRead();
     if (filesToo) postingAtAnyAge(growth);
     if (filesToo) {
         Bases b(1000);

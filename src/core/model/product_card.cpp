@@ -7,7 +7,6 @@
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
-#include "core/school/norms.h"
 #include "core/data/transaction.h"
 
 #include <memory>
@@ -281,21 +280,15 @@ QString Property(qint32 code, const char* column)
     return out;
 }
 
-bool Set_Property(qint32 code, const char* column, const QString& text, QString* why)
+bool Set_Property(qint32 code, const char* column, const QString& text, const QStringList& groups, QString* why)
 {
     const QString t = text.trimmed();
     QString stored = t;
-    if (!t.isEmpty() && QByteArray(column) == schema::ProductGroup) {
+    if (!t.isEmpty() && !groups.isEmpty()) {
         // A group the norms' food set counts, written as they write it.
-        QStringList groups;
-        if (const std::optional<norms::Table> n = norms::In_Force(QDate::currentDate()))
-            for (const norms::Row& r : n->rows)
-                if (helpers::Folded_Name(r.section) == helpers::Folded_Name(QString::fromUtf8(norms::FoodSet)))
-                    for (const QString& part : r.indicator.split(QStringLiteral(" + ")))
-                        if (!groups.contains(part)) groups.append(part);
-        bool found = groups.isEmpty();
+        bool found = false;
         for (const QString& g : groups)
-            if (!found && helpers::Folded_Name(g) == helpers::Folded_Name(t)) found = true, stored = g; // as the norms write it
+            if (!found && helpers::Folded_Name(g) == helpers::Folded_Name(t)) found = true, stored = g;
         if (!found)
             return *why = QStringLiteral("Нет такой группы продуктов в нормах питания: «") + t + QStringLiteral("». Группы: ") + groups.join(QStringLiteral("; ")), false;
     }

@@ -90,9 +90,9 @@ void Store_Markup(qint32 code, qint32 point, const QString& nacText, std::option
 void Delete_Markup(qint32 code, const QString& pointName);
 
 // A product's text property (its group of the food set, the rule keeping it out of children's
-// food), empty when none. A group must be one the food norms in force name (when they name
-// any); false with why, nothing changed.
+// food), empty when none. With groups given, the text must be one of them (case and ё aside;
+// kept as they write it); false with why, nothing changed.
 QString Property(qint32 code, const char* column);
-bool Set_Property(qint32 code, const char* column, const QString& text, QString* why);
+bool Set_Property(qint32 code, const char* column, const QString& text, const QStringList& groups, QString* why);
 
 } // namespace product_card

@@ -345,4 +345,15 @@ std::optional<Table> In_Force(const QDate& day, QString* note)
     return found;
 }
 
+QStringList Food_Set_Groups(const QDate& day)
+{
+    QStringList groups;
+    if (const std::optional<Table> t = In_Force(day))
+        for (const Row& r : t->rows)
+            if (folded(r.section) == folded(QString::fromUtf8(FoodSet)))
+                for (const QString& part : r.indicator.split(QStringLiteral(" + ")))
+                    if (!groups.contains(part.trimmed())) groups.append(part.trimmed());
+    return groups;
+}
+
 } // namespace norms

@@ -68,6 +68,10 @@ std::optional<Table> Read_File(const QString& file, QStringList* faults);
 // The file shipped with the program.
 QString Shipped_File();
 
+// The product groups the food set of the norms in force on day counts (a row joining groups
+// gives each), in the table's order; none when it has no food set.
+QStringList Food_Set_Groups(const QDate& day);
+
 // The versions kept in the costing base, by their first day.
 QList<Table> Versions();
 // Keeps a version, replacing one with the same first day; in one transaction.

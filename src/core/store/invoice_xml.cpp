@@ -54,9 +54,15 @@ std::optional<QString> decoded(const QByteArray& xml, QStringList* faults)
 // A figure as the format writes it: digits with a point.
 std::optional<double> figure(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
     const QString t = text.trimmed();
-    if (!number.match(t).hasMatch()) return std::nullopt;
+    int digits = 0, points = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c.isDigit() && c.unicode() < 128) ++digits;
+        else if (c == QLatin1Char('.') && digits > 0 && points == 0 && i + 1 < t.size()) ++points;
+        else if (!(c == QLatin1Char('-') && i == 0)) return std::nullopt;
+    }
+    if (digits == 0) return std::nullopt;
     return t.toDouble();
 }
 
@@ -305,7 +311,13 @@ Matched Match(const Invoice& inv)
             byName.insert(f, qint32(c.integer(0)));
         }
     });
-    const QList<units::Unit> all = units::All();
+    QHash<QString, qint32> unitOf; // a designation once looked up
+    const auto unitNamed = [&](const QString& designation) {
+        const auto it = unitOf.constFind(designation);
+        if (it != unitOf.constEnd()) return *it;
+        const std::optional<units::Unit> u = units::Named(designation);
+        return *unitOf.insert(designation, u ? u->id : 0);
+    };
     for (const Line& l : inv.lines) {
         const QString at = QStringLiteral("строка ") + QString::number(l.number) + QStringLiteral(": «") + l.name + QStringLiteral("»") +
                            (l.code.isEmpty() ? QString() : QStringLiteral(" (код ") + l.code + QLatin1Char(')'));
@@ -318,10 +330,8 @@ Matched Match(const Invoice& inv)
         m.products.append(product);
         m.how.append(how);
         qint32 unit = 0;
-        for (const QString& designation : {Okei_Designation(l.okei), l.unitName}) {
-            if (unit || designation.isEmpty()) continue;
-            if (const std::optional<units::Unit> u = units::Named(designation)) unit = u->id;
-        }
+        for (const QString& designation : {Okei_Designation(l.okei), l.unitName})
+            if (!unit && !designation.isEmpty()) unit = unitNamed(designation);
         if (!unit)
             m.faults.append(at + QStringLiteral(" — единица ") + (l.okei.isEmpty() ? QString() : QStringLiteral("ОКЕИ ") + l.okei + QLatin1Char(' ')) +
                             QStringLiteral("(") + (l.unitName.isEmpty() ? Okei_Designation(l.okei) : l.unitName) +

@@ -1,6 +1,7 @@
 #include "ui/products/product_card_window.h"
 
 #include "core/data/schema.h"
+#include "core/school/norms.h"
 
 #include <QTimer>
 
@@ -511,7 +512,8 @@ void frmProdNew::Sostav_Commit(int row)
         // The group of the food set, then the rule: texts of the product's own row.
         const char* column = row == nutrition::Count + 2 ? schema::ProductGroup : schema::ForbiddenForChildren;
         QString why;
-        if (!product_card::Set_Property(code, column, text, &why))
+        const QStringList groups = column == schema::ProductGroup ? norms::Food_Set_Groups(QDate::currentDate()) : QStringList{};
+        if (!product_card::Set_Property(code, column, text, groups, &why))
             prompts::message(why, QStringLiteral("Состав"), prompts::Icon::Warning, prompts::Ok);
         Products();
         return Show_Sostav(code);

@@ -373,7 +373,7 @@ TEST_F(LayerTest, AddFieldWaitsUntilNoRecordsetHoldsTheTable)
     EXPECT_TRUE(boxes->take().isEmpty());
     Open_Query(QStringLiteral("SELECT * FROM dt101"));
     EXPECT_TRUE(flExist("l3"));
-    EXPECT_EQ(columnsOf("dt101", false), "INTEGER,TEXT,TEXT,TEXT,INTEGER,DATETIME");
+    EXPECT_EQ(columnsOf("dt101", false), "INTEGER,TEXT,TEXT,TEXT,TEXT,TEXT,INTEGER,DATETIME"); // its ИНН and КПП before the three added
 }
 
 TEST_F(LayerTest, RegisterTableHasItsColumnsAndAFailureIsReported)
