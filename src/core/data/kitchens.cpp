@@ -29,6 +29,7 @@ QList<PointTable> pointTables()
             {QString::fromUtf8(schema::StoreJournalTable), QStringLiteral("Store"), false},
             {QString::fromUtf8(schema::StoreClosesTable), QStringLiteral("Store"), false},
             {QString::fromUtf8(schema::ClosedMonthsTable), QStringLiteral("Store"), false},
+            {QString::fromUtf8(schema::OrdersTable), QStringLiteral("Store"), false},
             {QString::fromUtf8(schema::CyclesTable), QStringLiteral("ID_Real"), false},
             {QString::fromUtf8(schema::CycleDishesTable), QStringLiteral("ID_Real"), false},
             {QString::fromUtf8(schema::CycleDaysTable), QStringLiteral("ID_Real"), false},

@@ -123,6 +123,21 @@ const Columns& suppliers()
     return c;
 }
 
+const Columns& orderTerms()
+{
+    // What a supplier's product is ordered in: its pack (in the product's unit) and the days it keeps.
+    static const Columns c{{"ID", Type::Counter}, {"Поставщик", Type::Long}, {"KodProd", Type::Long}, {"Упаковка", Type::Double}, {"Хранится_Дней", Type::Long}};
+    return c;
+}
+
+const Columns& expectedReceipts()
+{
+    // An order sent: what its supplier is to deliver to a store on a day (yyyy-mm-dd), at what price.
+    static const Columns c{{"ID", Type::Counter}, {"Store", Type::Long},  {"Поставщик", Type::Long}, {"Дата", Type::Text, 10},
+                           {"KodProd", Type::Long}, {"Qty", Type::Double}, {"Price", Type::Double}};
+    return c;
+}
+
 const Columns& supplierMatches()
 {
     // A supplier's line (its code, else its name folded) matched once by hand to a product.
@@ -429,7 +444,9 @@ QList<Table> tablesOf(Base base, const Paths& p, const QStringList& recipeTables
              {QString::fromUtf8(CycleDaysTable), cycleDays(), {}, {{QStringLiteral("Цикл"), QStringLiteral("Дата")}, {QStringLiteral("Дата")}}},
              {QString::fromUtf8(HolidaysTable), holidays(), {}, {{QStringLiteral("Дата")}}},
              {QString::fromUtf8(ClosedMonthsTable), closedMonths(), {}, {{QStringLiteral("Store"), QStringLiteral("Month")}}},
-             {QString::fromUtf8(SupplierMatchesTable), supplierMatches(), {}, {{QStringLiteral("Поставщик")}}}};
+             {QString::fromUtf8(SupplierMatchesTable), supplierMatches(), {}, {{QStringLiteral("Поставщик")}}},
+             {QString::fromUtf8(OrderTermsTable), orderTerms(), {}, {{QStringLiteral("Поставщик"), QStringLiteral("KodProd")}}},
+             {QString::fromUtf8(OrdersTable), expectedReceipts(), {}, {{QStringLiteral("Store"), QStringLiteral("Поставщик"), QStringLiteral("Дата")}}}};
         // Prices are looked up by product on every line of every costing.
         for (Table& table : t)
             if (table.name == p.tbProdCalc) table.indexes.append(QStringList{QStringLiteral("KodProd")});
@@ -541,7 +558,7 @@ QString Store_Closes_Disagree()
 bool madeByTheProgram(const QString& table)
 {
     for (const char* own : {RegisterTable, PriceHistoryTable, MenuNutritionTable, NutritionTable, DishTextsTable, EatersTable, StoreTable, StoreJournalTable,
-                            StoreClosesTable, NormsTable, CyclesTable, CycleDishesTable, CycleDaysTable, HolidaysTable, ClosedMonthsTable, SupplierMatchesTable})
+                            StoreClosesTable, NormsTable, CyclesTable, CycleDishesTable, CycleDaysTable, HolidaysTable, ClosedMonthsTable, SupplierMatchesTable, OrderTermsTable, OrdersTable})
         if (table == QString::fromUtf8(own)) return true;
     return false;
 }

@@ -119,6 +119,9 @@ inline constexpr const char* CycleDaysTable = "Цикл_Календарь";
 inline constexpr const char* HolidaysTable = "Выходные_Дни";
 // The lines of suppliers' electronic invoices matched by hand to products, kept for the next.
 inline constexpr const char* SupplierMatchesTable = "Сопоставления_Поставщиков";
+// What a supplier's product is ordered in (its pack, the days it keeps), and the orders sent.
+inline constexpr const char* OrderTermsTable = "Условия_Заказа";
+inline constexpr const char* OrdersTable = "Заказы";
 // A store's months closed once their accumulating statement was handed over: no posting is
 // dated in them until one is reopened.
 inline constexpr const char* ClosedMonthsTable = "Закрытые_Месяцы";

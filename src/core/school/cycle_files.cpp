@@ -2,7 +2,7 @@
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
-#include "core/school/sheet.h"
+#include "core/documents/sheet.h"
 
 #include <QFileInfo>
 

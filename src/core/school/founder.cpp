@@ -9,7 +9,7 @@
 #include "core/data/schema.h"
 #include "core/documents/card_sums.h"
 #include "core/menu/menu_store.h"
-#include "core/school/sheet.h"
+#include "core/documents/sheet.h"
 #include "core/model/menu_structures.h"
 #include "core/store/eaters.h"
 #include "core/store/ledger.h"

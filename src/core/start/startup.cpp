@@ -631,6 +631,8 @@ void Open_Bases()
     addMissingTable(schema::Base::Costing, schema::StoreClosesTable, QStringLiteral("остатков склада по месяцам"));
     addMissingTable(schema::Base::Costing, schema::ClosedMonthsTable, QStringLiteral("закрытых месяцев склада"));
     addMissingTable(schema::Base::Costing, schema::SupplierMatchesTable, QStringLiteral("сопоставлений строк поставщиков"));
+    addMissingTable(schema::Base::Costing, schema::OrderTermsTable, QStringLiteral("условий заказа"));
+    addMissingTable(schema::Base::Costing, schema::OrdersTable, QStringLiteral("заказов поставщикам"));
     addMissingColumns(schema::Base::Costing, p.Table_Client); // the suppliers' tax numbers
     // A school's norms and cycle menus, since this version.
     addMissingTable(schema::Base::Costing, schema::NormsTable, QStringLiteral("норм питания"));

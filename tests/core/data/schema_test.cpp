@@ -47,7 +47,7 @@ TEST_F(SchemaTest, EmptyBasesHoldEveryTableUnderTheNamesInForce)
     const QString costing = baseFile(paths().NameBase);
     EXPECT_EQ(tablesOf(costing).join(","),
               "Накладные,dt102,dt103,dt101,dt105,Menu,Реестр_Калькуляций,История_Цен,Пищевая_Ценность_Меню,Довольствующиеся,Склад,Журнал_Склада,Остатки_Склада,"
-              "Нормы_Питания,Циклы_Меню,Цикл_Блюда,Цикл_Календарь,Выходные_Дни,Закрытые_Месяцы,Сопоставления_Поставщиков");
+              "Нормы_Питания,Циклы_Меню,Цикл_Блюда,Цикл_Календарь,Выходные_Дни,Закрытые_Месяцы,Сопоставления_Поставщиков,Условия_Заказа,Заказы");
     EXPECT_EQ(columnsOf(costing, "dt102"), counted("ID INTEGER, KodProd INTEGER, ID_Sel INTEGER, ID_Real INTEGER, Kol REAL, "
                                                    "Price REAL, Nac REAL, Date DATETIME, EdI INTEGER"));
     // Tables without a counter get the hidden key, after their own columns.

@@ -5,9 +5,13 @@
 
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
+#include "core/costing/costing.h"
+#include "core/menu/menu_store.h"
+#include "core/model/menu_structures.h"
 #include "core/model/supplies.h"
 #include "core/store/invoice_xml.h"
 #include "core/store/ledger.h"
+#include "core/store/orders.h"
 
 #include <QFile>
 
@@ -183,4 +187,80 @@ TEST_F(InvoiceTest, AFileThatIsNoInvoiceOrIsDamagedIsRefusedWithItsFaultNamed)
     EXPECT_EQ(faults.value(0), "файл не в кодировке UTF-8, которую он называет");
     EXPECT_FALSE(upd::Parse(QByteArray(), &faults));
     EXPECT_FALSE(faults.isEmpty());
+}
+
+// Orders from the saved menus of 16–18 January 2024: mashed potatoes (200 g of potatoes) for 50,
+// 60 and 40, carrot salad (150 g of carrots) for 40 on the 16th; the store holds 3 kg of
+// potatoes. Potatoes come in packs of 5 kg and keep two days: the 16th and 17th need 22 kg, 19
+// after the store's, 4 packs delivered on the 15th; the 18th 8 kg, 2 packs on the 17th. Carrots
+// in packs of 2,5 kg for the whole period: 6 kg, 3 packs. The order of the 15th sent, the
+// supplier's invoice of that day (100 kg of potatoes at 22,00, 12,5 kg of carrots at 32,00) is
+// checked against it.
+TEST_F(InvoiceTest, OrdersFromTheMenusAreRoundedToPacksByDeliveryDayAndTheInvoiceIsCheckedAgainstThem)
+{
+    price("(1, 1, NULL, 20, NULL, 1), (2, 1, NULL, 30, NULL, 1)");
+    dish("bl_001", "Пюре картофельное", "200", {{"1", "0,2", "0,2", "Карт.", "Картофель"}});
+    dish("bl_001", "Салат из моркови", "150", {{"2", "0,15", "0,15", "Морк.", "Морковь"}});
+    const auto save = [&](const QDate& day, QList<QPair<QString, int>> dishes) {
+        Menu m;
+        m.reset(QStringList{"Обед"});
+        for (const auto& [name, portions] : dishes) {
+            double out = 0;
+            Add_Bludo_To_Menu(m, name, "bl_001", out, 1, 1, QString(), false);
+            m.rations.ration(1).bludo().Item(m.rations.ration(1).bludo().Count())->prods().Portions = portions;
+        }
+        ASSERT_TRUE(menu_store::Save_Variant(m, day, 1, 1));
+    };
+    save(QDate(2024, 1, 16), {{"Пюре картофельное", 50}, {"Салат из моркови", 40}});
+    save(QDate(2024, 1, 17), {{"Пюре картофельное", 60}});
+    save(QDate(2024, 1, 18), {{"Пюре картофельное", 40}});
+    ASSERT_TRUE(store::Post({"Приход 0", "Приход", "0", QDate(2024, 1, 2), 1, {{1, 3, 60.0, {}}}}).done);
+    QString why;
+    ASSERT_TRUE(orders::Set_Terms(1, 1, {5, 2}, &why)) << why.toStdString();
+    ASSERT_TRUE(orders::Set_Terms(1, 2, {2.5, 0}, &why)) << why.toStdString();
+    EXPECT_EQ(orders::Terms_Of(1, 1).pack, 5);
+
+    const orders::Plan plan = orders::Make(1, QDate(2024, 1, 16), QDate(2024, 1, 18));
+    EXPECT_TRUE(plan.notes.isEmpty()) << plan.notes.join("; ").toStdString();
+    ASSERT_EQ(plan.orders.size(), 2);
+    const orders::Order& first = plan.orders[0];
+    EXPECT_EQ(first.delivery, QDate(2024, 1, 15));
+    EXPECT_EQ(first.supplierName, "Овощная база");
+    EXPECT_EQ(first.from, QDate(2024, 1, 16));
+    EXPECT_EQ(first.to, QDate(2024, 1, 17));
+    ASSERT_EQ(first.lines.size(), 2);
+    const struct {
+        qint32 kod;
+        double need, qty;
+        int packs;
+        double price;
+    } want[] = {{1, 19, 20, 4, 20}, {2, 6, 7.5, 3, 30}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(first.lines[i].kod, want[i].kod);
+        EXPECT_NEAR(first.lines[i].need, want[i].need, 1e-9) << i;
+        EXPECT_NEAR(first.lines[i].qty, want[i].qty, 1e-9) << i;
+        EXPECT_EQ(first.lines[i].packs, want[i].packs) << i;
+        EXPECT_NEAR(first.lines[i].price, want[i].price, 1e-9) << i;
+    }
+    EXPECT_NEAR(first.total(), 625, 1e-9);
+    const orders::Order& second = plan.orders[1];
+    EXPECT_EQ(second.delivery, QDate(2024, 1, 17));
+    ASSERT_EQ(second.lines.size(), 1);
+    EXPECT_NEAR(second.lines[0].qty, 10, 1e-9);
+    EXPECT_EQ(second.lines[0].packs, 2);
+
+    // The order sent is the receipt expected; the invoice differs in quantities and prices.
+    ASSERT_TRUE(orders::Send(1, first, &why)) << why.toStdString();
+    QStringList faults;
+    const std::optional<upd::Invoice> inv = upd::Parse(fixture("ON_NSCHFDOPPR_5.01.xml"), &faults);
+    ASSERT_TRUE(inv) << faults.join("; ").toStdString();
+    ASSERT_TRUE(upd::Set_Supplier_Tax_Numbers(1, inv->inn, inv->kpp, &why)) << why.toStdString();
+    ASSERT_TRUE(upd::Keep_Match(1, inv->lines[1], 2, &why)) << why.toStdString();
+    const upd::Matched m = upd::Match(*inv);
+    ASSERT_TRUE(m.faults.isEmpty()) << m.faults.join("; ").toStdString();
+    EXPECT_EQ(orders::Against_Order(1, 1, inv->date, upd::Supply_Lines(*inv, m)),
+              (QStringList{"«Картофель»: заказано 20,000, поставлено 100,000", "«Картофель»: цена 22,00, по заказу 20,00",
+                           "«Морковь»: заказано 7,500, поставлено 12,500", "«Морковь»: цена 32,00, по заказу 30,00"}));
+    // Another day's delivery was not ordered: nothing to check it against.
+    EXPECT_TRUE(orders::Against_Order(1, 1, QDate(2024, 1, 20), upd::Supply_Lines(*inv, m)).isEmpty());
 }

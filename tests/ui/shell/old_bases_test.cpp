@@ -140,7 +140,7 @@ TEST_F(OldBasesTest, TheProgramStartsOnJetFilesAndCarriesThemOverOnce)
     EXPECT_EQ(scalarOn(costing, "SELECT l1 FROM dt103 WHERE ID = 4").toString(), "Кафе «Лето»");
     // What later versions keep beside them: the tables of the store's closed months and of the
     // schools' norms and cycles, the nutrients the norms name, a product's bar from children's food.
-    for (const char* table : {"Закрытые_Месяцы", "Нормы_Питания", "Циклы_Меню", "Цикл_Блюда", "Цикл_Календарь", "Выходные_Дни", "Сопоставления_Поставщиков"})
+    for (const char* table : {"Закрытые_Месяцы", "Нормы_Питания", "Циклы_Меню", "Цикл_Блюда", "Цикл_Календарь", "Выходные_Дни", "Сопоставления_Поставщиков", "Условия_Заказа", "Заказы"})
         EXPECT_EQ(scalarOn(costing, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(QString::fromUtf8(table))).toInt(),
                   1)
             << table;
