@@ -667,6 +667,60 @@ class InvoiceTest(CliCase):
         self.assertEqual(stored(), 2)
 
 
+class OrderTest(CliCase):
+    """Orders for the demo's saved day with 100 portions a dish: by supplier, in packs, as workbooks
+    read back cell by cell, and sent as the receipts expected."""
+
+    def cells(self, path):
+        return json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, path], capture_output=True, text=True, check=True).stdout)
+
+    def test_orders_for_a_day_are_made_in_packs_saved_and_sent(self):
+        with sqlite3.connect(self.db()) as d:
+            d.execute('UPDATE Menu SET "Порции" = 100 WHERE Date = ?', (DAY,))
+        r = self.cli("order", "--point", "1", "--from", "16.01.2024", "--to", "16.01.2024")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("нет сохранённых меню с порциями", r.stderr)
+        r = self.cli("order", "--point", "1", "--from", DAY, "--to", DAY)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        first = [l for l in r.stdout.splitlines() if not l.startswith("\t")][0]
+        self.assertTrue(first.startswith("14.01.2024\t"), first)  # the day before the menu's
+        supplier_name = first.split("\t")[1]
+        supplier = self.query("SELECT ID FROM dt101 WHERE l1 = ?", params=(supplier_name,))[0][0]
+        line = [l for l in r.stdout.splitlines() if l.startswith("\t")][0].split("\t")
+        code, qty = int(line[2]), float(line[3].split(" ")[0].replace(",", "."))
+        # In packs of a tenth more than the need: whole packs, never less.
+        pack = round(qty / 3, 3) if qty > 1 else 0.4
+        r = self.cli("order", "--supplier", str(supplier), "--terms", "%d=%s" % (code, str(pack).replace(".", ",")))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = os.path.join(self.home, "orders")
+        os.makedirs(out)
+        r = self.cli("order", "--point", "1", "--from", DAY, "--to", DAY, "--out", out, "--send")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        mine = [l.split("\t") for l in r.stdout.splitlines() if l.startswith("\t") and l.split("\t")[2] == str(code)][0]
+        packs = int(mine[4].split(" ")[0])
+        self.assertEqual(packs, -(-round(qty * 1000) // round(pack * 1000)))
+        self.assertAlmostEqual(float(mine[3].split(" ")[0].replace(",", ".")), packs * pack, places=3)
+        books = [l for l in r.stdout.splitlines() if l.endswith(".xlsx")]
+        self.assertTrue(books)
+        book = [b for b in books if supplier_name.replace("/", "_") in b][0]
+        cells = self.cells(book)
+        value = lambda ref: cells.get(ref, {}).get("value")
+        self.assertEqual([value("A1"), value("A2"), value("B2"), value("A4"), value("B4")],
+                         ["Заказ поставщику", "Поставщик", supplier_name, "Дата поставки", "14.01.2024"])
+        self.assertEqual([value(c + "7") for c in "ABCDEFGHI"],
+                         ["№", "Продукт", "Код", "Ед.", "Упаковка", "Упаковок", "Количество", "Цена, руб.", "Сумма, руб."])
+        rows = [r for r in range(8, 200) if isinstance(value("A%d" % r), (int, float))]
+        for r in rows:
+            self.assertAlmostEqual(value("I%d" % r), round(value("G%d" % r) * value("H%d" % r) + 1e-9, 2), places=2)
+        total_row = rows[-1] + 1
+        self.assertEqual(value("B%d" % total_row), "Итого")
+        self.assertAlmostEqual(value("I%d" % total_row), sum(value("I%d" % r) for r in rows), places=2)
+        sent = self.query('SELECT "KodProd", "Qty", "Дата" FROM "Заказы" WHERE "Поставщик" = ? AND "KodProd" = ?', params=(supplier, code))
+        self.assertEqual(len(sent), 1)
+        self.assertAlmostEqual(sent[0][1], packs * pack, places=3)
+        self.assertEqual(sent[0][2], "2024-01-14")
+
+
 class BrokenLedgerTest(CliCase):
     """A store's ledger damaged while the program was closed is said as damaged, never read as
     a store that holds less."""

@@ -8,6 +8,7 @@
 #include "core/model/supplies.h"
 #include "core/store/invoice_xml.h"
 #include "core/store/ledger.h"
+#include "core/store/orders.h"
 
 namespace cli {
 
@@ -77,6 +78,12 @@ int Invoice(const Args& a)
     if (store::Received(store, m.supplier, inv->date, inv->number)) {
         err(note + QStringLiteral(" уже принят на склад"));
         return NothingToDo;
+    }
+    // The delivery against the order sent for that day, its differences named.
+    const QStringList apart = orders::Against_Order(store, m.supplier, inv->date, lines);
+    if (!apart.isEmpty()) {
+        err(QStringLiteral("Отличия от заказа на ") + inv->date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(':'));
+        for (const QString& d : apart) err(d);
     }
     const SupplyOutcome done = Record_Supply(inv->date, m.supplier, inv->number, lines, store::Supply_Receipt(store, inv->date, m.supplier, inv->number, lines));
     if (!done.stored) {
