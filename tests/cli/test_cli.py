@@ -721,6 +721,69 @@ class OrderTest(CliCase):
         self.assertEqual(sent[0][2], "2024-01-14")
 
 
+class CountTest(CliCase):
+    """A stocktaking on paper. Product A: 100 kg at 20 and 50 kg at 30, 3500 booked; 140 counted, so
+    10 kg short, taken at FIFO from the oldest layer: 200,00. Product B: 10 kg at 50; 12 counted, a
+    surplus of 2 at the cost in force: 100,00."""
+
+    def test_the_list_is_written_filled_in_read_back_posted_and_compared(self):
+        self.settings("[Calc]\nStoreValuation=0\nRequisitionForm=1\n")
+        a, b = [row[0] for row in self.query('SELECT "Код" FROM dt010 ORDER BY "Код" LIMIT 2', "db011.sqlite")]
+        with sqlite3.connect(self.db()) as d:
+            for day, code, qty, value in (("2024-03-01", a, 100, 2000), ("2024-03-05", a, 50, 1500), ("2024-03-05", b, 10, 500)):
+                d.execute('INSERT INTO "Склад" ("Date", "Store", "Doc", "Kind", "Number", "KodProd", "Qty", "Value", "Note", "Who", "At") '
+                          "VALUES (?, 1, ?, 'Приход', '1', ?, ?, ?, '', 'тест', '2024-03-01T00:00:00')", (day, "Приход %s %d" % (day, code), code, qty, value))
+        sheet = os.path.join(self.home, "опись.xlsx")
+        r = self.cli("count", "--point", "1", "--date", "20.03.2024", "--list", sheet, "--number", "3", "--commission", "Иванова А. А.;Петров Б. Б.")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        cells = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, sheet], capture_output=True, text=True, check=True).stdout)
+        value = lambda ref: cells.get(ref, {}).get("value")
+        self.assertEqual([value("A1"), value("A2"), value("B4"), value("B5")],
+                         ["Унифицированная форма № ИНВ-3", "Инвентаризационная опись товарно-материальных ценностей", "20.03.2024", "3"])
+        self.assertEqual([value(c + "11") for c in "ABCDEFGHI"],
+                         ["№ по порядку", "Наименование", "Код", "Единица измерения", "Цена, руб.", "Фактическое наличие: количество",
+                          "Фактическое наличие: сумма, руб.", "По данным учёта: количество", "По данным учёта: сумма, руб."])
+        rows = {value("C%d" % r): r for r in range(12, 14)}
+        self.assertEqual(set(rows), {a, b})
+        self.assertEqual([value("H%d" % rows[a]), value("I%d" % rows[a]), value("E%d" % rows[a])], [150, 3500, 23.33])
+        self.assertIsNone(value("F%d" % rows[a]))  # to be filled in
+        self.assertEqual(value("B14"), "Итого")
+        self.assertEqual(value("I14"), 4000)
+        self.assertIn("Председатель комиссии", [value("A%d" % r) for r in range(15, 22)])
+        # Filled in as a storekeeper would: the counted quantities typed in column F.
+        import openpyxl
+        filled = os.path.join(self.home, "опись-заполнена.xlsx")
+        book = openpyxl.load_workbook(sheet)
+        book.active["F%d" % rows[a]] = 140
+        book.active["F%d" % rows[b]] = "12,0"
+        book.save(filled)
+        statement = os.path.join(self.home, "ведомость.xlsx")
+        r = self.cli("count", "--point", "1", "--date", "20.03.2024", "--counted", filled, "--statement", statement)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        self.assertIn("Излишки 100,00, недостачи 200,00", lines)
+        said = {int(l.split("\t")[1]): l.split("\t")[2:] for l in lines if l.count("\t") == 4}
+        self.assertEqual(said[a][0:1] + said[a][2:], ["недостача", "200,00"])
+        self.assertEqual(said[b][0:1] + said[b][2:], ["излишек", "100,00"])
+        balances = {x["code"]: (x["quantity"], x["value"]) for x in json.loads(self.cli("balances", "--date", "20.03.2024", "--point", "1", "--json").stdout)}
+        self.assertEqual(balances[a], (140, 3300))
+        self.assertEqual(balances[b], (12, 600))
+        cells = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, statement], capture_output=True, text=True, check=True).stdout)
+        value = lambda ref: cells.get(ref, {}).get("value")
+        self.assertEqual([value("A1"), value("A2")], ["Унифицированная форма № ИНВ-19", "Сличительная ведомость результатов инвентаризации товарно-материальных ценностей"])
+        self.assertEqual([value(c + "11") for c in "EFGH"], ["Излишек: количество", "Излишек: сумма, руб.", "Недостача: количество", "Недостача: сумма, руб."])
+        at = {value("C%d" % r): r for r in range(12, 14)}
+        self.assertEqual([value("G%d" % at[a]), value("H%d" % at[a]), value("E%d" % at[a])], [10, 200, None])
+        self.assertEqual([value("E%d" % at[b]), value("F%d" % at[b])], [2, 100])
+        self.assertEqual([value("B14"), value("F14"), value("H14")], ["Итого", 100, 200])
+        # A list with a wrong quantity is refused, its row named, nothing posted.
+        book.active["F%d" % rows[a]] = "много"
+        book.save(filled)
+        r = self.cli("count", "--point", "1", "--date", "21.03.2024", "--counted", filled)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("строка %d: «много» — не количество" % rows[a], r.stderr)
+
+
 class BrokenLedgerTest(CliCase):
     """A store's ledger damaged while the program was closed is said as damaged, never read as
     a store that holds less."""

@@ -1,0 +1,234 @@
+#include "core/store/stocktaking.h"
+
+#include "core/app/helpers.h"
+#include "core/costing/nutrition.h"
+#include "core/documents/card_sums.h"
+#include "core/documents/sheet.h"
+#include "core/store/ledger.h"
+#include "core/store/requisition_document.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <cmath>
+
+namespace stocktaking {
+
+namespace {
+
+constexpr int FirstRow = 12; // the list's first product row; the captions above it
+// The list's columns: № A, наименование B, код C, единица D, цена E, фактическое наличие F
+// (количество) and G (сумма), по данным учёта H and I.
+enum Col { ColNo = 1, ColName, ColCode, ColUnit, ColPrice, ColCounted, ColCountedSum, ColBook, ColBookSum };
+
+QString day(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+void header(docs::Sheet& s, const Sheet& st, const QString& title, const QString& form)
+{
+    s.put(1, 1, form);
+    s.put(2, 1, title);
+    s.bold(2, 1);
+    s.put(3, 1, QStringLiteral("Склад"));
+    s.put(3, 2, st.storeName);
+    s.put(4, 1, QStringLiteral("Дата"));
+    s.put(4, 2, day(st.date));
+    s.put(5, 1, QStringLiteral("Номер документа"));
+    s.put(5, 2, st.number);
+    s.put(6, 1, QStringLiteral("Материально ответственное лицо"));
+    s.put(6, 2, st.person);
+    s.put(7, 1, QStringLiteral("Комиссия"));
+    s.put(7, 2, st.commission.join(QStringLiteral(", ")));
+}
+
+void signatures(docs::Sheet& s, int row, const Sheet& st)
+{
+    s.put(row, 1, QStringLiteral("Председатель комиссии"));
+    s.put(row, 4, st.commission.value(0));
+    for (int i = 1; i < st.commission.size(); ++i) {
+        s.put(row + i, 1, QStringLiteral("Член комиссии"));
+        s.put(row + i, 4, st.commission[i]);
+    }
+    const int mol = row + int(std::max<qsizetype>(1, st.commission.size())) + 1;
+    s.put(mol, 1, QStringLiteral("Материально ответственное лицо"));
+    s.put(mol, 4, st.person);
+}
+
+} // namespace
+
+Form Form_In_Use() { return docs::Preferred_Requisition_Form() == docs::RequisitionForm::Budget ? Form::Budget : Form::Commercial; }
+
+double Row::price() const { return bookQty > 0 ? docs::Kopecks(bookValue / bookQty) : 0; }
+
+Sheet Make(qint32 store, const QString& storeName, const QDate& date)
+{
+    Sheet s;
+    s.store = store;
+    s.storeName = storeName;
+    s.date = date;
+    s.person = store::Person_Of(store);
+    for (const store::Balance& b : store::Balances(store, date)) s.rows.append({b.kod, b.name, b.unit, b.qty, b.value, std::nullopt});
+    return s;
+}
+
+bool Save_List(const QString& file, const Sheet& st, Form form, QString* why)
+{
+    docs::Sheet s(QStringLiteral("check.xlt"), why);
+    if (!s.open()) return false;
+    s.name(QStringLiteral("Опись"));
+    header(s, st, form == Form::Budget ? QStringLiteral("Инвентаризационная опись (сличительная ведомость) по объектам нефинансовых активов")
+                                       : QStringLiteral("Инвентаризационная опись товарно-материальных ценностей"),
+           form == Form::Budget ? QStringLiteral("Форма по ОКУД 0504087") : QStringLiteral("Унифицированная форма № ИНВ-3"));
+    const char* const captions[] = {"№ по порядку", "Наименование", "Код", "Единица измерения", "Цена, руб.",
+                                    "Фактическое наличие: количество", "Фактическое наличие: сумма, руб.", "По данным учёта: количество",
+                                    "По данным учёта: сумма, руб."};
+    for (int c = 0; c < 9; ++c) {
+        s.put(FirstRow - 1, c + 1, QString::fromUtf8(captions[c]));
+        s.bold(FirstRow - 1, c + 1);
+    }
+    int row = FirstRow;
+    double book = 0, counted = 0;
+    for (const Row& r : st.rows) {
+        s.number(row, ColNo, row - FirstRow + 1, QStringLiteral("0"));
+        s.put(row, ColName, r.name);
+        s.number(row, ColCode, r.kod, QStringLiteral("0"));
+        s.put(row, ColUnit, r.unit);
+        s.number(row, ColPrice, r.price(), QStringLiteral("0.00"));
+        if (r.counted) {
+            const double sum = docs::Kopecks(*r.counted * r.price());
+            s.number(row, ColCounted, *r.counted, QStringLiteral("0.000"));
+            s.number(row, ColCountedSum, sum, QStringLiteral("0.00"));
+            counted += sum;
+        }
+        s.number(row, ColBook, r.bookQty, QStringLiteral("0.000"));
+        s.number(row, ColBookSum, r.bookValue, QStringLiteral("0.00"));
+        book += r.bookValue;
+        ++row;
+    }
+    s.put(row, ColName, QStringLiteral("Итого"));
+    s.bold(row, ColName);
+    if (counted > 0) s.number(row, ColCountedSum, docs::Kopecks(counted), QStringLiteral("0.00"));
+    s.number(row, ColBookSum, docs::Kopecks(book), QStringLiteral("0.00"));
+    s.put(row + 1, 1, QStringLiteral("Порядковых номеров: ") + QString::number(st.rows.size()));
+    signatures(s, row + 3, st);
+    return s.save(file, form == Form::Budget ? QStringLiteral("Инвентаризационная опись 0504087") : QStringLiteral("Инвентаризационная опись ИНВ-3"));
+}
+
+bool Read_Counted(const QString& file, Sheet& st, QStringList* faults)
+{
+    faults->clear();
+    QList<QStringList> rows;
+    QList<docs::CellError> errors;
+    QString why;
+    if (!nutrition::Read_Table_File(file, &rows, &errors, &why)) return faults->append(why), false;
+    for (const docs::CellError& e : errors)
+        faults->append(QStringLiteral("строка ") + QString::number(e.row) + QStringLiteral(": ошибка формулы в ячейке"));
+    QHash<qint32, int> at;
+    for (int i = 0; i < st.rows.size(); ++i) at.insert(st.rows[i].kod, i);
+    QHash<qint32, double> found;
+    QHash<qint32, int> rowOf;
+    for (int i = FirstRow - 1; i < rows.size(); ++i) {
+        const QStringList& r = rows[i];
+        const QString code = r.value(ColCode - 1).trimmed(), typed = r.value(ColCounted - 1).trimmed();
+        const QString line = QStringLiteral("строка ") + QString::number(i + 1) + QStringLiteral(": ");
+        bool numeric = false;
+        const qint32 kod = code.toInt(&numeric);
+        if (!numeric) continue; // the totals and signatures below the rows
+        if (!at.contains(kod)) {
+            faults->append(line + QStringLiteral("кода ") + code + QStringLiteral(" нет в описи на ") + day(st.date));
+            continue;
+        }
+        if (rowOf.contains(kod)) {
+            faults->append(line + QStringLiteral("код ") + code + QStringLiteral(" второй раз (первый — в строке ") + QString::number(rowOf.value(kod)) + QLatin1Char(')'));
+            continue;
+        }
+        rowOf.insert(kod, i + 1);
+        if (typed.isEmpty()) continue;
+        bool ok = false;
+        const double v = helpers::Typed_Num(typed, &ok);
+        if (!ok || v < 0 || !std::isfinite(v)) {
+            faults->append(line + QStringLiteral("«") + typed + QStringLiteral("» — не количество (") + st.rows[at.value(kod)].name + QLatin1Char(')'));
+            continue;
+        }
+        found.insert(kod, v);
+    }
+    if (!faults->isEmpty()) return false;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) st.rows[at.value(it.key())].counted = it.value();
+    return true;
+}
+
+double Result::surplus() const
+{
+    double v = 0;
+    for (const Difference& d : differences)
+        if (d.qty > 0) v += d.value;
+    return docs::Kopecks(v);
+}
+
+double Result::shortage() const
+{
+    double v = 0;
+    for (const Difference& d : differences)
+        if (d.qty < 0) v += d.value;
+    return docs::Kopecks(v);
+}
+
+Result Post(const Sheet& st)
+{
+    Result r;
+    QList<QPair<qint32, double>> counted;
+    for (const Row& row : st.rows)
+        if (row.counted) counted.append({row.kod, *row.counted});
+    if (counted.isEmpty()) return r.why = QStringLiteral("в описи не вписано ни одного количества"), r;
+    const store::Document d = store::Count(st.store, st.date, st.number, counted);
+    if (d.lines.isEmpty()) {
+        r.done = true; // counted as booked: nothing to post
+        return r;
+    }
+    const store::Result posted = store::Post(d);
+    if (!posted.done) return r.why = posted.why, r;
+    r.done = true;
+    r.key = d.key;
+    // Valued as the ledger values them: what a shortage took, what a surplus brought in.
+    const QHash<qint32, store::Issued> values = store::Issue_Values(st.store, d.key);
+    for (const Row& row : st.rows) {
+        const auto v = values.constFind(row.kod);
+        if (v == values.constEnd()) continue;
+        r.differences.append({row.kod, row.name, row.unit, -v->qty, std::abs(v->value)});
+    }
+    return r;
+}
+
+bool Save_Statement(const QString& file, const Sheet& st, const Result& res, Form form, QString* why)
+{
+    docs::Sheet s(QStringLiteral("check.xlt"), why);
+    if (!s.open()) return false;
+    s.name(QStringLiteral("Сличительная ведомость"));
+    header(s, st, form == Form::Budget ? QStringLiteral("Ведомость расхождений по результатам инвентаризации")
+                                       : QStringLiteral("Сличительная ведомость результатов инвентаризации товарно-материальных ценностей"),
+           form == Form::Budget ? QStringLiteral("Форма по ОКУД 0504092") : QStringLiteral("Унифицированная форма № ИНВ-19"));
+    const char* const captions[] = {"№ по порядку", "Наименование", "Код", "Единица измерения", "Излишек: количество", "Излишек: сумма, руб.",
+                                    "Недостача: количество", "Недостача: сумма, руб."};
+    for (int c = 0; c < 8; ++c) {
+        s.put(FirstRow - 1, c + 1, QString::fromUtf8(captions[c]));
+        s.bold(FirstRow - 1, c + 1);
+    }
+    int row = FirstRow;
+    for (const Difference& d : res.differences) {
+        s.number(row, 1, row - FirstRow + 1, QStringLiteral("0"));
+        s.put(row, 2, d.name);
+        s.number(row, 3, d.kod, QStringLiteral("0"));
+        s.put(row, 4, d.unit);
+        const int at = d.qty > 0 ? 5 : 7;
+        s.number(row, at, std::abs(d.qty), QStringLiteral("0.000"));
+        s.number(row, at + 1, d.value, QStringLiteral("0.00"));
+        ++row;
+    }
+    s.put(row, 2, QStringLiteral("Итого"));
+    s.bold(row, 2);
+    s.number(row, 6, res.surplus(), QStringLiteral("0.00"));
+    s.number(row, 8, res.shortage(), QStringLiteral("0.00"));
+    signatures(s, row + 2, st);
+    return s.save(file, form == Form::Budget ? QStringLiteral("Ведомость расхождений 0504092") : QStringLiteral("Сличительная ведомость ИНВ-19"));
+}
+
+} // namespace stocktaking
