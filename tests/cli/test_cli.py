@@ -784,6 +784,40 @@ class CountTest(CliCase):
         self.assertIn("строка %d: «много» — не количество" % rows[a], r.stderr)
 
 
+class WriteOffTest(CliCase):
+    """An act of three reasons: 5 kg spoilt and 3 kg past their date of product A (100 kg at 20
+    first), 2 of product B (10 at 50) as the day's sample; 100, 60 and 100, 260 in all."""
+
+    def test_an_act_of_three_reasons_is_posted_and_printed_as_the_form(self):
+        self.settings("[Calc]\nStoreValuation=0\nRequisitionForm=0\n")
+        a, b = [row[0] for row in self.query('SELECT "Код" FROM dt010 ORDER BY "Код" LIMIT 2', "db011.sqlite")]
+        with sqlite3.connect(self.db()) as d:
+            for code, qty, value in ((a, 100, 2000), (b, 10, 500)):
+                d.execute('INSERT INTO "Склад" ("Date", "Store", "Doc", "Kind", "Number", "KodProd", "Qty", "Value", "Note", "Who", "At") '
+                          "VALUES ('2024-03-01', 1, ?, 'Приход', '1', ?, ?, ?, '', 'тест', '2024-03-01T00:00:00')", ("Приход %d" % code, code, qty, value))
+        act = os.path.join(self.home, "акт.xlsx")
+        r = self.cli("writeoff", "--point", "1", "--date", "10.03.2024", "--number", "4", "--commission", "Иванова А. А.;Петров Б. Б.;Сидорова В. В.",
+                     "--decision", "Списать", "--lines", "%d=5:порча;%d=3:истёк срок годности;%d=2:суточная проба" % (a, a, b), "--act", act)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Итого 260,00", r.stdout.splitlines())
+        cells = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, act], capture_output=True, text=True, check=True).stdout)
+        value = lambda ref: cells.get(ref, {}).get("value")
+        self.assertEqual([value("A1"), value("A2"), value("B3"), value("B4")], ["Форма по ОКУД 0504230", "Акт о списании материальных запасов", "4", "10.03.2024"])
+        self.assertEqual([value(c + "9") for c in "ABCDEFGH"],
+                         ["№ по порядку", "Наименование", "Код", "Единица измерения", "Количество", "Цена, руб.", "Сумма, руб.", "Причина списания"])
+        self.assertEqual([[value(c + str(r)) for c in "CEFGH"] for r in (10, 11, 12)],
+                         [[a, 5, 20, 100, "порча"], [a, 3, 20, 60, "истёк срок годности"], [b, 2, 50, 100, "суточная проба"]])
+        self.assertEqual([value("B13"), value("G13"), value("A15"), value("B15"), value("A17"), value("D17")],
+                         ["Итого", 260, "Заключение комиссии", "Списать", "Председатель комиссии", "Иванова А. А."])
+        # A line without its reason, or more than the store holds: refused, nothing written off.
+        r = self.cli("writeoff", "--point", "1", "--date", "11.03.2024", "--lines", "%d=1" % a)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        r = self.cli("writeoff", "--point", "1", "--date", "11.03.2024", "--lines", "%d=500:бой" % a)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        balances = {x["code"]: x["quantity"] for x in json.loads(self.cli("balances", "--date", "31.03.2024", "--point", "1", "--json").stdout)}
+        self.assertEqual(balances[a], 92)
+
+
 class BrokenLedgerTest(CliCase):
     """A store's ledger damaged while the program was closed is said as damaged, never read as
     a store that holds less."""

@@ -45,6 +45,7 @@ int Transfer(const Args& a);
 int Invoice(const Args& a);
 int Order(const Args& a);
 int Count(const Args& a);
+int WriteOff(const Args& a);
 int Founder(const Args& a);
 int School(const Args& a);
 int Document(const Args& a); // cards, op1, listing, requisition

@@ -9,6 +9,7 @@
 #include "core/data/connection_layer.h"
 #include "core/data/page_check.h"
 #include "core/store/ledger.h"
+#include "core/store/writeoff.h"
 
 #include <iostream>
 
@@ -441,4 +442,41 @@ TEST_F(LedgerTest, ATransferLeavesOneStoreAndEntersTheOtherAtTheSendersValuation
     settings::Reg_Save(settings::Calc, "OneStore", "True");
     EXPECT_EQ(store::Transfer(1, 2, march(20), "11", {{1, 1}}).why, "у всех точек один склад: перемещать некуда");
     EXPECT_TRUE(boxes->take().isEmpty());
+}
+
+// An act of three reasons on 10 March: 5 kg of potatoes spoilt and 3 kg past their date, 0,2 kg
+// of butter kept as the day's sample. FIFO: the potatoes' 8 kg all from the layer at 20, 100,00
+// and 60,00; the butter at 800 a kg, 160,00; 320,00 in all.
+TEST_F(LedgerTest, AWriteOffActOfThreeReasonsIsPostedAndValuedLineByLine)
+{
+    settings::Reg_Save(settings::Calc, "StoreValuation", "0");
+    post(doc("Приход", "1", 1, {{1, 100, 2000.0, {}}, {2, 10, 8000.0, {}}}));
+    post(doc("Приход", "2", 5, {{1, 50, 1500.0, {}}}));
+    writeoff::Act act{1, "Столовая", march(10), "4", {"Иванова А. А.", "Петров Б. Б.", "Сидорова В. В."}, "Петрова", "Списать", {}};
+    act.lines = {{1, 5, "порча"}, {1, 3, "истёк срок годности"}, {2, 0.2, "суточная проба"}};
+    // A line without its reason refuses the act.
+    writeoff::Act unreasoned = act;
+    unreasoned.lines[1].reason = " ";
+    const writeoff::Result refused = writeoff::Post(unreasoned);
+    EXPECT_FALSE(refused.done);
+    EXPECT_EQ(refused.why, "строка 2: не указана причина списания");
+    const writeoff::Result r = writeoff::Post(act);
+    ASSERT_TRUE(r.done) << r.why.toStdString();
+    ASSERT_EQ(r.lines.size(), 3);
+    const struct {
+        double qty, value;
+        const char* reason;
+    } want[] = {{5, 100, "порча"}, {3, 60, "истёк срок годности"}, {0.2, 160, "суточная проба"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.lines[i].qty, want[i].qty) << i;
+        EXPECT_NEAR(r.lines[i].value, want[i].value, 1e-9) << i;
+        EXPECT_EQ(r.lines[i].reason, want[i].reason) << i;
+    }
+    EXPECT_NEAR(r.total(), 320, 1e-9);
+    EXPECT_EQ(r.lines[0].name, "Картофель");
+    EXPECT_EQ(at(10, Method::Fifo), qMakePair(142.0, 3340.0));
+    // More than the store holds: refused whole, nothing written off.
+    writeoff::Act much{1, "Столовая", march(11), "5", {}, "", "", {{1, 1, "порча"}, {2, 50, "бой"}}};
+    EXPECT_FALSE(writeoff::Post(much).done);
+    EXPECT_EQ(at(11, Method::Fifo), qMakePair(142.0, 3340.0));
 }
