@@ -22,6 +22,7 @@
 #include "core/school/norms.h"
 #include "core/store/requisition.h"
 #include "core/store/invoice_xml.h"
+#include "core/store/stocktaking.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
@@ -1665,6 +1666,64 @@ void postingAtAnyAge(std::vector<std::pair<QString, double>>& growth)
         row(qPrintable(QString("undo its posting, %1 of ledger").arg(age)), mid(undo), mid(floorUndo), "<= 1.5");
         growth.push_back({QString("posting at %1 of ledger").arg(age), mid(post)});
         growth.push_back({QString("unposting at %1 of ledger").arg(age), mid(undo)});
+        {
+            // The stocktaking list of the store at that age: every product's book balance and
+            // its FIFO value. The floor reads the same rows in the same (store, date) index
+            // order, values them with a layer queue per product and reads the names.
+            sqlite3* lh = nullptr;
+            sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &lh, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3* ph = nullptr;
+            sqlite3_open_v2(QFile::encodeName(file(paths().dbProd)).constData(), &ph, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt *rows = nullptr, *names = nullptr;
+            sqlite3_prepare_v2(lh, "SELECT \"KodProd\", \"Qty\", \"Value\" FROM \"Склад\" WHERE \"Store\" = 1 AND \"Date\" <= ? ORDER BY \"Date\", \"ID\"", -1,
+                               &rows, nullptr);
+            sqlite3_prepare_v2(ph, "SELECT \"Код\", \"Имя2\" FROM dt010", -1, &names, nullptr);
+            const QByteArray at = day.addDays(-1).toString(Qt::ISODate).toUtf8();
+            double listSink = 0;
+            const auto [list, listFloor] = byTurns(
+                3, [&] { listSink += stocktaking::Make(1, QStringLiteral("Склад"), day.addDays(-1)).rows.size(); },
+                [&] {
+                    struct Layer {
+                        double qty, cost;
+                    };
+                    std::vector<std::deque<Layer>> layers(Products + 1);
+                    std::vector<double> qty(Products + 1);
+                    sqlite3_exec(lh, "BEGIN", nullptr, nullptr, nullptr);
+                    sqlite3_bind_text(rows, 1, at.constData(), int(at.size()), SQLITE_STATIC);
+                    while (sqlite3_step(rows) == SQLITE_ROW) {
+                        const int k = sqlite3_column_int(rows, 0);
+                        const double q = sqlite3_column_double(rows, 1);
+                        qty[size_t(k)] += q;
+                        auto& l = layers[size_t(k)];
+                        if (q > 0) l.push_back({q, sqlite3_column_type(rows, 2) == SQLITE_NULL ? 0 : sqlite3_column_double(rows, 2) / q});
+                        else
+                            for (double need = -q; need > 1e-9 && !l.empty();) {
+                                const double take = std::min(need, l.front().qty);
+                                l.front().qty -= take;
+                                need -= take;
+                                if (l.front().qty <= 1e-9) l.pop_front();
+                            }
+                    }
+                    sqlite3_reset(rows);
+                    sqlite3_exec(lh, "COMMIT", nullptr, nullptr, nullptr);
+                    QHash<int, QString> named;
+                    while (sqlite3_step(names) == SQLITE_ROW)
+                        named.insert(sqlite3_column_int(names, 0), QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(names, 1))));
+                    sqlite3_reset(names);
+                    for (int k = 1; k <= Products; ++k) {
+                        double value = 0;
+                        for (const Layer& l : layers[size_t(k)]) value += l.qty * l.cost;
+                        listSink += value + named.value(k).size();
+                    }
+                });
+            row(qPrintable(QString("the stocktaking list of 1,000 products, %1 of ledger").arg(age)), list, listFloor, "<= 2");
+            growth.push_back({QString("stocktaking list at %1 of ledger").arg(age), list});
+            sqlite3_finalize(rows);
+            sqlite3_finalize(names);
+            sqlite3_close(lh);
+            sqlite3_close(ph);
+            if (listSink < 0) std::printf("%f\n", listSink);
+        }
         if (years == 1) {
             firstPost = mid(post);
             firstUndo = mid(undo);
