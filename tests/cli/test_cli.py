@@ -614,6 +614,20 @@ class StoreTest(CliCase):
         self.assertIn("склад отправителя и склад получателя — один и тот же", r.stderr)
         r = self.cli("transfer", "--from", "1", "--to", str(points[1][0]), "--date", "11.03.2024", "--lines", "картофель")
         self.assertEqual(r.returncode, 2, r.stderr)
+        # The paper of a second transfer: ТОРГ-13 at the sender's FIFO, 10 kg at 30.
+        paper = os.path.join(self.home, "торг13.xlsx")
+        r = self.cli("transfer", "--from", "1", "--to", str(points[1][0]), "--date", "12.03.2024", "--lines", "%d=10" % code, "--number", "6",
+                     "--paper", paper)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        second = r.stdout.splitlines()[0]
+        cells = json.loads(subprocess.run(["/usr/bin/python3", READ_XLSX, paper], capture_output=True, text=True, check=True).stdout)
+        value = lambda ref: cells.get(ref, {}).get("value")
+        self.assertEqual([value("A1"), value("A2"), value("B3"), value("B4"), value("B5"), value("B6")],
+                         ["Унифицированная форма № ТОРГ-13", "Накладная на внутреннее перемещение, передачу товаров, тары", "6", "12.03.2024",
+                          points[0][1], points[1][1]])
+        self.assertEqual([value(c + "9") for c in "CEFG"], [code, 10, 30, 300])
+        self.assertEqual([value("B10"), value("G10"), value("A12"), value("A13")], ["Итого", 300, "Отпустил", "Получил"])
+        self.assertEqual(self.cli("transfer", "--undo", second).returncode, 0)
         r = self.cli("transfer", "--undo", key)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(balances(1)[code], (150, 3500))

@@ -43,11 +43,11 @@ const QList<Command>& Commands()
          "kpГГГГ.xlsx для сайта школы",
          {"name", "point", "import", "group", "season", "length", "suffix", "from", "to", "first", "holidays", "serve", "date", "day", "report", "tm", "kp", "year"},
          {"lay", "check", "make"}, 0, Cycle},
-        {"transfer", "--from ТОЧКА --to ТОЧКА --date ДАТА --lines КОД=КОЛИЧЕСТВО;… [--number НОМЕР] | --undo КЛЮЧ",
+        {"transfer", "--from ТОЧКА --to ТОЧКА --date ДАТА --lines КОД=КОЛИЧЕСТВО;… [--number НОМЕР] [--paper ФАЙЛ] | --undo КЛЮЧ",
          "перемещение продуктов со склада одной точки на склад другой одним документом:\n"
          "на получателя — по оценке склада отправителя (ФИФО или средняя); --undo\n"
-         "отменяет перемещение целиком на обоих складах",
-         {"from", "to", "date", "lines", "number", "undo"}, {}, 0, Transfer},
+         "отменяет перемещение целиком на обоих складах; --paper — накладная ТОРГ-13",
+         {"from", "to", "date", "lines", "number", "paper", "undo"}, {}, 0, Transfer},
         {"month", "--point ТОЧКА [--close МЕСЯЦ | --reopen МЕСЯЦ]",
          "закрытые месяцы склада точки: --close закрывает месяц (ММ.ГГГГ) после сдачи\n"
          "ведомости 0504038 — проводки с датой в нём не выполняются; --reopen открывает\n"

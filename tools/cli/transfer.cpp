@@ -4,6 +4,7 @@
 
 #include "core/app/helpers.h"
 #include "core/store/ledger.h"
+#include "core/store/stocktaking.h"
 
 namespace cli {
 
@@ -39,6 +40,16 @@ int Transfer(const Args& a)
     }
     out(r.key);
     for (const QString& s : r.said) out(s);
+    if (!a.has(QStringLiteral("paper"))) return Done;
+    // The unified form ТОРГ-13 of what was moved.
+    if (!startOffice()) return NoDocument;
+    QString why;
+    const QString file = a.value(QStringLiteral("paper"));
+    if (!stocktaking::Save_Transfer(file, store::Store_Of(from.id), from.name, store::Store_Of(to.id), to.name, r.key, &why)) {
+        err(QStringLiteral("Накладная не сохранена (перемещение проведено): ") + why);
+        return NoDocument;
+    }
+    out(file);
     return Done;
 }
 

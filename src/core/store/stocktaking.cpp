@@ -4,6 +4,9 @@
 #include "core/costing/nutrition.h"
 #include "core/documents/card_sums.h"
 #include "core/documents/sheet.h"
+#include "core/data/connection_layer.h"
+#include "core/data/schema.h"
+#include "core/model/products.h"
 #include "core/store/ledger.h"
 #include "core/store/requisition_document.h"
 
@@ -229,6 +232,68 @@ bool Save_Statement(const QString& file, const Sheet& st, const Result& res, For
     s.number(row, 8, res.shortage(), QStringLiteral("0.00"));
     signatures(s, row + 2, st);
     return s.save(file, form == Form::Budget ? QStringLiteral("Ведомость расхождений 0504092") : QStringLiteral("Сличительная ведомость ИНВ-19"));
+}
+
+bool Save_Transfer(const QString& file, qint32 from, const QString& fromName, qint32 to, const QString& toName, const QString& key, QString* why)
+{
+    const QHash<qint32, store::Issued> sent = store::Issue_Values(from, key);
+    if (sent.isEmpty()) return *why = QStringLiteral("перемещение не проведено"), false;
+    QString number;
+    QList<qint32> kods = sent.keys();
+    // In the names' order, as the store lists them.
+    QDate day;
+    db::Select_DB(db::Base::Costing);
+    db::Each_Row(QStringLiteral("SELECT DISTINCT \"Date\", \"Number\" FROM \"") + QString::fromUtf8(schema::StoreTable) + QStringLiteral("\" WHERE \"Store\" = ? AND \"Doc\" = ?"),
+             {from, key}, [&](const db::engine::Cells& c) {
+                 day = QDate::fromString(c.text(0), Qt::ISODate);
+                 number = c.text(1);
+             });
+    const QHash<qint32, QString> names = Shown_Names(kods);
+    QHash<qint32, QString> units;
+    for (const store::Balance& b : store::Balances(from, day))
+        if (sent.contains(b.kod)) units.insert(b.kod, b.unit);
+    std::sort(kods.begin(), kods.end(), [&](qint32 a, qint32 b) { return names.value(a).localeAwareCompare(names.value(b)) < 0; });
+    docs::Sheet s(QStringLiteral("check.xlt"), why);
+    if (!s.open()) return false;
+    s.name(QStringLiteral("ТОРГ-13"));
+    s.put(1, 1, QStringLiteral("Унифицированная форма № ТОРГ-13"));
+    s.put(2, 1, QStringLiteral("Накладная на внутреннее перемещение, передачу товаров, тары"));
+    s.bold(2, 1);
+    s.put(3, 1, QStringLiteral("Номер документа"));
+    s.put(3, 2, number);
+    s.put(4, 1, QStringLiteral("Дата составления"));
+    s.put(4, 2, day.toString(QStringLiteral("dd.MM.yyyy")));
+    s.put(5, 1, QStringLiteral("Отправитель"));
+    s.put(5, 2, fromName);
+    s.put(6, 1, QStringLiteral("Получатель"));
+    s.put(6, 2, toName);
+    const char* const captions[] = {"№ по порядку", "Наименование", "Код", "Единица измерения", "Количество", "Цена, руб.", "Сумма, руб."};
+    for (int c = 0; c < 7; ++c) {
+        s.put(8, c + 1, QString::fromUtf8(captions[c]));
+        s.bold(8, c + 1);
+    }
+    int row = 9;
+    double total = 0;
+    for (qint32 k : kods) {
+        const store::Issued i = sent.value(k);
+        s.number(row, 1, row - 8, QStringLiteral("0"));
+        s.put(row, 2, names.value(k, QString::number(k)));
+        s.number(row, 3, k, QStringLiteral("0"));
+        s.put(row, 4, units.value(k, QStringLiteral("кг")));
+        s.number(row, 5, i.qty, QStringLiteral("0.000"));
+        s.number(row, 6, i.qty > 0 ? docs::Kopecks(i.value / i.qty) : 0, QStringLiteral("0.00"));
+        s.number(row, 7, i.value, QStringLiteral("0.00"));
+        total += i.value;
+        ++row;
+    }
+    s.put(row, 2, QStringLiteral("Итого"));
+    s.bold(row, 2);
+    s.number(row, 7, docs::Kopecks(total), QStringLiteral("0.00"));
+    s.put(row + 2, 1, QStringLiteral("Отпустил"));
+    s.put(row + 2, 4, store::Person_Of(from));
+    s.put(row + 3, 1, QStringLiteral("Получил"));
+    s.put(row + 3, 4, store::Person_Of(to));
+    return s.save(file, QStringLiteral("Накладная ТОРГ-13"));
 }
 
 } // namespace stocktaking

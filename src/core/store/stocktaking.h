@@ -71,4 +71,10 @@ Result Post(const Sheet& s);
 // The comparison statement (ИНВ-19 or 0504092) of a count posted.
 bool Save_Statement(const QString& file, const Sheet& s, const Result& r, Form form, QString* why);
 
+// The paper of a transfer between stores: the unified form ТОРГ-13 («Накладная на внутреннее
+// перемещение, передачу товаров, тары»): the sender and the receiver, a row a product with its
+// code, unit, quantity, price and sum at the sender's valuation, the total, who sent and who
+// received. key: the transfer's.
+bool Save_Transfer(const QString& file, qint32 from, const QString& fromName, qint32 to, const QString& toName, const QString& key, QString* why);
+
 } // namespace stocktaking
