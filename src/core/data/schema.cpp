@@ -313,7 +313,12 @@ const Columns& storeLedger()
     // Dates as yyyy-mm-dd, which sort as dates on either engine.
     static const Columns c{{"ID", Type::Counter},      {"Date", Type::Text, 10},   {"Store", Type::Long},     {"Doc", Type::Text, 100},
                            {"Kind", Type::Text, 20},   {"Number", Type::Text, 40}, {"KodProd", Type::Long},   {"Qty", Type::Double},
-                           {"Value", Type::Double},    {"Note", Type::Text, 255},  {"Who", Type::Text, 100},  {"At", Type::Text, 25}};
+                           {"Value", Type::Double},    {"Note", Type::Text, 255},  {"Who", Type::Text, 100},  {"At", Type::Text, 25},
+                           // A receipt's batch: its mark, the day it is good until (yyyy-mm-dd), its
+                           // veterinary certificate's number; empty for goods received without.
+                           {"Партия", Type::Text, 100, true, false, true},
+                           {"Годен_До", Type::Text, 10, true, false, true},
+                           {"ВСД", Type::Text, 100, true, false, true}};
     return c;
 }
 

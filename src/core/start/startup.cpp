@@ -634,6 +634,7 @@ void Open_Bases()
     addMissingTable(schema::Base::Costing, schema::OrderTermsTable, QStringLiteral("условий заказа"));
     addMissingTable(schema::Base::Costing, schema::OrdersTable, QStringLiteral("заказов поставщикам"));
     addMissingColumns(schema::Base::Costing, p.Table_Client); // the suppliers' tax numbers
+    addMissingColumns(schema::Base::Costing, QString::fromUtf8(schema::StoreTable)); // the receipts' batches
     // A school's norms and cycle menus, since this version.
     addMissingTable(schema::Base::Costing, schema::NormsTable, QStringLiteral("норм питания"));
     addMissingTable(schema::Base::Costing, schema::CyclesTable, QStringLiteral("цикличных меню"));

@@ -51,37 +51,72 @@ struct Move {
     QString note;
     QString key; // the posted document's
     QString kind;
+    QDate expires; // a receipt's batch: good until (invalid: no such date)
+    QString batch;
+    QString ledgerKind; // the row's own kind where kind says less (the month's statement's moves)
 };
 
 // The valuation of one product's moves, in the order of date then entry: after each move,
 // the quantity and value in the store; and the value each move took or brought.
 class Valuer {
 public:
-    explicit Valuer(Method m) : m_method(m) {}
+    explicit Valuer(Method m, bool fefo = false) : m_method(m), m_fefo(fefo) {}
     double apply(const Move& mv)
     {
         double moved = 0;
+        m_expiredTaken = 0;
+        m_expiredBatch.clear();
+        m_expiredDate = {};
         if (mv.qty > 0) {
             moved = mv.value ? *mv.value : mv.qty * unitCost();
-            if (m_method == Method::Fifo) m_layers.push_back({mv.qty, mv.qty > 0 ? moved / mv.qty : 0});
+            // Layers are kept whatever the method: they say which batch is left.
+            m_layers.push_back({mv.qty, mv.qty > 0 ? moved / mv.qty : 0, mv.expires, mv.batch, m_seq++});
+            m_dated = m_dated || mv.expires.isValid();
             m_qty += mv.qty;
             m_value += moved;
         } else if (mv.qty < 0) {
             double need = -mv.qty;
-            if (m_method == Method::Fifo) {
-                while (need > Tiny && !m_layers.empty()) {
-                    Layer& l = m_layers.front();
-                    const double take = std::min(need, l.qty);
-                    moved -= take * l.cost;
-                    m_last = l.cost;
-                    l.qty -= take;
-                    need -= take;
-                    if (l.qty <= Tiny) m_layers.pop_front();
+            double fifo = 0;
+            // A batch past its date goes only by a write-off or a count; an issue takes the others,
+            // the one expiring first under FEFO, else in the order received.
+            const QString& kind = mv.ledgerKind.isEmpty() ? mv.kind : mv.ledgerKind;
+            const bool writeOff = kind == QStringLiteral("Списание"), count = kind == QStringLiteral("Инвентаризация");
+            const bool anyDate = writeOff || count;
+            const auto expired = [&](const Layer& l) { return l.expires.isValid() && l.expires < mv.date; };
+            while (need > Tiny && !m_layers.empty()) {
+                qsizetype pick = -1;
+                for (qsizetype i = 0; i < m_layers.size(); ++i) {
+                    const Layer& l = m_layers[i];
+                    if (!anyDate && expired(l)) continue;
+                    if (pick < 0) {
+                        pick = i;
+                        // In the order received: the first that may go.
+                        if (count || (!writeOff && !m_fefo)) break;
+                        continue;
+                    }
+                    const Layer& p = m_layers[pick];
+                    // A write-off takes what is past its date first; FEFO the one expiring first.
+                    const bool better = writeOff ? expired(l) && !expired(p)
+                                                 : l.expires.isValid() && (!p.expires.isValid() || l.expires < p.expires);
+                    if (better) pick = i;
                 }
-                moved -= need * m_last; // beyond the layers: never, posting refuses it
-            } else {
-                moved = mv.qty * unitCost();
+                if (pick < 0) {
+                    // Only batches past their date are left: taken so that the quantities stay
+                    // true, and said (a posting refuses it).
+                    for (qsizetype i = 0; i < m_layers.size() && pick < 0; ++i) pick = i;
+                    m_expiredTaken += std::min(need, m_layers[pick].qty);
+                    if (m_expiredBatch.isEmpty()) m_expiredBatch = m_layers[pick].batch, m_expiredDate = m_layers[pick].expires;
+                }
+                Layer& l = m_layers[pick];
+                const double take = std::min(need, l.qty);
+                fifo -= take * l.cost;
+                if (m_method == Method::Fifo) m_last = l.cost;
+                l.qty -= take;
+                need -= take;
+                if (l.qty <= Tiny) m_layers.remove(pick);
             }
+            fifo -= need * m_last; // beyond the layers: never, posting refuses it
+            moved = m_method == Method::Fifo ? fifo : mv.qty * unitCost();
             m_qty += mv.qty;
             m_value += moved;
             if (std::abs(m_qty) <= Tiny) {
@@ -93,6 +128,19 @@ public:
     }
     double qty() const { return m_qty; }
     double value() const { return m_value; }
+    // Whether a batch with a date is held: only then do a move's date and kind matter.
+    bool dated() const { return m_dated; }
+    // What the last move took of batches past their date, and the first such batch.
+    double expiredTaken() const { return m_expiredTaken; }
+    QString expiredBatch() const { return m_expiredBatch; }
+    QDate expiredDate() const { return m_expiredDate; }
+    struct Layer {
+        double qty, cost;
+        QDate expires;
+        QString batch;
+        qint64 seq;
+    };
+    const QList<Layer>& layers() const { return m_layers; }
 
 private:
     double unitCost() const
@@ -100,13 +148,34 @@ private:
         if (m_method == Method::Fifo) return m_layers.empty() ? m_last : m_layers.front().cost;
         return m_qty > Tiny ? m_value / m_qty : m_last;
     }
-    struct Layer {
-        double qty, cost;
-    };
     Method m_method;
-    std::deque<Layer> m_layers;
+    bool m_fefo = false;
+    bool m_dated = false; // a batch with a date was received
+    QList<Layer> m_layers;
+    qint64 m_seq = 0;
     double m_qty = 0, m_value = 0, m_last = 0;
+    double m_expiredTaken = 0;
+    QString m_expiredBatch;
+    QDate m_expiredDate;
 };
+
+// A move's batch and its date, and then its day and kind, read from the cells at (Date, Kind,
+// Годен_До, Партия) only where batches are dated: years of a ledger without them read no more.
+void datedMove(const engine::Cells& c, int at, const Valuer& v, Move& mv)
+{
+    const QString good = c.isNull(at + 2) ? QString() : c.text(at + 2);
+    if (!good.isEmpty()) {
+        mv.expires = QDate::fromString(good, Qt::ISODate);
+        mv.batch = c.text(at + 3);
+    }
+    if (!good.isEmpty() || v.dated()) {
+        mv.date = QDate::fromString(c.text(at), Qt::ISODate);
+        mv.ledgerKind = c.text(at + 1);
+    }
+}
+
+// Whether issues take the batch that expires first ("Calc"/"StoreFEFO"), else the order received.
+bool Fefo() { return settings::Reg_Get(settings::Calc, QStringLiteral("StoreFEFO"), QStringLiteral("False")) == QLatin1String("True"); }
 
 // A product's balance at the end of the last month it moved in before month (all when empty).
 double closeBefore(qint32 store, qint32 kod, const QString& month)
@@ -235,10 +304,10 @@ QHash<qint32, QList<Move>> movesFrom(qint32 store, const QList<qint32>& kods, co
     QHash<qint32, QList<Move>> out;
     inChunks(kods, [&](const QVariantList& codes, const QString& in) {
         Select_DB(db::Base::Costing);
-        Each_Row(QStringLiteral("SELECT \"Date\", \"ID\", \"Qty\", \"Value\", \"Kind\", \"Number\", \"Note\", \"Doc\", \"KodProd\" FROM ") + ledger() +
+        Each_Row(QStringLiteral("SELECT \"Date\", \"ID\", \"Qty\", \"Value\", \"Kind\", \"Number\", \"Note\", \"Doc\", \"Годен_До\", \"Партия\", \"KodProd\" FROM ") + ledger() +
                      QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\"") + in + QStringLiteral(" AND \"Date\" >= ? ORDER BY \"KodProd\", \"Date\", \"ID\""),
                  QVariantList{store} + codes + QVariantList{iso(first)},
-                 [&](const engine::Cells& c) { out[qint32(c.integer(8))].append(moveOf(c, store)); });
+                 [&](const engine::Cells& c) { out[qint32(c.integer(10))].append(moveOf(c, store)); });
     });
     return out;
 }
@@ -317,6 +386,8 @@ Move moveOf(const engine::Cells& c, qint32 store)
     m.document = Document{{}, m.kind, c.text(5), m.date, store, {}}.name();
     m.note = c.text(6);
     m.key = c.text(7);
+    m.expires = QDate::fromString(c.text(8), Qt::ISODate);
+    m.batch = c.text(9);
     return m;
 }
 
@@ -326,7 +397,7 @@ QList<Move> movesOf(qint32 store, qint32 kod, const QDate& last = {}, const QDat
 {
     QList<Move> out;
     Select_DB(db::Base::Costing);
-    QString sql = QStringLiteral("SELECT \"Date\", \"ID\", \"Qty\", \"Value\", \"Kind\", \"Number\", \"Note\", \"Doc\" FROM ") + ledger() +
+    QString sql = QStringLiteral("SELECT \"Date\", \"ID\", \"Qty\", \"Value\", \"Kind\", \"Number\", \"Note\", \"Doc\", \"Годен_До\", \"Партия\" FROM ") + ledger() +
                   QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\" = ?");
     QVariantList binds{store, kod};
     if (last.isValid()) {
@@ -353,12 +424,13 @@ QHash<qint32, QList<MonthMove>> movesOfIssued(qint32 store, const QDate& first, 
     static const QString issue = QStringLiteral("Расход"), back = QStringLiteral("Возврат");
     QHash<qint32, QList<MonthMove>> out;
     qint32 kod = 0;
+    bool dated = false;
     QList<MonthMove>* list = nullptr;
     Select_DB(db::Base::Costing);
     // A year of a store's moves is many rows: what the statement needs is worked out by the
     // engine, no text is read.
     Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\", CASE WHEN \"Date\" >= ? THEN CAST(substr(\"Date\", 9, 2) AS INTEGER) ELSE 0 END, "
-                            "CASE \"Kind\" WHEN 'Расход' THEN 1 WHEN 'Возврат' THEN 2 ELSE 0 END FROM ") +
+                            "CASE \"Kind\" WHEN 'Расход' THEN 1 WHEN 'Возврат' THEN 2 ELSE 0 END, \"Годен_До\", \"Date\", \"Kind\", \"Партия\" FROM ") +
                  ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"Date\" <= ? AND \"KodProd\" IN (SELECT \"KodProd\" FROM ") + ledger() +
                  QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ?) ORDER BY \"KodProd\", \"Date\", \"ID\""),
              {iso(first), store, iso(last), store, iso(first), iso(last)}, [&](const engine::Cells& c) {
@@ -369,6 +441,18 @@ QHash<qint32, QList<MonthMove>> movesOfIssued(qint32 store, const QDate& first, 
                  const qint64 kind = c.integer(4);
                  if (kind == 1) m.move.kind = issue;
                  else if (kind == 2) m.move.kind = back;
+                 const qint32 k0 = qint32(c.integer(0));
+                 if (k0 != kod) dated = false;
+                 // A batch's date, and then the move's day and kind, only once the product's batches are dated.
+                 if (const QString good = c.isNull(5) ? QString() : c.text(5); !good.isEmpty()) {
+                     m.move.expires = QDate::fromString(good, Qt::ISODate);
+                     m.move.batch = c.text(8);
+                     dated = true;
+                 }
+                 if (dated) {
+                     m.move.date = QDate::fromString(c.text(6), Qt::ISODate);
+                     m.move.ledgerKind = c.text(7);
+                 }
                  const qint32 k = qint32(c.integer(0));
                  if (k != kod || !list) {
                      kod = k;
@@ -433,7 +517,8 @@ bool writeRows(QSqlDatabase& db, const Document& d, EngineError* e)
 {
     const QString at = QDateTime::currentDateTime().toString(Qt::ISODate), who = Who();
     return engine::insertRows(
-        db, QString::fromUtf8(schema::StoreTable), {"Date", "Store", "Doc", "Kind", "Number", "KodProd", "Qty", "Value", "Note", "Who", "At"},
+        db, QString::fromUtf8(schema::StoreTable),
+        {"Date", "Store", "Doc", "Kind", "Number", "KodProd", "Qty", "Value", "Note", "Who", "At", "Партия", "Годен_До", "ВСД"},
         int(d.lines.size()),
         [&](int i, engine::Binder& b) {
             const Line& l = d.lines[i];
@@ -449,6 +534,9 @@ bool writeRows(QSqlDatabase& db, const Document& d, EngineError* e)
             b.text(8, l.note);
             b.text(9, who);
             b.text(10, at);
+            b.text(11, l.batch.trimmed());
+            b.text(12, l.expires.isValid() ? iso(l.expires) : QString());
+            b.text(13, l.vsd.trimmed());
         },
         e);
 }
@@ -1100,18 +1188,20 @@ QList<Balance> Balances(qint32 store, const QDate& at, std::optional<Method> met
     Select_DB(db::Base::Costing);
     // In the order of time, each row to its product's valuation: the rows up to the date are
     // all that is read (the index on store and date), however long the ledger goes on after it.
-    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\" FROM ") + ledger() +
+    const bool fefo = Fefo();
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\", \"Date\", \"Kind\", \"Годен_До\", \"Партия\" FROM ") + ledger() +
                  QStringLiteral(" WHERE \"Store\" = ? AND \"Date\" <= ? ORDER BY \"Date\", \"ID\""),
              {store, iso(at)}, [&](const engine::Cells& c) {
                  const qint32 k = qint32(c.integer(0));
                  auto v = valuers.find(k);
                  if (v == valuers.end()) {
-                     v = valuers.insert(k, Valuer(m));
+                     v = valuers.insert(k, Valuer(m, fefo));
                      kods.append(k);
                  }
                  Move mv;
                  mv.qty = c.real(1);
                  if (!c.isNull(2)) mv.value = c.real(2);
+                 datedMove(c, 3, *v, mv);
                  v->apply(mv);
              });
     const QHash<qint32, QString> names = namesOf(kods);
@@ -1133,7 +1223,7 @@ QList<Balance> Balances(qint32 store, const QDate& at, std::optional<Method> met
 
 QList<Entry> Movement(qint32 store, qint32 kod, const QDate& from, const QDate& to, std::optional<Method> method)
 {
-    Valuer v(method.value_or(Valuation()));
+    Valuer v(method.value_or(Valuation()), Fefo());
     QList<Entry> out;
     bool opened = false;
     for (const Move& m : movesOf(store, kod, to)) {
@@ -1172,8 +1262,9 @@ QHash<qint32, Issued> Issue_Values(qint32 store, const QString& key, std::option
                  const QDate d = QDate::fromString(c.text(1), Qt::ISODate);
                  if (!last.isValid() || d > last) last = d;
              });
+    const bool fefo = Fefo();
     for (qint32 k : kods) {
-        Valuer v(method.value_or(Valuation()));
+        Valuer v(method.value_or(Valuation()), fefo);
         Issued i;
         for (const Move& m : movesOf(store, k, last)) {
             const double moved = v.apply(m);
@@ -1253,9 +1344,10 @@ MonthIssues Month_Issues(qint32 store, int year, int month, std::optional<Method
     QHash<int, int> placeOfDay; // a day of the month → its place in days
     for (auto d = dayAt.cbegin(); d != dayAt.cend(); ++d) placeOfDay.insert(d.key().day(), d.value());
     // Issues and returns count, receipts and counts do not.
+    const bool fefo = Fefo();
     for (qint32 k : kods) {
         MonthIssues::Product p{k, names.value(k, QString::number(k)), unitName(k, units), {}, 0, 0};
-        Valuer v(method.value_or(Valuation()));
+        Valuer v(method.value_or(Valuation()), fefo);
         for (const MonthMove& mm : moves.value(k)) {
             const Move& m = mm.move;
             const double moved = v.apply(m);
@@ -1291,19 +1383,24 @@ QHash<QDate, QHash<qint32, Issued>> Point_Issues(qint32 point, const QDate& from
     qint32 kod = 0;
     std::optional<Valuer> v;
     // Each product the point's requisitions took, its whole history walked for the values.
-    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\", \"Date\", \"Kind\", \"Doc\" FROM ") + ledger() +
+    const bool fefo = Fefo();
+    Each_Row(QStringLiteral("SELECT \"KodProd\", \"Qty\", \"Value\", \"Date\", \"Kind\", \"Doc\", \"Годен_До\", \"Партия\" FROM ") + ledger() +
                  QStringLiteral(" WHERE \"Store\" = ? AND \"Date\" <= ? AND \"KodProd\" IN (SELECT \"KodProd\" FROM ") + ledger() +
                  QStringLiteral(" WHERE \"Store\" = ? AND \"Kind\" = 'Расход' AND \"Date\" >= ? AND \"Date\" <= ?) ORDER BY \"KodProd\", \"Date\", \"ID\""),
              {store, iso(to), store, iso(from), iso(to)}, [&](const engine::Cells& c) {
                  const qint32 k = qint32(c.integer(0));
                  if (k != kod || !v) {
                      kod = k;
-                     v.emplace(method.value_or(Valuation()));
+                     v.emplace(method.value_or(Valuation()), fefo);
                  }
                  Move m;
                  m.qty = c.real(1);
                  if (!c.isNull(2)) m.value = c.real(2);
                  const QString kind = c.text(4);
+                 m.kind = kind;
+                 m.date = QDate::fromString(c.text(3), Qt::ISODate);
+                 m.expires = QDate::fromString(c.text(6), Qt::ISODate);
+                 m.batch = c.text(7);
                  const double moved = v->apply(m);
                  const QString day = c.text(3);
                  if (day < iso(from)) return;

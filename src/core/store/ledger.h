@@ -53,6 +53,10 @@ struct Line {
     double qty = 0;               // in the product's unit: more in the store, or less
     std::optional<double> value;  // a receipt's value, rub
     QString note;
+    // A receipt's batch: its mark, the day it is good until, its veterinary certificate (ВСД).
+    QString batch;
+    QDate expires;
+    QString vsd;
 };
 
 struct Document {
