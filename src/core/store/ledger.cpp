@@ -96,14 +96,18 @@ public:
                     }
                     const Layer& p = m_layers[pick];
                     // A write-off takes what is past its date first; FEFO the one expiring first.
-                    const bool better = writeOff ? expired(l) && !expired(p)
-                                                 : l.expires.isValid() && (!p.expires.isValid() || l.expires < p.expires);
+                    // (of those past their date, the longest past first).
+                    const bool sooner = l.expires.isValid() && (!p.expires.isValid() || l.expires < p.expires);
+                    const bool better = writeOff ? expired(l) && (!expired(p) || sooner) : sooner;
                     if (better) pick = i;
                 }
                 if (pick < 0) {
                     // Only batches past their date are left: taken so that the quantities stay
                     // true, and said (a posting refuses it).
-                    for (qsizetype i = 0; i < m_layers.size() && pick < 0; ++i) pick = i;
+                    pick = 0;
+                    if (m_fefo)
+                        for (qsizetype i = 1; i < m_layers.size(); ++i)
+                            if (m_layers[i].expires.isValid() && (!m_layers[pick].expires.isValid() || m_layers[i].expires < m_layers[pick].expires)) pick = i;
                     m_expiredTaken += std::min(need, m_layers[pick].qty);
                     if (m_expiredBatch.isEmpty()) m_expiredBatch = m_layers[pick].batch, m_expiredDate = m_layers[pick].expires;
                 }
@@ -710,6 +714,45 @@ QStringList Line_Problems(const Document& d, const QHash<qint32, QString>& names
 namespace {
 Result postIn(const Document& d, bool replacing, QList<qint32>* sayAfter);
 
+// The first issue, with the document's lines in their place, that would take a batch past its
+// date ("" when none): only the products with dated batches in the store, or in the document.
+QString expiredIssue(const Document& d, const QList<qint32>& kods, const QHash<qint32, QString>& names)
+{
+    QSet<qint32> dated;
+    for (const Line& l : d.lines)
+        if (l.expires.isValid()) dated.insert(l.kod);
+    inChunks(kods, [&](const QVariantList& codes, const QString& in) {
+        Select_DB(db::Base::Costing);
+        Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\" FROM ") + ledger() + QStringLiteral(" WHERE \"Store\" = ? AND \"KodProd\"") + in +
+                     QStringLiteral(" AND \"Годен_До\" <> ''"),
+                 QVariantList{d.store} + codes, [&](const engine::Cells& c) { dated.insert(qint32(c.integer(0))); });
+    });
+    if (dated.isEmpty()) return {};
+    const bool fefo = Fefo();
+    const QString named = d.name();
+    for (qint32 k : kods) {
+        if (!dated.contains(k)) continue;
+        QList<Move> moves = movesOf(d.store, k);
+        for (const Line& l : d.lines)
+            if (l.kod == k) {
+                Move m{d.date, std::numeric_limits<qint64>::max(), l.qty, l.value, named, l.note, d.key, d.kind, l.expires, l.batch.trimmed(), {}};
+                moves.append(m);
+            }
+        std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.date < b.date; });
+        Valuer v(Valuation(), fefo);
+        for (const Move& m : moves) {
+            v.apply(m);
+            if (m.qty < 0 && v.expiredTaken() > Tiny)
+                return QStringLiteral("«") + names.value(k, QString::number(k)) + QStringLiteral("»: на ") + m.date.toString(QStringLiteral("dd.MM.yyyy")) +
+                       QStringLiteral(" по документу «") + m.document + QStringLiteral("» пришлось бы выдать ") + shown(v.expiredTaken()) +
+                       QStringLiteral(" из партии") + (v.expiredBatch().isEmpty() ? QString() : QStringLiteral(" «") + v.expiredBatch() + QStringLiteral("»")) +
+                       QStringLiteral(", годной до ") + v.expiredDate().toString(QStringLiteral("dd.MM.yyyy")) +
+                       QStringLiteral(": просроченное не выдаётся, только списывается");
+        }
+    }
+    return {};
+}
+
 Result post(const Document& d, bool replacing)
 {
     Result r;
@@ -824,6 +867,9 @@ Result postIn(const Document& d, bool replacing, QList<qint32>* sayAfter)
                                                       shortSaid.join(QChar(13))),
                r;
     if (failed.any()) return r.why = failureText(failed.first()), r;
+    // A batch past its date is never issued: the products received in dated batches are walked
+    // whole, the document in its place, and an issue that would take such a batch refuses it.
+    if (const QString expired = expiredIssue(d, kods, allNames); !expired.isEmpty()) return r.why = expired, r;
     // A new posting's closes follow from what was read; one replacing another dated earlier
     // is made anew from the ledger.
     QHash<qint32, double> after;
@@ -1219,6 +1265,49 @@ QList<Balance> Balances(qint32 store, const QDate& at, std::optional<Method> met
     byName.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(out.begin(), out.end(), [&](const Balance& a, const Balance& b) { return byName.compare(a.name, b.name) < 0; });
     return out;
+}
+
+QList<BatchBalance> Batches(qint32 store, const QDate& at)
+{
+    QList<qint32> kods;
+    Select_DB(db::Base::Costing);
+    Each_Row(QStringLiteral("SELECT DISTINCT \"KodProd\" FROM ") + ledger() +
+                 QStringLiteral(" WHERE \"Store\" = ? AND \"Date\" <= ? AND (\"Годен_До\" <> '' OR \"Партия\" <> '')"),
+             {store, iso(at)}, [&](const engine::Cells& c) { kods.append(qint32(c.integer(0))); });
+    QList<BatchBalance> out;
+    if (kods.isEmpty()) return out;
+    const QHash<qint32, QString> names = namesOf(kods);
+    QHash<qint32, ProductUnit> units;
+    {
+        const Transaction read(db::Base::Costing, Transaction::Read);
+        units = Prod_Units(kods, settings::Several_Suppliers());
+    }
+    const Method m = Valuation();
+    const bool fefo = Fefo();
+    for (qint32 k : kods) {
+        Valuer v(m, fefo);
+        for (const Move& mv : movesOf(store, k, at)) v.apply(mv);
+        const double unitCost = v.qty() > Tiny ? v.value() / v.qty() : 0;
+        for (const Valuer::Layer& l : v.layers())
+            if (l.qty > Tiny)
+                out.append({k, names.value(k, QString::number(k)), unitName(k, units), l.batch, l.expires, std::round(l.qty * 1000) / 1000,
+                            docs::Kopecks(l.qty * (m == Method::Fifo ? l.cost : unitCost))});
+    }
+    QCollator byName(QLocale(QLocale::Russian, QLocale::Russia));
+    byName.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.begin(), out.end(), [&](const BatchBalance& a, const BatchBalance& b) {
+        const int c = byName.compare(a.name, b.name);
+        if (c != 0) return c < 0;
+        return a.expires.isValid() && (!b.expires.isValid() || a.expires < b.expires);
+    });
+    return out;
+}
+
+int Expiry_Warning_Days()
+{
+    bool ok = false;
+    const int days = settings::Reg_Get(settings::Calc, QStringLiteral("StoreExpiryDays"), QStringLiteral("3")).trimmed().toInt(&ok);
+    return ok && days >= 0 ? days : 3;
 }
 
 QList<Entry> Movement(qint32 store, qint32 kod, const QDate& from, const QDate& to, std::optional<Method> method)

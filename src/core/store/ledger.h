@@ -160,6 +160,18 @@ struct Balance {
 // Every product with a movement up to and on date, by name.
 QList<Balance> Balances(qint32 store, const QDate& at, std::optional<Method> method = std::nullopt);
 
+// What is left of each batch of the products received in batches, up to and on date: its mark,
+// the day it is good until, its quantity and value; by name, then by that day.
+struct BatchBalance {
+    qint32 kod = 0;
+    QString name, unit, batch;
+    QDate expires;
+    double qty = 0, value = 0;
+};
+QList<BatchBalance> Batches(qint32 store, const QDate& at);
+// Batches expiring within so many days of a date are warned of ("Calc"/"StoreExpiryDays", 3).
+int Expiry_Warning_Days();
+
 struct Entry {
     QDate date;
     QString document, note;

@@ -480,3 +480,52 @@ TEST_F(LedgerTest, AWriteOffActOfThreeReasonsIsPostedAndValuedLineByLine)
     EXPECT_FALSE(writeoff::Post(much).done);
     EXPECT_EQ(at(11, Method::Fifo), qMakePair(142.0, 3340.0));
 }
+
+// Batches of potatoes: «А» 100 kg at 10 received on 1 March, good until the 15th; «Б» 100 kg at
+// 12 received on the 5th, good until the 10th. Under FEFO the issue of 50 kg on the 6th takes
+// «Б» (it expires first): 600,00; in the order received it would take «А»: 500,00. On the 12th
+// «Б» is past its date: 80 kg go from «А», 800,00. On the 16th both are past: an issue is
+// refused naming the batch; the write-off of «Б» takes it.
+TEST_F(LedgerTest, BatchesExpiringFirstGoFirstUnderFefoAndOnePastItsDateIsNeverIssued)
+{
+    settings::Reg_Save(settings::Calc, "StoreValuation", "0");
+    settings::Reg_Save(settings::Calc, "StoreFEFO", "True");
+    Document a = doc("Приход", "1", 1, {{1, 100, 1000.0, {}}});
+    a.lines[0].batch = "А";
+    a.lines[0].expires = march(15);
+    a.lines[0].vsd = "ВСД-0001";
+    Document b = doc("Приход", "2", 5, {{1, 100, 1200.0, {}}});
+    b.lines[0].batch = "Б";
+    b.lines[0].expires = march(10);
+    post(a);
+    post(b);
+    post(doc("Расход", "3", 6, {{1, -50, std::nullopt, {}}}));
+    EXPECT_EQ(store::Issue_Values(1, "Расход 3").value(1).value, 600);
+    const auto batches = [](int day) {
+        QStringList out;
+        for (const store::BatchBalance& x : store::Batches(1, march(day)))
+            out.append(x.batch + " " + x.expires.toString("dd.MM") + " " + QString::number(x.qty) + " " + QString::number(x.value));
+        return out;
+    };
+    EXPECT_EQ(batches(6), (QStringList{"Б 10.03 50 600", "А 15.03 100 1000"}));
+    // In the order received the same issue takes «А».
+    settings::Reg_Save(settings::Calc, "StoreFEFO", "False");
+    EXPECT_EQ(store::Issue_Values(1, "Расход 3").value(1).value, 500);
+    settings::Reg_Save(settings::Calc, "StoreFEFO", "True");
+
+    post(doc("Расход", "4", 12, {{1, -80, std::nullopt, {}}}));
+    EXPECT_EQ(store::Issue_Values(1, "Расход 4").value(1).value, 800);
+    EXPECT_EQ(batches(12), (QStringList{"Б 10.03 50 600", "А 15.03 20 200"}));
+    const store::Result late = store::Post(doc("Расход", "5", 16, {{1, -10, std::nullopt, {}}}));
+    EXPECT_FALSE(late.done);
+    EXPECT_EQ(late.why, "«Картофель»: на 16.03.2024 по документу «Расход № 5 от 16.03.2024» пришлось бы выдать 10,000 из партии «Б», годной до "
+                        "10.03.2024: просроченное не выдаётся, только списывается");
+    // A backdated issue that would leave a later one only expired stock is refused too.
+    const store::Result before = store::Post(doc("Расход", "6", 11, {{1, -30, std::nullopt, {}}}));
+    EXPECT_FALSE(before.done);
+    EXPECT_TRUE(before.why.contains("«Расход № 4 от 12.03.2024»")) << before.why.toStdString();
+    post(doc("Списание", "7", 16, {{1, -50, std::nullopt, "истёк срок годности"}}));
+    EXPECT_EQ(store::Issue_Values(1, "Списание 7").value(1).value, 600);
+    EXPECT_EQ(batches(16), (QStringList{"А 15.03 20 200"}));
+    EXPECT_EQ(store::Expiry_Warning_Days(), 3);
+}
