@@ -669,6 +669,10 @@ class InvoiceTest(CliCase):
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertIn("уже принят на склад", r.stderr)
         self.assertEqual(stored(), 2)
+        # The store by batches; warned of the one expiring within three days of the 18th.
+        r = self.cli("balances", "--point", "1", "--date", "16.01.2024", "--batches")
+        self.assertEqual(r.returncode, 1, r.stderr)  # received without batches
+        self.assertIn("нет продуктов, принятых партиями", r.stderr)
         # A damaged copy: refused, the fault named.
         damaged = os.path.join(self.home, "damaged.xml")
         with open(invoice, "rb") as f:
@@ -830,6 +834,39 @@ class WriteOffTest(CliCase):
         self.assertEqual(r.returncode, 4, r.stderr)
         balances = {x["code"]: x["quantity"] for x in json.loads(self.cli("balances", "--date", "31.03.2024", "--point", "1", "--json").stdout)}
         self.assertEqual(balances[a], 92)
+
+
+class BatchTest(CliCase):
+    """The tests' invoice of 15.01.2024 received in batches: potatoes «П-1» good until 20.01 with
+    its veterinary certificate, carrots «М-7» until 17.01. Under FEFO an issue past the carrots'
+    date is refused naming the batch; the store warns of it before and after."""
+
+    def test_an_invoice_received_in_batches_is_listed_warned_of_and_guarded(self):
+        self.settings("[Calc]\nStoreFEFO=True\nStoreValuation=0\nOneStore=False\n")
+        invoice = os.path.join(HERE, "..", "fixtures", "upd", "ON_NSCHFDOPPR_5.01.xml")
+        supplier = self.query("SELECT ID FROM dt101 ORDER BY ID LIMIT 1")[0][0]
+        a, b = [row[0] for row in self.query('SELECT "Код" FROM dt010 ORDER BY "Код" LIMIT 2', "db011.sqlite")]
+        r = self.cli("invoice", invoice, "--point", "1", "--supplier", str(supplier), "--match", "1=%d;2=%d" % (a, b),
+                     "--batch", "1=П-1/20.01.2024/ВСД-123;2=М-7/17.01.2024")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.query('SELECT "Партия", "Годен_До", "ВСД" FROM "Склад" ORDER BY "Партия"'),
+                         [("М-7", "2024-01-17", None), ("П-1", "2024-01-20", "ВСД-123")])
+        r = self.cli("balances", "--point", "1", "--date", "16.01.2024", "--batches")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        listed = [l.split("\t") for l in r.stdout.splitlines()]
+        self.assertEqual(sorted((l[2], l[3], l[5], l[6]) for l in listed),
+                         [("М-7", "17.01.2024", "12,500", "400,00"), ("П-1", "20.01.2024", "100,000", "2200,00")])
+        self.assertIn("партия М-7 (12,500", r.stderr)
+        self.assertIn("годна до 17.01.2024", r.stderr)
+        r = self.cli("balances", "--point", "1", "--date", "18.01.2024")
+        self.assertIn("срок годности истёк 17.01.2024 — только списать", r.stderr)
+        # Carrots sent on the 18th: only the expired batch is left, refused.
+        r = self.cli("transfer", "--from", "1", "--to", "2", "--date", "18.01.2024", "--lines", "%d=1" % b)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("из партии «М-7», годной до 17.01.2024: просроченное не выдаётся, только списывается", r.stderr)
+        r = self.cli("writeoff", "--point", "1", "--date", "18.01.2024", "--lines", "%d=12,5:истёк срок годности" % b)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Итого 400,00", r.stdout.splitlines())
 
 
 class BrokenLedgerTest(CliCase):

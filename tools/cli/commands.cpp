@@ -30,8 +30,11 @@ const QList<Command>& Commands()
         {"requisition", "--date ДАТА --point ТОЧКА [--variant ВАРИАНТ] [--form 0504202|store] --pdf ФАЙЛ | --xlsx ФАЙЛ | --print ПРИНТЕР | --csv ФАЙЛ [--post]",
          "меню-требование по порциям сохранённого меню; --post списывает его со склада",
          {"date", "point", "variant", "pdf", "xlsx", "print", "csv", "form"}, {"post"}, 0, Document},
-        {"balances", "[--date ДАТА] --point ТОЧКА [--json]", "остатки склада на дату: продукт, код, единица, количество, стоимость",
-         {"date", "point"}, {"json"}, 0, Balances},
+        {"balances", "[--date ДАТА] --point ТОЧКА [--json | --batches]",
+         "остатки склада на дату: продукт, код, единица, количество, стоимость; --batches —\n"
+         "по партиям (партия, годен до); о партиях с истёкшим сроком или истекающим в\n"
+         "ближайшие дни (настройка Calc/StoreExpiryDays) предупреждает всегда",
+         {"date", "point"}, {"json", "batches"}, 0, Balances},
         {"cycle",
          "--name НАЗВАНИЕ --point ТОЧКА [--import ФАЙЛ --group ГРУППА [--season СЕЗОН] [--length ДНЕЙ] [--suffix СУФФИКС]] "
          "[--lay --from ДАТА --to ДАТА [--first ДЕНЬ] [--holidays ДАТЫ]] [--serve ДЕНЬ --date ДАТА] [--check [--report ФАЙЛ]] [--make [--day ДЕНЬ]] [--date ДАТА] [--tm ПАПКА] [--kp ПАПКА --year ГОД]",
@@ -81,12 +84,13 @@ const QList<Command>& Commands()
          "(или PDF) на каждый заказ, --send — заказ становится ожидаемым приходом;\n"
          "--terms задаёт упаковку и срок хранения продуктов поставщика",
          {"point", "from", "to", "out", "supplier", "terms"}, {"pdf", "send"}, 0, Order},
-        {"invoice", "ФАЙЛ [--point ТОЧКА] [--supplier КОД] [--match СТРОКА=КОД;…] [--dry-run]",
+        {"invoice", "ФАЙЛ [--point ТОЧКА] [--supplier КОД] [--match СТРОКА=КОД;…] [--batch СТРОКА=ПАРТИЯ/ГОДЕН_ДО[/ВСД];…] [--dry-run]",
          "УПД поставщика (XML ФНС, формат 5.01 или 5.03) в поставку и приход на склад:\n"
          "поставщик — по ИНН и КПП, продукт строки — по сопоставлению, сделанному раньше,\n"
          "или по наименованию; --match сопоставляет строку с продуктом и запоминает это,\n"
-         "--supplier записывает поставщику ИНН документа; повреждённый файл не принимается",
-         {"point", "supplier", "match"}, {"dry-run"}, 1, Invoice},
+         "--supplier записывает поставщику ИНН документа; --batch — партия строки, срок\n"
+         "годности и номер ВСД; повреждённый файл не принимается",
+         {"point", "supplier", "match", "batch"}, {"dry-run"}, 1, Invoice},
         {"import-compositions", "ФАЙЛ", "состав продуктов из таблицы (CSV, xlsx, ods)", {}, {}, 1, ImportCompositions},
         {"import-recipes", "ФАЙЛ", "рецептуры из таблицы (CSV, xlsx, ods); уже имеющиеся блюда заменяются только с --yes", {}, {}, 1,
          ImportRecipes},

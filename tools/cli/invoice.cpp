@@ -63,6 +63,21 @@ int Invoice(const Args& a)
         return NoDocument;
     }
     const QList<SupplyLine> lines = upd::Supply_Lines(*inv, m);
+    // The batches of lines: СТРОКА=ПАРТИЯ/ГОДЕН_ДО[/ВСД];…
+    QList<store::BatchMark> marks(lines.size());
+    for (const QString& item : a.value(QStringLiteral("batch")).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int eq = int(item.indexOf(QLatin1Char('=')));
+        bool ok = false;
+        const int number = item.left(eq).trimmed().toInt(&ok);
+        const QStringList parts = item.mid(eq + 1).split(QLatin1Char('/'));
+        const QDate good = QDate::fromString(parts.value(1).trimmed(), QStringLiteral("dd.MM.yyyy"));
+        int at = -1;
+        for (int i = 0; i < inv->lines.size(); ++i)
+            if (inv->lines[i].number == number) at = i;
+        if (eq < 0 || !ok || at < 0 || parts.value(0).trimmed().isEmpty() || !good.isValid())
+            throw Refused{QStringLiteral("--batch: «") + item.trimmed() + QStringLiteral("» не СТРОКА=ПАРТИЯ/ДД.ММ.ГГГГ[/ВСД] строки документа")};
+        marks[at] = {parts.value(0).trimmed(), good, parts.value(2).trimmed()};
+    }
     const QHash<qint32, QString> names = Shown_Names(m.products);
     out(note + QStringLiteral(": ") + m.supplierName);
     for (int i = 0; i < inv->lines.size(); ++i) {
@@ -85,7 +100,7 @@ int Invoice(const Args& a)
         err(QStringLiteral("Отличия от заказа на ") + inv->date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(':'));
         for (const QString& d : apart) err(d);
     }
-    const SupplyOutcome done = Record_Supply(inv->date, m.supplier, inv->number, lines, store::Supply_Receipt(store, inv->date, m.supplier, inv->number, lines));
+    const SupplyOutcome done = Record_Supply(inv->date, m.supplier, inv->number, lines, store::Supply_Receipt(store, inv->date, m.supplier, inv->number, lines, marks));
     if (!done.stored) {
         err(QStringLiteral("Поставка не записана: ") + done.error);
         return NoDocument;

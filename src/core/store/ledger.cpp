@@ -1048,7 +1048,8 @@ bool Received(qint32 store, qint32 supplier, const QDate& date, const QString& n
     return found;
 }
 
-AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines)
+AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines,
+                          const QList<BatchMark>& marks)
 {
     return [=](QSqlDatabase& db, QString* why) {
         QList<qint32> kods;
@@ -1059,10 +1060,13 @@ AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, cons
         const QString key = Unique_Key(QStringLiteral("Приход ") + iso(date) + QLatin1Char(' ') + QString::number(supplier));
         // From the note's unit to the product's: through the recipes' unit both are counted against.
         Document d{key, QStringLiteral("Приход"), number.trimmed(), date, store, {}};
-        for (const SupplyLine& l : lines) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const SupplyLine& l = lines[i];
             const auto own = units.constFind(l.product);
-            d.lines.append({l.product, l.quantity / EdI_Koef(l.unit) * (own != units.constEnd() ? own->factor : 1.0),
-                            docs::Kopecks(Marked_Up(l.quantity * l.price, l.markup.value_or(0))), QString()});
+            Line line{l.product, l.quantity / EdI_Koef(l.unit) * (own != units.constEnd() ? own->factor : 1.0),
+                      docs::Kopecks(Marked_Up(l.quantity * l.price, l.markup.value_or(0))), QString()};
+            if (i < marks.size()) line.batch = marks[i].batch, line.expires = marks[i].expires, line.vsd = marks[i].vsd;
+            d.lines.append(line);
         }
         // A supply dated in a closed month goes in with its note or not at all.
         if (const QString closed = closedSaid(store, date, QStringLiteral("приход по накладной «") + number.trimmed() + QStringLiteral("»")); !closed.isEmpty())

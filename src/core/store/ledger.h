@@ -138,7 +138,14 @@ Document Count(qint32 store, const QDate& date, const QString& number, const QLi
 qint32 Receiving_Store();
 // A delivery note's lines as the store's receipt, written in the supply's own transaction: each
 // line's quantity in the product's unit, its value the price with the supplier's markup.
-AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines);
+// marks: each line's batch, by the line's place (none: received without).
+struct BatchMark {
+    QString batch;
+    QDate expires;
+    QString vsd;
+};
+AlsoStored Supply_Receipt(qint32 store, const QDate& date, qint32 supplier, const QString& number, const QList<SupplyLine>& lines,
+                          const QList<BatchMark>& marks = {});
 
 // Whether a supplier's note (its number on date) has been received into store already.
 bool Received(qint32 store, qint32 supplier, const QDate& date, const QString& number);
