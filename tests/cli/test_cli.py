@@ -836,6 +836,31 @@ class WriteOffTest(CliCase):
         self.assertEqual(balances[a], 92)
 
 
+class SchoolReceiptTest(CliCase):
+    def test_a_schools_store_takes_a_product_kept_from_children_only_when_told(self):
+        table = os.path.join(self.home, "cycle.csv")
+        with open(table, "w", encoding="utf-8") as f:
+            f.write("День;Прием пищи;Раздел;База;Блюдо;Выход\n1;Обед;1 блюдо;Сборник рецептур блюд;Борщ;250\n")
+        self.assertEqual(self.cli("cycle", "--name", "Школьное", "--point", "1", "--import", table, "--group", "7-11 лет", "--length", "1").returncode, 0)
+        a, b = [row[0] for row in self.query('SELECT "Код" FROM dt010 ORDER BY "Код" LIMIT 2', "db011.sqlite")]
+        rules = os.path.join(self.home, "rules.csv")
+        with open(rules, "w", encoding="utf-8") as f:
+            f.write("Код;Запрет_Детям\n%d;СанПиН 2.3/2.4.3590-20, приложение 6\n" % b)
+        r = self.cli("import-compositions", rules)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        invoice = os.path.join(HERE, "..", "fixtures", "upd", "ON_NSCHFDOPPR_5.01.xml")
+        supplier = self.query("SELECT ID FROM dt101 ORDER BY ID LIMIT 1")[0][0]
+        args = ["invoice", invoice, "--point", "1", "--supplier", str(supplier), "--match", "1=%d;2=%d" % (a, b)]
+        r = self.cli(*args)
+        self.assertEqual(r.returncode, 4, r.stderr)
+        self.assertIn("Продукты, запрещённые в детском питании, на склад школы:", r.stderr)
+        self.assertIn(": СанПиН 2.3/2.4.3590-20, приложение 6", r.stderr)
+        self.assertEqual(self.query('SELECT count(*) FROM "Склад"')[0][0], 0)
+        r = self.cli("--yes", *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.query('SELECT count(*) FROM "Склад"')[0][0], 2)
+
+
 class BatchTest(CliCase):
     """The tests' invoice of 15.01.2024 received in batches: potatoes «П-1» good until 20.01 with
     its veterinary certificate, carrots «М-7» until 17.01. Under FEFO an issue past the carrots'

@@ -9,6 +9,7 @@
 #include "core/store/invoice_xml.h"
 #include "core/store/ledger.h"
 #include "core/store/orders.h"
+#include "core/school/cycle.h"
 
 namespace cli {
 
@@ -90,6 +91,15 @@ int Invoice(const Args& a)
     if (a.has(QStringLiteral("dry-run"))) return Done;
     const std::optional<lists::Point> point = pointOf(a, false);
     const qint32 store = point ? store::Store_Of(point->id) : store::Receiving_Store();
+    // A school's store takes what children must not eat only when told to (--yes).
+    if (const QStringList forbidden = cycle::Forbidden_For_School(store, m.products); !forbidden.isEmpty()) {
+        err(QStringLiteral("Продукты, запрещённые в детском питании, на склад школы:"));
+        for (const QString& f : forbidden) err(f);
+        if (!a.yes) {
+            err(QStringLiteral("Не принято: чтобы принять всё же, запустите с --yes"));
+            return NoDocument;
+        }
+    }
     if (store::Received(store, m.supplier, inv->date, inv->number)) {
         err(note + QStringLiteral(" уже принят на склад"));
         return NothingToDo;

@@ -9,6 +9,7 @@
 #include "core/menu/menu_store.h"
 #include "core/model/menu_structures.h"
 #include "core/store/eaters.h"
+#include "core/store/ledger.h"
 #include "core/data/connection_layer.h"
 #include "core/data/engine.h"
 #include "core/data/schema.h"
@@ -678,6 +679,31 @@ void Cycle_Sections(qint32 point, const QDate& date, QList<docs::SchoolMeal>& me
                 }
         }
     }
+}
+
+QStringList Forbidden_For_School(qint32 store, const QList<qint32>& kods)
+{
+    QStringList out;
+    if (kods.isEmpty()) return out;
+    // A school's: a point whose store this is has a cycle menu.
+    bool school = false;
+    for (const Cycle& c : Cycles())
+        school = school || store::Store_Of(c.point) == store;
+    if (!school) return out;
+    Select_DB(Base::Products);
+    bool has = false;
+    for (const engine::ColumnInfo& col : Layer::global().Table_Columns(paths().tbProd)) has = has || col.name == QString::fromUtf8(schema::ForbiddenForChildren);
+    if (!has) return out;
+    QStringList marks;
+    QVariantList binds;
+    for (qint32 k : kods) marks.append(QStringLiteral("?")), binds.append(k);
+    Each_Row(QStringLiteral("SELECT \"Имя2\", \"Имя\", ") + Qt_(schema::ForbiddenForChildren) + QStringLiteral(" FROM ") + Q(paths().tbProd) +
+                 QStringLiteral(" WHERE \"Код\" IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(") AND ") + Qt_(schema::ForbiddenForChildren) +
+                 QStringLiteral(" <> '' ORDER BY \"Код\""),
+             binds, [&](const engine::Cells& c) {
+                 out.append(QStringLiteral("«") + (c.text(0).trimmed().isEmpty() ? c.text(1) : c.text(0)) + QStringLiteral("»: ") + c.text(2));
+             });
+    return out;
 }
 
 QString Served_Group(qint32 point, const QDate& date)

@@ -174,6 +174,11 @@ void Cycle_Sections(qint32 point, const QDate& date, QList<docs::SchoolMeal>& me
 // The age group of the cycle served on date at point, else empty.
 QString Served_Group(qint32 point, const QDate& date);
 
+// A school's store (that of a point of sale with a cycle menu) takes a product kept out of
+// children's food only after a question naming the rule: the products of kods so kept, a line
+// each ("«Печень свиная»: СанПиН 2.3/2.4.3590-20, приложение 6"); none for another store.
+QStringList Forbidden_For_School(qint32 store, const QList<qint32>& kods);
+
 // Rounds and shows a figure as the documents do ("12,35").
 QString Shown(double v);
 

@@ -1,4 +1,5 @@
 #include "ui/supplies/supply_window.h"
+#include "core/school/cycle.h"
 #include "ui/shell/date_box.h"
 #include "core/store/ledger.h"
 #include "core/model/reference_lists.h"
@@ -231,6 +232,14 @@ bool SupplyWindow::Save_Supply()
         return false;
     // The note is the store's receipt too, in the same transaction.
     const qint32 into = cboStore->currentIndex() >= 0 ? cboStore->currentData().toInt() : store::Receiving_Store();
+    // A school's store takes what children must not eat only after a question naming the rule.
+    QList<qint32> kods;
+    for (const SupplyLine& l : lines) kods.append(l.product);
+    if (const QStringList forbidden = cycle::Forbidden_For_School(into, kods);
+        !forbidden.isEmpty() && prompts::message(QStringLiteral("Запрещены в детском питании:") + QChar(13) + forbidden.join(QChar(13)) + QChar(13) +
+                                                     QStringLiteral("Принять их на склад школы?"),
+                                                 Title, prompts::Icon::Warning, prompts::Yes | prompts::No) != prompts::Yes)
+        return false;
     const SupplyOutcome out =
         Record_Supply(dtpDate->date(), supplier, txtNom->text(), lines, store::Supply_Receipt(into, dtpDate->date(), supplier, txtNom->text(), lines));
     if (!out.stored) {
