@@ -463,6 +463,17 @@ Options Check_Options()
     return o;
 }
 
+QString Side_Text(Side s, const QString& unknown)
+{
+    switch (s) {
+    case Side::Under: return QStringLiteral("ниже");
+    case Side::Over: return QStringLiteral("выше");
+    case Side::Within: return QStringLiteral("в норме");
+    case Side::Unknown: break;
+    }
+    return unknown;
+}
+
 QString Shown(double v) { return QString::number(std::round(v * 100) / 100, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
 namespace {

@@ -179,6 +179,10 @@ QString Served_Group(qint32 point, const QDate& date);
 // each ("«Печень свиная»: СанПиН 2.3/2.4.3590-20, приложение 6"); none for another store.
 QStringList Forbidden_For_School(qint32 store, const QList<qint32>& kods);
 
+// A figure's side of its band as the documents write it ("ниже", "выше", "в норме"), unknown
+// as the caller says it.
+QString Side_Text(Side s, const QString& unknown);
+
 // Rounds and shows a figure as the documents do ("12,35").
 QString Shown(double v);
 

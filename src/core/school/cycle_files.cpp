@@ -138,16 +138,7 @@ bool Save_Typical_Menu(const QString& file, const cycle::Cycle& c, const cycle::
 }
 
 namespace {
-QString sideText(cycle::Side s)
-{
-    switch (s) {
-    case cycle::Side::Under: return QStringLiteral("ниже");
-    case cycle::Side::Over: return QStringLiteral("выше");
-    case cycle::Side::Within: return QStringLiteral("в норме");
-    case cycle::Side::Unknown: break;
-    }
-    return QStringLiteral("не известно");
-}
+QString sideText(cycle::Side s) { return cycle::Side_Text(s, QStringLiteral("не известно")); }
 QString bandOf(const norms::Band& b)
 {
     if (!b.known()) return QStringLiteral("не задана");

@@ -129,6 +129,24 @@ DayShare shareDay(const QDate& date, qint32 point, const QHash<qint32, store::Is
     return s;
 }
 
+// Each day of the issues in order with its share among the groups; a day with no groups is
+// named in notes and left out.
+template <class F>
+void eachDay(qint32 point, const QHash<QDate, QHash<qint32, store::Issued>>& issues, QStringList& notes, F f)
+{
+    QList<QDate> dates = issues.keys();
+    std::sort(dates.begin(), dates.end());
+    for (const QDate& d : dates) {
+        const QHash<qint32, store::Issued>& day = issues.value(d);
+        const DayShare s = shareDay(d, point, day);
+        if (s.groups.isEmpty()) {
+            notes.append(dayText(d) + QStringLiteral(": не заданы едоки — выдача дня не отнесена ни к одной группе"));
+            continue;
+        }
+        f(d, day, s);
+    }
+}
+
 } // namespace
 
 FoodSets Food_Sets(qint32 point, const QDate& from, const QDate& to)
@@ -189,16 +207,8 @@ FoodSets Food_Sets(qint32 point, const QDate& from, const QDate& to)
     QList<double> shareDays(columns.size(), 0.0);
     QList<QList<double>> qty(columns.size(), QList<double>(rows.size(), 0.0));
     QStringList noGroup, noUnit, noAge;
-    QList<QDate> dates = issues.keys();
-    std::sort(dates.begin(), dates.end());
     const QStringList meals = cycle::Meals();
-    for (const QDate& d : dates) {
-        const QHash<qint32, store::Issued>& day = issues.value(d);
-        const DayShare s = shareDay(d, point, day);
-        if (s.groups.isEmpty()) {
-            out.notes.append(dayText(d) + QStringLiteral(": не заданы едоки — выдача дня не отнесена ни к одной группе"));
-            continue;
-        }
+    eachDay(point, issues, out.notes, [&](const QDate&, const QHash<qint32, store::Issued>& day, const DayShare& s) {
         QList<int> ageOf;
         for (const eaters::DayGroup& g : s.groups) {
             const int a = ageColumn(g.group, columns);
@@ -249,7 +259,7 @@ FoodSets Food_Sets(qint32 point, const QDate& from, const QDate& to)
                 }
             }
         }
-    }
+    });
     for (const QString& g : noAge)
         out.notes.append(QStringLiteral("Группа едоков «") + g + QStringLiteral("» не относится ни к одной возрастной группе норм: не учтена"));
     if (!noGroup.isEmpty())
@@ -279,17 +289,9 @@ Costs Eater_Day_Costs(qint32 point, const QDate& from, const QDate& to)
     out.from = from;
     out.to = to;
     const QHash<QDate, QHash<qint32, store::Issued>> issues = store::Point_Issues(point, from, to);
-    QList<QDate> dates = issues.keys();
-    std::sort(dates.begin(), dates.end());
     QMap<int, GroupCost> byOrder; // in the order the groups are first met
     QHash<QString, int> orderOf;
-    for (const QDate& d : dates) {
-        const QHash<qint32, store::Issued>& day = issues.value(d);
-        const DayShare s = shareDay(d, point, day);
-        if (s.groups.isEmpty()) {
-            out.notes.append(dayText(d) + QStringLiteral(": не заданы едоки — выдача дня не отнесена ни к одной группе"));
-            continue;
-        }
+    eachDay(point, issues, out.notes, [&](const QDate& d, const QHash<qint32, store::Issued>& day, const DayShare& s) {
         for (int g = 0; g < s.groups.size(); ++g) {
             const eaters::DayGroup& e = s.groups[g];
             const int heads = e.eaters + e.staff;
@@ -310,7 +312,7 @@ Costs Eater_Day_Costs(qint32 point, const QDate& from, const QDate& to)
             c.issued += gd.issued;
             c.planned += gd.planned;
         }
-    }
+    });
     for (GroupCost& c : byOrder) {
         c.issued = docs::Kopecks(c.issued);
         c.planned = docs::Kopecks(c.planned);
@@ -339,16 +341,7 @@ bool Set_Budget(const QString& group, std::optional<double> amount)
 
 namespace {
 double rounded(double v) { return std::round(v * 100) / 100; }
-QString sideText(cycle::Side s)
-{
-    switch (s) {
-    case cycle::Side::Under: return QStringLiteral("ниже");
-    case cycle::Side::Over: return QStringLiteral("выше");
-    case cycle::Side::Within: return QStringLiteral("в норме");
-    case cycle::Side::Unknown: break;
-    }
-    return QStringLiteral("норма не задана");
-}
+QString sideText(cycle::Side s) { return cycle::Side_Text(s, QStringLiteral("норма не задана")); }
 } // namespace
 
 bool Save_Report(const QString& file, const QString& pointName, const FoodSets& sets, const Costs& costs, QString* why)

@@ -43,20 +43,20 @@ void header(docs::Sheet& s, const Sheet& st, const QString& title, const QString
     s.put(7, 2, st.commission.join(QStringLiteral(", ")));
 }
 
-void signatures(docs::Sheet& s, int row, const Sheet& st)
+} // namespace
+
+void Sign(docs::Sheet& s, int row, const QStringList& commission, const QString& person)
 {
     s.put(row, 1, QStringLiteral("Председатель комиссии"));
-    s.put(row, 4, st.commission.value(0));
-    for (int i = 1; i < st.commission.size(); ++i) {
+    s.put(row, 4, commission.value(0));
+    for (int i = 1; i < commission.size(); ++i) {
         s.put(row + i, 1, QStringLiteral("Член комиссии"));
-        s.put(row + i, 4, st.commission[i]);
+        s.put(row + i, 4, commission[i]);
     }
-    const int mol = row + int(std::max<qsizetype>(1, st.commission.size())) + 1;
+    const int mol = row + int(std::max<qsizetype>(1, commission.size())) + 1;
     s.put(mol, 1, QStringLiteral("Материально ответственное лицо"));
-    s.put(mol, 4, st.person);
+    s.put(mol, 4, person);
 }
-
-} // namespace
 
 Form Form_In_Use() { return docs::Preferred_Requisition_Form() == docs::RequisitionForm::Budget ? Form::Budget : Form::Commercial; }
 
@@ -112,7 +112,7 @@ bool Save_List(const QString& file, const Sheet& st, Form form, QString* why)
     if (counted > 0) s.number(row, ColCountedSum, docs::Kopecks(counted), QStringLiteral("0.00"));
     s.number(row, ColBookSum, docs::Kopecks(book), QStringLiteral("0.00"));
     s.put(row + 1, 1, QStringLiteral("Порядковых номеров: ") + QString::number(st.rows.size()));
-    signatures(s, row + 3, st);
+    Sign(s, row + 3, st.commission, st.person);
     return s.save(file, form == Form::Budget ? QStringLiteral("Инвентаризационная опись 0504087") : QStringLiteral("Инвентаризационная опись ИНВ-3"));
 }
 
@@ -230,7 +230,7 @@ bool Save_Statement(const QString& file, const Sheet& st, const Result& res, For
     s.bold(row, 2);
     s.number(row, 6, res.surplus(), QStringLiteral("0.00"));
     s.number(row, 8, res.shortage(), QStringLiteral("0.00"));
-    signatures(s, row + 2, st);
+    Sign(s, row + 2, st.commission, st.person);
     return s.save(file, form == Form::Budget ? QStringLiteral("Ведомость расхождений 0504092") : QStringLiteral("Сличительная ведомость ИНВ-19"));
 }
 

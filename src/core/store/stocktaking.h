@@ -21,7 +21,15 @@
 
 #include <optional>
 
+namespace docs {
+class Sheet;
+}
+
 namespace stocktaking {
+
+// The signatures under a paper of the store: the commission's chairman and members, then the
+// materially responsible person, from row on.
+void Sign(docs::Sheet& s, int row, const QStringList& commission, const QString& person);
 
 enum class Form { Commercial, Budget };
 // The budget institutions' forms where the requisition is the menu-requisition 0504202.

@@ -102,16 +102,7 @@ bool Save_Act(const QString& file, const Act& act, const Result& r, stocktaking:
     s.number(row, 7, r.total(), QStringLiteral("0.00"));
     s.put(row + 2, 1, QStringLiteral("Заключение комиссии"));
     s.put(row + 2, 2, act.decision);
-    const int sign = row + 4;
-    s.put(sign, 1, QStringLiteral("Председатель комиссии"));
-    s.put(sign, 4, act.commission.value(0));
-    for (int i = 1; i < act.commission.size(); ++i) {
-        s.put(sign + i, 1, QStringLiteral("Член комиссии"));
-        s.put(sign + i, 4, act.commission[i]);
-    }
-    const int mol = sign + int(std::max<qsizetype>(1, act.commission.size())) + 1;
-    s.put(mol, 1, QStringLiteral("Материально ответственное лицо"));
-    s.put(mol, 4, act.person);
+    stocktaking::Sign(s, row + 4, act.commission, act.person);
     return s.save(file, budget ? QStringLiteral("Акт о списании 0504230") : QStringLiteral("Акт о списании ТОРГ-16"));
 }
 
