@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstddef>
+
 namespace docs {
 
 // A workbook from a template, written cell by cell, saved as file.
@@ -43,6 +45,15 @@ public:
     {
         put(row, col, v);
         if (m_ok && !m_app->Cells_Plain_Format(row, QString::number(col), code, &m_failure)) m_ok = false;
+    }
+    // A row of bold captions from column 1 on.
+    template <std::size_t N>
+    void captions(int row, const char* const (&names)[N])
+    {
+        for (std::size_t c = 0; c < N; ++c) {
+            put(row, int(c) + 1, QString::fromUtf8(names[c]));
+            bold(row, int(c) + 1);
+        }
     }
     void bold(int row, int col)
     {

@@ -374,10 +374,7 @@ bool Save_Report(const QString& file, const QString& pointName, const FoodSets& 
         s.number(row, 4, rounded(a.share), QStringLiteral("0.00"));
         ++row;
         const char* const captions[] = {"Группа продуктов", "Ед.", "Норма на едока в день", "Фактически на едока в день", "Отклонение, %", "Оценка"};
-        for (int c = 0; c < 6; ++c) {
-            s.put(row, c + 1, QString::fromUtf8(captions[c]));
-            s.bold(row, c + 1);
-        }
+        s.captions(row, captions);
         ++row;
         for (const SetLine& l : a.lines) {
             s.put(row, 1, l.indicator);
@@ -406,10 +403,7 @@ bool Save_Report(const QString& file, const QString& pointName, const FoodSets& 
     row = 5;
     const char* const captions[] = {"Дата", "Группа", "Едоков", "Выдано со склада, руб.", "На едока, руб.", "По меню на едока, руб.", "Бюджет на едока, руб.",
                                     "Отклонение от бюджета, %"};
-    for (int c = 0; c < 8; ++c) {
-        s.put(row, c + 1, QString::fromUtf8(captions[c]));
-        s.bold(row, c + 1);
-    }
+    s.captions(row, captions);
     ++row;
     auto budgetCells = [&](double perEater, const std::optional<double>& budget) {
         if (!budget) return;

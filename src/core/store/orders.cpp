@@ -257,10 +257,7 @@ bool Save_Order(const QString& file, const QString& pointName, const Order& o, Q
     s.put(5, 1, QStringLiteral("На меню"));
     s.put(5, 2, o.from.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" – ") + o.to.toString(QStringLiteral("dd.MM.yyyy")));
     const char* const captions[] = {"№", "Продукт", "Код", "Ед.", "Упаковка", "Упаковок", "Количество", "Цена, руб.", "Сумма, руб."};
-    for (int c = 0; c < 9; ++c) {
-        s.put(7, c + 1, QString::fromUtf8(captions[c]));
-        s.bold(7, c + 1);
-    }
+    s.captions(7, captions);
     int row = 8;
     for (const Line& l : o.lines) {
         s.number(row, 1, row - 7, QStringLiteral("0"));

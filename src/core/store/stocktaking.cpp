@@ -84,10 +84,7 @@ bool Save_List(const QString& file, const Sheet& st, Form form, QString* why)
     const char* const captions[] = {"№ по порядку", "Наименование", "Код", "Единица измерения", "Цена, руб.",
                                     "Фактическое наличие: количество", "Фактическое наличие: сумма, руб.", "По данным учёта: количество",
                                     "По данным учёта: сумма, руб."};
-    for (int c = 0; c < 9; ++c) {
-        s.put(FirstRow - 1, c + 1, QString::fromUtf8(captions[c]));
-        s.bold(FirstRow - 1, c + 1);
-    }
+    s.captions(FirstRow - 1, captions);
     int row = FirstRow;
     double book = 0, counted = 0;
     for (const Row& r : st.rows) {
@@ -211,10 +208,7 @@ bool Save_Statement(const QString& file, const Sheet& st, const Result& res, For
            form == Form::Budget ? QStringLiteral("Форма по ОКУД 0504092") : QStringLiteral("Унифицированная форма № ИНВ-19"));
     const char* const captions[] = {"№ по порядку", "Наименование", "Код", "Единица измерения", "Излишек: количество", "Излишек: сумма, руб.",
                                     "Недостача: количество", "Недостача: сумма, руб."};
-    for (int c = 0; c < 8; ++c) {
-        s.put(FirstRow - 1, c + 1, QString::fromUtf8(captions[c]));
-        s.bold(FirstRow - 1, c + 1);
-    }
+    s.captions(FirstRow - 1, captions);
     int row = FirstRow;
     for (const Difference& d : res.differences) {
         s.number(row, 1, row - FirstRow + 1, QStringLiteral("0"));
@@ -268,10 +262,7 @@ bool Save_Transfer(const QString& file, qint32 from, const QString& fromName, qi
     s.put(6, 1, QStringLiteral("Получатель"));
     s.put(6, 2, toName);
     const char* const captions[] = {"№ по порядку", "Наименование", "Код", "Единица измерения", "Количество", "Цена, руб.", "Сумма, руб."};
-    for (int c = 0; c < 7; ++c) {
-        s.put(8, c + 1, QString::fromUtf8(captions[c]));
-        s.bold(8, c + 1);
-    }
+    s.captions(8, captions);
     int row = 9;
     double total = 0;
     for (qint32 k : kods) {

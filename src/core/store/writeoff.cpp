@@ -81,10 +81,7 @@ bool Save_Act(const QString& file, const Act& act, const Result& r, stocktaking:
     s.put(7, 2, act.commission.join(QStringLiteral(", ")));
     const char* const captions[] = {"№ по порядку", "Наименование", "Код", "Единица измерения", "Количество", "Цена, руб.", "Сумма, руб.",
                                     "Причина списания"};
-    for (int c = 0; c < 8; ++c) {
-        s.put(9, c + 1, QString::fromUtf8(captions[c]));
-        s.bold(9, c + 1);
-    }
+    s.captions(9, captions);
     int row = 10;
     for (const Valued& l : r.lines) {
         s.number(row, 1, row - 9, QStringLiteral("0"));
