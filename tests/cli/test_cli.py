@@ -836,6 +836,20 @@ class WriteOffTest(CliCase):
         self.assertEqual(balances[a], 92)
 
 
+class FounderTest(CliCase):
+    def test_the_budget_of_a_group_is_set_and_a_period_without_issues_is_said(self):
+        r = self.cli("founder", "--budget", "Дети (7-11 лет)=95,50;Сотрудники=")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.splitlines(), ["Дети (7-11 лет)\tбюджет на едока в день 95,50", "Сотрудники\tбюджет на едока в день не задан"])
+        with open(os.path.join(self.config, "Трапезар", "settings.ini"), encoding="utf-8") as f:
+            self.assertIn("95.50", f.read())
+        r = self.cli("founder", "--budget", "Дети=много")
+        self.assertEqual(r.returncode, 2, r.stderr)
+        r = self.cli("founder", "--point", "1", "--from", "01.11.2026", "--to", "30.11.2026")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("не проведено ни одного требования", r.stderr)
+
+
 class SchoolReceiptTest(CliCase):
     def test_a_schools_store_takes_a_product_kept_from_children_only_when_told(self):
         table = os.path.join(self.home, "cycle.csv")

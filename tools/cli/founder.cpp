@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "common.h"
 
+#include "core/app/helpers.h"
 #include "core/school/founder.h"
 
 #include <QFileInfo>
@@ -11,6 +12,19 @@ namespace cli {
 
 int Founder(const Args& a)
 {
+    // The budgeted amount of an eater-day of groups: ГРУППА=СУММА;… (an empty sum forgets it).
+    if (a.has(QStringLiteral("budget"))) {
+        for (const QString& item : a.value(QStringLiteral("budget")).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const int eq = int(item.lastIndexOf(QLatin1Char('=')));
+            const QString group = item.left(eq).trimmed(), amount = item.mid(eq + 1).trimmed();
+            bool ok = amount.isEmpty();
+            const double v = amount.isEmpty() ? 0 : helpers::Typed_Num(amount, &ok);
+            if (eq <= 0 || group.isEmpty() || !ok || v < 0) throw Refused{QStringLiteral("--budget: «") + item.trimmed() + QStringLiteral("» не ГРУППА=СУММА")};
+            founder::Set_Budget(group, amount.isEmpty() ? std::nullopt : std::optional<double>(v));
+            out(group + QStringLiteral("\tбюджет на едока в день ") + (amount.isEmpty() ? QStringLiteral("не задан") : cycle::Shown(v)));
+        }
+        if (!a.has(QStringLiteral("from"))) return Done;
+    }
     const lists::Point point = *pointOf(a, true);
     const QDate from = dateOf(a, QStringLiteral("from")), to = dateOf(a, QStringLiteral("to"));
     if (to < from) throw Refused{QStringLiteral("--to раньше --from")};

@@ -77,6 +77,9 @@ StoreWindow::StoreWindow(QWidget* parent) : ChildWindow(Title, true, parent)
                                             QStringLiteral("Остаток"), QStringLiteral("Примечание")});
     grdMovement->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     grdMovement->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lblExpiry = new QLabel(body);
+    lblExpiry->setObjectName(QStringLiteral("lblExpiry"));
+    lblExpiry->setStyleSheet(QStringLiteral("color: #a00000"));
     cmdWriteOff = new QPushButton(QStringLiteral("&Списание..."), body);
     cmdWriteOff->setObjectName(QStringLiteral("cmdWriteOff"));
     cmdExtra = new QPushButton(QStringLiteral("&Дозаказ..."), body);
@@ -157,8 +160,9 @@ void StoreWindow::Layout_Controls()
     const int bh = cmdWriteOff->sizeHint().height();
     // Two rows of buttons: the store's documents, then the month's statement.
     const int top = m + line + m, room = h - top - 2 * bh - 4 * m;
-    grdBalances->setGeometry(m, top, w - 2 * m, room * 3 / 5);
-    grdMovement->setGeometry(m, grdBalances->y() + grdBalances->height() + m, w - 2 * m, room - grdBalances->height() - m);
+    grdBalances->setGeometry(m, top, w - 2 * m, room * 3 / 5 - line);
+    lblExpiry->setGeometry(m, grdBalances->y() + grdBalances->height(), w - 2 * m, line);
+    grdMovement->setGeometry(m, lblExpiry->y() + line + m / 2, w - 2 * m, room - grdBalances->height() - line - m);
     const auto row = [&](std::initializer_list<QPushButton*> buttons, int y) {
         int x = m;
         for (QPushButton* b : buttons) {
@@ -207,6 +211,16 @@ void StoreWindow::Show_Balances()
     }
     if (grdBalances->currentRow() < 0 && grdBalances->rowCount() > 0) grdBalances->setCurrentCell(0, ColName);
     fitColumns(grdBalances, {ColCode, ColUnit, ColQty, ColValue, ColCounted});
+    // The batches to see to: past their date (only to be written off) or within the days set.
+    QStringList warned;
+    const QDate day = dtpDate->date();
+    for (const store::BatchBalance& b : store::Batches(store(), day)) {
+        if (!b.expires.isValid() || day.daysTo(b.expires) > store::Expiry_Warning_Days()) continue;
+        warned.append(b.name + (b.batch.isEmpty() ? QString() : QStringLiteral(" (") + b.batch + QLatin1Char(')')) +
+                      (b.expires < day ? QStringLiteral(" — срок истёк ") : QStringLiteral(" — годна до ")) + b.expires.toString(QStringLiteral("dd.MM.yyyy")));
+    }
+    lblExpiry->setText(warned.isEmpty() ? QString() : QStringLiteral("Сроки годности: ") + warned.join(QStringLiteral("; ")));
+    lblExpiry->setToolTip(warned.join(QChar(10)));
     Show_Movement();
 }
 

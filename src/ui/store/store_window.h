@@ -50,6 +50,7 @@ public:
     QDateEdit* dtpFrom; // where the movement shown starts
     QLabel* lblFrom;
     QLabel* lblMethod;
+    QLabel* lblExpiry; // batches past their date or near it, at the window's date
     QLineEdit* txtPerson; // the store's materially responsible person
     QTableWidget* grdBalances;
     QTableWidget* grdMovement;

@@ -1409,4 +1409,16 @@ TEST_F(MenuWindowTest, TheStoreWindowMovesAProductToAnotherStoreAndClosesItsMont
     s->cmdClose->click();
     EXPECT_EQ(boxes->takeTexts(), (QStringList{"Месяц 01.2024 закрыт. Открыть его снова?", "Месяц 01.2024 открыт."}));
     EXPECT_FALSE(store::Month_Closed(1, QDate(2024, 1, 3)));
+
+    // A batch near its date is named under the balances; past it, said so.
+    store::Document dated{"Приход 3", "Приход", "3", QDate(2024, 1, 12), 1, {{2, 10, 1000.0, {}}}};
+    dated.lines[0].batch = "М-1";
+    dated.lines[0].expires = QDate(2024, 1, 17);
+    ASSERT_TRUE(store::Post(dated).done);
+    s->Show_Balances();
+    EXPECT_EQ(s->lblExpiry->text(), "Сроки годности: Мясо (М-1) — годна до 17.01.2024");
+    s->dtpDate->setDate(QDate(2024, 1, 18));
+    EXPECT_EQ(s->lblExpiry->text(), "Сроки годности: Мясо (М-1) — срок истёк 17.01.2024");
+    s->dtpDate->setDate(QDate(2024, 1, 12));
+    EXPECT_EQ(s->lblExpiry->text(), "");
 }
