@@ -2,6 +2,8 @@
 
 #include "core/app/helpers.h"
 #include "core/app/paths.h"
+#include "core/app/settings_store.h"
+#include "core/costing/pricing.h"
 #include "core/data/connection_layer.h"
 #include "core/data/schema.h"
 #include "core/data/transaction.h"
@@ -206,10 +208,17 @@ QStringList Against_Order(qint32 store, qint32 supplier, const QDate& day, const
     if (ordered.isEmpty()) return {};
     QList<qint32> kods = ordered.keys();
     QMap<qint32, Want> came;
+    QList<qint32> supplied;
+    for (const SupplyLine& l : lines) supplied.append(l.product);
+    // A note's quantity and price in the product's own unit, as the store receives them.
+    const QHash<qint32, ProductUnit> units = Prod_Units(supplied, settings::Several_Suppliers());
     for (const SupplyLine& l : lines) {
+        const auto own = units.constFind(l.product);
+        const double toOwn = (own != units.constEnd() ? own->factor : 1.0) / EdI_Koef(l.unit);
+        const double qty = l.quantity * toOwn, price = toOwn > 0 ? Marked_Up(l.price, l.markup.value_or(0)) / toOwn : 0;
         Want& w = came[l.product];
-        w.price = w.qty + l.quantity > 0 ? (w.price * w.qty + l.price * l.quantity) / (w.qty + l.quantity) : l.price;
-        w.qty += l.quantity;
+        w.price = w.qty + qty > 0 ? (w.price * w.qty + price * qty) / (w.qty + qty) : price;
+        w.qty += qty;
         if (!kods.contains(l.product)) kods.append(l.product);
     }
     const QHash<qint32, QString> names = [&] {

@@ -1,5 +1,6 @@
 #include "ui/supplies/supply_window.h"
 #include "core/school/cycle.h"
+#include "core/store/orders.h"
 #include "ui/shell/date_box.h"
 #include "core/store/ledger.h"
 #include "core/model/reference_lists.h"
@@ -249,7 +250,10 @@ bool SupplyWindow::Save_Supply()
     const QString told = QStringLiteral("Поставка от ") + dtpDate->date().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(", ") +
                          cboSel->currentText() + QStringLiteral(" записана: новых цен — ") + QString::number(out.added) +
                          QStringLiteral(", обновлено — ") + QString::number(out.replaced) + QStringLiteral("; принята на склад.");
-    prompts::message(told, Title, prompts::Icon::Information, prompts::Ok);
+    // Checked against the order sent for that day, its differences named.
+    const QStringList apart = orders::Against_Order(into, supplier, dtpDate->date(), lines);
+    prompts::message(apart.isEmpty() ? told : told + QChar(13) + QStringLiteral("Отличия от заказа:") + QChar(13) + apart.join(QChar(13)), Title,
+                     apart.isEmpty() ? prompts::Icon::Information : prompts::Icon::Warning, prompts::Ok);
     prompts::status(told);
     // A product now supplied by several suppliers costs 0 in every dish until it is said whose
     // price it takes: asked at once, while the note is in front of the user.

@@ -2,6 +2,7 @@
 // the new price, the history from the price grid's popup.
 #include "support/window_bases.h"
 #include "core/store/ledger.h"
+#include "core/store/orders.h"
 
 #include "core/app/paths.h"
 #include "core/app/settings_store.h"
@@ -265,4 +266,32 @@ TEST_F(SupplyWindowTest, AUnitTurnedRoundIsSaidBeforeTheNoteIsStored)
                                                        "нужен 1000 (в 1 кг 1000 г)",
                                                        "Записать поставку так?"})});
     EXPECT_EQ(scalarOn(costing(), "SELECT count(*) FROM dt102 WHERE \"KodProd\" = 2").toInt(), 0);
+}
+
+// A note typed in for a day an order was sent for: stored, and what differs from the order named
+// in the same box (10 kg of carrots at 20 ordered, 12 at 22 delivered; potatoes ordered, none).
+TEST_F(SupplyWindowTest, ANoteIsCheckedAgainstTheOrderSentForItsDay)
+{
+    pointOfSale("Столовая");
+    db::Init_DB();
+    openAll();
+    orders::Order o;
+    o.supplier = 1;
+    o.delivery = QDate(2024, 3, 5);
+    o.lines = {{2, "Морковь", "кг", 10, 0, 0, 10, 20}, {1, "Картофель", "кг", 5, 0, 0, 5, 30}};
+    QString why;
+    ASSERT_TRUE(orders::Send(1, o, &why)) << why.toStdString();
+    SupplyWindow* w = main->supply_Click();
+    ASSERT_NE(w, nullptr);
+    w->dtpDate->setDate(QDate(2024, 3, 5));
+    w->cboSel->setCurrentIndex(0);
+    type(w, 0, SupplyWindow::ColProduct, "Морковь (2)");
+    type(w, 0, SupplyWindow::ColQuantity, "12");
+    type(w, 0, SupplyWindow::ColPrice, "22");
+    w->cmdSave->click();
+    const QStringList told = boxes->takeTexts();
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told.first().endsWith(crLines({"Отличия от заказа:", "«Картофель»: заказан, не поставлен", "«Морковь»: заказано 10,000, поставлено 12,000",
+                                               "«Морковь»: цена 22,00, по заказу 20,00"})))
+        << told.first().toStdString();
 }
