@@ -23,6 +23,7 @@
 #include "core/store/requisition.h"
 #include "core/store/invoice_xml.h"
 #include "core/store/stocktaking.h"
+#include "core/store/orders.h"
 #include "core/costing/nutrition.h"
 #include "core/costing/recipe_tables.h"
 #include "core/costing/recipes.h"
@@ -1463,6 +1464,95 @@ void invoiceRead()
     if (sink < 0) std::printf("%f\n", sink);
 }
 
+// The orders for a month of saved menus (30 days, 10 dishes of 30 lines a day, 100 portions
+// each) among 1,000 products: each day's needs, less the store's holding, by supplier and
+// delivery day in whole packs. The floor reads the same saved rows of each day on sqlite3 (one
+// read transaction, prepared), adds up each product's gross times portions, reads each
+// product's latest supplier, the terms and the holding, and makes the same deliveries and packs.
+void orderMonth()
+{
+    Bases b(1000);
+    startup::Open_Bases();
+    Menu_Names() = {"Обед"};
+    const QDate from(2026, 3, 1), to(2026, 3, 30);
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        Menu m;
+        m.reset(QStringList{"Обед"});
+        for (int k = 0; k < 10; ++k) {
+            double out = 0;
+            Add_Bludo_To_Menu(m, QString("Блюдо %1").arg((d.day() * 10 + k) % 100, 3, 10, QChar('0')), "bl_001", out, 1, 1, QString(), false);
+            m.rations.ration(1).bludo().Item(m.rations.ration(1).bludo().Count())->prods().Portions = 100;
+        }
+        if (!menu_store::Save_Variant(m, d, 1, 1)) qFatal("menu not saved");
+    }
+    // Packs of 5 and two days' keeping for every tenth product.
+    fill(file(paths().NameBase), "INSERT INTO \"Условия_Заказа\" (\"Поставщик\", \"KodProd\", \"Упаковка\", \"Хранится_Дней\") VALUES (?, ?, 5, ?)", 1000,
+         [](sqlite3_stmt* s, int i) {
+             sqlite3_bind_int(s, 1, 1 + (i + 1) % 3);
+             sqlite3_bind_int(s, 2, i + 1);
+             sqlite3_bind_int(s, 3, i % 10 == 0 ? 2 : 0);
+         });
+    double sink = 0;
+    const std::function<void()> ours = [&] {
+        const orders::Plan p = orders::Make(1, from, to);
+        for (const orders::Order& o : p.orders) sink += o.lines.size();
+    };
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file(paths().NameBase)).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *rows = nullptr, *sel = nullptr, *terms = nullptr, *held = nullptr;
+    sqlite3_prepare_v2(h, "SELECT \"KodProd\", \"Brutto\", \"Порции\" FROM \"Menu\" WHERE \"ID_Real\" = 1 AND \"Date\" = ?", -1, &rows, nullptr);
+    sqlite3_prepare_v2(h, "SELECT \"KodProd\", \"ID_Sel\" FROM dt102 WHERE \"ID_Sel\" > 0 ORDER BY \"ID\"", -1, &sel, nullptr);
+    sqlite3_prepare_v2(h, "SELECT \"Поставщик\", \"KodProd\", \"Упаковка\", \"Хранится_Дней\" FROM \"Условия_Заказа\"", -1, &terms, nullptr);
+    sqlite3_prepare_v2(h, "SELECT \"KodProd\", sum(\"Qty\") FROM \"Склад\" WHERE \"Store\" = 1 AND \"Date\" < ? GROUP BY \"KodProd\"", -1, &held, nullptr);
+    const std::function<void()> floor = [&] {
+        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+        std::map<int, std::map<QDate, double>> needs;
+        for (QDate d = from; d <= to; d = d.addDays(1)) {
+            const QByteArray day = d.toString("dd.MM.yyyy").toUtf8();
+            sqlite3_bind_text(rows, 1, day.constData(), int(day.size()), SQLITE_STATIC);
+            while (sqlite3_step(rows) == SQLITE_ROW)
+                if (const int k = sqlite3_column_int(rows, 0); k > 0) needs[k][d] += sqlite3_column_double(rows, 1) * sqlite3_column_int(rows, 2);
+            sqlite3_reset(rows);
+        }
+        QHash<int, int> supplier;
+        while (sqlite3_step(sel) == SQLITE_ROW) supplier.insert(sqlite3_column_int(sel, 0), sqlite3_column_int(sel, 1));
+        sqlite3_reset(sel);
+        QHash<int, std::pair<double, int>> termsOf;
+        while (sqlite3_step(terms) == SQLITE_ROW)
+            if (supplier.value(sqlite3_column_int(terms, 1)) == sqlite3_column_int(terms, 0))
+                termsOf.insert(sqlite3_column_int(terms, 1), {sqlite3_column_double(terms, 2), sqlite3_column_int(terms, 3)});
+        sqlite3_reset(terms);
+        QHash<int, double> hold;
+        const QByteArray first = from.toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(held, 1, first.constData(), int(first.size()), SQLITE_STATIC);
+        while (sqlite3_step(held) == SQLITE_ROW) hold.insert(sqlite3_column_int(held, 0), sqlite3_column_double(held, 1));
+        sqlite3_reset(held);
+        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+        std::map<std::pair<QDate, int>, std::vector<std::pair<int, double>>> deliveries;
+        for (const auto& [k, byDay] : needs) {
+            const auto [pack, keeps] = termsOf.value(k);
+            double left = hold.value(k);
+            for (auto it = byDay.begin(); it != byDay.end();) {
+                const QDate firstDay = it->first, last = keeps > 0 ? firstDay.addDays(keeps - 1) : to;
+                double need = 0;
+                for (; it != byDay.end() && it->first <= last; ++it) need += it->second;
+                const double take = std::min(left, need);
+                left -= take;
+                need -= take;
+                if (need <= 1e-9) continue;
+                const double qty = pack > 0 ? std::ceil(need / pack - 1e-9) * pack : std::ceil(need * 1000 - 1e-6) / 1000;
+                deliveries[{firstDay.addDays(-1), supplier.value(k)}].push_back({k, qty});
+            }
+        }
+        sink += double(deliveries.size());
+    };
+    const auto [o, f] = byTurns(5, ours, floor);
+    row("orders for a month of saved menus, 1,000 products", o, f, "<= 2");
+    for (sqlite3_stmt* st : {rows, sel, terms, held}) sqlite3_finalize(st);
+    sqlite3_close(h);
+    if (sink < 0) std::printf("%f\n", sink);
+}
+
 void monthStatement()
 {
     constexpr int Stores = 50, Products = 300, Days = 365;
@@ -2002,6 +2092,11 @@ int main(int argc, char** argv)
         monthStatement();
         return 0;
     }
+    // TRAPEZAR_BENCH_ONLY=order: the orders of a month of menus alone.
+    if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("order")) {
+        orderMonth();
+        return 0;
+    }
     // TRAPEZAR_BENCH_ONLY=invoice: an electronic invoice read alone.
     if (qEnvironmentVariable("TRAPEZAR_BENCH_ONLY") == QLatin1String("invoice")) {
         invoiceRead();
@@ -2041,6 +2136,7 @@ int main(int argc, char** argv)
     if (filesToo) storeBalances();
     if (filesToo) monthStatement();
     if (filesToo) invoiceRead();
+    if (filesToo) orderMonth();
     if (filesToo) postingAtAnyAge(growth);
     if (filesToo) {
         Bases b(1000);
