@@ -99,7 +99,8 @@ SupplyWindow::SupplyWindow(QWidget* parent) : ChildWindow(Title, false, parent)
     tblLines = new QTableWidget(0, Columns, m_body);
     tblLines->setObjectName(QStringLiteral("tblLines"));
     tblLines->setHorizontalHeaderLabels(
-        {QStringLiteral("Продукт"), QStringLiteral("Количество"), QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Наценка, %")});
+        {QStringLiteral("Продукт"), QStringLiteral("Количество"), QStringLiteral("Ед."), QStringLiteral("Цена"), QStringLiteral("Наценка, %"),
+         QStringLiteral("Партия"), QStringLiteral("Годен до"), QStringLiteral("ВСД")});
     tblLines->horizontalHeader()->setSectionResizeMode(ColProduct, QHeaderView::Stretch);
     tblLines->verticalHeader()->hide();
     tblLines->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -126,7 +127,7 @@ void SupplyWindow::Form_Load()
 
 bool SupplyWindow::lineBlank(int r) const
 {
-    for (int c : {ColProduct, ColQuantity, ColPrice, ColMarkup})
+    for (int c : {ColProduct, ColQuantity, ColPrice, ColMarkup, ColBatch, ColExpires, ColVsd})
         if (tblLines->item(r, c) && !tblLines->item(r, c)->text().trimmed().isEmpty()) return false;
     return true;
 }
@@ -180,6 +181,7 @@ bool SupplyWindow::Save_Supply()
 {
     // Every line read and checked first; every fault is said, each with its line, and nothing is stored.
     QList<SupplyLine> lines;
+    QList<store::BatchMark> marks; // each line's batch
     QList<int> rowOf; // the table's row of each line
     QList<QPair<int, QString>> faults; // by the row they are on; -1 for the note
     const qint32 supplier = cboSel->currentIndex() >= 0 ? cboSel->currentData().toInt() : 0;
@@ -200,11 +202,21 @@ bool SupplyWindow::Save_Supply()
             if (number(text(ColMarkup), &v)) l.markup = v;
             else why = QStringLiteral("наценка должна быть числом");
         }
+        // The batch's day as typed: ДД.ММ.ГГГГ (or ДД.ММ.ГГ).
+        store::BatchMark mark{text(ColBatch), {}, text(ColVsd)};
+        if (why.isEmpty() && !text(ColExpires).isEmpty()) {
+            for (const QString& form : {QStringLiteral("dd.MM.yyyy"), QStringLiteral("d.M.yyyy"), QStringLiteral("dd.MM.yy")})
+                if (!mark.expires.isValid()) mark.expires = QDate::fromString(text(ColExpires), form);
+            if (mark.expires.isValid() && mark.expires.year() < 2000) mark.expires = mark.expires.addYears(100);
+            if (!mark.expires.isValid()) why = QStringLiteral("срок годности «") + text(ColExpires) + QStringLiteral("» не дата ДД.ММ.ГГГГ");
+            else if (mark.expires < dtpDate->date()) why = QStringLiteral("срок годности истёк до поставки: ") + mark.expires.toString(QStringLiteral("dd.MM.yyyy"));
+        }
         if (!why.isEmpty()) {
             fault(r, why);
             continue;
         }
         lines.append(l);
+        marks.append(mark);
         rowOf.append(r);
     }
     for (const SupplyFault& f : Supply_Problems(supplier, lines)) fault(f.line < 0 ? -1 : rowOf[f.line], f.why);
@@ -242,7 +254,7 @@ bool SupplyWindow::Save_Supply()
                                                  Title, prompts::Icon::Warning, prompts::Yes | prompts::No) != prompts::Yes)
         return false;
     const SupplyOutcome out =
-        Record_Supply(dtpDate->date(), supplier, txtNom->text(), lines, store::Supply_Receipt(into, dtpDate->date(), supplier, txtNom->text(), lines));
+        Record_Supply(dtpDate->date(), supplier, txtNom->text(), lines, store::Supply_Receipt(into, dtpDate->date(), supplier, txtNom->text(), lines, marks));
     if (!out.stored) {
         prompts::message(QStringLiteral("Поставка не записана: ") + out.error, Title, prompts::Icon::Warning, prompts::Ok);
         return false;

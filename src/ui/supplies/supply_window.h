@@ -25,7 +25,8 @@ public:
     QTableWidget* tblLines;
     QPushButton *cmdAddLine, *cmdDelLine, *cmdSave;
 
-    enum Column { ColProduct, ColQuantity, ColUnit, ColPrice, ColMarkup, Columns };
+    // After the price: the line's batch, the day it is good until, its veterinary certificate.
+    enum Column { ColProduct, ColQuantity, ColUnit, ColPrice, ColMarkup, ColBatch, ColExpires, ColVsd, Columns };
 
     // A new line, with the product already chosen when code is not 0.
     void Add_Line(qint32 product = 0);

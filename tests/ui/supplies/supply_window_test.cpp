@@ -295,3 +295,36 @@ TEST_F(SupplyWindowTest, ANoteIsCheckedAgainstTheOrderSentForItsDay)
                                                "«Морковь»: цена 22,00, по заказу 20,00"})))
         << told.first().toStdString();
 }
+
+// A line's batch typed with the note: its mark, the day it is good until and its certificate go
+// into the store's receipt; a day that is no date, or one gone before the delivery, is said.
+TEST_F(SupplyWindowTest, ALinesBatchIsTypedWithItsDateAndCertificate)
+{
+    pointOfSale("Столовая");
+    db::Init_DB();
+    openAll();
+    SupplyWindow* w = main->supply_Click();
+    ASSERT_NE(w, nullptr);
+    w->dtpDate->setDate(QDate(2024, 3, 5));
+    w->cboSel->setCurrentIndex(0);
+    type(w, 0, SupplyWindow::ColProduct, "Морковь (2)");
+    type(w, 0, SupplyWindow::ColQuantity, "12");
+    type(w, 0, SupplyWindow::ColPrice, "20");
+    type(w, 0, SupplyWindow::ColBatch, "М-15");
+    type(w, 0, SupplyWindow::ColExpires, "31.02.2024");
+    w->cmdSave->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Строка 1: срок годности «31.02.2024» не дата ДД.ММ.ГГГГ", "Поставка не записана."})});
+    type(w, 0, SupplyWindow::ColExpires, "01.03.2024");
+    w->cmdSave->click();
+    EXPECT_EQ(boxes->takeTexts(), QStringList{crLines({"Строка 1: срок годности истёк до поставки: 01.03.2024", "Поставка не записана."})});
+    type(w, 0, SupplyWindow::ColExpires, "12.03.24");
+    type(w, 0, SupplyWindow::ColVsd, "ВСД-77");
+    w->cmdSave->click();
+    EXPECT_EQ(boxes->take().size(), 1);
+    const QList<store::BatchBalance> batches = store::Batches(1, QDate(2024, 3, 5));
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(batches[0].batch, "М-15");
+    EXPECT_EQ(batches[0].expires, QDate(2024, 3, 12));
+    EXPECT_EQ(batches[0].qty, 12);
+    EXPECT_EQ(scalarOn(costing(), "SELECT \"ВСД\" FROM \"Склад\"").toString(), "ВСД-77");
+}
