@@ -1,6 +1,7 @@
 #include "ui/supplies/supply_window.h"
 #include "core/school/cycle.h"
 #include "core/store/orders.h"
+#include "core/store/invoice_xml.h"
 #include "ui/shell/date_box.h"
 #include "core/store/ledger.h"
 #include "core/model/reference_lists.h"
@@ -115,6 +116,70 @@ SupplyWindow::SupplyWindow(QWidget* parent) : ChildWindow(Title, false, parent)
     connect(cmdAddLine, &QPushButton::clicked, this, [this] { Add_Line(); });
     connect(cmdDelLine, &QPushButton::clicked, this, &SupplyWindow::Del_Line);
     connect(cmdSave, &QPushButton::clicked, this, &SupplyWindow::Save_Supply);
+    cmdInvoice = new QPushButton(QStringLiteral("Из &УПД..."), m_body);
+    cmdInvoice->setObjectName(QStringLiteral("cmdInvoice"));
+    cmdInvoice->setToolTip(QStringLiteral("Заполнить накладную из электронного УПД поставщика (XML)"));
+    head->addWidget(cmdInvoice);
+    connect(cmdInvoice, &QPushButton::clicked, this, &SupplyWindow::From_Invoice);
+}
+
+void SupplyWindow::From_Invoice()
+{
+    const std::optional<QString> file = prompts::openFile(QStringLiteral("Электронный УПД поставщика"), QString(), QStringLiteral("УПД (*.xml)"));
+    if (!file) return;
+    QStringList faults;
+    const std::optional<upd::Invoice> inv = upd::Read_File(*file, &faults);
+    if (!inv) return void(prompts::message(QStringLiteral("УПД не прочитан:") + QChar(13) + faults.join(QChar(13)), Title, prompts::Icon::Warning, prompts::Ok));
+    upd::Matched m = upd::Match(*inv);
+    QString why;
+    // A supplier of the base without its ИНН: chosen once, the invoice's numbers written to it.
+    if (!m.supplier) {
+        QStringList names;
+        QList<qint32> ids;
+        for (const NamedCode& n : Supplier_List()) names.append(n.name), ids.append(n.code);
+        const std::optional<QString> chosen = prompts::choose(Title, QStringLiteral("Поставщик с ИНН ") + inv->inn + QStringLiteral(" («") + inv->seller +
+                                                                          QStringLiteral("») не найден. Кто это?"),
+                                                              names, names.value(0));
+        if (!chosen || !names.contains(*chosen)) return;
+        if (!upd::Set_Supplier_Tax_Numbers(ids[names.indexOf(*chosen)], inv->inn, inv->kpp, &why))
+            return void(prompts::message(QStringLiteral("ИНН не записан: ") + why, Title, prompts::Icon::Warning, prompts::Ok));
+        m = upd::Match(*inv);
+    }
+    // Each line no product is found for: matched by hand once, kept for the supplier's next.
+    QStringList products;
+    for (const auto& c : productChoices) products.append(c.first);
+    for (int i = 0; i < inv->lines.size(); ++i) {
+        if (m.products.value(i)) continue;
+        const upd::Line& l = inv->lines[i];
+        const std::optional<QString> chosen = prompts::choose(
+            Title, QStringLiteral("Строка ") + QString::number(l.number) + QStringLiteral(": «") + l.name + QStringLiteral("»") +
+                       (l.code.isEmpty() ? QString() : QStringLiteral(" (код ") + l.code + QLatin1Char(')')) + QStringLiteral(" — какой это продукт?"),
+            products, products.value(0));
+        if (!chosen || !products.contains(*chosen)) return;
+        if (!upd::Keep_Match(m.supplier, l, productChoices[products.indexOf(*chosen)].second, &why))
+            return void(prompts::message(QStringLiteral("Сопоставление не сохранено: ") + why, Title, prompts::Icon::Warning, prompts::Ok));
+    }
+    m = upd::Match(*inv);
+    if (!m.faults.isEmpty()) return void(prompts::message(m.faults.join(QChar(13)), Title, prompts::Icon::Warning, prompts::Ok));
+    // The note as the invoice has it, to be checked and written.
+    dtpDate->setDate(inv->date);
+    txtNom->setText(inv->number.left(20));
+    if (const int at = cboSel->findData(m.supplier); at >= 0) cboSel->setCurrentIndex(at);
+    tblLines->setRowCount(0);
+    const QList<SupplyLine> lines = upd::Supply_Lines(*inv, m);
+    for (const SupplyLine& l : lines) {
+        Add_Line(l.product);
+        const int r = tblLines->rowCount() - 1;
+        tblLines->item(r, ColQuantity)->setText(helpers::Num_Text(l.quantity));
+        tblLines->item(r, ColPrice)->setText(helpers::Num_Text(l.price));
+        for (const auto& u : unitChoices)
+            if (u.second == l.unit) {
+                tblLines->item(r, ColUnit)->setText(u.first);
+                tblLines->item(r, ColUnit)->setData(CodeRole, u.second);
+            }
+    }
+    prompts::status(QStringLiteral("УПД № ") + inv->number + QStringLiteral(" от ") + inv->date.toString(QStringLiteral("dd.MM.yyyy")) +
+                    QStringLiteral(": строк ") + QString::number(lines.size()) + QStringLiteral(", итого с НДС ") + helpers::Num_Text(inv->total));
 }
 
 void SupplyWindow::Form_Load()

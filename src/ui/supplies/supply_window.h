@@ -23,7 +23,7 @@ public:
     QComboBox* cboStore; // the store the note is received into
     QLineEdit* txtNom;
     QTableWidget* tblLines;
-    QPushButton *cmdAddLine, *cmdDelLine, *cmdSave;
+    QPushButton *cmdAddLine, *cmdDelLine, *cmdSave, *cmdInvoice;
 
     // After the price: the line's batch, the day it is good until, its veterinary certificate.
     enum Column { ColProduct, ColQuantity, ColUnit, ColPrice, ColMarkup, ColBatch, ColExpires, ColVsd, Columns };
@@ -31,6 +31,9 @@ public:
     // A new line, with the product already chosen when code is not 0.
     void Add_Line(qint32 product = 0);
     void Del_Line();
+    // The note filled from a supplier's electronic invoice (УПД): its supplier and each line's
+    // product found, or asked once and kept; the user then checks and writes it.
+    void From_Invoice();
     // Checks every line, stores them all in one step and says what became of them.
     bool Save_Supply();
     // Products and units as the lists offer them: text shown, code.

@@ -328,3 +328,43 @@ TEST_F(SupplyWindowTest, ALinesBatchIsTypedWithItsDateAndCertificate)
     EXPECT_EQ(batches[0].qty, 12);
     EXPECT_EQ(scalarOn(costing(), "SELECT \"ВСД\" FROM \"Склад\"").toString(), "ВСД-77");
 }
+
+// The note filled from the tests' invoice of format 5.01: its seller's ИНН found on no supplier,
+// so asked once; the carrots line matched by hand once; the note as the invoice has it, written.
+TEST_F(SupplyWindowTest, TheNoteIsFilledFromAnElectronicInvoiceAskingOnlyWhatIsNotKnown)
+{
+    pointOfSale("Столовая");
+    db::Init_DB();
+    openAll();
+    SupplyWindow* w = main->supply_Click();
+    ASSERT_NE(w, nullptr);
+    boxes->type(QStringLiteral(TESTS_DIR "/fixtures/upd/ON_NSCHFDOPPR_5.01.xml"));
+    boxes->type(QString("Овощебаза"));
+    boxes->type(QString("Морковь (2)"));
+    w->cmdInvoice->click();
+    const QStringList asked = boxes->takeTexts();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_TRUE(asked[1].startsWith("Поставщик с ИНН 7701234560 («ООО \"Овощная база\"») не найден. Кто это?")) << asked[1].toStdString();
+    EXPECT_TRUE(asked[2].startsWith("Строка 2: «Морковь мытая фасованная» (код M-17) — какой это продукт?")) << asked[2].toStdString();
+    EXPECT_EQ(w->dtpDate->date(), QDate(2024, 1, 15));
+    EXPECT_EQ(w->txtNom->text(), "117");
+    EXPECT_EQ(w->cboSel->currentText(), "Овощебаза");
+    ASSERT_EQ(w->tblLines->rowCount(), 2);
+    EXPECT_EQ(w->tblLines->item(0, SupplyWindow::ColProduct)->text(), "Картофель (1)");
+    EXPECT_EQ(w->tblLines->item(0, SupplyWindow::ColQuantity)->text(), "100");
+    EXPECT_EQ(w->tblLines->item(0, SupplyWindow::ColPrice)->text(), "22");
+    EXPECT_EQ(w->tblLines->item(1, SupplyWindow::ColQuantity)->text(), "12,5");
+    EXPECT_EQ(w->tblLines->item(1, SupplyWindow::ColUnit)->text(), "кг");
+    // Potatoes come from the market too: whose price the costing takes is asked, and left.
+    boxes->type(QString("Оставить как есть: блюда с продуктом будут без цены"));
+    w->cmdSave->click();
+    EXPECT_EQ(boxes->take().size(), 2);
+    double value = 0;
+    for (const store::Balance& b : store::Balances(1, QDate(2024, 1, 15))) value += b.value;
+    EXPECT_EQ(value, 2600);
+    // The next time nothing is asked: the supplier and the match are known.
+    boxes->type(QStringLiteral(TESTS_DIR "/fixtures/upd/ON_NSCHFDOPPR_5.01.xml"));
+    w->cmdInvoice->click();
+    EXPECT_EQ(boxes->takeTexts().size(), 1); // the file's name only
+    EXPECT_EQ(w->tblLines->item(1, SupplyWindow::ColProduct)->text(), "Морковь (2)");
+}
