@@ -955,6 +955,9 @@ Result unpostIn(qint32 store, const QString& key)
                                    QStringLiteral(" без документа «") + name + QStringLiteral("»")),
                    r;
     }
+    // Without it, a later issue may be left only batches past their date: refused as a posting is.
+    if (const QString expired = expiredIssue(Document{key, QString(), QString(), since, store, {}}, kods, names); !expired.isEmpty())
+        return r.why = expired + QStringLiteral(" (без документа «") + name + QStringLiteral("»)"), r;
     QHash<qint32, double> after;
     if (!replaceCloses(*db, store, kods, monthOf(since), closesFrom(store, kods, since, openings, left, &after), &e) ||
         !log(*db, store, key, QStringLiteral("проведение отменено"), name, &e))

@@ -528,4 +528,19 @@ TEST_F(LedgerTest, BatchesExpiringFirstGoFirstUnderFefoAndOnePastItsDateIsNeverI
     EXPECT_EQ(store::Issue_Values(1, "Списание 7").value(1).value, 600);
     EXPECT_EQ(batches(16), (QStringList{"А 15.03 20 200"}));
     EXPECT_EQ(store::Expiry_Warning_Days(), 3);
+
+    // Butter: 10 kg of batch «Х» good until the 5th, then 10 kg without a batch; 10 kg issued on
+    // the 10th take the latter. Unposting it would leave that issue only «Х», past its date.
+    Document x = doc("Приход", "8", 1, {{2, 10, 8000.0, {}}});
+    x.lines[0].batch = "Х";
+    x.lines[0].expires = march(5);
+    post(x);
+    post(doc("Приход", "9", 2, {{2, 10, 9000.0, {}}}));
+    post(doc("Расход", "10", 10, {{2, -10, std::nullopt, {}}}));
+    EXPECT_EQ(store::Issue_Values(1, "Расход 10").value(2).value, 9000);
+    const store::Result undo = store::Unpost(1, "Приход 9");
+    EXPECT_FALSE(undo.done);
+    EXPECT_EQ(undo.why, "«Масло»: на 10.03.2024 по документу «Расход № 10 от 10.03.2024» пришлось бы выдать 10,000 из партии «Х», годной до "
+                        "05.03.2024: просроченное не выдаётся, только списывается (без документа «Приход № 9 от 02.03.2024»)");
+    EXPECT_TRUE(store::Posted(1, "Приход 9"));
 }
